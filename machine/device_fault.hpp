@@ -1,0 +1,20 @@
+// The faults that a device reports to DOS, before they become numbered
+// run-time errors in the console services.
+#pragma once
+
+namespace machine {
+
+enum class DeviceFault {
+    none,
+    write_protected,
+    unknown_unit,       // no such device or port
+    out_of_paper,
+    write_fault,
+    drive_not_ready,    // no disk, door open, nothing wired to the drive
+    unknown_media,      // the medium holds no volume this machine can read
+    printer_not_ready,  // off line, switched off, timed out
+    sharing_violation,
+    general_failure,    // read error, seek error, sector not found, ...
+};
+
+}  // namespace machine

@@ -1,0 +1,28 @@
+// What must still happen when the process is cut short by a signal: the
+// terminal put back and half-written files removed. Everything here runs
+// inside a signal handler, so it only keeps fixed buffers and makes
+// async-signal-safe calls.
+#pragma once
+
+#include <termios.h>
+
+namespace machine {
+
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP and the fatal signals.
+// Each runs the registered clean-up and then ends the process by the signal.
+void install_emergency_exit();
+
+// Bytes that put the terminal back, and the tty modes to restore; empty
+// until a terminal registers them.
+void register_terminal_restore(const char* bytes, int fd, const termios& modes);
+void clear_terminal_restore();
+
+// A temporary file to remove if the process is cut short. Returns a slot
+// number for `forget_temporary_file`, or -1 when no slot is free.
+int remember_temporary_file(const char* path);
+void forget_temporary_file(int slot);
+
+// Runs the clean-up now (also used by std::terminate).
+void run_emergency_cleanup() noexcept;
+
+}  // namespace machine

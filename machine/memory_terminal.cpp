@@ -1,0 +1,43 @@
+#include "machine/memory_terminal.hpp"
+
+namespace machine {
+
+void MemoryTerminal::present(const TextScreen& screen)
+{
+    shown = screen;
+    ++presents;
+}
+
+DosKey MemoryTerminal::next_key(std::chrono::milliseconds /*wait*/)
+{
+    if (script_.empty()) {
+        throw ScriptEnded();
+    }
+    DosKey key = std::move(script_.front());
+    script_.pop_front();
+    return key;
+}
+
+void MemoryTerminal::beep()
+{
+    ++beeps;
+}
+
+void MemoryTerminal::type(std::string_view text)
+{
+    for (const char c : text) {
+        script_.emplace_back(1, c);
+    }
+}
+
+void MemoryTerminal::press(DosKey key)
+{
+    script_.push_back(std::move(key));
+}
+
+void MemoryTerminal::idle()
+{
+    script_.emplace_back();
+}
+
+}  // namespace machine

@@ -1,0 +1,39 @@
+// A terminal in memory: keys come from a script, the last presented screen is
+// kept, beeps are counted. When the script is used up, next_key throws
+// ScriptEnded so that a test can end a run that would otherwise wait forever.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "machine/terminal.hpp"
+
+namespace machine {
+
+struct ScriptEnded : std::runtime_error {
+    ScriptEnded() : std::runtime_error("the key script is used up") {}
+};
+
+class MemoryTerminal final : public Display, public Keyboard, public Speaker {
+public:
+    void present(const TextScreen& screen) override;
+    DosKey next_key(std::chrono::milliseconds wait) override;
+    void beep() override;
+
+    // Queues every byte of `text` as a one-byte key.
+    void type(std::string_view text);
+    void press(DosKey key);
+    // Queues a poll that finds no key.
+    void idle();
+
+    TextScreen shown;
+    int beeps = 0;
+    int presents = 0;
+
+private:
+    std::deque<DosKey> script_;
+};
+
+}  // namespace machine

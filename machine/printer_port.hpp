@@ -1,0 +1,21 @@
+// The first parallel port (LPT1). The console's printer channel hands it the
+// finished bytes; the port delivers them to a file, a device or a queue.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "machine/device_fault.hpp"
+
+namespace machine {
+
+class PrinterPort {
+public:
+    virtual ~PrinterPort() = default;
+    // Delivers the bytes in order, opening the target at the first byte.
+    virtual DeviceFault send(std::span<const std::uint8_t> bytes) = 0;
+    // A label is complete: make what was sent durable or hand it on.
+    virtual DeviceFault end_job() = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,39 @@
+// The three faces of the user's terminal that the console services use: the
+// display that shows the text screen, the keyboard and the speaker. One real
+// implementation (ncurses) and one in memory for whole runs in tests.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "machine/text_screen.hpp"
+
+namespace machine {
+
+// A key in its DOS form: one byte (ENTER 13, BACKSPACE 8, ESC 27, a printable
+// key as its code page 437 byte) or two (a zero byte, then the PC scan code).
+using DosKey = std::string;
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Brings the terminal in line with the screen; writes nothing when it
+    // already shows it.
+    virtual void present(const TextScreen& screen) = 0;
+};
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // The next key, or empty text when none arrives within `wait`. A key that
+    // is already waiting is returned at once.
+    virtual DosKey next_key(std::chrono::milliseconds wait) = 0;
+};
+
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    virtual void beep() = 0;
+};
+
+}  // namespace machine
