@@ -1,0 +1,176 @@
+#include "flow/main_flow.hpp"
+
+#include <chrono>
+#include <new>
+
+#include "console/run_error.hpp"
+#include "flow/error_handler.hpp"
+#include "flow/prompt_rules.hpp"
+#include "flow/setup.hpp"
+#include "flow/title_banner.hpp"
+
+namespace flow {
+namespace {
+
+constexpr int out_of_memory = 7;
+constexpr auto closing_pause = std::chrono::seconds(2);
+
+void start_up(RunState& run)
+{
+    auto& con = run.con;
+    con.clear_screen();
+    run.screen_width = 80;
+    for (int i = 0; i < run.profile.rule_length; ++i) {
+        run.rule_line += "-";
+    }
+    show_title_banner(run);
+    con.set_cursor_visible(false);
+}
+
+void first_screen(RunState& run)
+{
+    auto& con = run.con;
+    for (;;) {
+        con.locate(20, 28);
+        con.put_line("Press <ENTER> to continue ");
+        con.locate(23, 25);
+        con.put_line("Press <S> Key for Setup Routine");
+        const std::string key = con.poll_key();
+        if (key.empty()) {
+            continue;
+        }
+        switch (first_screen_choice(key)) {
+        case FirstScreenChoice::go_on: return;
+        case FirstScreenChoice::setup:
+            con.set_cursor_visible(true);
+            run_setup(run);
+            return;
+        case FirstScreenChoice::refuse: con.beep(); break;
+        }
+    }
+}
+
+void choose_sort_order(RunState& run)
+{
+    auto& con = run.con;
+    for (;;) {
+        con.clear_screen();
+        con.locate(2, 23);
+        con.put_line("FOR THIS RUN OF DISK TAGSCRIBER");
+        if (run.profile.underline_sort_heading) {
+            con.locate(3, 23);
+            for (int i = 0; i < 31; ++i) {
+                con.put_text("-");
+            }
+        }
+        con.locate(5, 1);
+        con.put_line("To sort the directory list by file Name, enter <N>");
+        con.put_line();
+        con.put_line("                 Or to sort by file eXtension, <X> ");
+        con.put_line();
+        std::string answer = con.ask_field("                                 Or Don't sort <D>: ", false);
+        if (is_sort_answer(answer)) {
+            run.sort_order = std::move(answer);
+            return;
+        }
+        con.beep();
+    }
+}
+
+void capture_screen_colors(RunState& run)
+{
+    auto& con = run.con;
+    con.clear_screen();
+    con.set_screen_width(80);
+    con.set_text_mode();
+    const int a = con.cell_color(1, 1);
+    run.saved_foreground = static_cast<std::int16_t>(a % 16);
+    run.saved_background = static_cast<std::int16_t>((a - run.saved_foreground) / 16);
+    con.set_colors(run.saved_foreground, run.saved_background, run.saved_background);
+}
+
+// The head of the per-disk loop. Returns false when the operator leaves.
+bool label_or_exit(RunState& run)
+{
+    auto& con = run.con;
+    con.clear_screen();
+    con.set_cursor_visible(false);
+    for (;;) {
+        con.locate(15, 2);
+        con.put_zone("       Press <E> to Exit or <ENTER> to label a disk: ");
+        con.put_line();
+        const std::string key = con.poll_key();
+        if (key.empty()) {
+            continue;
+        }
+        switch (label_or_exit_choice(key)) {
+        case LabelOrExitChoice::label: return true;
+        case LabelOrExitChoice::exit: return false;
+        case LabelOrExitChoice::refuse: con.beep(); break;
+        }
+    }
+}
+
+void label_run(RunState& run)
+{
+    read_settings(run);
+    run.con.clear_screen();
+}
+
+void show_exit_screen(RunState& run)
+{
+    auto& con = run.con;
+    con.clear_screen();
+    con.locate(run.profile.exit_thanks_row, centred_message_column(run));
+    con.put_line("THANKS FOR USING THIS PROGRAM.");
+    for (const auto& line : run.profile.exit_lines) {
+        con.locate(line.row, line.column);
+        con.put_line(line.text);
+    }
+    con.pause(closing_pause);
+}
+
+// Runs one step of the run; a run-time error raised in it goes to the
+// handler. Returns false when the step was broken off by an error.
+template <typename Step>
+bool guarded(RunState& run, Step step)
+{
+    int error_number = 0;
+    try {
+        step();
+        return true;
+    } catch (const console::RunError& error) {
+        error_number = error.number();
+    } catch (const std::bad_alloc&) {
+        error_number = out_of_memory;
+    }
+    handle_run_error(run, error_number);
+    return false;
+}
+
+}  // namespace
+
+void run_program(RunState& run)
+{
+    // An error while the setup writes DSET arrives before the sort choice
+    // and the colour capture; they are made before the run goes on.
+    guarded(run, [&] {
+        start_up(run);
+        first_screen(run);
+    });
+    choose_sort_order(run);
+    capture_screen_colors(run);
+    for (bool leaving = false; !leaving;) {
+        guarded(run, [&] {
+            if (!label_or_exit(run)) {
+                leaving = true;
+                return;
+            }
+            label_run(run);
+        });
+    }
+    show_exit_screen(run);
+    run.con.end_program();
+}
+
+}  // namespace flow

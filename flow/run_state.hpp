@@ -1,0 +1,43 @@
+// Everything a run keeps, from start to end, in one record that every part
+// of the program reads and writes by its field names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "catalog/catalog.hpp"
+#include "console/console.hpp"
+#include "flow/profile.hpp"
+#include "flow/settings.hpp"
+
+namespace flow {
+
+inline constexpr std::size_t max_disk_name = 36;
+
+struct RunState {
+    RunState(console::Console& console_services, const Profile& program_profile)
+        : con(console_services), profile(program_profile)
+    {
+    }
+
+    console::Console& con;
+    const Profile& profile;
+
+    std::int16_t screen_width = 0;
+    std::string rule_line;
+    std::string sort_order;  // N, n, X, x, D or d as typed; empty until chosen
+    std::int16_t saved_foreground = 0;
+    std::int16_t saved_background = 0;
+    Settings settings;
+    double bytes_free = 0;
+    std::int16_t entry_count = 0;
+    std::int16_t work_count = 0;
+    std::string disk_name;
+    std::string last_disk_name;
+    int error_number = 0;
+    std::string message_text;  // the error handler's message line
+    catalog::Catalog catalog;
+    std::string order_text;    // " by filename" or " by filename extension"
+};
+
+}  // namespace flow
