@@ -1,0 +1,36 @@
+// The command line wires the stand-in machine: which image, device or folder
+// stands in each floppy drive and where the printer port delivers. It never
+// changes what the program does.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace programs {
+
+inline constexpr std::string_view default_printer_target = "LPT1.PRN";
+
+struct MachineWiring {
+    std::optional<std::string> drive_a;
+    std::optional<std::string> drive_b;
+    std::string printer = std::string(default_printer_target);
+};
+
+enum class Action { run, help, version };
+
+struct CommandLine {
+    Action action = Action::run;
+    MachineWiring wiring;
+};
+
+struct CommandLineError {
+    std::string message;  // one line, without the program's name
+};
+
+[[nodiscard]] std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args);
+[[nodiscard]] std::string usage_text(std::string_view program_name);
+
+}  // namespace programs

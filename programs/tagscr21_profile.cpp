@@ -1,0 +1,47 @@
+// The 5.25-inch program: five names to a line, up to 110 entries, a second
+// label above 55.
+#include <array>
+
+#include "programs/maker_texts.hpp"
+#include "programs/profiles.hpp"
+
+namespace programs {
+namespace {
+
+constexpr std::string_view exit_line_1 = "Catalogue your 5.25-inch floppies with one label.";
+constexpr std::string_view exit_line_2 = "Please send your comments and suggestions to us:";
+static_assert(exit_line_1.size() == 49 && exit_line_2.size() == 48);
+
+constexpr std::array exit_lines{
+    flow::PlacedText{11, 16, exit_line_1},
+    flow::PlacedText{12, 16, exit_line_2},
+    flow::PlacedText{14, 34, maker::name},
+    flow::PlacedText{15, 32, maker::street},
+    flow::PlacedText{16, 28, maker::city},
+};
+
+const flow::Profile profile{
+    .program_name = "tagscr21",
+    .version_text = "2.01",
+    .first_credit_line = maker::first_credit_line,
+    .second_credit_line = maker::second_credit_line,
+    .rule_length = 63,
+    .underline_sort_heading = true,
+    .max_owner_name = 23,
+    .entry_limit = 110,
+    .printing_limit = 55,
+    .printing_many_message = "PRINTING TWO LABELS",
+    .first_summary_end = " Bytes free",
+    .exit_thanks_row = 9,
+    .exit_lines = exit_lines,
+    .print_label = nullptr,
+};
+
+}  // namespace
+
+const flow::Profile& tagscr21_profile()
+{
+    return profile;
+}
+
+}  // namespace programs
