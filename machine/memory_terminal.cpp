@@ -10,10 +10,15 @@ void MemoryTerminal::present(const TextScreen& screen)
 
 DosKey MemoryTerminal::next_key(std::chrono::milliseconds /*wait*/)
 {
+    while (!script_.empty() && std::holds_alternative<std::function<void()>>(script_.front())) {
+        const auto step = std::get<std::function<void()>>(std::move(script_.front()));
+        script_.pop_front();
+        step();
+    }
     if (script_.empty()) {
         throw ScriptEnded();
     }
-    DosKey key = std::move(script_.front());
+    DosKey key = std::get<DosKey>(std::move(script_.front()));
     script_.pop_front();
     return key;
 }
@@ -26,7 +31,7 @@ void MemoryTerminal::beep()
 void MemoryTerminal::type(std::string_view text)
 {
     for (const char c : text) {
-        script_.emplace_back(1, c);
+        script_.emplace_back(DosKey(1, c));
     }
 }
 
@@ -37,7 +42,12 @@ void MemoryTerminal::press(DosKey key)
 
 void MemoryTerminal::idle()
 {
-    script_.emplace_back();
+    script_.emplace_back(DosKey{});
+}
+
+void MemoryTerminal::then(std::function<void()> step)
+{
+    script_.emplace_back(std::move(step));
 }
 
 }  // namespace machine

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
+#include <variant>
 
 #include "machine/terminal.hpp"
 
@@ -27,13 +28,16 @@ public:
     void press(DosKey key);
     // Queues a poll that finds no key.
     void idle();
+    // Queues a step that runs when the program asks for the next key, so a
+    // test can look at the screen the operator sees at that prompt.
+    void then(std::function<void()> step);
 
     TextScreen shown;
     int beeps = 0;
     int presents = 0;
 
 private:
-    std::deque<DosKey> script_;
+    std::deque<std::variant<DosKey, std::function<void()>>> script_;
 };
 
 }  // namespace machine

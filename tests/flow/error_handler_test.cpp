@@ -1,0 +1,150 @@
+#include "flow/error_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/run_error.hpp"
+#include "tests/support/program_run.hpp"
+
+namespace {
+
+using testing_support::ProgramRun;
+
+struct HintCase {
+    int error_number;
+    std::string hint;
+};
+
+class ErrorScreen : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(ErrorScreen, ShowsHeadingHintAndSpaceBarMessage)
+{
+    ProgramRun p{programs::tagscr21_profile()};
+    p.run.screen_width = 80;
+    p.terminal.type("xE\r");
+    p.go_step([&] { flow::handle_run_error(p.run, GetParam().error_number); });
+    EXPECT_EQ(p.text_at(6, 33, 47), "ERROR CONDITION");
+    EXPECT_EQ(p.attribute_at(6, 33), 0x70);
+    EXPECT_EQ(p.attribute_at(6, 48), 0x07);
+    const std::string hint = GetParam().hint;
+    EXPECT_EQ(p.text_at(14, 30, 80), hint + std::string(51 - hint.size(), ' '));
+    if (!hint.empty()) {
+        EXPECT_EQ(p.attribute_at(14, 30), 0x01);
+    }
+    EXPECT_EQ(p.text_at(23, 27, 53), "Press Space Bar to Continue");
+    EXPECT_EQ(p.attribute_at(23, 27), 0xF0);
+    EXPECT_EQ(p.terminal.beeps, 0) << "other keys are dropped silently";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorScreen,
+    ::testing::Values(HintCase{53, "File not found. [dset or dir]"}, HintCase{57, "Is the disk formatted?"},
+                      HintCase{61, "Disk is full"}, HintCase{62, "Be sure to use the Setup Option."},
+                      HintCase{68, "Is your printer ready?"}, HintCase{70, "TS disk is write-protected"},
+                      HintCase{71, "Disk drive is not ready"}, HintCase{72, "Disk media error"},
+                      HintCase{24, "Is your printer ready?"}, HintCase{25, "Is your printer ready?"},
+                      HintCase{27, "Is your printer ready?"}, HintCase{7, "Out of memory"},
+                      HintCase{14, "Out of memory"}, HintCase{55, ""}, HintCase{67, ""}, HintCase{75, ""},
+                      HintCase{76, ""}));
+
+TEST(ErrorHandler, SpaceBarClearsToLightGreyAndTheNextErrorShowsOnlyItsOwnText)
+{
+    ProgramRun p{programs::tagscr21_profile()};
+    p.run.screen_width = 80;
+    p.con.set_colors(14, 1);
+    p.terminal.type(" ");
+    p.go_step([&] { flow::handle_run_error(p.run, 62); });
+    EXPECT_EQ(p.row(14), std::string(80, ' '));
+    EXPECT_EQ(p.attribute_at(1, 1), 0x07);
+    EXPECT_EQ(p.attribute_at(25, 80), 0x07);
+    p.go_step([&] { flow::handle_run_error(p.run, 55); });
+    EXPECT_EQ(p.row(14), std::string(80, ' '));
+    EXPECT_EQ(p.run.error_number, 55);
+}
+
+class LabelRunErrors : public ::testing::Test {
+protected:
+    ProgramRun p{programs::tagscr21_profile()};
+    void start_and_press_enter()
+    {
+        p.terminal.type("\rN\r\r");
+        p.go();
+    }
+};
+
+TEST_F(LabelRunErrors, MissingSettingsFileShowsFileNotFoundEveryTime)
+{
+    p.terminal.type("\rN\r\r");
+    p.terminal.then([&] { EXPECT_EQ(p.text_at(14, 30, 58), "File not found. [dset or dir]"); });
+    p.terminal.type(" ");
+    p.terminal.then([&] {
+        EXPECT_EQ(p.row(15).substr(0, 54), "        Press <E> to Exit or <ENTER> to label a disk: ");
+        EXPECT_EQ(p.attribute_at(15, 9), 0x07);
+        EXPECT_EQ(p.row(6), std::string(80, ' '));
+    });
+    p.terminal.type("\r");
+    p.go();
+    EXPECT_EQ(p.text_at(14, 30, 58), "File not found. [dset or dir]");
+}
+
+TEST_F(LabelRunErrors, ShortSettingsFileCanBeMendedWithoutLeavingTheRun)
+{
+    p.put_file("DSET", "\"ME\",\"a\"\r\n");
+    p.terminal.type("\rN\r\r");
+    p.terminal.then([&] {
+        EXPECT_EQ(p.text_at(14, 30, 61), "Be sure to use the Setup Option.");
+        p.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+    });
+    p.terminal.type(" \r");
+    p.go();
+    EXPECT_EQ(p.run.settings.printer_kind, "E");
+    EXPECT_NE(p.text_at(6, 33, 47), "ERROR CONDITION");
+}
+
+TEST_F(LabelRunErrors, UnknownPrinterKindSendsTheOperatorToTheSetup)
+{
+    p.put_file("DSET", "\"ME\",\"a\",\"P\"\r\n");
+    start_and_press_enter();
+    EXPECT_EQ(p.text_at(14, 30, 61), "Be sure to use the Setup Option.");
+}
+
+TEST_F(LabelRunErrors, ReadErrorOfTheSettingsFile)
+{
+    p.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+    p.files.faults.read = EIO;
+    start_and_press_enter();
+    EXPECT_EQ(p.text_at(14, 30, 51), "Is the disk formatted?");
+}
+
+// Keys from the script, except that the keyboard fails while the error
+// screen is up.
+struct KeyboardFailingOnErrorScreen : machine::Keyboard {
+    explicit KeyboardFailingOnErrorScreen(machine::Keyboard& script) : keys(script) {}
+    machine::DosKey next_key(std::chrono::milliseconds wait) override
+    {
+        if (con != nullptr && con->screen().cell(6, 33).character == 'E') {
+            console::raise_run_error(57, "keyboard");
+        }
+        return keys.next_key(wait);
+    }
+    machine::Keyboard& keys;
+    const console::Console* con = nullptr;
+};
+
+TEST(ErrorHandler, SecondErrorWhileHandlingEndsTheRun)
+{
+    testing_support::MemoryMachine m;
+    KeyboardFailingOnErrorScreen keys(m.terminal);
+    console::Console con({m.terminal, keys, m.terminal, m.clock, m.files, m.printer});
+    keys.con = &con;
+    flow::RunState run(con, programs::tagscrsl_profile());
+    m.terminal.type("\rN\r\r");  // no DSET: error 53, and then the keyboard fails
+    try {
+        flow::run_program(run);
+        FAIL() << "the run went on";
+    } catch (const console::RunError& error) {
+        EXPECT_EQ(error.number(), 57);
+        EXPECT_EQ(con.screen().cell(14, 30).character, 'F') << "the first error's screen stays";
+    }
+}
+
+}  // namespace
