@@ -1,0 +1,140 @@
+// The disk drives of the machine, as the DOS disk services show them: the
+// directory search (find first, find next) over the root directory of the
+// disk in a drive, filling the 43-byte find record, and the free space.
+//
+// A run of the label program calls DriveBay::open once for the label drive
+// and then asks the opened drive for its free space and its entries. Each
+// open looks at the image, device or folder afresh, so the next run reads
+// whatever disk is in the drive by then.
+//
+// Nothing here throws. A device fault (no disk, unreadable or unformatted
+// medium, read error) comes back as a DeviceFault beside the value; the
+// console turns it into a numbered run-time error.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "machine/device_fault.hpp"
+
+namespace machine {
+
+// The find record (DOS disk transfer area of a search). Offsets 0-20 hold the
+// search state under DOS; these drives keep that state in the Drive object and
+// leave those bytes as the caller had them.
+inline constexpr std::size_t find_record_size = 43;
+using FindRecord = std::array<std::uint8_t, find_record_size>;
+
+namespace find_record_offset {
+inline constexpr std::size_t attribute = 21;  // 1 byte
+inline constexpr std::size_t time = 22;       // 2 bytes, low first
+inline constexpr std::size_t date = 24;       // 2 bytes, low first
+inline constexpr std::size_t size = 26;       // 4 bytes, low first
+inline constexpr std::size_t name = 30;       // NAME.EXT and a zero byte, 13 bytes
+}  // namespace find_record_offset
+
+// DOS result codes of a search (0 means an entry was found).
+namespace search_code {
+inline constexpr int found = 0;
+inline constexpr int path_not_found = 3;      // the pattern names a folder
+inline constexpr int no_more_files = 18;
+// Codes that accompany a device fault, as DOS gives them when the operator
+// (here: the console) fails the call.
+inline constexpr int drive_not_ready = 21;
+inline constexpr int unknown_media = 26;
+inline constexpr int general_failure = 31;
+}  // namespace search_code
+
+template <typename Value>
+struct DiskResult {
+    Value value{};
+    DeviceFault fault = DeviceFault::none;  // when set, `value` means nothing
+    [[nodiscard]] bool ok() const { return fault == DeviceFault::none; }
+};
+
+// The three figures of Get Disk Free Space, each a signed 16-bit number; their
+// product is the free space in bytes. The drives choose them so that none
+// overflows and the product never exceeds the real free space.
+struct FreeSpace {
+    std::int16_t sectors_per_cluster = 0;
+    std::int16_t free_clusters = 0;
+    std::int16_t bytes_per_sector = 0;
+    friend bool operator==(const FreeSpace&, const FreeSpace&) = default;
+};
+
+// An 8.3 name as FAT stores it: eight name bytes then three extension bytes,
+// each part filled up with blanks.
+using ShortName = std::array<std::uint8_t, 11>;
+
+// One entry of a root directory.
+struct DirectoryEntry {
+    ShortName name{};
+    std::uint8_t attributes = 0;  // machine/drives/dos_attributes.hpp
+    std::uint16_t time = 0;       // DOS time word
+    std::uint16_t date = 0;       // DOS date word
+    std::uint32_t size = 0;
+    friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
+class Drive {
+public:
+    Drive() = default;
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+    virtual ~Drive() = default;
+
+    [[nodiscard]] virtual DiskResult<FreeSpace> free_space() = 0;
+
+    // Find First Matching File in the root directory. `pattern` is a DOS
+    // file pattern such as "*.*" ('?' one character, '*' the rest of the name
+    // or extension); a leading drive prefix ("A:") and backslash are ignored.
+    // `attribute_mask` admits hidden, system, volume-label and directory
+    // entries when it has their bits; ordinary files always match, and a mask
+    // of exactly volume_label asks for the label alone. On success (value 0)
+    // offsets 21-42 of `record` describe the entry; otherwise the value is a
+    // non-zero DOS code (18 when nothing more matches) and `record` is left.
+    DiskResult<int> find_first(std::string_view pattern, std::uint8_t attribute_mask, FindRecord& record);
+    // Find Next Matching File: the next entry of the last find_first, in the
+    // directory's own order. Without an earlier find_first it reports 18.
+    DiskResult<int> find_next(FindRecord& record);
+
+protected:
+    struct ListedEntry {
+        DirectoryEntry entry;
+        std::size_t next_position = 0;
+    };
+    // Takes a fresh look at the directory before a new search.
+    virtual DeviceFault begin_search() { return DeviceFault::none; }
+    // The first entry at or after `position` (0 is the start of the
+    // directory) and the position after it; nothing once the directory ends.
+    virtual DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) = 0;
+
+private:
+    DiskResult<int> continue_search(FindRecord& record);
+
+    struct Search {
+        ShortName pattern{};
+        std::uint8_t attribute_mask = 0;
+        std::size_t position = 0;
+        bool active = false;
+    } search_;
+};
+
+struct OpenedDrive {
+    std::unique_ptr<Drive> drive;  // null when `fault` is set
+    DeviceFault fault = DeviceFault::none;
+};
+
+class DriveBay {
+public:
+    virtual ~DriveBay() = default;
+    // The drive with the DOS number `drive_number` (1 = A, 2 = B); any other
+    // number, or a drive with nothing wired to it, gives drive_not_ready.
+    virtual OpenedDrive open(int drive_number) = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,32 @@
+// The drives A and B of the host, each wired to a path given on the command
+// line: a disk image file, a block device (a USB floppy drive, /dev/fd0) or
+// a folder. Each open looks at the path afresh.
+//
+// Faults at open: a drive with no path, a path that does not exist or a
+// device with no medium in it, drive_not_ready; a file or device without a
+// FAT12/FAT16 volume, or anything else that is neither file, device nor
+// folder, unknown_media; any other failure, general_failure.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "machine/drives/drive.hpp"
+
+namespace machine {
+
+class HostDriveBay final : public DriveBay {
+public:
+    HostDriveBay(std::optional<std::filesystem::path> drive_a, std::optional<std::filesystem::path> drive_b);
+
+    OpenedDrive open(int drive_number) override;
+
+private:
+    std::optional<std::filesystem::path> drive_a_;
+    std::optional<std::filesystem::path> drive_b_;
+};
+
+// The drive behind one path.
+[[nodiscard]] OpenedDrive open_host_drive(const std::filesystem::path& path);
+
+}  // namespace machine

@@ -1,0 +1,33 @@
+#include "machine/drives/host_faults.hpp"
+
+#include <cerrno>
+
+namespace machine {
+
+DeviceFault fault_of_open_error(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+        return DeviceFault::drive_not_ready;
+    default:
+        return DeviceFault::general_failure;
+    }
+}
+
+DeviceFault fault_of_read_error(int error)
+{
+    switch (error) {
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV:
+        return DeviceFault::drive_not_ready;
+    default:
+        return DeviceFault::general_failure;
+    }
+}
+
+}  // namespace machine

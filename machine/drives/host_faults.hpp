@@ -1,0 +1,15 @@
+// The device faults that the host's error numbers stand for when a drive's
+// image, device or folder is opened or read.
+#pragma once
+
+#include "machine/device_fault.hpp"
+
+namespace machine {
+
+// Nothing there, or no medium in it: drive_not_ready; anything else:
+// general_failure.
+[[nodiscard]] DeviceFault fault_of_open_error(int error);
+// The medium went away: drive_not_ready; anything else: general_failure.
+[[nodiscard]] DeviceFault fault_of_read_error(int error);
+
+}  // namespace machine

@@ -1,0 +1,26 @@
+// An image file or a block device (a USB floppy drive, /dev/fd0) read with
+// pread. The size is taken once, when the source is made.
+#pragma once
+
+#include <cerrno>  // for unique_fd.hpp, which uses errno
+
+#include "machine/drives/sector_source.hpp"
+#include "machine/unique_fd.hpp"
+
+namespace machine {
+
+class HostSectorSource final : public SectorSource {
+public:
+    HostSectorSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+
+    [[nodiscard]] std::uint64_t size() const override { return size_; }
+    // A medium taken out meanwhile gives drive_not_ready, any other error or
+    // a short read general_failure.
+    [[nodiscard]] DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+
+private:
+    UniqueFd fd_;
+    std::uint64_t size_;
+};
+
+}  // namespace machine

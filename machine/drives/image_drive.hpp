@@ -1,0 +1,34 @@
+// A drive that holds a FAT12 or FAT16 disk: an image file, a block device or
+// an image in memory. The boot sector is read when the drive is mounted; the
+// FAT and the root directory when they are asked for.
+#pragma once
+
+#include <memory>
+
+#include "machine/drives/drive.hpp"
+#include "machine/drives/fat_geometry.hpp"
+#include "machine/drives/root_directory.hpp"
+#include "machine/drives/sector_source.hpp"
+
+namespace machine {
+
+class ImageDrive final : public Drive {
+public:
+    // The drive, or unknown_media when the disk holds no volume that can be
+    // read, or the fault of reading its boot sector.
+    [[nodiscard]] static OpenedDrive mount(std::unique_ptr<SectorSource> disk);
+
+    ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry);
+
+    [[nodiscard]] DiskResult<FreeSpace> free_space() override;
+
+protected:
+    DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
+
+private:
+    std::unique_ptr<SectorSource> disk_;
+    FatGeometry geometry_;
+    RootDirectory root_;
+};
+
+}  // namespace machine
