@@ -1,0 +1,102 @@
+// The user's terminal as the PC's screen, keyboard and speaker, through
+// ncurses (wide characters). It owns the terminal for its lifetime: opening
+// it saves the tty modes and arms the emergency clean-up that puts the
+// terminal back after a signal; destroying it ends curses and disarms it.
+// Only one may exist at a time, and nothing else in the program may touch
+// ncurses.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "machine/terminal.hpp"
+#include "machine/terminal/color_map.hpp"
+
+struct screen;  // ncurses' SCREEN
+
+namespace machine {
+
+class NcursesTerminal;
+
+struct OpenedTerminal {
+    std::unique_ptr<NcursesTerminal> terminal;  // null when `problem` is set
+    std::string problem;
+};
+
+class NcursesTerminal final : public Display, public Keyboard, public Speaker {
+public:
+    // Takes over the terminal on standard input and output. Fails when they
+    // are not a terminal or ncurses does not know its type.
+    static OpenedTerminal open();
+
+    ~NcursesTerminal() override;
+    NcursesTerminal(const NcursesTerminal&) = delete;
+    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+    // Draws what changed since the last call and writes nothing when nothing
+    // did. A terminal smaller than 80x25 shows a request to enlarge it
+    // instead, and the call waits until it has been (keys typed meanwhile
+    // are kept).
+    void present(const TextScreen& screen) override;
+
+    // Waits at most `wait` for a key, without using the processor; callers
+    // that poll in a loop pass a wait above zero. When the terminal goes
+    // away the process ends as by SIGHUP.
+    DosKey next_key(std::chrono::milliseconds wait) override;
+
+    void beep() override;
+
+private:
+    // What a screen byte is drawn as: a character of the locale, or a letter
+    // of the terminal's line-drawing set.
+    struct Glyph {
+        wchar_t character = L' ';
+        bool line_drawing = false;
+    };
+
+    enum class InputWait { nothing, ready, interrupted, hung_up };
+
+    NcursesTerminal(::screen* session, const termios& saved_modes);
+
+    void configure_input();
+    void configure_colors();
+    void build_glyphs();
+    void arm_restore();
+
+    [[nodiscard]] bool large_enough() const;
+    void settle_size();
+    void show_enlarge_message();
+    void draw(const TextScreen& screen);
+    void draw_cell(int row, int column, Cell cell);
+    static void place_cursor(const Cursor& cursor);
+    short pair_for(const CellStyle& style);
+
+    void take_input(std::chrono::milliseconds wait);
+    static InputWait wait_for_input(std::chrono::milliseconds wait);
+    bool read_available();
+    [[noreturn]] static void hang_up();
+
+    ::screen* session_;
+    termios saved_modes_;
+    std::string restore_bytes_;
+    ColorDepth depth_ = ColorDepth::none;
+    std::map<std::pair<int, int>, short> pairs_;
+    int next_pair_ = 1;
+    int pair_limit_ = 0;
+    std::array<Glyph, 256> glyphs_{};
+    std::optional<TextScreen> shown_;
+    bool full_redraw_ = true;
+    bool resized_ = false;
+    std::deque<DosKey> pending_;
+    int empty_reads_ = 0;
+};
+
+}  // namespace machine
