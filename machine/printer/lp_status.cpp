@@ -1,0 +1,37 @@
+#include "machine/printer/lp_status.hpp"
+
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+
+namespace machine {
+
+DeviceFault fault_from_lp_status(int status)
+{
+    if ((status & LP_POUTPA) != 0) {
+        return DeviceFault::out_of_paper;
+    }
+    if ((status & LP_PSELECD) == 0) {
+        return DeviceFault::printer_not_ready;
+    }
+    if ((status & LP_PERRORP) == 0) {  // the error line is active low
+        return DeviceFault::write_fault;
+    }
+    return DeviceFault::none;
+}
+
+std::optional<int> read_lp_status(int fd)
+{
+    int status = 0;
+    if (::ioctl(fd, LPGETSTATUS, &status) != 0) {
+        return std::nullopt;
+    }
+    return status;
+}
+
+DeviceFault reported_printer_fault(int fd)
+{
+    const auto status = read_lp_status(fd);
+    return status ? fault_from_lp_status(*status) : DeviceFault::none;
+}
+
+}  // namespace machine

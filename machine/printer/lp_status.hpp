@@ -1,0 +1,24 @@
+// The status lines of a parallel printer as the Linux printer drivers (lp
+// for the parallel port, usblp for USB printers) report them through the
+// LPGETSTATUS request, and the device fault that DOS would see for them.
+#pragma once
+
+#include <optional>
+
+#include "machine/device_fault.hpp"
+
+namespace machine {
+
+// Paper out comes first, as a printer out of paper also drops its select
+// line; then off line (not selected); then the error line. A ready printer
+// gives none. The busy and acknowledge lines do not matter here.
+DeviceFault fault_from_lp_status(int status);
+
+// The status lines of the printer behind fd, or nothing when its driver does
+// not answer the request (a FIFO, a terminal, other character devices).
+std::optional<int> read_lp_status(int fd);
+
+// What the printer behind fd reports: none when ready or when it cannot tell.
+DeviceFault reported_printer_fault(int fd);
+
+}  // namespace machine

@@ -1,0 +1,25 @@
+// Writing to a descriptor opened non-blocking (a printer device, a FIFO, a
+// pipe): waits while the reader is busy, but gives up when it takes nothing
+// for a whole time-out.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace machine {
+
+struct TimedWrite {
+    std::size_t written = 0;
+    int error = 0;           // host error of a failed write, 0 when none
+    bool timed_out = false;  // the reader took nothing for a whole time-out
+
+    [[nodiscard]] bool complete() const { return error == 0 && !timed_out; }
+};
+
+// The time-out starts again whenever the reader takes some bytes, so a slow
+// printer that keeps printing is never cut off.
+TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds time_out);
+
+}  // namespace machine
