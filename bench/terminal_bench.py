@@ -4,7 +4,7 @@
 Usage:
     bench/terminal_bench.py [PROGRAM] [--idle-seconds S] [--keystrokes N]
 
-PROGRAM defaults to build/programs/tagscr21. The program runs in a pseudo
+PROGRAM defaults to build/programs/tagscr21 of this source tree. The program runs in a pseudo
 terminal of 80x25 (TERM=xterm-256color) with a fresh temporary folder as its
 working directory. After start-up the script presses ENTER to reach the
 sort-choice prompt, then measures:
@@ -209,7 +209,8 @@ def report(cpu_percent, latencies, idle_rate):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
-    parser.add_argument("program", nargs="?", default="build/programs/tagscr21")
+    source_tree = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser.add_argument("program", nargs="?", default=os.path.join(source_tree, "build", "programs", "tagscr21"))
     parser.add_argument("--idle-seconds", type=float, default=5.0)
     parser.add_argument("--keystrokes", type=int, default=50)
     arguments = parser.parse_args()
