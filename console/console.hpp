@@ -69,6 +69,9 @@ public:
     void close_file(int channel);
     void release_file_channels();
 
+    // Drives, for the disk services of the directory reader.
+    [[nodiscard]] machine::DriveBay& drives() { return parts_.drives; }
+
     // Date, pause, end.
     [[nodiscard]] std::string today_text() const;
     void pause(std::chrono::milliseconds length);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "machine/clock.hpp"
+#include "machine/drives/drive.hpp"
 #include "machine/file_store.hpp"
 #include "machine/printer_port.hpp"
 #include "machine/terminal.hpp"
@@ -15,6 +16,7 @@ struct MachineParts {
     machine::Clock& clock;
     machine::FileStore& files;
     machine::PrinterPort& printer;
+    machine::DriveBay& drives;
 };
 
 }  // namespace console

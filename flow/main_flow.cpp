@@ -3,6 +3,8 @@
 #include <chrono>
 #include <new>
 
+#include "catalog/catalog_listing.hpp"
+#include "catalog/directory_reader.hpp"
 #include "console/run_error.hpp"
 #include "flow/error_handler.hpp"
 #include "flow/prompt_rules.hpp"
@@ -111,10 +113,70 @@ bool label_or_exit(RunState& run)
     }
 }
 
+void read_and_list_disk(RunState& run)
+{
+    auto& con = run.con;
+    const std::string& drive_letter = run.settings.drive_letter;
+    run.bytes_free = catalog::query_free_space(run, drive_letter + ":");
+    con.locate(15, 12);
+    con.put_text("Reading the directory of ");
+    con.put_text(drive_letter);
+    con.put_line(":");
+    const int count = catalog::read_directory(run, drive_letter, "*.*");
+    run.entry_count = static_cast<std::int16_t>(count - 1);
+    if (const auto limit = run.profile.entry_limit; limit && run.entry_count > *limit) {
+        run.entry_count = static_cast<std::int16_t>(*limit);
+    }
+    con.clear_screen();
+    catalog::show_catalog(run);
+    run.work_count = run.entry_count;
+    if (sorts_by_name_or_extension(run.sort_order)) {
+        catalog::sort_catalog(run);
+    }
+}
+
+// Returns false when the operator skips the disk.
+bool ask_disk_name(RunState& run)
+{
+    auto& con = run.con;
+    run.last_disk_name = run.disk_name;
+    for (;;) {
+        con.locate(22, 35);
+        con.put_text(std::string(max_disk_name, '*'));
+        con.put_line(std::string(8, ' '));
+        con.put_line("         <SPACE> reuses last entered name. <XX> skips this label.");
+        con.locate(22, 7);
+        run.disk_name = effective_disk_name(con.ask_line("ENTER A NAME FOR THIS DISK: "), run.last_disk_name);
+        switch (disk_name_decision(run.disk_name)) {
+        case DiskNameDecision::accept: return true;
+        case DiskNameDecision::skip: con.clear_screen(); return false;
+        case DiskNameDecision::refuse: con.beep(); break;
+        }
+    }
+}
+
+void print_disk_label(RunState& run)
+{
+    auto& con = run.con;
+    con.clear_screen();
+    con.locate(15, 12);
+    con.put_line(run.entry_count > run.profile.printing_limit ? run.profile.printing_many_message
+                                                               : std::string_view("PRINTING A LABEL"));
+    // read_settings has refused any other printer kind.
+    const auto variant = run.settings.printer_kind == "I" || run.settings.printer_kind == "i"
+                             ? labels::PrinterVariant::ibm
+                             : labels::PrinterVariant::epson;
+    run.profile.print_label(run, variant);
+}
+
 void label_run(RunState& run)
 {
     read_settings(run);
     run.con.clear_screen();
+    read_and_list_disk(run);
+    if (ask_disk_name(run)) {
+        print_disk_label(run);
+    }
 }
 
 void show_exit_screen(RunState& run)

@@ -11,6 +11,7 @@
 #include "console/run_error.hpp"
 #include "flow/main_flow.hpp"
 #include "machine/clock.hpp"
+#include "machine/drives/host_drive_bay.hpp"
 #include "machine/emergency_exit.hpp"
 #include "machine/host_file_store.hpp"
 #include "machine/printer/printer_target.hpp"
@@ -34,7 +35,8 @@ std::optional<FinalReport> run_on_terminal(machine::NcursesTerminal& terminal, c
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
     const auto printer = machine::make_printer_port(wiring.printer, start_folder);
-    console::Console con({terminal, terminal, terminal, clock, files, *printer});
+    machine::HostDriveBay drives(wiring.drive_a, wiring.drive_b);
+    console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
     flow::RunState run(con, profile);
     try {
         flow::run_program(run);

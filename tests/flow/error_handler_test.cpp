@@ -94,10 +94,11 @@ TEST_F(LabelRunErrors, ShortSettingsFileCanBeMendedWithoutLeavingTheRun)
         EXPECT_EQ(p.text_at(14, 30, 61), "Be sure to use the Setup Option.");
         p.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
     });
+    p.drives.disks[1] = {};
     p.terminal.type(" \r");
     p.go();
     EXPECT_EQ(p.run.settings.printer_kind, "E");
-    EXPECT_NE(p.text_at(6, 33, 47), "ERROR CONDITION");
+    EXPECT_EQ(p.text_at(22, 7, 34), "ENTER A NAME FOR THIS DISK: ") << "the label run reached the disk-name prompt";
 }
 
 TEST_F(LabelRunErrors, UnknownPrinterKindSendsTheOperatorToTheSetup)
@@ -134,7 +135,7 @@ TEST(ErrorHandler, SecondErrorWhileHandlingEndsTheRun)
 {
     testing_support::MemoryMachine m;
     KeyboardFailingOnErrorScreen keys(m.terminal);
-    console::Console con({m.terminal, keys, m.terminal, m.clock, m.files, m.printer});
+    console::Console con({m.terminal, keys, m.terminal, m.clock, m.files, m.printer, m.drives});
     keys.con = &con;
     flow::RunState run(con, programs::tagscrsl_profile());
     m.terminal.type("\rN\r\r");  // no DSET: error 53, and then the keyboard fails

@@ -7,6 +7,13 @@ std::string MemoryMachine::row(int row_number) const
     return text_at(row_number, 1, machine::screen_columns);
 }
 
+std::string MemoryMachine::line(int row_number) const
+{
+    std::string text = row(row_number);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 std::string MemoryMachine::text_at(int row_number, int first, int last) const
 {
     std::string text;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "machine/drives/memory_drive_bay.hpp"
 #include "machine/fixed_clock.hpp"
 #include "machine/memory_file_store.hpp"
 #include "machine/memory_printer_port.hpp"
@@ -18,10 +19,13 @@ struct MemoryMachine {
     machine::FixedClock clock;
     machine::MemoryFileStore files;
     machine::MemoryPrinterPort printer;
-    console::Console con{{terminal, terminal, terminal, clock, files, printer}};
+    machine::MemoryDriveBay drives;
+    console::Console con{{terminal, terminal, terminal, clock, files, printer, drives}};
 
     // The 80 characters of a screen row, as bytes.
     [[nodiscard]] std::string row(int row_number) const;
+    // The row without its trailing blanks.
+    [[nodiscard]] std::string line(int row_number) const;
     // The characters of a row from `first` to `last` column.
     [[nodiscard]] std::string text_at(int row_number, int first, int last) const;
     [[nodiscard]] int attribute_at(int row_number, int column) const;

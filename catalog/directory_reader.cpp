@@ -1,0 +1,76 @@
+#include "catalog/directory_reader.hpp"
+
+#include <memory>
+
+#include "console/run_error.hpp"
+
+namespace catalog {
+namespace {
+
+constexpr std::uint8_t every_kind_of_entry = 0x3F;
+
+int drive_number_of(std::string_view drive_text)
+{
+    return drive_text.empty() ? 0 : static_cast<unsigned char>(drive_text[0]) & 0x1F;
+}
+
+template <typename Value>
+Value value_or_raise(const machine::DiskResult<Value>& result, std::string_view operation)
+{
+    if (!result.ok()) {
+        console::raise_run_error(console::error_for_fault(result.fault), operation);
+    }
+    return result.value;
+}
+
+std::unique_ptr<machine::Drive> open_drive(flow::RunState& run, std::string_view drive_text)
+{
+    auto opened = run.con.drives().open(drive_number_of(drive_text));
+    if (!opened.drive) {
+        console::raise_run_error(console::error_for_fault(opened.fault), "drive " + std::string(drive_text));
+    }
+    return std::move(opened.drive);
+}
+
+void store_entry(Catalog& catalog, int position, const CatalogEntry& entry)
+{
+    const auto at = static_cast<std::size_t>(position);
+    catalog.name_field[at] = entry.name_field;
+    catalog.ext_field[at] = entry.ext_field;
+    catalog.size_field[at] = entry.size_field;
+    catalog.date_text[at] = entry.date_text;
+    catalog.time_text[at] = entry.time_text;
+}
+
+}  // namespace
+
+double query_free_space(flow::RunState& run, std::string_view drive_text)
+{
+    const auto drive = open_drive(run, drive_text);
+    const auto figures = value_or_raise(drive->free_space(), "free space");
+    return static_cast<double>(figures.sectors_per_cluster) * static_cast<double>(figures.free_clusters) *
+           static_cast<double>(figures.bytes_per_sector);
+}
+
+int read_directory(flow::RunState& run, std::string_view drive_letter, std::string_view pattern)
+{
+    const auto drive = open_drive(run, drive_letter);
+    const std::string search_path = std::string(drive_letter) + ":" + std::string(pattern);
+    machine::FindRecord find_record{};
+    int count = 0;
+    for (;;) {
+        ++count;
+        const int code = count == 1
+                             ? value_or_raise(drive->find_first(search_path, every_kind_of_entry, find_record), "search")
+                             : value_or_raise(drive->find_next(find_record), "search");
+        if (code != machine::search_code::found) {
+            return count == 1 ? 0 : count;
+        }
+        store_entry(run.catalog, count, decode_find_record(find_record));
+        if (count == catalog_capacity) {
+            return count + 1;  // the catalogue is full: the rest is not read
+        }
+    }
+}
+
+}  // namespace catalog

@@ -1,0 +1,82 @@
+#include "catalog/directory_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/run_error.hpp"
+#include "tests/support/disk_entries.hpp"
+#include "tests/support/program_run.hpp"
+
+namespace {
+
+using machine::DeviceFault;
+using testing_support::file_entry;
+using testing_support::ProgramRun;
+
+class DirectoryReader : public ::testing::Test {
+protected:
+    ProgramRun p{programs::tagscrsl_profile()};
+
+    machine::MemoryDisk& disk_in(int drive) { return p.drives.disks[drive]; }
+
+    int error_of(auto operation)
+    {
+        try {
+            operation();
+        } catch (const console::RunError& error) {
+            return error.number();
+        }
+        return 0;
+    }
+};
+
+TEST_F(DirectoryReader, CountIsOneMoreThanTheEntriesOrZero)
+{
+    disk_in(1);
+    EXPECT_EQ(catalog::read_directory(p.run, "A", "*.*"), 0);
+    disk_in(2).entries = {file_entry("COMMAND.COM", 25307)};
+    EXPECT_EQ(catalog::read_directory(p.run, "b", "*.*"), 2);
+    EXPECT_EQ(p.run.catalog.name_field[1], "COMMAND ");
+    EXPECT_EQ(p.run.catalog.size_field[1], "  25307  ");
+    EXPECT_EQ(p.run.catalog.date_text[1], " 3-05-88");
+    EXPECT_EQ(p.run.catalog.time_text[1], " 9:05a");
+}
+
+TEST_F(DirectoryReader, EntriesComeInDirectoryOrderUpToTheCatalogueCapacity)
+{
+    auto& disk = disk_in(1);
+    for (int i = 0; i < 140; ++i) {
+        disk.entries.push_back(file_entry("F" + std::to_string(i) + ".TXT"));
+    }
+    EXPECT_EQ(catalog::read_directory(p.run, "a", "*.*"), 129);
+    EXPECT_EQ(p.run.catalog.name_field[1], "F0      ");
+    EXPECT_EQ(p.run.catalog.name_field[128], "F127    ");
+}
+
+TEST_F(DirectoryReader, FreeSpaceIsTheProductOfTheThreeFigures)
+{
+    disk_in(1).free_space = {2, 354, 512};
+    EXPECT_EQ(catalog::query_free_space(p.run, "A:"), 362496.0);
+    disk_in(2).free_space = {64, 32767, 512};
+    EXPECT_EQ(catalog::query_free_space(p.run, "b:"), 64.0 * 32767 * 512);
+}
+
+TEST_F(DirectoryReader, FaultsBecomeRunTimeErrors)
+{
+    disk_in(1).open_fault = DeviceFault::drive_not_ready;
+    EXPECT_EQ(error_of([&] { (void)catalog::query_free_space(p.run, "A:"); }), 71);
+    disk_in(1).open_fault = DeviceFault::unknown_media;
+    EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "A", "*.*"); }), 72);
+    disk_in(1).open_fault = DeviceFault::none;
+    disk_in(1).free_space_fault = DeviceFault::general_failure;
+    EXPECT_EQ(error_of([&] { (void)catalog::query_free_space(p.run, "A:"); }), 57);
+    disk_in(1).entries = {file_entry("A"), file_entry("B")};
+    disk_in(1).search_fault = DeviceFault::general_failure;
+    disk_in(1).search_fault_at = 1;
+    EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "A", "*.*"); }), 57);
+    // Nothing wired to B, and no drive at all for a hand-edited letter.
+    EXPECT_EQ(error_of([&] { (void)catalog::query_free_space(p.run, "B:"); }), 71);
+    EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "C", "*.*"); }), 71);
+    EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "", "*.*"); }), 71);
+}
+
+}  // namespace
