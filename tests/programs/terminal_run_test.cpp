@@ -1,0 +1,139 @@
+// The built programs in a real 80x25 terminal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/temp_folder.hpp"
+#include "tests/support/tmux_session.hpp"
+
+namespace {
+
+using testing_support::TmuxSession;
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RealTerminal : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::tmux_available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+    std::string program() const { return testing_support::built_program(GetParam()).string(); }
+    testing_support::TempFolder folder;
+};
+
+TEST_P(RealTerminal, BannerSetupSortChoiceAndExit)
+{
+    TmuxSession session(program(), folder.path());
+    ASSERT_TRUE(session.wait_for("Press <S> Key for Setup Routine"));
+    auto rows = session.rows();
+    EXPECT_EQ(rows[4], "                  ╔════════════════════════════════════════╗");
+    EXPECT_EQ(rows[6].substr(0, 48), "                  ║            DISK TAGSCRIBER");
+    EXPECT_NE(rows[7].find(GetParam() == "tagscr21" ? "2.01" : "2.SL"), std::string::npos);
+    EXPECT_EQ(rows[14], "                  ╚════════════════════════════════════════╝");
+    EXPECT_EQ(rows[19], "                           Press <ENTER> to continue");
+
+    session.keys("S");
+    ASSERT_TRUE(session.wait_for("SETUP ROUTINE"));
+    rows = session.rows();
+    EXPECT_EQ(rows[3], "                       ╔═════════════════════════╗");
+    EXPECT_EQ(rows[8], "                [Be sure TAGSCRn.EXE is on default Drive]");
+    session.text("SALES DEPT");
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("WHICH DRIVE"));
+    session.keys("a Enter");
+    ASSERT_TRUE(session.wait_for("<I>BM PRINTER"));
+    session.keys("E Enter");
+    ASSERT_TRUE(session.wait_for("FOR THIS RUN OF DISK TAGSCRIBER"));
+    EXPECT_EQ(file_bytes(folder.path() / "DSET"), "\"SALES DEPT\",\"a\",\"E\"\r\n");
+
+    session.keys("N Enter");
+    ASSERT_TRUE(session.wait_for("Press <E> to Exit or <ENTER> to label a disk:"));
+    EXPECT_EQ(session.rows()[14], "        Press <E> to Exit or <ENTER> to label a disk:");
+    session.keys("e");
+    ASSERT_TRUE(session.wait_for("THANKS FOR USING THIS PROGRAM."));
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+TEST_P(RealTerminal, ErrorScreenInItsColoursThenBackToThePrompt)
+{
+    TmuxSession session(program(), folder.path());
+    ASSERT_TRUE(session.wait_for("Press <S> Key"));
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("Or Don't sort"));
+    session.keys("D Enter");
+    ASSERT_TRUE(session.wait_for("label a disk:"));
+    session.keys("Enter");  // no DSET yet
+    ASSERT_TRUE(session.wait_for("ERROR CONDITION"));
+    const auto rows = session.rows();
+    EXPECT_EQ(rows[5], "                                ERROR CONDITION");
+    EXPECT_EQ(rows[13], "                             File not found. [dset or dir]");
+    EXPECT_EQ(rows[22], "                          Press Space Bar to Continue");
+    // In the 256-colour palette: black 16 on light grey 248, blue 19,
+    // and the space-bar message blinking.
+    EXPECT_NE(session.row_with_colours(6).find("\x1b[38;5;16m\x1b[48;5;248mERROR CONDITION"), std::string::npos);
+    EXPECT_NE(session.row_with_colours(14).find("\x1b[38;5;19mFile not found."), std::string::npos);
+    EXPECT_NE(session.row_with_colours(23).find("\x1b[5m\x1b[38;5;16m\x1b[48;5;248mPress Space Bar"),
+              std::string::npos);
+    session.keys("Space");
+    ASSERT_TRUE(session.wait_for("label a disk:"));
+    EXPECT_EQ(session.rows()[5], "");
+    session.keys("E");
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+TEST_P(RealTerminal, SignalsPutTheTerminalBack)
+{
+    for (const auto& [signal_name, status] : {std::pair{"TERM", 143}, std::pair{"INT", 130}, std::pair{"HUP", 129}}) {
+        TmuxSession session(program(), folder.path());
+        ASSERT_TRUE(session.wait_for("Press <S> Key"));
+        session.keys("S");
+        ASSERT_TRUE(session.wait_for("ENTER YOUR NAME:"));
+        ASSERT_EQ(session.pane_value("#{alternate_on}"), "1");
+        const int pid = session.program_pid();
+        ASSERT_GT(pid, 0);
+        testing_support::shell_output("kill -" + std::string(signal_name) + " " + std::to_string(pid));
+        EXPECT_EQ(session.wait_for_exit(), status) << signal_name;
+        EXPECT_EQ(session.pane_value("#{alternate_on}"), "0") << signal_name;
+        EXPECT_EQ(session.pane_value("#{cursor_flag}"), "1") << signal_name;
+        std::filesystem::remove(folder.path() / ".exit-status");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "DSET"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "tagscrsl"));
+
+TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
+{
+    const auto program = testing_support::built_program("tagscr21").string();
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--bogus", "tagscr21: unknown option '--bogus' (try --help)\n2\n"},
+        {"--printer", "tagscr21: option '--printer' needs a value\n2\n"},
+        {"extra", "tagscr21: unknown option 'extra' (try --help)\n2\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(testing_support::shell_output(program + " " + c.arguments + " 2>&1 </dev/null; echo $?"), c.message);
+    }
+    EXPECT_NE(testing_support::shell_output(program + " --help").find("--drive-a PATH"), std::string::npos);
+    EXPECT_EQ(testing_support::shell_output(program + " --version").rfind("tagscr21 (Disk Tagscriber 2.01)", 0), 0u);
+}
+
+TEST(CommandLine, WithoutATerminalTheProgramSaysSo)
+{
+    const auto program = testing_support::built_program("tagscrsl").string();
+    const auto output = testing_support::shell_output(program + " </dev/null 2>&1; echo $?");
+    EXPECT_NE(output.find("tagscrsl: "), std::string::npos);
+    EXPECT_EQ(output.substr(output.size() - 2), "1\n");
+}
+
+}  // namespace
