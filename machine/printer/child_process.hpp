@@ -1,0 +1,51 @@
+// A child process that the machine started and must reap. It has one owner,
+// which waits for it to end, or stops it when the owner goes first: no child
+// is left behind as a zombie.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <utility>
+
+namespace machine {
+
+enum class ChildEnd {
+    still_running,
+    succeeded,  // exited with status 0
+    failed,     // exited with another status, killed by a signal, or lost
+};
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    // Takes charge of a child that leads a process group of its own.
+    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    ChildProcess& operator=(ChildProcess&& other) noexcept
+    {
+        if (this != &other) {
+            stop();
+            pid_ = std::exchange(other.pid_, -1);
+        }
+        return *this;
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { stop(); }
+
+    [[nodiscard]] bool running() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    // Waits up to `time_out` for the child to end and reaps it.
+    ChildEnd wait_for(std::chrono::milliseconds time_out);
+    // Kills the child's whole process group and reaps the child.
+    void stop();
+
+private:
+    ChildEnd reap_if_ended();
+
+    pid_t pid_ = -1;
+};
+
+}  // namespace machine
