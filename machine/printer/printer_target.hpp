@@ -1,0 +1,27 @@
+// Where LPT1 goes, as named by `--printer TARGET`:
+//   |COMMAND   a print command run through /bin/sh for each label, which gets
+//              the label on its standard input (`|lp -d NAME -o raw`),
+//              run in the start folder;
+//   a path     a printer device or a FIFO, written raw, or else a file that
+//              collects the printout. A relative path is taken from the start
+//              folder. What the path names is looked at when the port opens,
+//              at the first byte of a label.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "machine/printer_port.hpp"
+
+namespace machine {
+
+inline constexpr std::string_view default_printer_target = "LPT1.PRN";
+
+// `time_out` bounds every wait on a printer or print command that takes
+// nothing: after it the port reports the printer not ready.
+std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
+                                               std::chrono::milliseconds time_out = std::chrono::seconds(10));
+
+}  // namespace machine

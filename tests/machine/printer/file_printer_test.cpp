@@ -1,0 +1,103 @@
+// LPT1 delivered to a file: the default target, LPT1.PRN in the start folder.
+#include <gtest/gtest.h>
+
+#include "machine/printer/printer_target.hpp"
+#include "tests/machine/printer/printer_test_folder.hpp"
+
+namespace {
+
+using machine::DeviceFault;
+using printer_test::bytes_of;
+using printer_test::file_bytes;
+using printer_test::file_text;
+
+class FilePrinterTest : public testing::Test {
+protected:
+    std::unique_ptr<machine::PrinterPort> port(std::string_view target = machine::default_printer_target)
+    {
+        return machine::make_printer_port(target, folder.path());
+    }
+
+    static void print_label(machine::PrinterPort& port, const std::string& text)
+    {
+        ASSERT_EQ(port.send(bytes_of(text)), DeviceFault::none);
+        ASSERT_EQ(port.end_job(), DeviceFault::none);
+    }
+
+    printer_test::TestFolder folder;
+    std::filesystem::path printout = folder / "LPT1.PRN";
+};
+
+TEST_F(FilePrinterTest, RunsAppendToWhatThePrintoutHeld)
+{
+    std::ofstream(printout) << "earlier run\r\n";
+    print_label(*port(), "first label\r\n");
+    print_label(*port(), "second label\r\n");
+    EXPECT_EQ(file_text(printout), "earlier run\r\nfirst label\r\nsecond label\r\n");
+}
+
+TEST_F(FilePrinterTest, BytesArriveUnchangedAndInOrder)
+{
+    const auto bytes = printer_test::every_byte_value(3);
+    const auto printer = port();
+    const std::span<const std::uint8_t> all(bytes);
+    ASSERT_EQ(printer->send(all.first(100)), DeviceFault::none);
+    ASSERT_EQ(printer->send(all.subspan(100)), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(file_bytes(printout), bytes);
+}
+
+TEST_F(FilePrinterTest, EachSendReachesTheFileBeforeTheLabelIsDone)
+{
+    const auto printer = port();
+    ASSERT_EQ(printer->send(bytes_of("half a label")), DeviceFault::none);
+    EXPECT_EQ(file_text(printout), "half a label");
+}
+
+TEST_F(FilePrinterTest, NothingIsCreatedUntilTheFirstByte)
+{
+    const auto printer = port();
+    EXPECT_EQ(printer->send({}), DeviceFault::none);
+    EXPECT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_FALSE(std::filesystem::exists(printout));
+}
+
+TEST_F(FilePrinterTest, ALabelAfterThePrintoutWasMovedAwayStartsItAgain)
+{
+    const auto printer = port();
+    print_label(*printer, "one");
+    std::filesystem::rename(printout, folder / "kept.PRN");
+    print_label(*printer, "two");
+    EXPECT_EQ(file_text(folder / "kept.PRN"), "one");
+    EXPECT_EQ(file_text(printout), "two");
+}
+
+TEST_F(FilePrinterTest, RelativeTargetsStartInTheStartFolderAbsoluteOnesStay)
+{
+    std::filesystem::create_directory(folder / "elsewhere");
+    const auto absolute = folder / "elsewhere" / "out.prn";
+    print_label(*port("labels.prn"), "relative");
+    print_label(*machine::make_printer_port(absolute.string(), folder / "unused"), "absolute");
+    EXPECT_EQ(file_text(folder / "labels.prn"), "relative");
+    EXPECT_EQ(file_text(absolute), "absolute");
+}
+
+TEST_F(FilePrinterTest, MissingFolderIsAnUnknownUnitUntilItAppears)
+{
+    const auto printer = port("later/LPT1.PRN");
+    EXPECT_EQ(printer->send(bytes_of("lost?")), DeviceFault::unknown_unit);
+    EXPECT_EQ(printer->end_job(), DeviceFault::none);
+    std::filesystem::create_directory(folder / "later");
+    print_label(*printer, "found");
+    EXPECT_EQ(file_text(folder / "later" / "LPT1.PRN"), "found");
+}
+
+TEST_F(FilePrinterTest, TargetsThatAreNoFileAreUnknownUnits)
+{
+    std::filesystem::create_directory(folder / "a folder");
+    for (const std::string target : {"a folder", ""}) {
+        EXPECT_EQ(port(target)->send(bytes_of("x")), DeviceFault::unknown_unit) << '"' << target << '"';
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// LPT1 handed to a print command, one run of the command per label.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "machine/printer/printer_target.hpp"
+#include "machine/unique_fd.hpp"
+#include "tests/machine/printer/printer_test_folder.hpp"
+
+namespace {
+
+using machine::DeviceFault;
+using printer_test::bytes_of;
+using printer_test::file_text;
+
+constexpr auto short_time_out = std::chrono::milliseconds(200);
+constexpr auto generous_time_out = std::chrono::seconds(10);
+constexpr std::size_t more_than_a_pipe_holds = 4 * 1024 * 1024;
+
+std::string quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+class QueuePrinterTest : public testing::Test {
+protected:
+    std::unique_ptr<machine::PrinterPort> queue(const std::string& command,
+                                                std::chrono::milliseconds time_out = generous_time_out)
+    {
+        return machine::make_printer_port("|" + command, folder.path(), time_out);
+    }
+
+    // The command, first noting the shell's process number for the test.
+    std::string noting_pid(const std::string& command) const
+    {
+        return "echo $$ > " + quoted(pid_file) + "; " + command;
+    }
+
+    [[nodiscard]] pid_t noted_pid() const
+    {
+        EXPECT_TRUE(printer_test::wait_for_file(pid_file));
+        return static_cast<pid_t>(std::stoi(file_text(pid_file)));
+    }
+
+    printer_test::TestFolder folder;
+    std::filesystem::path out = folder / "out";
+    std::filesystem::path pid_file = folder / "pid";
+};
+
+TEST_F(QueuePrinterTest, CommandGetsExactlyTheLabelsBytes)
+{
+    const auto bytes = printer_test::every_byte_value(64);
+    const auto printer = queue("cat > " + quoted(out));
+    const std::span<const std::uint8_t> all(bytes);
+    ASSERT_EQ(printer->send(all.first(7)), DeviceFault::none);
+    ASSERT_EQ(printer->send(all.subspan(7)), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(printer_test::file_bytes(out), bytes);
+}
+
+TEST_F(QueuePrinterTest, CommandRunsInTheStartFolder)
+{
+    const auto printer = queue("cat > relative.prn");
+    ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(file_text(folder / "relative.prn"), "label");
+}
+
+TEST_F(QueuePrinterTest, EachLabelRunsTheCommandOnceAndIsDoneAtItsEnd)
+{
+    const auto printer = queue("cat >> " + quoted(out) + " && echo run >> " + quoted(folder / "runs"));
+    ASSERT_EQ(printer->send(bytes_of("first ")), DeviceFault::none);
+    ASSERT_EQ(printer->send(bytes_of("label|")), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(file_text(out), "first label|");
+    ASSERT_EQ(printer->send(bytes_of("second label|")), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(file_text(out), "first label|second label|");
+    EXPECT_EQ(file_text(folder / "runs"), "run\nrun\n");
+}
+
+TEST_F(QueuePrinterTest, NoCommandRunsForAJobWithoutBytes)
+{
+    const auto printer = queue("echo run > " + quoted(folder / "runs"));
+    EXPECT_EQ(printer->send({}), DeviceFault::none);
+    EXPECT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_FALSE(std::filesystem::exists(folder / "runs"));
+}
+
+TEST_F(QueuePrinterTest, CommandOutputStaysOffTheProgramsScreen)
+{
+    const auto captured = folder / "screen";
+    const machine::UniqueFd screen(::open(captured.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(screen.valid());
+    const machine::UniqueFd saved_out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    const machine::UniqueFd saved_err(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+    ::dup2(screen.get(), STDOUT_FILENO);
+    ::dup2(screen.get(), STDERR_FILENO);
+    const auto printer = queue("echo noise; echo more noise >&2; cat > /dev/null");
+    const DeviceFault sent = printer->send(bytes_of("label"));
+    const DeviceFault ended = printer->end_job();
+    ::dup2(saved_out.get(), STDOUT_FILENO);
+    ::dup2(saved_err.get(), STDERR_FILENO);
+    EXPECT_EQ(sent, DeviceFault::none);
+    EXPECT_EQ(ended, DeviceFault::none);
+    EXPECT_EQ(file_text(captured), "");
+}
+
+TEST_F(QueuePrinterTest, CommandInheritsNoOtherDescriptor)
+{
+    const machine::UniqueFd open_file(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(open_file.valid());
+    const std::string descriptor = "/proc/$$/fd/" + std::to_string(open_file.get());
+    const auto printer = queue("if [ -e " + descriptor + " ]; then echo inherited; else echo closed; fi > " +
+                               quoted(out) + "; cat > /dev/null");
+    ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(file_text(out), "closed\n");
+}
+
+struct FailingCommand {
+    const char* what;
+    const char* command;
+    std::size_t label_size;
+    std::chrono::milliseconds time_out;
+    DeviceFault fault;
+};
+
+void PrintTo(const FailingCommand& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FailingQueueTest : public QueuePrinterTest, public testing::WithParamInterface<FailingCommand> {};
+
+// The fault shows at the send or at the end of the label, whichever the
+// command's timing gives; what counts is the first one.
+TEST_P(FailingQueueTest, ReportsTheFirstFaultOfTheLabel)
+{
+    const FailingCommand& c = GetParam();
+    const auto printer = queue(c.command, c.time_out);
+    const std::vector<std::uint8_t> label(c.label_size, 'x');
+    DeviceFault fault = printer->send(label);
+    if (fault == DeviceFault::none) {
+        fault = printer->end_job();
+    }
+    EXPECT_EQ(fault, c.fault) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailingQueueTest,
+    testing::Values(
+        FailingCommand{"exits 1", "cat > /dev/null; exit 1", 100, generous_time_out, DeviceFault::write_fault},
+        FailingCommand{"cannot start", "/nonexistent/cmd", 100, generous_time_out, DeviceFault::write_fault},
+        FailingCommand{"dies by a signal", "cat > /dev/null; kill -KILL $$", 100, generous_time_out,
+                       DeviceFault::write_fault},
+        FailingCommand{"closes its input early", "true", more_than_a_pipe_holds, generous_time_out,
+                       DeviceFault::write_fault},
+        FailingCommand{"stops reading", "exec sleep 30", more_than_a_pipe_holds, short_time_out,
+                       DeviceFault::printer_not_ready},
+        FailingCommand{"never finishes", "cat > /dev/null; exec sleep 30", 100, short_time_out,
+                       DeviceFault::printer_not_ready},
+        FailingCommand{"no command", "  ", 100, generous_time_out, DeviceFault::unknown_unit}));
+
+TEST_F(QueuePrinterTest, LabelAfterAFailedOneRunsTheCommandAfresh)
+{
+    const auto flag = folder / "fail-once";
+    std::ofstream(flag) << "x";
+    const auto printer =
+        queue("if [ -e " + quoted(flag) + " ]; then rm " + quoted(flag) + "; exit 0; fi; cat > " + quoted(out));
+    EXPECT_EQ(printer->send(std::vector<std::uint8_t>(more_than_a_pipe_holds, 'x')), DeviceFault::write_fault);
+    ASSERT_EQ(printer->send(bytes_of("next label")), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(file_text(out), "next label");
+}
+
+struct AbandonedJob {
+    const char* what;
+    const char* command;
+    std::size_t rest_of_label;  // sent after the command started; 0: none
+    std::chrono::milliseconds time_out;
+};
+
+void PrintTo(const AbandonedJob& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class AbandonedJobTest : public QueuePrinterTest, public testing::WithParamInterface<AbandonedJob> {};
+
+TEST_P(AbandonedJobTest, LeavesNoZombieBehind)
+{
+    const AbandonedJob& c = GetParam();
+    auto printer = queue(noting_pid(c.command), c.time_out);
+    ASSERT_EQ(printer->send(bytes_of("x")), DeviceFault::none);
+    const pid_t pid = noted_pid();
+    if (c.rest_of_label > 0) {
+        EXPECT_NE(printer->send(std::vector<std::uint8_t>(c.rest_of_label, 'x')), DeviceFault::none);
+    }
+    printer.reset();
+    EXPECT_TRUE(printer_test::reaped(pid)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, AbandonedJobTest,
+    testing::Values(AbandonedJob{"port closed mid-label", "exec cat > /dev/null", 0, generous_time_out},
+                    AbandonedJob{"port closed while the command hangs", "exec sleep 30", 0, short_time_out},
+                    AbandonedJob{"command stopped reading", "exec sleep 30", more_than_a_pipe_holds, short_time_out},
+                    AbandonedJob{"command closed its input", "head -c 1 > /dev/null", more_than_a_pipe_holds,
+                                 generous_time_out}));
+
+TEST_F(QueuePrinterTest, HangingCommandIsStoppedWithWhatItStarted)
+{
+    auto printer = queue("sleep 30 & echo $! > " + quoted(pid_file) + "; wait", short_time_out);
+    ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
+    const pid_t started = noted_pid();
+    EXPECT_EQ(printer->end_job(), DeviceFault::printer_not_ready);
+    EXPECT_TRUE(printer_test::stopped(started));
+}
+
+}  // namespace
