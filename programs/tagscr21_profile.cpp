@@ -2,6 +2,7 @@
 // label above 55.
 #include <array>
 
+#include "labels/two_label_layout.hpp"
 #include "programs/maker_texts.hpp"
 #include "programs/profiles.hpp"
 
@@ -34,7 +35,7 @@ const flow::Profile profile{
     .first_summary_end = " Bytes free",
     .exit_thanks_row = 9,
     .exit_lines = exit_lines,
-    .print_label = nullptr,
+    .print_label = labels::print_label_525,
 };
 
 }  // namespace

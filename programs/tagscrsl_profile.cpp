@@ -1,6 +1,7 @@
 // The 3.5-inch program: three names to a line, one label of up to 90 names.
 #include <array>
 
+#include "labels/single_label_layout.hpp"
 #include "programs/maker_texts.hpp"
 #include "programs/profiles.hpp"
 
@@ -35,7 +36,7 @@ const flow::Profile profile{
     .first_summary_end = " Bytes free.",
     .exit_thanks_row = 8,
     .exit_lines = exit_lines,
-    .print_label = nullptr,
+    .print_label = labels::print_label_35,
 };
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "labels/label_parts.hpp"
+
+#include <cstddef>
+
+#include "labels/printer_sequences.hpp"
+
+namespace labels {
+
+void start_list(flow::RunState& run, PrinterVariant variant)
+{
+    auto& con = run.con;
+    const bool ibm = variant == PrinterVariant::ibm;
+    send_sequence(con, ibm ? Sequence{list_mode_ibm} : Sequence{list_mode_epson});
+    con.printer_line(run.rule_line);
+    if (ibm) {
+        send_sequence(con, list_spacing_ibm);
+    }
+}
+
+void print_entry_lines(flow::RunState& run, int first, int last, const NameArea& area)
+{
+    auto& con = run.con;
+    for (int entry = first; entry <= last; ++entry) {
+        con.printer_text(run.catalog.label_text[static_cast<std::size_t>(entry)]);
+        send_item(con, area.name_gap);
+        if (entry % area.names_per_line == 0) {
+            con.printer_line();
+        }
+        if (run.work_count % area.names_per_line != 0) {
+            --run.work_count;
+        }
+    }
+}
+
+void send_fill(console::Console& con, int complete_lines, const NameArea& area)
+{
+    for (int line = complete_lines + 2; line <= area.lines + 1; ++line) {
+        con.printer_line();
+    }
+}
+
+void send_item(console::Console& con, std::string_view text)
+{
+    if (!text.empty()) {
+        con.printer_text(text);
+    }
+}
+
+}  // namespace labels

@@ -1,0 +1,34 @@
+// The pieces both label layouts are built from: the list mode under the
+// title, the entry lines of the name area and the blank fill that closes it.
+#pragma once
+
+#include <string_view>
+
+#include "flow/run_state.hpp"
+#include "labels/printer_variant.hpp"
+
+namespace labels {
+
+struct NameArea {
+    int names_per_line;
+    int lines;                   // name lines on one label
+    std::string_view name_gap;   // sent after each name as its own item; may be empty
+};
+
+// The list mode of the variant, the rule line and, on the IBM kind, the
+// list spacing once more.
+void start_list(flow::RunState& run, PrinterVariant variant);
+
+// label_text(first) to label_text(last), a line end after every entry number
+// that is a multiple of the names per line. Each printed entry lowers
+// work_count by one while it is not a multiple of the names per line. A
+// partly filled last line is left open for the fill to end.
+void print_entry_lines(flow::RunState& run, int first, int last, const NameArea& area);
+
+// The line ends that close the name area after `complete_lines` full lines.
+void send_fill(console::Console& con, int complete_lines, const NameArea& area);
+
+// One printer item; an empty text sends nothing.
+void send_item(console::Console& con, std::string_view text);
+
+}  // namespace labels
