@@ -34,11 +34,6 @@ namespace machine::little_endian {
     return value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*value)) : std::nullopt;
 }
 
-[[nodiscard]] constexpr std::optional<std::uint32_t> read32(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return read(bytes, offset, 4);
-}
-
 // Fields of fixed-size records (a boot sector, a directory slot): the offset
 // is checked against the record's size when the code is compiled.
 template <std::size_t Offset, std::size_t Extent>

@@ -17,7 +17,7 @@ namespace machine {
 
 struct MemoryDisk {
     std::vector<DirectoryEntry> entries;
-    FreeSpace free_space{2, 354, 512};
+    FreeSpace free_space{2, 354, 512};                 // an empty 360K disk
     DeviceFault open_fault = DeviceFault::none;        // reported by DriveBay::open
     DeviceFault free_space_fault = DeviceFault::none;  // reported by free_space
     // Reported by the search when it comes to the entry at this index (0:
