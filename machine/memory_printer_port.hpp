@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     // After this many bytes have been taken, every send reports `fault`.
     std::size_t fail_after = std::numeric_limits<std::size_t>::max();
     DeviceFault fault = DeviceFault::printer_not_ready;
+    // Runs before the bytes are taken, so a test can look at the machine
+    // while the printer is busy.
+    std::function<void()> before_send;
 };
 
 }  // namespace machine

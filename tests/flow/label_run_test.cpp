@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/disk_entries.hpp"
+#include "tests/support/program_run.hpp"
+
+namespace {
+
+using testing_support::ProgramRun;
+
+class LabelRun : public ::testing::Test {
+protected:
+    explicit LabelRun(const flow::Profile& profile = programs::tagscr21_profile()) : p(profile) {}
+
+    void disk_with(int entries)
+    {
+        auto& disk = p.drives.disks[1];
+        disk.entries.clear();
+        for (int i = 0; i < entries; ++i) {
+            disk.entries.push_back(testing_support::file_entry("FILE" + std::to_string(i) + ".TXT", 100));
+        }
+    }
+
+    void SetUp() override
+    {
+        p.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+        disk_with(3);
+        p.terminal.type("\rN\r");  // past the first screen, sorted by name
+    }
+
+    // Labels one disk with the name typed, and waits at the next prompt.
+    void label(const std::string& typed_name)
+    {
+        p.terminal.type("\r" + typed_name + "\r");
+    }
+
+    ProgramRun p;
+};
+
+TEST_F(LabelRun, DiskNamePromptShowsTheRoomForTheName)
+{
+    p.terminal.type("\r");
+    p.go();
+    EXPECT_EQ(p.line(22), "      ENTER A NAME FOR THIS DISK: " + std::string(36, '*'));
+    EXPECT_EQ(p.line(23), "         <SPACE> reuses last entered name. <XX> skips this label.");
+    EXPECT_EQ(p.con.screen().cursor.column, 35);
+    EXPECT_EQ(p.line(1), "FILE0   TXT  FILE1   TXT  FILE2   TXT");
+}
+
+TEST_F(LabelRun, PrintsTheLabelAndComesBackToTheLabelOrExitPrompt)
+{
+    std::string while_printing;
+    p.printer.before_send = [&] { while_printing = p.line(15); };
+    label("GAMES DISK");
+    p.go();
+    EXPECT_EQ(while_printing, "           PRINTING A LABEL");
+    EXPECT_NE(p.printed().find("GAMES DISK\r\n"), std::string::npos);
+    EXPECT_EQ(p.line(15), "        Press <E> to Exit or <ENTER> to label a disk:");
+    EXPECT_EQ(p.printer.jobs_ended, 1u);
+}
+
+TEST_F(LabelRun, LeadingBlankReusesTheLastNameWhole)
+{
+    label(" ignored");  // first disk: the last name is empty
+    label("SECOND");
+    label(" X");
+    p.go();
+    EXPECT_EQ(p.printer.jobs_ended, 3u);
+    EXPECT_EQ(p.run.disk_name, "SECOND");
+    EXPECT_NE(p.printed().find("\x1b" "0\r\n"), std::string::npos) << "the first title is empty";
+}
+
+TEST_F(LabelRun, DoubleXSkipsTheDiskAndMixedCaseDoesNot)
+{
+    label("XXB");
+    label(" ");  // reuses XXB, which skips again
+    label("xx");
+    label("Xx");
+    p.go();
+    EXPECT_EQ(p.printer.jobs_ended, 1u);
+    EXPECT_EQ(p.run.disk_name, "Xx");
+    EXPECT_EQ(p.run.last_disk_name, "xx");
+}
+
+TEST_F(LabelRun, NameLongerThanThirtySixCharactersBeeps)
+{
+    p.terminal.type("\r" + std::string(37, 'L') + "\r");
+    p.terminal.then([&] {
+        EXPECT_EQ(p.terminal.beeps, 1);
+        EXPECT_EQ(p.line(22), "      ENTER A NAME FOR THIS DISK: " + std::string(36, '*'));
+    });
+    p.terminal.type(std::string(36, 'L') + "\r");
+    p.go();
+    EXPECT_EQ(p.printer.jobs_ended, 1u);
+    EXPECT_EQ(p.run.disk_name, std::string(36, 'L'));
+}
+
+TEST_F(LabelRun, PrinterKindInEitherCaseChoosesTheCommandSet)
+{
+    p.put_file("DSET", "\"ME\",\"a\",\"i\"\r\n");
+    label("IBM");
+    p.go();
+    EXPECT_NE(p.printed().find("\x1b" "2"), std::string::npos) << "the IBM list spacing";
+}
+
+struct MessageCase {
+    bool tagscr21;
+    int entries;
+    int entry_count;
+    std::string message;
+};
+
+class PrintingMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(PrintingMessage, DependsOnTheEntryCount)
+{
+    const auto& c = GetParam();
+    ProgramRun p{c.tagscr21 ? programs::tagscr21_profile() : programs::tagscrsl_profile()};
+    p.put_file("DSET", "\"ME\",\"b\",\"e\"\r\n");
+    auto& disk = p.drives.disks[2];
+    for (int i = 0; i < c.entries; ++i) {
+        disk.entries.push_back(testing_support::file_entry("F" + std::to_string(i)));
+    }
+    std::string while_printing;
+    p.printer.before_send = [&] { while_printing = p.line(15); };
+    p.terminal.type("\rD\r\rNAME\r");
+    p.go();
+    EXPECT_EQ(while_printing, "           " + c.message);
+    EXPECT_EQ(p.run.entry_count, c.entry_count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, PrintingMessage,
+    ::testing::Values(MessageCase{true, 0, -1, "PRINTING A LABEL"}, MessageCase{true, 55, 55, "PRINTING A LABEL"},
+                      MessageCase{true, 56, 56, "PRINTING TWO LABELS"},
+                      MessageCase{true, 120, 110, "PRINTING TWO LABELS"},
+                      MessageCase{false, 90, 90, "PRINTING A LABEL"},
+                      MessageCase{false, 91, 91, "PRINTING MAXIMUM 90 FILENAMES ON LABEL FOR 3.5 INCH DISK"},
+                      MessageCase{false, 120, 120, "PRINTING MAXIMUM 90 FILENAMES ON LABEL FOR 3.5 INCH DISK"}));
+
+TEST_F(LabelRun, PrinterFaultShowsItsErrorAndTheSameDiskCanBeLabelledAgain)
+{
+    p.printer.fail_after = 20;
+    label("FIRST TRY");
+    p.terminal.then([&] {
+        EXPECT_EQ(p.line(14), "                             Is your printer ready?");
+        p.printer.fail_after = std::numeric_limits<std::size_t>::max();
+        p.printer.received.clear();
+    });
+    p.terminal.type(" ");
+    label(" ");
+    p.go();
+    EXPECT_EQ(p.printer.jobs_ended, 1u);
+    EXPECT_NE(p.printed().find("FIRST TRY\r\n"), std::string::npos);
+}
+
+TEST_F(LabelRun, DriveNotReadyIsReportedAndTheNextEnterReadsAgain)
+{
+    p.drives.disks.erase(1);
+    p.terminal.type("\r");
+    p.terminal.then([&] {
+        EXPECT_EQ(p.line(14), "                             Disk drive is not ready");
+        disk_with(1);
+    });
+    p.terminal.type(" ");
+    label("NOW READY");
+    p.go();
+    EXPECT_EQ(p.printer.jobs_ended, 1u);
+}
+
+}  // namespace
