@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and in-process tests, the
-# runs of the built programs in tmux, and the fuzzer for a short time.
+# Builds everything and runs every test: the unit and in-process tests and
+# the runs of the built programs in tmux, then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for
+# a short, fixed time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+
+echo "== under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAGSCR_SANITIZE=ON >/dev/null
+cmake --build "$root/build-asan"
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
+
+echo "== fuzzing the disk-image reader"
+"$root/fuzz/run.sh" "${FUZZ_SECONDS:-30}"

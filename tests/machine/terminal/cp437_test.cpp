@@ -101,7 +101,8 @@ TEST(Cp437, HighHalfAgreesWithTheSystemConverter)
         char* out_at = reinterpret_cast<char*>(out.data());
         std::size_t out_left = out.size();
         ASSERT_NE(iconv(converter, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1));
-        const char32_t expected = out[0] | (out[1] << 8U) | (out[2] << 16U) | (static_cast<char32_t>(out[3]) << 24U);
+        const char32_t expected = static_cast<char32_t>(out[0]) | (static_cast<char32_t>(out[1]) << 8U) |
+                                  (static_cast<char32_t>(out[2]) << 16U) | (static_cast<char32_t>(out[3]) << 24U);
         EXPECT_EQ(cp437_to_unicode(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
     }
     iconv_close(converter);
