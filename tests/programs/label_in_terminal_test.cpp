@@ -1,0 +1,127 @@
+// A whole label run of each built program in a real terminal: setup, a disk
+// image made with mtools, a name, and the label in the printer file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "tests/support/temp_folder.hpp"
+#include "tests/support/tmux_session.hpp"
+
+namespace {
+
+using testing_support::shell_output;
+using testing_support::TmuxSession;
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytes free that mdir reports for the image.
+std::string mdir_bytes_free(const std::string& image)
+{
+    const std::string listing = shell_output("MTOOLS_NO_VFAT=1 mdir -i '" + image + "' :: 2>/dev/null");
+    std::smatch match;
+    static const std::regex free_line(R"(([0-9 ]+) bytes free)");
+    if (!std::regex_search(listing, match, free_line)) {
+        return {};
+    }
+    std::string digits;
+    for (const char c : match[1].str()) {
+        if (c != ' ') {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+struct RunCase {
+    std::string program;
+    std::string format;  // mformat -f
+    std::string printer_kind;
+    std::string sort_order;
+};
+
+class LabelInTerminal : public ::testing::TestWithParam<RunCase> {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::tmux_available() || shell_output("command -v mformat").empty()) {
+            GTEST_SKIP() << "tmux or mtools is not installed";
+        }
+    }
+    testing_support::TempFolder folder;
+};
+
+TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
+{
+    const auto& c = GetParam();
+    const std::string image = (folder.path() / "disk.img").string();
+    const std::string make = "cd '" + folder.path().string() + "' && mformat -C -i disk.img -f " + c.format +
+                             " -v WORK :: && printf 'hello' > README.TXT && printf 'x' > ZEBRA.BAS && "
+                             "printf 'yy' > APPLE.DOC && mcopy -i disk.img README.TXT ZEBRA.BAS APPLE.DOC :: && "
+                             "rm README.TXT ZEBRA.BAS APPLE.DOC";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string bytes_free = mdir_bytes_free(image);
+    ASSERT_FALSE(bytes_free.empty());
+
+    const std::string program = testing_support::built_program(c.program).string();
+    TmuxSession session(program + " --drive-a disk.img --printer labels.prn", folder.path());
+    ASSERT_TRUE(session.wait_for("Press <S> Key"));
+    session.keys("S");
+    ASSERT_TRUE(session.wait_for("ENTER YOUR NAME:"));
+    session.text("J SMITH");
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("WHICH DRIVE"));
+    session.keys("a Enter");
+    ASSERT_TRUE(session.wait_for("<I>BM PRINTER"));
+    session.text(c.printer_kind);
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("Or Don't sort"));
+    session.text(c.sort_order);
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("label a disk:"));
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("ENTER A NAME FOR THIS DISK:"));
+
+    const auto rows = session.rows();
+    if (c.sort_order == "D") {
+        EXPECT_EQ(rows[0], "WORK         README  TXT  ZEBRA   BAS  APPLE   DOC");
+        EXPECT_EQ(rows[1], " 4 Files on this disk --- " + bytes_free + "  Bytes free" +
+                               (c.program == "tagscrsl" ? "." : ""));
+    } else {
+        EXPECT_EQ(rows[0], "APPLE   DOC  README  TXT  WORK         ZEBRA   BAS");
+        EXPECT_EQ(rows[1], " 4  files on this disk sorted by filename ---  " + bytes_free + " bytes free");
+    }
+    session.text("MY WORK DISK");
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("label a disk:"));
+    session.keys("E");
+    EXPECT_EQ(session.wait_for_exit(), 0);
+
+    const std::string printed = file_bytes(folder.path() / "labels.prn");
+    EXPECT_NE(printed.find("MY WORK DISK\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("Lib"), std::string::npos);
+    EXPECT_NE(printed.find("J SMITH\r\n"), std::string::npos);
+    EXPECT_NE(printed.find(bytes_free), std::string::npos);
+    // Five names to a line on the 5.25-inch label, three with a blank after
+    // each on the 3.5-inch one.
+    const std::string gap = c.program == "tagscrsl" ? " " : "";
+    const std::string first_two = c.sort_order == "D" ? "WORK         " + gap + "README  TXT  "
+                                                      : "APPLE   DOC  " + gap + "README  TXT  ";
+    EXPECT_NE(printed.find(first_two), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LabelInTerminal,
+                         ::testing::Values(RunCase{"tagscr21", "360", "E", "N"}, RunCase{"tagscr21", "1200", "I", "D"},
+                                           RunCase{"tagscrsl", "720", "i", "n"},
+                                           RunCase{"tagscrsl", "1440", "e", "D"}),
+                         [](const auto& test_info) {
+                             const RunCase& c = test_info.param;
+                             return c.program + "_" + c.format + "K_" + c.printer_kind + c.sort_order;
+                         });
+
+}  // namespace
