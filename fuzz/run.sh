@@ -15,12 +15,12 @@ build=$root/build-fuzz
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAGSCR_FUZZ=ON -DTAGSCR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_seeds
+cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus
 
 corpus=$build/fuzz/corpus
 artifacts=$build/fuzz/artifacts
 mkdir -p "$corpus" "$artifacts"
-"$build/fuzz/tagscr_fuzz_seeds" "$corpus"
+"$build/fuzz/tagscr_fuzz_corpus" "$corpus"
 
 exec "$build/fuzz/tagscr_fuzz_image" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
   -print_final_stats=1 "$corpus"
