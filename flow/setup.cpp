@@ -11,28 +11,17 @@ namespace {
 
 constexpr int input_past_end = 62;
 
-void heading_edge(console::Console& con, int row, std::string_view left, std::string_view right)
-{
-    con.locate(row, 24);
-    con.put_line(left);
-    con.locate(row, 25);
-    for (int i = 0; i < 25; ++i) {
-        con.put_text(box::horizontal);
-    }
-    con.put_line(right);
-}
-
 void draw_setup_screen(console::Console& con)
 {
     con.clear_screen();
-    heading_edge(con, 4, box::top_left, box::top_right);
+    box::edge(con, 4, 24, 25, box::top_left, box::top_right);
     con.locate(5, 24);
     con.put_text(box::vertical);
     con.put_text("       SETUP ROUTINE     ");
     con.put_line(box::vertical);
     con.put_line();
     con.put_line();
-    heading_edge(con, 6, box::bottom_left, box::bottom_right);
+    box::edge(con, 6, 24, 25, box::bottom_left, box::bottom_right);
     con.put_line();
     con.put_line();
     con.put_spaces(16);

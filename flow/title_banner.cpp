@@ -9,18 +9,6 @@ namespace {
 
 constexpr int banner_inner_width = 40;
 
-void frame_edge(console::Console& con, int row, std::string_view left, std::string_view right)
-{
-    con.locate(row, 19);
-    con.put_line(left);
-    con.locate(row, 20);
-    for (int i = 0; i < banner_inner_width; ++i) {
-        con.put_text(box::horizontal);
-    }
-    con.locate(row, 60);
-    con.put_line(right);
-}
-
 // One row inside the frame, the text starting `before` blanks in.
 void frame_row(console::Console& con, int row, int before, std::string_view text)
 {
@@ -40,7 +28,7 @@ void show_title_banner(RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
-    frame_edge(con, 5, box::top_left, box::top_right);
+    box::edge(con, 5, 19, banner_inner_width, box::top_left, box::top_right);
     frame_row(con, 6, banner_inner_width, {});
     frame_row(con, 7, 12, "DISK TAGSCRIBER");
     frame_row(con, 8, 18, run.profile.version_text);
@@ -50,7 +38,7 @@ void show_title_banner(RunState& run)
     frame_row(con, 12, 13, run.profile.second_credit_line);
     frame_row(con, 13, banner_inner_width, {});
     frame_row(con, 14, banner_inner_width, {});
-    frame_edge(con, 15, box::bottom_left, box::bottom_right);
+    box::edge(con, 15, 19, banner_inner_width, box::bottom_left, box::bottom_right);
 }
 
 int centred_message_column(const RunState& run)
