@@ -1,0 +1,83 @@
+// The same label through each kind of printer target of the built program:
+// a file, a FIFO standing in for a printer device, and a print queue command.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/support/temp_folder.hpp"
+#include "tests/support/tmux_session.hpp"
+
+namespace {
+
+using testing_support::shell_output;
+using testing_support::TmuxSession;
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PrinterTargets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::tmux_available() || shell_output("command -v mformat").empty()) {
+            GTEST_SKIP() << "tmux or mtools is not installed";
+        }
+        const std::string make = "cd '" + folder.path().string() +
+                                 "' && mformat -C -i disk.img -f 360 :: && for f in A B C D E F G; do "
+                                 "printf x > $f.TXT; done && mcopy -i disk.img A.TXT B.TXT C.TXT D.TXT E.TXT F.TXT "
+                                 "G.TXT :: && rm ?.TXT && printf '\"ME\",\"a\",\"E\"\\r\\n' > DSET";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+
+    // Labels the disk once with the printer wired to `target`.
+    void label_with(const std::string& target)
+    {
+        const auto program = testing_support::built_program("tagscr21").string();
+        TmuxSession session(program + " --drive-a disk.img --printer '" + target + "'", folder.path());
+        ASSERT_TRUE(session.wait_for("Press <S> Key"));
+        session.keys("Enter");
+        ASSERT_TRUE(session.wait_for("Or Don't sort"));
+        session.keys("N Enter");
+        ASSERT_TRUE(session.wait_for("label a disk:"));
+        session.keys("Enter");
+        ASSERT_TRUE(session.wait_for("ENTER A NAME FOR THIS DISK:"));
+        session.text("SEVEN FILES");
+        session.keys("Enter");
+        ASSERT_TRUE(session.wait_for("label a disk:"));
+        session.keys("e");
+        ASSERT_EQ(session.wait_for_exit(), 0);
+    }
+
+    testing_support::TempFolder folder;
+};
+
+TEST_F(PrinterTargets, FileDeviceAndQueueGetTheSameBytes)
+{
+    label_with("file.prn");
+
+    const auto fifo = folder.path() / "lp0";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string reader = "cd '" + folder.path().string() + "' && (cat lp0 > device.prn &)";
+    ASSERT_EQ(std::system(reader.c_str()), 0);
+    label_with(fifo.string());
+
+    label_with("|cat > queue.prn");
+
+    const std::string from_file = file_bytes(folder.path() / "file.prn");
+    EXPECT_NE(from_file.find("\x1bx1\x1b" "E\x1bG\x1b" "0SEVEN FILES\r\n"), std::string::npos);
+    EXPECT_EQ(from_file.substr(from_file.size() - 6), "\x1b@\r\n\r\n");
+    EXPECT_EQ(file_bytes(folder.path() / "queue.prn"), from_file);
+    for (int i = 0; i < 50 && file_bytes(folder.path() / "device.prn").size() < from_file.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(file_bytes(folder.path() / "device.prn"), from_file);
+}
+
+}  // namespace
