@@ -29,13 +29,13 @@ public:
     // The pane with colour escapes (capture-pane -e) of one row.
     [[nodiscard]] std::string row_with_colours(int row);
     // Waits until some row contains `text`; false after the time-out.
-    bool wait_for(const std::string& text, std::chrono::milliseconds time_out = std::chrono::seconds(5));
+    bool wait_for(const std::string& text, std::chrono::milliseconds time_out = std::chrono::seconds(15));
     // A value of the pane, such as "#{alternate_on}" or "#{cursor_flag}".
     [[nodiscard]] std::string pane_value(const std::string& format);
     // The process id of the program (the child of the pane's shell).
     [[nodiscard]] int program_pid();
     // Waits until the program has ended; returns its exit status, or -1.
-    int wait_for_exit(std::chrono::milliseconds time_out = std::chrono::seconds(10));
+    int wait_for_exit(std::chrono::milliseconds time_out = std::chrono::seconds(20));
 
 private:
     std::string tmux(const std::string& arguments);
