@@ -25,7 +25,8 @@ namespace {
 // this one's.
 std::string without_old_status(const std::string& command, const std::filesystem::path& folder)
 {
-    std::filesystem::remove(folder / ".exit-status");
+    std::error_code ignored;
+    std::filesystem::remove(folder / ".exit-status", ignored);
     return command;
 }
 

@@ -1,0 +1,326 @@
+// Real faults met by a program in a real terminal: each case makes the
+// fault on the host (a missing or short DSET, a read-only or full file
+// system, a user without rights, a floppy that is missing, blank or
+// unreadable, a printer with nobody reading or one that has stopped, a print
+// command that fails), checks the error screen, the space bar and the
+// label-or-exit prompt, puts the fault right and labels the same floppy.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "tests/support/acceptance_desk.hpp"
+#include "tests/support/acceptance_terminal.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using acceptance::file_bytes;
+using acceptance::write_bytes;
+
+constexpr std::string_view old_settings = "\"J SMITH\",\"a\",\"E\"\r\n";
+constexpr std::string_view disk_name = "LEDGERS 1988";
+// The last bytes of an Epson label: ESC @ and two line ends on the 5.25-inch
+// label, three on the 3.5-inch one.
+std::string epson_label_end(const std::string& program)
+{
+    return program == "tagscrsl" ? "\x1b@\r\n\r\n\r\n" : "\x1b@\r\n\r\n";
+}
+
+// The start folder with its DSET, and beside it the desk: the floppy image
+// wired to drive A and the printer. The owners of mounts, modes and the FIFO
+// live here so that they are undone after the program has gone.
+class FaultDesk {
+public:
+    FaultDesk() : start(root.path() / "start"), desk(root.path() / "desk")
+    {
+        fs::create_directory(start);
+        fs::create_directory(desk);
+        acceptance::PlainUser::let_through(root.path());
+        printer_target = (desk / "labels.prn").string();
+        printout = desk / "labels.prn";
+        write_bytes(start / "DSET", old_settings);
+        made_floppy = acceptance::make_floppy(image(), "360", "", {{"LEDGER.DAT", "1988"}, {"LEDGER.BAK", "1987"}});
+    }
+
+    [[nodiscard]] fs::path image() const { return desk / "drive.img"; }
+
+    // What the printer got, once it holds a label ending in `end`.
+    std::string printed(const std::string& end)
+    {
+        if (!fifo) {
+            return file_bytes(printout);
+        }
+        // The reader of the FIFO may still be a little behind.
+        std::string got;
+        for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
+            got = fifo->received();
+            if (got.find(disk_name) != std::string::npos && got.ends_with(end)) {
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return got;
+    }
+
+    testing_support::TempFolder root;
+    fs::path start;
+    fs::path desk;
+    std::string printer_target;
+    fs::path printout;
+    bool made_floppy = false;
+    acceptance::PlainUser user;
+    std::string prefix;  // the plain user's, in the permission cases
+
+    std::unique_ptr<acceptance::TmpfsMount> tmpfs;
+    std::unique_ptr<acceptance::ReadOnlyBind> read_only;
+    std::unique_ptr<acceptance::ModeChange> mode;
+    std::unique_ptr<acceptance::FifoPrinter> fifo;
+    fs::path filler;
+};
+
+enum class Needs { nothing, mounting, plain_user };
+// Where the fault strikes: while the setup writes DSET, when ENTER starts
+// the label run, or while the label prints.
+enum class Stage { setup_writes, label_run, printing };
+
+struct FaultCase {
+    std::string name;
+    std::string program;
+    Needs needs;
+    Stage stage;
+    std::string hint;
+    std::function<bool(FaultDesk&)> cause;  // before the program starts
+    std::function<bool(FaultDesk&)> put_right;
+    std::chrono::milliseconds wait = 5s;  // for the error screen
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name << " in " << c.program;
+}
+
+bool mount_tmpfs(std::unique_ptr<acceptance::TmpfsMount>& owner, const fs::path& folder)
+{
+    owner = std::make_unique<acceptance::TmpfsMount>(folder, 64);
+    return owner->mounted();
+}
+
+const FaultCase fault_cases[] = {
+    {"DsetMissing", "tagscr21", Needs::nothing, Stage::label_run, "File not found. [dset or dir]",
+     [](FaultDesk& d) { return fs::remove(d.start / "DSET"); },
+     [](FaultDesk& d) {
+         write_bytes(d.start / "DSET", old_settings);
+         return true;
+     }},
+    {"DsetShort", "tagscrsl", Needs::nothing, Stage::label_run, "Be sure to use the Setup Option.",
+     [](FaultDesk& d) {
+         write_bytes(d.start / "DSET", "\"J SMITH\",\"a\"\r\n");
+         return true;
+     },
+     [](FaultDesk& d) {
+         write_bytes(d.start / "DSET", old_settings);
+         return true;
+     }},
+    {"DsetUnreadable", "tagscr21", Needs::plain_user, Stage::label_run, "TS disk is write-protected",
+     [](FaultDesk& d) {
+         d.mode = std::make_unique<acceptance::ModeChange>(d.start / "DSET", fs::perms::none);
+         return true;
+     },
+     [](FaultDesk& d) {
+         d.mode->reset();
+         return true;
+     }},
+    {"FloppyMissing", "tagscrsl", Needs::nothing, Stage::label_run, "Disk drive is not ready",
+     [](FaultDesk& d) {
+         fs::rename(d.image(), d.desk / "out-of-the-drive.img");
+         return true;
+     },
+     [](FaultDesk& d) {
+         fs::rename(d.desk / "out-of-the-drive.img", d.image());
+         return true;
+     }},
+    {"FloppyNotFormatted", "tagscr21", Needs::nothing, Stage::label_run, "Disk media error",
+     [](FaultDesk& d) {
+         fs::rename(d.image(), d.desk / "formatted.img");
+         write_bytes(d.image(), std::string(368640, '\xf6'));  // as it comes from the box
+         return true;
+     },
+     [](FaultDesk& d) {
+         fs::rename(d.desk / "formatted.img", d.image());
+         return true;
+     }},
+    {"FloppyUnreadable", "tagscrsl", Needs::plain_user, Stage::label_run, "Is the disk formatted?",
+     [](FaultDesk& d) {
+         d.mode = std::make_unique<acceptance::ModeChange>(d.image(), fs::perms::none);
+         return true;
+     },
+     [](FaultDesk& d) {
+         d.mode->reset();
+         return true;
+     }},
+    {"PrinterWithNobodyReading", "tagscr21", Needs::nothing, Stage::printing, "Is your printer ready?",
+     [](FaultDesk& d) {
+         d.fifo = std::make_unique<acceptance::FifoPrinter>(d.desk / "lp0");
+         d.printer_target = d.fifo->path().string();
+         return true;
+     },
+     [](FaultDesk& d) {
+         d.fifo->start_reading();
+         return true;
+     }},
+    // The one case that waits for the programs' printer time-out of 10 s.
+    {"PrinterStopped", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
+     [](FaultDesk& d) {
+         d.fifo = std::make_unique<acceptance::FifoPrinter>(d.desk / "lp0");
+         d.printer_target = d.fifo->path().string();
+         return d.fifo->jam();
+     },
+     [](FaultDesk& d) {
+         d.fifo->start_reading();
+         return true;
+     },
+     25s},
+    {"PrintCommandFails", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
+     [](FaultDesk& d) {
+         d.printout = d.desk / "spool" / "label.prn";
+         d.printer_target = "|cat > '" + d.printout.string() + "'";
+         return true;
+     },
+     [](FaultDesk& d) { return fs::create_directory(d.desk / "spool"); }},
+    {"PrinterFileOnAFullDisk", "tagscr21", Needs::mounting, Stage::printing, "Is your printer ready?",
+     [](FaultDesk& d) {
+         const fs::path paper = d.desk / "paper";
+         fs::create_directory(paper);
+         if (!mount_tmpfs(d.tmpfs, paper)) {
+             return false;
+         }
+         d.printout = paper / "labels.prn";
+         d.printer_target = d.printout.string();
+         d.filler = acceptance::fill_up(paper);
+         return true;
+     },
+     [](FaultDesk& d) { return fs::remove(d.filler); }},
+    {"SetupOnAWriteProtectedDisk", "tagscrsl", Needs::mounting, Stage::setup_writes, "TS disk is write-protected",
+     [](FaultDesk& d) {
+         d.read_only = std::make_unique<acceptance::ReadOnlyBind>(d.start);
+         return d.read_only->mounted();
+     },
+     [](FaultDesk& d) { return d.read_only->make_writable(); }},
+    {"SetupInAFolderNotTheOperators", "tagscr21", Needs::plain_user, Stage::setup_writes,
+     "TS disk is write-protected",
+     [](FaultDesk& d) {
+         using fs::perms;
+         d.mode = std::make_unique<acceptance::ModeChange>(
+             d.start, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                          perms::others_read | perms::others_exec);
+         return true;
+     },
+     [](FaultDesk& d) {
+         d.mode->reset();
+         return d.user.hand_over(d.start);
+     }},
+    {"SetupOnAFullDisk", "tagscr21", Needs::mounting, Stage::setup_writes, "Disk is full",
+     [](FaultDesk& d) {
+         if (!mount_tmpfs(d.tmpfs, d.start)) {
+             return false;
+         }
+         write_bytes(d.start / "DSET", old_settings);
+         d.filler = acceptance::fill_up(d.start);
+         return true;
+     },
+     [](FaultDesk& d) { return fs::remove(d.filler); }},
+};
+
+class RealFault : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::tmux_available() || !acceptance::mtools_available()) {
+            GTEST_SKIP() << "tmux or mtools is not installed";
+        }
+        const auto& c = GetParam();
+        if (c.needs == Needs::mounting) {
+            if (const auto why = acceptance::mounting_refused()) {
+                GTEST_SKIP() << *why << "; the in-memory fault table covers this fault";
+            }
+        }
+        if (c.needs == Needs::plain_user) {
+            if (const auto why = acceptance::PlainUser::refused(testing_support::built_program(c.program))) {
+                GTEST_SKIP() << *why << "; the in-memory fault table covers this fault";
+            }
+            d.prefix = d.user.prefix();
+            ASSERT_TRUE(d.user.hand_over(d.desk));
+        }
+        ASSERT_TRUE(d.made_floppy);
+    }
+
+    [[nodiscard]] std::string command() const
+    {
+        return d.prefix + testing_support::built_program(GetParam().program).string() + " --drive-a '" +
+               d.image().string() + "' --printer '" + d.printer_target + "'";
+    }
+
+    FaultDesk d;
+    std::unique_ptr<acceptance::ProgramTerminal> terminal;  // goes before the desk is cleared
+};
+
+TEST_P(RealFault, ErrorScreenThenThePromptThenTheSameFloppyOnceItIsPutRight)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE(c.cause(d)) << "the fault could not be made";
+    terminal = std::make_unique<acceptance::ProgramTerminal>(command(), d.start);
+    auto& t = *terminal;
+
+    switch (c.stage) {
+    case Stage::setup_writes: ASSERT_TRUE(t.setup("NEW OWNER", "b", "I")); break;
+    case Stage::label_run:
+    case Stage::printing:
+        ASSERT_TRUE(t.skip_setup());
+        ASSERT_TRUE(t.choose_sort("N"));
+        ASSERT_TRUE(t.shows_label_or_exit_prompt());
+        if (c.stage == Stage::label_run) {
+            t.session().keys("Enter");
+        } else {
+            ASSERT_TRUE(t.start_label());
+            t.session().text(std::string(disk_name));
+            t.session().keys("Enter");
+        }
+        break;
+    }
+    ASSERT_TRUE(t.wait_for("ERROR CONDITION", c.wait));
+    EXPECT_TRUE(t.shows_error_screen(c.hint));
+    if (c.stage == Stage::setup_writes) {
+        EXPECT_EQ(file_bytes(d.start / "DSET"), old_settings) << "the old settings are kept";
+        EXPECT_FALSE(fs::exists(d.start / ".DSET.new"));
+    }
+
+    ASSERT_TRUE(c.put_right(d)) << "the fault could not be put right";
+    t.session().keys("Space");
+    if (c.stage == Stage::setup_writes) {
+        // The run goes on to the sort choice it has not made yet.
+        ASSERT_TRUE(t.choose_sort("N"));
+    } else {
+        ASSERT_TRUE(t.wait_for("label a disk:"));
+    }
+    EXPECT_TRUE(t.shows_label_or_exit_prompt());
+
+    ASSERT_TRUE(t.start_label());
+    EXPECT_EQ(t.session().rows()[0], "LEDGER  BAK  LEDGER  DAT");
+    // After a printing fault a leading blank reuses the name typed before.
+    ASSERT_TRUE(t.name_disk(c.stage == Stage::printing ? " " : std::string(disk_name)));
+    const std::string end = epson_label_end(c.program);
+    const std::string printed = d.printed(end);
+    const auto title = printed.rfind(std::string(disk_name) + "\r\n");
+    ASSERT_NE(title, std::string::npos) << "no label was printed";
+    EXPECT_NE(printed.find("J SMITH\r\n", title), std::string::npos) << "with the owner of the old settings";
+    EXPECT_TRUE(printed.ends_with(end)) << "the label is whole";
+    EXPECT_TRUE(t.leave());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RealFault, ::testing::ValuesIn(fault_cases),
+                         [](const auto& test_info) { return test_info.param.name; });
+
+}  // namespace
