@@ -3,7 +3,7 @@
 # need, when they are missing. Run as root, or with sudo available.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev tmux mtools python3 procps "$@")
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev tmux mtools python3 procps valgrind "$@")
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
