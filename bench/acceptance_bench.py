@@ -50,6 +50,7 @@ import tempfile
 import time
 
 SOURCE_TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(SOURCE_TREE, "tests", "endurance"))
 import label_terminal as lt  # noqa: E402
 from terminal_bench import (  # noqa: E402

@@ -40,6 +40,7 @@ import tempfile
 import termios
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
 import terminal_bench  # noqa: E402  (the path above comes first)
 from terminal_bench import BACKSPACE, COLUMNS, ENTER, ROWS, Measured  # noqa: E402,F401
