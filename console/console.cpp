@@ -9,13 +9,17 @@ Console::Console(MachineParts parts) : parts_(parts), printer_(parts.printer), f
     screen_.fill_rows(1, machine::screen_rows, blank());
 }
 
+// A printer can keep the program waiting: the operator sees the printing
+// message meanwhile, not the prompt answered last.
 void Console::printer_text(std::string_view text)
 {
+    show();
     printer_.send_item(text);
 }
 
 void Console::printer_line(std::string_view text)
 {
+    show();
     printer_.send_item(text);
     printer_.send_line_end();
 }

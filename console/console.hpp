@@ -69,8 +69,13 @@ public:
     void close_file(int channel);
     void release_file_channels();
 
-    // Drives, for the disk services of the directory reader.
-    [[nodiscard]] machine::DriveBay& drives() { return parts_.drives; }
+    // Drives, for the disk services of the directory reader. A floppy takes
+    // its time, so what the screen says is shown first.
+    [[nodiscard]] machine::DriveBay& drives()
+    {
+        show();
+        return parts_.drives;
+    }
 
     // Date, pause, end.
     [[nodiscard]] std::string today_text() const;
