@@ -1,0 +1,349 @@
+// The programs cut short: SIGINT, SIGTERM and SIGHUP at every screen and
+// while a label is printing end the program by that signal with the
+// terminal put back and no file left half-written; SIGKILL or SIGTERM at a
+// random moment of the setup's last ENTER leaves DSET whole, either the old
+// settings or the new; SIGKILL right after a label leaves the whole label in
+// the printer file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <set>
+#include <thread>
+
+#include "tests/support/acceptance_desk.hpp"
+#include "tests/support/acceptance_terminal.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using acceptance::file_bytes;
+using acceptance::ProgramTerminal;
+using acceptance::write_bytes;
+
+constexpr std::string_view old_settings = "\"OLD OWNER\",\"a\",\"E\"\r\n";
+constexpr std::string_view new_settings = "\"NEW OWNER\",\"b\",\"I\"\r\n";
+
+class SignalDesk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::tmux_available() || !acceptance::mtools_available()) {
+            GTEST_SKIP() << "tmux or mtools is not installed";
+        }
+        write_bytes(at("DSET"), old_settings);
+        ASSERT_TRUE(acceptance::make_floppy(at("drive.img"), "360", "", {{"TAXES.WKS", "1988"}}));
+    }
+    [[nodiscard]] fs::path at(const std::string& name) const { return folder.path() / name; }
+
+    // The files of the start folder that were not there before the run, bar
+    // the ones a run may leave.
+    [[nodiscard]] std::set<std::string> strays(const std::set<std::string>& allowed) const
+    {
+        std::set<std::string> found;
+        for (const auto& file : fs::directory_iterator(folder.path())) {
+            const std::string name = file.path().filename().string();
+            if (!allowed.contains(name)) {
+                found.insert(name);
+            }
+        }
+        return found;
+    }
+
+    testing_support::TempFolder folder;
+};
+
+struct Signal {
+    int number;
+    const char* name;
+};
+
+constexpr Signal sigint{SIGINT, "INT"};
+constexpr Signal sigterm{SIGTERM, "TERM"};
+constexpr Signal sighup{SIGHUP, "HUP"};
+constexpr Signal sigkill{SIGKILL, "KILL"};
+
+// The shell's status of a program ended by the signal.
+int status_of(const Signal& s)
+{
+    return 128 + s.number;
+}
+
+::testing::AssertionResult send(ProgramTerminal& t, const Signal& s)
+{
+    const int pid = t.session().program_pid();
+    if (pid <= 0 || ::kill(pid, s.number) != 0) {
+        return ::testing::AssertionFailure() << "no program to send SIG" << s.name << " to";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---- every screen, and printing ---------------------------------------------
+
+enum class Stage {
+    first_screen,
+    owner_name,
+    drive_question,
+    printer_question,
+    sort_choice,
+    label_or_exit,
+    disk_name,
+    error_screen,
+    printing,
+    exit_screen,
+};
+
+struct StageCase {
+    std::string name;
+    Stage stage;
+};
+
+void PrintTo(const StageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+using SignalParam = std::tuple<std::string, StageCase, Signal>;
+
+class SignalAtAScreen : public SignalDesk, public ::testing::WithParamInterface<SignalParam> {
+protected:
+    // Takes the run to the stage; typed answers are left half done.
+    ::testing::AssertionResult reach(ProgramTerminal& t, Stage stage)
+    {
+        auto& s = t.session();
+        if (stage == Stage::first_screen) {
+            return t.wait_for("Press <S> Key for Setup Routine");
+        }
+        if (stage <= Stage::printer_question) {
+            if (auto shown = t.wait_for("Press <S> Key for Setup Routine"); !shown) {
+                return shown;
+            }
+            s.keys("S");
+            if (auto shown = t.wait_for("ENTER YOUR NAME:"); !shown) {
+                return shown;
+            }
+            s.text(stage == Stage::owner_name ? "HALF A NA" : "NEW OWNER");
+            if (stage == Stage::owner_name) {
+                return t.wait_for("HALF A NA");
+            }
+            s.keys("Enter");
+            if (auto shown = t.wait_for("WHICH DRIVE WILL YOU USE"); !shown) {
+                return shown;
+            }
+            if (stage == Stage::drive_question) {
+                return ::testing::AssertionSuccess();
+            }
+            s.keys("b Enter");
+            if (auto shown = t.wait_for("<I>BM PRINTER"); !shown) {
+                return shown;
+            }
+            s.text("I");
+            return t.wait_for("<I>BM PRINTER ? I");
+        }
+        if (auto skipped = t.skip_setup(); !skipped) {
+            return skipped;
+        }
+        if (stage == Stage::sort_choice) {
+            return t.wait_for("Or Don't sort <D>:");
+        }
+        if (auto chosen = t.choose_sort("N"); !chosen) {
+            return chosen;
+        }
+        switch (stage) {
+        case Stage::label_or_exit: return ::testing::AssertionSuccess();
+        case Stage::disk_name:
+            if (auto started = t.start_label(); !started) {
+                return started;
+            }
+            s.text("HALF A DISK NA");
+            return t.wait_for("HALF A DISK NA");
+        case Stage::error_screen:
+            fs::remove(at("drive.img"));
+            s.keys("Enter");
+            return t.wait_for("Press Space Bar to Continue");
+        case Stage::printing:
+            if (auto started = t.start_label(); !started) {
+                return started;
+            }
+            s.text("TAX RETURNS");
+            s.keys("Enter");
+            return t.wait_for("PRINTING A LABEL");
+        case Stage::exit_screen:
+            s.keys("E");
+            return t.wait_for("THANKS FOR USING THIS PROGRAM.");
+        default: return ::testing::AssertionFailure() << "no way to that stage";
+        }
+    }
+};
+
+TEST_P(SignalAtAScreen, EndsTheProgramWithTheTerminalPutBackAndNoFileHalfWritten)
+{
+    const auto& [program, stage, sig] = GetParam();
+    // The print command takes its time, so that the signal comes while the
+    // label is being printed.
+    ProgramTerminal t(testing_support::built_program(program).string() +
+                          " --drive-a drive.img --printer '|sleep 2; cat > queued.prn'",
+                      folder.path());
+    ASSERT_TRUE(reach(t, stage.stage));
+    ASSERT_TRUE(send(t, sig));
+    EXPECT_EQ(t.session().wait_for_exit(), status_of(sig));
+    EXPECT_TRUE(t.terminal_put_back());
+    EXPECT_EQ(file_bytes(at("DSET")), old_settings);
+    EXPECT_EQ(strays({"DSET", "drive.img", "queued.prn", ".exit-status"}), std::set<std::string>{});
+}
+
+const StageCase stages[] = {
+    {"FirstScreen", Stage::first_screen},   {"OwnerName", Stage::owner_name},
+    {"DriveQuestion", Stage::drive_question}, {"PrinterQuestion", Stage::printer_question},
+    {"SortChoice", Stage::sort_choice},     {"LabelOrExit", Stage::label_or_exit},
+    {"DiskName", Stage::disk_name},         {"ErrorScreen", Stage::error_screen},
+    {"Printing", Stage::printing},          {"ExitScreen", Stage::exit_screen},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stages, SignalAtAScreen,
+                         ::testing::Combine(::testing::Values("tagscr21", "tagscrsl"), ::testing::ValuesIn(stages),
+                                            ::testing::Values(sigint, sigterm, sighup)),
+                         [](const auto& test_info) {
+                             return std::get<0>(test_info.param) + "_" + std::get<1>(test_info.param).name + "_" +
+                                    std::get<2>(test_info.param).name;
+                         });
+
+// ---- a kill while the setup writes DSET --------------------------------------
+
+using KillParam = std::tuple<std::string, Signal>;
+
+class KillDuringTheSetupWrite : public SignalDesk, public ::testing::WithParamInterface<KillParam> {
+protected:
+    [[nodiscard]] ino_t inode_of(const std::string& name) const
+    {
+        struct stat info {};
+        return ::stat(at(name).c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    // Spins until the setup has begun to write: the new file is there, or
+    // DSET has already been replaced. Gives up after a second.
+    void wait_for_the_write(ino_t old_inode) const
+    {
+        for (const auto until = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < until;) {
+            if (fs::exists(at(".DSET.new")) || inode_of("DSET") != old_inode) {
+                return;
+            }
+        }
+    }
+};
+
+TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
+{
+    const auto& [program, sig] = GetParam();
+    constexpr int rounds = 16;
+    // Seeded from the test's name: the same moments on every run.
+    std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>{}(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    std::uniform_int_distribution<int> after_the_key_us(0, 3000);
+    std::uniform_int_distribution<int> into_the_write_us(0, 400);
+    // What an earlier kill may have left; the setup writes over it.
+    write_bytes(at(".DSET.new"), "\"STALE\",\"a\"");
+    int kept_old = 0;
+    int took_new = 0;
+    int left_new_file = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        write_bytes(at("DSET"), old_settings);
+        // Every other round aims at the write itself, which takes well under
+        // a millisecond; the others kill at any moment after the key.
+        const bool aim_at_the_write = round % 2 == 1;
+        if (aim_at_the_write) {
+            fs::remove(at(".DSET.new"));
+        }
+        const ino_t old_inode = inode_of("DSET");
+        ProgramTerminal t(testing_support::built_program(program).string(), folder.path());
+        auto& s = t.session();
+        ASSERT_TRUE(t.wait_for("Press <S> Key for Setup Routine"));
+        s.keys("S");
+        ASSERT_TRUE(t.wait_for("ENTER YOUR NAME:"));
+        s.text("NEW OWNER");
+        s.keys("Enter");
+        ASSERT_TRUE(t.wait_for("WHICH DRIVE WILL YOU USE"));
+        s.keys("b Enter");
+        ASSERT_TRUE(t.wait_for("<I>BM PRINTER"));
+        s.text("I");
+        ASSERT_TRUE(t.wait_for("<I>BM PRINTER ? I"));
+        const int pid = s.program_pid();
+        ASSERT_GT(pid, 0);
+        s.keys("Enter");
+        if (aim_at_the_write) {
+            wait_for_the_write(old_inode);
+            std::this_thread::sleep_for(std::chrono::microseconds(into_the_write_us(random)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(after_the_key_us(random)));
+        }
+        ASSERT_EQ(::kill(pid, sig.number), 0);
+        ASSERT_EQ(s.wait_for_exit(), status_of(sig));
+
+        const std::string settings = file_bytes(at("DSET"));
+        ASSERT_TRUE(settings == old_settings || settings == new_settings)
+            << "DSET holds " << ::testing::PrintToString(settings);
+        (settings == old_settings ? kept_old : took_new) += 1;
+        if (sig.number == SIGKILL) {
+            left_new_file += fs::exists(at(".DSET.new")) ? 1 : 0;
+        } else {
+            // Only a kill that cannot be caught may leave the new file behind.
+            EXPECT_FALSE(fs::exists(at(".DSET.new")));
+            EXPECT_TRUE(t.terminal_put_back());
+        }
+    }
+    // How the kills fell, for whoever reads the test report.
+    RecordProperty("kept_old", kept_old);
+    RecordProperty("took_new", took_new);
+    RecordProperty("left_new_file", left_new_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KillDuringTheSetupWrite,
+                         ::testing::Combine(::testing::Values("tagscr21", "tagscrsl"),
+                                            ::testing::Values(sigkill, sigterm)),
+                         [](const auto& test_info) {
+                             return std::get<0>(test_info.param) + "_" + std::get<1>(test_info.param).name;
+                         });
+
+// ---- a kill right after a label --------------------------------------------
+
+class KillAfterALabel : public SignalDesk, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KillAfterALabel, ThePrinterFileHoldsTheWholeLabel)
+{
+    const std::string program = testing_support::built_program(GetParam()).string();
+    // The label as a run that ends well prints it.
+    const fs::path calm = at("calm");
+    fs::create_directory(calm);
+    write_bytes(calm / "DSET", old_settings);
+    {
+        ProgramTerminal t(program + " --drive-a '" + at("drive.img").string() + "' --printer labels.prn", calm);
+        ASSERT_TRUE(t.skip_setup());
+        ASSERT_TRUE(t.choose_sort("N"));
+        ASSERT_TRUE(t.start_label());
+        ASSERT_TRUE(t.name_disk("TAX RETURNS"));
+        ASSERT_TRUE(t.leave());
+    }
+    const std::string whole_label = file_bytes(calm / "labels.prn");
+    ASSERT_NE(whole_label.find("TAX RETURNS\r\n"), std::string::npos);
+
+    // A stale new settings file from an earlier kill is not what is read.
+    write_bytes(at(".DSET.new"), "\"STALE\",\"b\",\"I\"\r\n");
+    ProgramTerminal t(program + " --drive-a drive.img --printer labels.prn", folder.path());
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort("N"));
+    ASSERT_TRUE(t.start_label());
+    ASSERT_TRUE(t.name_disk("TAX RETURNS"));
+    ASSERT_TRUE(send(t, sigkill));
+    ASSERT_EQ(t.session().wait_for_exit(), status_of(sigkill));
+    EXPECT_EQ(file_bytes(at("labels.prn")), whole_label);
+    EXPECT_EQ(file_bytes(at("DSET")), old_settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KillAfterALabel, ::testing::Values("tagscr21", "tagscrsl"));
+
+}  // namespace
