@@ -3,7 +3,8 @@
 # need, when they are missing. Run as root, or with sudo available.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev tmux mtools python3 procps valgrind "$@")
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev tmux mtools python3 procps valgrind
+          libcairo2-dev fonts-dejavu-core poppler-utils "$@")
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

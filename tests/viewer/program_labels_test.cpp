@@ -1,0 +1,143 @@
+// The labels both programs really print, fed from the in-memory machine's
+// printer port to the viewer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/run_state.hpp"
+#include "labels/single_label_layout.hpp"
+#include "labels/two_label_layout.hpp"
+#include "programs/profiles.hpp"
+#include "tests/support/memory_machine.hpp"
+#include "viewer/command_set_guess.hpp"
+#include "viewer/label_split.hpp"
+#include "viewer/paper_units.hpp"
+#include "viewer/stream_interpreter.hpp"
+
+namespace {
+
+using labels::PrinterVariant;
+using viewer::CommandSet;
+
+struct LabelRun {
+    explicit LabelRun(const flow::Profile& profile) : run(m.con, profile)
+    {
+        run.rule_line = std::string(static_cast<std::size_t>(profile.rule_length), '-');
+        run.settings.owner_name = "J. SMITH";
+        run.bytes_free = 362496;
+        for (int position = 1; position <= catalog::catalog_capacity; ++position) {
+            run.catalog.label_text[static_cast<std::size_t>(position)] =
+                "F" + std::to_string(1000 + position).substr(1) + "    TXT  ";
+        }
+    }
+
+    void disk(const std::string& name, int entries)
+    {
+        run.disk_name = name;
+        run.entry_count = static_cast<std::int16_t>(entries);
+        run.work_count = run.entry_count;
+    }
+
+    [[nodiscard]] std::vector<std::uint8_t> stream() const
+    {
+        const auto printed = m.printed();
+        return {printed.begin(), printed.end()};
+    }
+
+    testing_support::MemoryMachine m;
+    flow::RunState run;
+};
+
+CommandSet command_set_of(PrinterVariant variant)
+{
+    return variant == PrinterVariant::ibm ? CommandSet::ibm : CommandSet::epson;
+}
+
+std::int64_t paper_moved(CommandSet set, const std::vector<std::uint8_t>& stream)
+{
+    viewer::StreamInterpreter interpreter(set);
+    interpreter.feed(stream);
+    return interpreter.state().paper;
+}
+
+constexpr std::int64_t in_72nds(int n)
+{
+    return n * viewer::steps_per_72nd;
+}
+
+TEST(ProgramLabels, Tagscr21OnEpsonMovesOneAndAHalfInchesALabel)
+{
+    LabelRun bench(programs::tagscr21_profile());
+    int labels = 0;
+    for (const int entries : {-1, 1, 54, 55, 56, 110}) {
+        bench.disk("DISK " + std::to_string(entries), entries);
+        labels::print_label_525(bench.run, PrinterVariant::epson);
+        labels += entries > 55 ? 2 : 1;
+        EXPECT_EQ(paper_moved(CommandSet::epson, bench.stream()), labels * in_72nds(108)) << entries;
+    }
+}
+
+TEST(ProgramLabels, TagscrslOnEpsonMovesA72ndShortOfThreeInches)
+{
+    LabelRun bench(programs::tagscrsl_profile());
+    for (const int entries : {-1, 89, 120}) {
+        bench.m.printer.received.clear();
+        bench.disk("DISK", entries);
+        labels::print_label_35(bench.run, PrinterVariant::epson);
+        EXPECT_EQ(paper_moved(CommandSet::epson, bench.stream()), in_72nds(215)) << entries;
+    }
+}
+
+struct ProgramCase {
+    const char* name;
+    bool five_and_a_quarter;
+    PrinterVariant variant;
+};
+
+void PrintTo(const ProgramCase& each, std::ostream* os)
+{
+    *os << each.name;
+}
+
+class EveryLabelFound : public ::testing::TestWithParam<ProgramCase> {};
+
+// Disks of both sizes of label run, one after another: each label is found
+// at its title, the stream tells its own command set, and the text reaches
+// no further than the label size allows.
+TEST_P(EveryLabelFound, AtItsTitle)
+{
+    const auto& param = GetParam();
+    LabelRun bench(param.five_and_a_quarter ? programs::tagscr21_profile() : programs::tagscrsl_profile());
+    std::vector<std::string> titles;
+    for (const int entries : {7, 60, 0, 110}) {
+        bench.disk("DISK " + std::to_string(entries), entries == 0 ? -1 : entries);
+        if (param.five_and_a_quarter) {
+            labels::print_label_525(bench.run, param.variant);
+        } else {
+            labels::print_label_35(bench.run, param.variant);
+        }
+        titles.push_back(bench.run.disk_name);
+        if (param.five_and_a_quarter && entries > 55) {
+            titles.push_back("#2: " + bench.run.disk_name);
+        }
+    }
+    const auto stream = bench.stream();
+    const CommandSet set = command_set_of(param.variant);
+    EXPECT_EQ(viewer::guess_command_set(stream), set);
+    const auto labels = viewer::split_labels(viewer::interpret(set, stream));
+    ASSERT_EQ(labels.size(), titles.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i].runs.front().text, titles[i]);
+    }
+    EXPECT_EQ(viewer::label_size_of(labels), param.five_and_a_quarter ? viewer::LabelSize::five_and_a_quarter
+                                                                      : viewer::LabelSize::three_and_a_half);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EveryLabelFound,
+                         ::testing::Values(ProgramCase{"tagscr21_epson", true, PrinterVariant::epson},
+                                           ProgramCase{"tagscr21_ibm", true, PrinterVariant::ibm},
+                                           ProgramCase{"tagscrsl_epson", false, PrinterVariant::epson},
+                                           ProgramCase{"tagscrsl_ibm", false, PrinterVariant::ibm}),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+}  // namespace

@@ -1,0 +1,37 @@
+// tagview [--kind epson|ibm|auto] [--stock NAME] [--start N] INPUT -o OUTPUT
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "viewer/command_set.hpp"
+#include "viewer/label_stock.hpp"
+
+namespace viewer {
+
+inline constexpr std::string_view standard_input_name = "-";
+
+struct TagviewCommand {
+    enum class Action { render, help, version };
+
+    Action action = Action::render;
+    std::optional<CommandSet> command_set = CommandSet::epson;  // none: told from the stream
+    const LabelStock* stock = nullptr;
+    int start = 1;
+    std::string input;  // a path, or "-" for standard input
+    std::filesystem::path output;
+};
+
+struct TagviewCommandError {
+    std::string message;  // one line, without the program's name
+};
+
+[[nodiscard]] std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(
+    std::span<const std::string_view> args);
+[[nodiscard]] std::string tagview_usage();
+
+}  // namespace viewer

@@ -1,0 +1,55 @@
+#include "viewer/tagview_run.hpp"
+
+#include <variant>
+
+#include "viewer/stream_input.hpp"
+#include "viewer/stream_rendering.hpp"
+#include "viewer/tagview_command_line.hpp"
+
+namespace viewer {
+namespace {
+
+int fail(std::ostream& err, const std::string& message)
+{
+    err << "tagview: " << message << '\n';
+    return tagview_failed;
+}
+
+std::variant<StreamBytes, std::string> read_input(const TagviewCommand& command, std::istream& standard_input)
+{
+    if (command.input == standard_input_name) {
+        return read_stream(standard_input, "standard input");
+    }
+    return read_stream_file(command.input);
+}
+
+}  // namespace
+
+int run_tagview(std::span<const std::string_view> args, std::istream& standard_input, std::ostream& out,
+                std::ostream& err)
+{
+    const auto parsed = parse_tagview_command_line(args);
+    if (const auto* problem = std::get_if<TagviewCommandError>(&parsed)) {
+        return fail(err, problem->message);
+    }
+    const auto& command = std::get<TagviewCommand>(parsed);
+    if (command.action == TagviewCommand::Action::help) {
+        out << tagview_usage();
+        return 0;
+    }
+    if (command.action == TagviewCommand::Action::version) {
+        out << "tagview (Disk Tagscriber) " << TAGSCR_VERSION << '\n';
+        return 0;
+    }
+    const auto stream = read_input(command, standard_input);
+    if (const auto* problem = std::get_if<std::string>(&stream)) {
+        return fail(err, *problem);
+    }
+    const RenderSettings settings{command.command_set, command.stock, command.start};
+    if (const auto problem = render_stream(std::get<StreamBytes>(stream), settings, command.output)) {
+        return fail(err, *problem);
+    }
+    return 0;
+}
+
+}  // namespace viewer
