@@ -1,0 +1,67 @@
+// Any byte stream, decoded under both command sets, split into labels and
+// laid out on the strip and on a sheet. Besides the sanitizers' findings it
+// stops on a broken promise of the decoder: bytes fed in two pieces print
+// what they print in one, the head stays on the print line and the paper
+// only moves forward.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "viewer/command_set_guess.hpp"
+#include "viewer/label_split.hpp"
+#include "viewer/label_stock.hpp"
+#include "viewer/page_layout.hpp"
+#include "viewer/stream_interpreter.hpp"
+
+namespace {
+
+void require(bool kept)
+{
+    if (!kept) {
+        __builtin_trap();
+    }
+}
+
+std::vector<viewer::TextRun> in_two_pieces(viewer::CommandSet set, std::span<const std::uint8_t> stream)
+{
+    viewer::StreamInterpreter interpreter(set);
+    const std::size_t half = stream.size() / 2;
+    interpreter.feed(stream.first(half));
+    interpreter.feed(stream.subspan(half));
+    interpreter.finish();
+    return interpreter.take_printed();
+}
+
+void check_runs(const std::vector<viewer::TextRun>& runs)
+{
+    std::int64_t paper = 0;
+    for (const auto& run : runs) {
+        require(run.paper >= paper);
+        require(run.head >= 0 && run.head + run.length * run.advance <= viewer::print_line_width);
+        paper = run.paper;
+    }
+}
+
+void lay_out_everywhere(const std::vector<viewer::TextRun>& runs, int start)
+{
+    for (const auto& stock : viewer::label_stocks()) {
+        const int places = stock.sheet ? stock.sheet->labels_per_sheet() : 1;
+        const auto pages = viewer::lay_out(viewer::split_labels(runs), stock, 1 + start % places);
+        require(!pages.empty());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> stream(data, size);
+    static_cast<void>(viewer::guess_command_set(stream));
+    for (const auto set : {viewer::CommandSet::epson, viewer::CommandSet::ibm}) {
+        const auto runs = viewer::interpret(set, stream);
+        check_runs(runs);
+        require(in_two_pieces(set, stream) == runs);
+        lay_out_everywhere(runs, size > 0 ? data[0] : 0);
+    }
+    return 0;
+}
