@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "tests/support/acceptance_desk.hpp"
 #include "tests/support/acceptance_terminal.hpp"

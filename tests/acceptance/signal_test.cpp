@@ -67,6 +67,11 @@ constexpr Signal sigterm{SIGTERM, "TERM"};
 constexpr Signal sighup{SIGHUP, "HUP"};
 constexpr Signal sigkill{SIGKILL, "KILL"};
 
+void PrintTo(const Signal& s, std::ostream* out)
+{
+    *out << "SIG" << s.name;
+}
+
 // The shell's status of a program ended by the signal.
 int status_of(const Signal& s)
 {
@@ -340,7 +345,9 @@ TEST_P(KillAfterALabel, ThePrinterFileHoldsTheWholeLabel)
     ASSERT_TRUE(t.name_disk("TAX RETURNS"));
     ASSERT_TRUE(send(t, sigkill));
     ASSERT_EQ(t.session().wait_for_exit(), status_of(sigkill));
-    EXPECT_EQ(file_bytes(at("labels.prn")), whole_label);
+    const std::string printed = file_bytes(at("labels.prn"));
+    EXPECT_EQ(printed, whole_label);
+    EXPECT_EQ(printed.find("STALE"), std::string::npos);
     EXPECT_EQ(file_bytes(at("DSET")), old_settings);
 }
 

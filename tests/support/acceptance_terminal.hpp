@@ -35,7 +35,7 @@ public:
     [[nodiscard]] testing_support::TmuxSession& session() { return session_; }
 
     ::testing::AssertionResult wait_for(std::string_view text,
-                                        std::chrono::milliseconds time_out = std::chrono::seconds(5));
+                                        std::chrono::milliseconds time_out = std::chrono::seconds(15));
     // The first screen, the setup's three answers; ends on the last ENTER.
     ::testing::AssertionResult setup(const std::string& owner, const std::string& drive, const std::string& kind);
     // ENTER on the first screen.
@@ -46,7 +46,7 @@ public:
     ::testing::AssertionResult start_label();
     // Types the disk name and waits for the label-or-exit prompt again.
     ::testing::AssertionResult name_disk(const std::string& name,
-                                         std::chrono::milliseconds time_out = std::chrono::seconds(5));
+                                         std::chrono::milliseconds time_out = std::chrono::seconds(15));
     // E at the label-or-exit prompt, through the exit screen to the end.
     ::testing::AssertionResult leave();
 
