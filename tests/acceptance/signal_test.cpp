@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <random>
 #include <set>
@@ -221,25 +223,38 @@ INSTANTIATE_TEST_SUITE_P(Stages, SignalAtAScreen,
 
 using KillParam = std::tuple<std::string, Signal>;
 
-class KillDuringTheSetupWrite : public SignalDesk, public ::testing::WithParamInterface<KillParam> {
-protected:
-    [[nodiscard]] ino_t inode_of(const std::string& name) const
+// Wakes when anything in a folder is opened, created, written or renamed.
+class FolderWatch {
+public:
+    explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
     {
-        struct stat info {};
-        return ::stat(at(name).c_str(), &info) == 0 ? info.st_ino : 0;
-    }
-
-    // Spins until the setup has begun to write: the new file is there, or
-    // DSET has already been replaced. Gives up after a second.
-    void wait_for_the_write(ino_t old_inode) const
-    {
-        for (const auto until = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < until;) {
-            if (fs::exists(at(".DSET.new")) || inode_of("DSET") != old_inode) {
-                return;
-            }
+        if (fd_ >= 0) {
+            ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_ATTRIB);
         }
     }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // True when something happened within the time-out.
+    bool wait(std::chrono::milliseconds time_out) const
+    {
+        pollfd ready{fd_, POLLIN, 0};
+        return fd_ >= 0 && ::poll(&ready, 1, static_cast<int>(time_out.count())) > 0;
+    }
+
+private:
+    int fd_;
 };
+
+using KillParam = std::tuple<std::string, Signal>;
+
+class KillDuringTheSetupWrite : public SignalDesk, public ::testing::WithParamInterface<KillParam> {};
 
 TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
 {
@@ -259,12 +274,9 @@ TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
         SCOPED_TRACE("round " + std::to_string(round));
         write_bytes(at("DSET"), old_settings);
         // Every other round aims at the write itself, which takes well under
-        // a millisecond; the others kill at any moment after the key.
+        // a millisecond: the kill comes soon after the program first touches
+        // the folder. The others kill at any moment after the key.
         const bool aim_at_the_write = round % 2 == 1;
-        if (aim_at_the_write) {
-            fs::remove(at(".DSET.new"));
-        }
-        const ino_t old_inode = inode_of("DSET");
         ProgramTerminal t(testing_support::built_program(program).string(), folder.path());
         auto& s = t.session();
         ASSERT_TRUE(t.wait_for("Press <S> Key for Setup Routine"));
@@ -279,9 +291,10 @@ TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
         ASSERT_TRUE(t.wait_for("<I>BM PRINTER ? I"));
         const int pid = s.program_pid();
         ASSERT_GT(pid, 0);
+        const FolderWatch watch(folder.path());
         s.keys("Enter");
         if (aim_at_the_write) {
-            wait_for_the_write(old_inode);
+            watch.wait(1s);
             std::this_thread::sleep_for(std::chrono::microseconds(into_the_write_us(random)));
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(after_the_key_us(random)));
