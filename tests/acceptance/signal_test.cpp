@@ -265,8 +265,10 @@ TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
         ::testing::UnitTest::GetInstance()->current_test_info()->name())));
     std::uniform_int_distribution<int> after_the_key_us(0, 3000);
     std::uniform_int_distribution<int> into_the_write_us(0, 400);
-    // What an earlier kill may have left; the setup writes over it.
-    write_bytes(at(".DSET.new"), "\"STALE\",\"a\"");
+    if (sig.number == SIGKILL) {
+        // What an earlier kill may have left; the setup writes over it.
+        write_bytes(at(".DSET.new"), "\"STALE\",\"a\"");
+    }
     int kept_old = 0;
     int took_new = 0;
     int left_new_file = 0;
