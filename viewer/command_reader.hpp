@@ -35,8 +35,6 @@ public:
 
     // Takes the next byte; gives the command that this byte completes.
     [[nodiscard]] std::optional<Command> take(std::uint8_t byte);
-    // True while a command has begun and not ended.
-    [[nodiscard]] bool inside_command() const { return phase_ != Phase::idle; }
 
 private:
     enum class Phase { idle, letter, leading, data, list };

@@ -17,8 +17,6 @@ struct PrinterState {
     int head = 0;                     // 1/120 inch from the left end of the line
     std::int64_t paper = 0;           // 1/216 inch moved since the start
     std::uint32_t end_marks = 0;      // resets and line cancels so far
-
-    bool operator==(const PrinterState&) const = default;
 };
 
 }  // namespace viewer

@@ -98,10 +98,10 @@ void StreamInterpreter::act_on_escape(const Command& command)
     case 'A': set_spacing_in_72nds(parameter); break;
     case '2': start_stored_spacing(); break;
     case '@': reset(); break;
+    case shift_in_code:  // ESC SI is SI on the Epson set
+        state_.style.condensed = state_.style.condensed || set_ == CommandSet::epson;
+        break;
     default: break;
-    }
-    if (command.code == shift_in_code && set_ == CommandSet::epson) {  // ESC SI: condensed, as SI
-        state_.style.condensed = true;
     }
 }
 

@@ -42,9 +42,9 @@ std::string file_text(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool have_pdftotext()
+bool have_poppler_utils()
 {
-    return std::system("pdftotext -v >/dev/null 2>&1") == 0;
+    return std::system("pdftotext -v >/dev/null 2>&1 && pdfinfo -v >/dev/null 2>&1") == 0;
 }
 
 // The words of page `page` with their boxes, from pdftotext -bbox.
@@ -95,8 +95,8 @@ constexpr double position_tolerance = 1.5;  // points
 
 TEST_F(RenderedFiles, PdfTextSitsOnItsLabelOfTheSheet)
 {
-    if (!have_pdftotext()) {
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    if (!have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
     }
     const Disk first{.name = "ALPHADISK", .owner = "Ann", .entries = 12};
     const Disk second{.name = "BRAVODISK", .owner = "Bob", .entries = 3};
@@ -126,8 +126,8 @@ TEST_F(RenderedFiles, PdfTextSitsOnItsLabelOfTheSheet)
 
 TEST_F(RenderedFiles, PdfPagesHaveTheSizeOfTheStock)
 {
-    if (!have_pdftotext()) {
-        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    if (!have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
     }
     const auto pdf = render(viewer_test::label_35(CommandSet::epson, Disk{}), "a4-35", 1, "a4.pdf");
     const auto info = pdf.string() + ".info";

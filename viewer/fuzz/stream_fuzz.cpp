@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "viewer/command_set_guess.hpp"
 #include "viewer/label_split.hpp"
