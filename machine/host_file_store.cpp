@@ -1,6 +1,7 @@
 #include "machine/host_file_store.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,24 @@ public:
 
 private:
     UniqueFd fd_;
+};
+
+// Holds back every signal for its lifetime, so that a file is never created
+// without being known to the clean-up that a signal runs.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
 };
 
 int sync_folder(const std::filesystem::path& folder)
@@ -128,6 +147,7 @@ Opened<OutputFile> HostFileStore::open_output(std::string_view name)
         return {nullptr, EISDIR};
     }
     auto temporary = folder_ / ("." + std::string(name) + ".new");
+    const SignalsHeld held;
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
     if (!fd.valid()) {
         return {nullptr, errno};

@@ -14,7 +14,6 @@
 #include "machine/drives/host_drive_bay.hpp"
 #include "machine/emergency_exit.hpp"
 #include "machine/host_file_store.hpp"
-#include "machine/printer/printer_target.hpp"
 #include "machine/terminal/ncurses_terminal.hpp"
 #include "programs/command_line.hpp"
 #include "viewer/rendering_printer_port.hpp"

@@ -16,3 +16,5 @@ ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
 
 echo "== fuzzing the disk-image reader"
 "$root/fuzz/run.sh" "${FUZZ_SECONDS:-30}"
+echo "== fuzzing the printer stream decoder"
+"$root/viewer/fuzz/run.sh" "${FUZZ_SECONDS:-30}"
