@@ -2,41 +2,16 @@
 // image made with mtools, a name, and the label in the printer file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <regex>
 
+#include "tests/support/acceptance_desk.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/support/tmux_session.hpp"
 
 namespace {
 
 using testing_support::shell_output;
+using acceptance::file_bytes;
 using testing_support::TmuxSession;
-
-std::string file_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The bytes free that mdir reports for the image.
-std::string mdir_bytes_free(const std::string& image)
-{
-    const std::string listing = shell_output("MTOOLS_NO_VFAT=1 mdir -i '" + image + "' :: 2>/dev/null");
-    std::smatch match;
-    static const std::regex free_line(R"(([0-9 ]+) bytes free)");
-    if (!std::regex_search(listing, match, free_line)) {
-        return {};
-    }
-    std::string digits;
-    for (const char c : match[1].str()) {
-        if (c != ' ') {
-            digits += c;
-        }
-    }
-    return digits;
-}
 
 struct RunCase {
     std::string program;
@@ -65,7 +40,7 @@ TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
                              "printf 'yy' > APPLE.DOC && mcopy -i disk.img README.TXT ZEBRA.BAS APPLE.DOC :: && "
                              "rm README.TXT ZEBRA.BAS APPLE.DOC";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    const std::string bytes_free = mdir_bytes_free(image);
+    const std::string bytes_free = acceptance::bytes_free(image);
     ASSERT_FALSE(bytes_free.empty());
 
     const std::string program = testing_support::built_program(c.program).string();

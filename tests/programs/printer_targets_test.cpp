@@ -4,23 +4,17 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "tests/support/acceptance_desk.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/support/tmux_session.hpp"
 
 namespace {
 
 using testing_support::shell_output;
+using acceptance::file_bytes;
 using testing_support::TmuxSession;
-
-std::string file_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class PrinterTargets : public ::testing::Test {
 protected:

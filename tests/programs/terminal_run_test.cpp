@@ -1,21 +1,15 @@
 // The built programs in a real 80x25 terminal.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
+#include "tests/support/acceptance_desk.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/support/tmux_session.hpp"
 
 namespace {
 
+using acceptance::file_bytes;
 using testing_support::TmuxSession;
-
-std::string file_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RealTerminal : public ::testing::TestWithParam<std::string> {
 protected:
