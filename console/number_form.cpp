@@ -1,5 +1,6 @@
 #include "console/number_form.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,12 @@ struct Decimal {
 
 Decimal round_half_up(double magnitude, int precision)
 {
-    // glibc prints the exact binary value, so the digit after the last kept
-    // one decides the rounding without a second rounding in between.
+    // Sixty digits show the exact binary value far enough that the digit
+    // after the last kept one decides the rounding without a second rounding
+    // in between. to_chars ignores the locale: the point is always '.'.
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.60e", magnitude);
-    const std::string_view text(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 60);
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const auto e_position = text.find('e');
     std::string digits;
     for (const char c : text.substr(0, e_position)) {
@@ -32,7 +34,7 @@ Decimal round_half_up(double magnitude, int precision)
             digits += c;
         }
     }
-    int exponent = std::atoi(buffer + e_position + 1);
+    int exponent = std::atoi(std::string(text.substr(e_position + 1)).c_str());
     const bool round_up = digits[static_cast<std::size_t>(precision)] >= '5';
     digits.resize(static_cast<std::size_t>(precision));
     if (round_up) {

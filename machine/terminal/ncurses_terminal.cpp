@@ -38,7 +38,7 @@ void use_the_users_locale()
 {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     if (current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0) {
-        std::setlocale(LC_ALL, "");
+        std::setlocale(LC_CTYPE, "");
     }
 }
 

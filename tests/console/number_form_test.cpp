@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.hpp"
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <variant>
 
 namespace {
@@ -39,6 +44,43 @@ TEST(FitWidth, PadsOrCuts)
     EXPECT_EQ(console::fit_width("README", 8), "README  ");
     EXPECT_EQ(console::fit_width("COMMANDXY", 8), "COMMANDX");
     EXPECT_EQ(console::fit_width("", 5), "     ");
+}
+
+}  // namespace
+
+namespace {
+
+// A German locale made for the test, so that it is there on any machine
+// with the locale sources.
+bool make_comma_locale(const std::filesystem::path& folder)
+{
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
+                                "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return false;
+    }
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    return true;
+}
+
+// The number form is the same whatever the user's locale says about the
+// decimal point.
+TEST(NumberFormLocale, CommaDecimalLocaleChangesNothing)
+{
+    const testing_support::TempFolder folder;
+    const std::string before(std::setlocale(LC_NUMERIC, nullptr));
+    if (!make_comma_locale(folder.path()) || std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        ::unsetenv("LOCPATH");
+        GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    }
+    const std::string big = console::number_text(std::int32_t{362496});
+    const std::string small = console::number_text(0.25f);
+    const std::string huge = console::number_text(1e16);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ::unsetenv("LOCPATH");
+    EXPECT_EQ(big, " 362496");
+    EXPECT_EQ(small, " .25");
+    EXPECT_EQ(huge, " 1D+16");
 }
 
 }  // namespace
