@@ -4,6 +4,7 @@
 // async-signal-safe calls.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 namespace machine {
@@ -21,6 +22,24 @@ void clear_terminal_restore();
 // number for `forget_temporary_file`, or -1 when no slot is free.
 int remember_temporary_file(const char* path);
 void forget_temporary_file(int slot);
+
+// Holds back every signal for its lifetime, so that a temporary file is
+// never created without being known to the clean-up that a signal runs.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+};
 
 // Runs the clean-up now (also used by std::terminate).
 void run_emergency_cleanup() noexcept;

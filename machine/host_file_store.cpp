@@ -1,7 +1,6 @@
 #include "machine/host_file_store.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,24 +32,6 @@ public:
 
 private:
     UniqueFd fd_;
-};
-
-// Holds back every signal for its lifetime, so that a file is never created
-// without being known to the clean-up that a signal runs.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        ::sigprocmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t previous_{};
 };
 
 int sync_folder(const std::filesystem::path& folder)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "machine/emergency_exit.hpp"
+
 namespace viewer {
 namespace {
 
@@ -21,10 +23,13 @@ std::filesystem::path temporary_beside(const std::filesystem::path& destination)
 FileBeside::FileBeside(std::filesystem::path destination)
     : destination_(std::move(destination)), temporary_(temporary_beside(destination_))
 {
+    const machine::SignalsHeld held;
     file_.reset(std::fopen(temporary_.c_str(), "wb"));
     if (!file_) {
         error_ = errno;
+        return;
     }
+    cleanup_slot_ = machine::remember_temporary_file(temporary_.c_str());
 }
 
 FileBeside::~FileBeside()
@@ -34,6 +39,7 @@ FileBeside::~FileBeside()
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
     }
+    machine::forget_temporary_file(cleanup_slot_);
 }
 
 bool FileBeside::write(const void* bytes, std::size_t count)
@@ -46,6 +52,9 @@ bool FileBeside::write(const void* bytes, std::size_t count)
 
 std::optional<std::string> FileBeside::commit()
 {
+    if (error_ == 0 && (std::fflush(file_.get()) != 0 || ::fsync(::fileno(file_.get())) != 0)) {
+        error_ = errno;
+    }
     if (error_ == 0 && std::fclose(file_.release()) != 0) {
         error_ = errno;
     }

@@ -1,6 +1,6 @@
 // A file written under a temporary name beside its own and renamed into
 // place once it is complete, so that no reader ever sees half of it. A file
-// that is not completed is removed.
+// that is not completed is removed, also when a signal ends the program.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,7 @@ private:
     std::filesystem::path temporary_;
     std::unique_ptr<std::FILE, Close> file_;
     int error_ = 0;
+    int cleanup_slot_ = -1;
     bool committed_ = false;
 };
 

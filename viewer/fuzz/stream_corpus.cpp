@@ -1,7 +1,7 @@
 // Writes the seed streams of the printer stream fuzz target: the labels of
 // both programs on both command sets, for a few disk sizes, and a label
 // broken off in the middle.
-//   tagview_fuzz_seeds FOLDER
+//   tagview_fuzz_corpus FOLDER
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +21,7 @@ void write_seed(const std::filesystem::path& folder, const std::string& name, co
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fputs("usage: tagview_fuzz_seeds FOLDER\n", stderr);
+        std::fputs("usage: tagview_fuzz_corpus FOLDER\n", stderr);
         return 2;
     }
     const std::filesystem::path folder(argv[1]);
