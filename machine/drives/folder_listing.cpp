@@ -105,8 +105,12 @@ DiskResult<std::optional<DirectoryEntry>> folder_entry(int folder, const std::st
 {
     struct stat info {};
     if (const int error = stat_entry(folder, name, info); error != 0) {
-        return error == EIO ? DiskResult<std::optional<DirectoryEntry>>{{}, DeviceFault::general_failure}
-                            : DiskResult<std::optional<DirectoryEntry>>{};
+        // An entry removed since the folder was listed is passed over; any
+        // other failure (no search right on the folder, an I/O error) is a
+        // fault, not an empty disk.
+        const bool gone = error == ENOENT || error == ENOTDIR;
+        return gone ? DiskResult<std::optional<DirectoryEntry>>{}
+                    : DiskResult<std::optional<DirectoryEntry>>{{}, DeviceFault::general_failure};
     }
     const DosStamp stamp = dos_stamp_of_local(info.st_mtim.tv_sec);
     return {DirectoryEntry{short_name, attributes_of(folder, name, info), stamp.time, stamp.date, size_of(info)}};
