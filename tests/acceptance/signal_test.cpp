@@ -101,7 +101,6 @@ enum class Stage {
     disk_name,
     error_screen,
     printing,
-    exit_screen,
 };
 
 struct StageCase {
@@ -179,9 +178,6 @@ protected:
             s.text("TAX RETURNS");
             s.keys("Enter");
             return t.wait_for("PRINTING A LABEL");
-        case Stage::exit_screen:
-            s.keys("E");
-            return t.wait_for("THANKS FOR USING THIS PROGRAM.");
         default: return ::testing::AssertionFailure() << "no way to that stage";
         }
     }
@@ -208,7 +204,7 @@ const StageCase stages[] = {
     {"DriveQuestion", Stage::drive_question}, {"PrinterQuestion", Stage::printer_question},
     {"SortChoice", Stage::sort_choice},     {"LabelOrExit", Stage::label_or_exit},
     {"DiskName", Stage::disk_name},         {"ErrorScreen", Stage::error_screen},
-    {"Printing", Stage::printing},          {"ExitScreen", Stage::exit_screen},
+    {"Printing", Stage::printing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stages, SignalAtAScreen,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace testing_support {
@@ -11,7 +12,10 @@ public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "tagscr-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        path_ = pattern;
     }
     ~TempFolder()
     {

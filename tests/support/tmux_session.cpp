@@ -107,7 +107,13 @@ int TmuxSession::program_pid()
 {
     const std::string shell = pane_value("#{pane_pid}");
     const std::string child = shell_output("pgrep -P " + shell + " -n");
-    return child.empty() ? -1 : std::stoi(child);
+    if (child.empty()) {
+        return -1;
+    }
+    // Once the program has ended the shell's child is the closing sleep,
+    // which is not the program.
+    const std::string name = shell_output("cat /proc/" + std::to_string(std::stoi(child)) + "/comm 2>/dev/null");
+    return name.rfind("tagscr", 0) == 0 ? std::stoi(child) : -1;
 }
 
 bool TmuxSession::wait_for(const std::string& text, std::chrono::milliseconds time_out)
