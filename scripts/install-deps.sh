@@ -3,7 +3,7 @@
 # need, when they are missing. Run as root, or with sudo available.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev tmux mtools python3 procps valgrind
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev tmux mtools python3 procps valgrind locales
           libcairo2-dev fonts-dejavu-core poppler-utils "$@")
 missing=()
 for package in "${packages[@]}"; do
