@@ -4,6 +4,7 @@
 
 
 #include "tests/support/acceptance_desk.hpp"
+#include "tests/support/acceptance_terminal.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/support/tmux_session.hpp"
 
@@ -11,7 +12,6 @@ namespace {
 
 using testing_support::shell_output;
 using acceptance::file_bytes;
-using testing_support::TmuxSession;
 
 struct RunCase {
     std::string program;
@@ -44,23 +44,11 @@ TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
     ASSERT_FALSE(bytes_free.empty());
 
     const std::string program = testing_support::built_program(c.program).string();
-    TmuxSession session(program + " --drive-a disk.img --printer labels.prn", folder.path());
-    ASSERT_TRUE(session.wait_for("Press <S> Key"));
-    session.keys("S");
-    ASSERT_TRUE(session.wait_for("ENTER YOUR NAME:"));
-    session.text("J SMITH");
-    session.keys("Enter");
-    ASSERT_TRUE(session.wait_for("WHICH DRIVE"));
-    session.keys("a Enter");
-    ASSERT_TRUE(session.wait_for("<I>BM PRINTER"));
-    session.text(c.printer_kind);
-    session.keys("Enter");
-    ASSERT_TRUE(session.wait_for("Or Don't sort"));
-    session.text(c.sort_order);
-    session.keys("Enter");
-    ASSERT_TRUE(session.wait_for("label a disk:"));
-    session.keys("Enter");
-    ASSERT_TRUE(session.wait_for("ENTER A NAME FOR THIS DISK:"));
+    acceptance::ProgramTerminal t(program + " --drive-a disk.img --printer labels.prn", folder.path());
+    auto& session = t.session();
+    ASSERT_TRUE(t.setup("J SMITH", "a", c.printer_kind));
+    ASSERT_TRUE(t.choose_sort(c.sort_order));
+    ASSERT_TRUE(t.start_label());
 
     const auto rows = session.rows();
     if (c.sort_order == "D") {
@@ -71,9 +59,7 @@ TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
         EXPECT_EQ(rows[0], "APPLE   DOC  README  TXT  WORK         ZEBRA   BAS");
         EXPECT_EQ(rows[1], " 4  files on this disk sorted by filename ---  " + bytes_free + " bytes free");
     }
-    session.text("MY WORK DISK");
-    session.keys("Enter");
-    ASSERT_TRUE(session.wait_for("label a disk:"));
+    ASSERT_TRUE(t.name_disk("MY WORK DISK"));
     session.keys("E");
     EXPECT_EQ(session.wait_for_exit(), 0);
 

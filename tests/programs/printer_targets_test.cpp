@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/acceptance_desk.hpp"
+#include "tests/support/acceptance_terminal.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/support/tmux_session.hpp"
 
@@ -14,7 +15,6 @@ namespace {
 
 using testing_support::shell_output;
 using acceptance::file_bytes;
-using testing_support::TmuxSession;
 
 class PrinterTargets : public ::testing::Test {
 protected:
@@ -34,19 +34,13 @@ protected:
     void label_with(const std::string& target)
     {
         const auto program = testing_support::built_program("tagscr21").string();
-        TmuxSession session(program + " --drive-a disk.img --printer '" + target + "'", folder.path());
-        ASSERT_TRUE(session.wait_for("Press <S> Key"));
-        session.keys("Enter");
-        ASSERT_TRUE(session.wait_for("Or Don't sort"));
-        session.keys("N Enter");
-        ASSERT_TRUE(session.wait_for("label a disk:"));
-        session.keys("Enter");
-        ASSERT_TRUE(session.wait_for("ENTER A NAME FOR THIS DISK:"));
-        session.text("SEVEN FILES");
-        session.keys("Enter");
-        ASSERT_TRUE(session.wait_for("label a disk:"));
-        session.keys("e");
-        ASSERT_EQ(session.wait_for_exit(), 0);
+        acceptance::ProgramTerminal t(program + " --drive-a disk.img --printer '" + target + "'", folder.path());
+        ASSERT_TRUE(t.skip_setup());
+        ASSERT_TRUE(t.choose_sort("N"));
+        ASSERT_TRUE(t.start_label());
+        ASSERT_TRUE(t.name_disk("SEVEN FILES"));
+        t.session().keys("e");
+        ASSERT_EQ(t.session().wait_for_exit(), 0);
     }
 
     testing_support::TempFolder folder;
