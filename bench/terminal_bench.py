@@ -53,24 +53,32 @@ class Measured(Exception):
     """The program could not be measured (it ended, or never answered)."""
 
 
+def start_in_pty(command, folder, environment=None):
+    """Starts `command` in `folder` on the slave side of a new 80x25 pseudo
+    terminal, as its controlling terminal; returns the master and the process."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    variables = dict(os.environ, TERM="xterm-256color", LINES=str(ROWS), COLUMNS=str(COLUMNS))
+    variables.update(environment or {})
+    process = subprocess.Popen(
+        list(command),
+        cwd=folder,
+        env=variables,
+        stdin=slave,
+        stdout=slave,
+        stderr=slave,
+        start_new_session=True,
+        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
+    )
+    os.close(slave)
+    return master, process
+
+
 class Session:
     """The program on the slave side of a pseudo terminal; we hold the master."""
 
     def __init__(self, program, folder):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        environment = dict(os.environ, TERM="xterm-256color", LINES=str(ROWS), COLUMNS=str(COLUMNS))
-        self.process = subprocess.Popen(
-            [program],
-            cwd=folder,
-            env=environment,
-            stdin=slave,
-            stdout=slave,
-            stderr=slave,
-            start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
-        )
-        os.close(slave)
+        self.master, self.process = start_in_pty([program], folder)
         self.output_bytes = 0
 
     def read_for(self, seconds):

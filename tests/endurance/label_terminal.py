@@ -27,17 +27,14 @@ scripted.
 
 import argparse
 import codecs
-import fcntl
 import os
 import re
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -276,23 +273,8 @@ class ProgramInTerminal(terminal_bench.Session):
     side of an 80x25 pseudo terminal, with a model of its screen."""
 
     def __init__(self, command, folder, patience_s=5.0, environment=None):
-        # The same terminal as terminal_bench.Session, for a whole command line.
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        variables = dict(os.environ, TERM="xterm-256color", LINES=str(ROWS), COLUMNS=str(COLUMNS))
-        variables.update(environment or {})
         self.started_at = time.perf_counter()
-        self.process = subprocess.Popen(
-            list(command),
-            cwd=folder,
-            env=variables,
-            stdin=slave,
-            stdout=slave,
-            stderr=slave,
-            start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
-        )
-        os.close(slave)
+        self.master, self.process = terminal_bench.start_in_pty(command, folder, environment)
         self.output_bytes = 0
         self.screen = ScreenModel()
         self.patience_s = patience_s
