@@ -16,31 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_folder.hpp"
+
 namespace printer_test {
 
-class TestFolder {
-public:
-    TestFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "printer-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TestFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TestFolder = testing_support::TempFolder;
 
 inline std::vector<std::uint8_t> bytes_of(const std::string& text)
 {
