@@ -11,13 +11,9 @@
 #include "machine/drives/host_drive_bay.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
 #include "tests/machine/drives/temp_folder.hpp"
+#include "tests/support/acceptance_desk.hpp"
 
 namespace {
-
-bool have_mtools()
-{
-    return std::system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") == 0;
-}
 
 // Runs an mtools command with the image; the paths here hold no quotes.
 bool mtools(const std::string& command)
@@ -25,32 +21,10 @@ bool mtools(const std::string& command)
     return std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string output_of(const std::string& command)
-{
-    std::string output;
-    struct PipeCloser {
-        void operator()(FILE* pipe) const { ::pclose(pipe); }
-    };
-    const std::unique_ptr<FILE, PipeCloser> pipe(::popen(("MTOOLS_SKIP_CHECK=1 " + command).c_str(), "r"));
-    std::array<char, 256> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) {
-        output += buffer.data();
-    }
-    return output;
-}
-
-// The "bytes free" figure of mdir.
+// The "bytes free" figure of mdir, -1 when it shows none.
 double mdir_bytes_free(const std::string& image)
 {
-    const std::string listing = output_of("mdir -i '" + image + "' ::");
-    const auto end = listing.find("bytes free");
-    const auto start = listing.rfind('\n', end);
-    std::string digits;
-    for (std::size_t i = start == std::string::npos ? 0 : start; i < end; ++i) {
-        if (std::isdigit(static_cast<unsigned char>(listing[i])) != 0) {
-            digits += listing[i];
-        }
-    }
+    const std::string digits = acceptance::bytes_free(image);
     return digits.empty() ? -1 : std::stod(digits);
 }
 
@@ -64,7 +38,7 @@ class MtoolsImages : public testing::TestWithParam<MformatCase> {
 protected:
     void SetUp() override
     {
-        if (!have_mtools()) {
+        if (!acceptance::mtools_available()) {
             GTEST_SKIP() << "mtools is not installed";
         }
     }
