@@ -18,7 +18,7 @@ template <typename Value>
 Value value_or_raise(const machine::DiskResult<Value>& result, std::string_view operation)
 {
     if (!result.ok()) {
-        console::raise_run_error(console::error_for_fault(result.fault), operation);
+        console::raise_run_error(console::error_for_fault(result.fault), operation, result.detail);
     }
     return result.value;
 }
@@ -27,7 +27,8 @@ std::unique_ptr<machine::Drive> open_drive(flow::RunState& run, std::string_view
 {
     auto opened = run.con.drives().open(drive_number_of(drive_text));
     if (!opened.drive) {
-        console::raise_run_error(console::error_for_fault(opened.fault), "drive " + std::string(drive_text));
+        console::raise_run_error(console::error_for_fault(opened.fault), "drive " + std::string(drive_text),
+                                 opened.detail);
     }
     return std::move(opened.drive);
 }

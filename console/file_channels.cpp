@@ -56,10 +56,12 @@ void FileChannels::open_input(std::string_view name, int channel)
     Channel& c = free_channel(channel);
     auto opened = store_.open_input(name);
     if (opened.error != 0) {
-        raise_run_error(error_for_host(opened.error, FileAccess::reading), "open " + std::string(name));
+        raise_run_error(error_for_host(opened.error, FileAccess::reading), "open " + std::string(name),
+                        host_detail(name, opened.error));
     }
     c = Channel{};
     c.taken = true;
+    c.name = name;
     c.input = std::move(opened.file);
 }
 
@@ -68,10 +70,12 @@ void FileChannels::open_output(std::string_view name, int channel)
     Channel& c = free_channel(channel);
     auto opened = store_.open_output(name);
     if (opened.error != 0) {
-        raise_run_error(error_for_host(opened.error, FileAccess::writing), "create " + std::string(name));
+        raise_run_error(error_for_host(opened.error, FileAccess::writing), "create " + std::string(name),
+                        host_detail(name, opened.error));
     }
     c = Channel{};
     c.taken = true;
+    c.name = name;
     c.output = std::move(opened.file);
 }
 
@@ -82,7 +86,7 @@ int FileChannels::peek(Channel& c)
         const auto result = c.input->read(c.buffer);
         if (result.error != 0) {
             c.buffer.clear();
-            raise_run_error(error_for_host(result.error, FileAccess::reading), "read");
+            raise_run_error(error_for_host(result.error, FileAccess::reading), "read", host_detail(c.name, result.error));
         }
         c.buffer.resize(result.count);
         c.read_position = 0;
@@ -169,7 +173,7 @@ void FileChannels::write_out(Channel& c, std::size_t count)
 {
     const std::span<const std::uint8_t> bytes(c.buffer.data(), count);
     if (const int error = c.output->write(bytes); error != 0) {
-        raise_run_error(error_for_host(error, FileAccess::writing), "write");
+        raise_run_error(error_for_host(error, FileAccess::writing), "write", host_detail(c.name, error));
     }
     c.buffer.erase(c.buffer.begin(), c.buffer.begin() + static_cast<std::ptrdiff_t>(count));
 }
@@ -205,7 +209,8 @@ void FileChannels::close_file(int channel)
             write_out(c, c.buffer.size());
         }
         if (const int error = c.output->commit(); error != 0) {
-            raise_run_error(error_for_host(error, FileAccess::writing), "close #" + std::to_string(channel));
+            raise_run_error(error_for_host(error, FileAccess::writing), "close #" + std::to_string(channel),
+                            host_detail(c.name, error));
         }
     }
     c = Channel{};

@@ -35,6 +35,7 @@ public:
 private:
     struct Channel {
         bool taken = false;
+        std::string name;  // the file's name, for the detail of an error
         std::unique_ptr<machine::InputFile> input;
         std::unique_ptr<machine::OutputFile> output;
         std::vector<std::uint8_t> buffer;  // unread input, or output not yet written

@@ -51,7 +51,7 @@ void PrinterChannel::deliver(const std::vector<std::uint8_t>& bytes)
 {
     job_open_ = true;
     if (const auto fault = port_.send(bytes); fault != machine::DeviceFault::none) {
-        raise_run_error(error_for_fault(fault), "printer");
+        raise_run_error(error_for_fault(fault), "printer", port_.fault_detail());
     }
 }
 
@@ -59,7 +59,7 @@ void PrinterChannel::end_job()
 {
     job_open_ = false;
     if (const auto fault = port_.end_job(); fault != machine::DeviceFault::none) {
-        raise_run_error(error_for_fault(fault), "printer");
+        raise_run_error(error_for_fault(fault), "printer", port_.fault_detail());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 namespace console {
 namespace {
@@ -65,14 +66,17 @@ constexpr std::array host_errors{
 
 }  // namespace
 
-RunError::RunError(int number, std::string where)
-    : std::runtime_error(std::string(error_text(number))), number_(number), where_(std::move(where))
+RunError::RunError(int number, std::string where, std::string detail)
+    : std::runtime_error(std::string(error_text(number))),
+      number_(number),
+      where_(std::move(where)),
+      detail_(std::move(detail))
 {
 }
 
-void raise_run_error(int number, std::string_view where)
+void raise_run_error(int number, std::string_view where, std::string_view detail)
 {
-    throw RunError(number, std::string(where));
+    throw RunError(number, std::string(where), std::string(detail));
 }
 
 std::string_view error_text(int number)
@@ -96,6 +100,11 @@ int error_for_host(int host_error, FileAccess access)
         }
     }
     return 57;  // EIO and every other device or disk fault
+}
+
+std::string host_detail(std::string_view name, int host_error)
+{
+    return std::string(name) + ": " + std::strerror(host_error);
 }
 
 int error_for_fault(machine::DeviceFault fault)

@@ -28,7 +28,32 @@ constexpr std::array hints{
     Hint{14, "Out of memory"},
 };
 
+constexpr int detail_row = 16;
+constexpr int detail_column = 30;
+constexpr std::size_t detail_width = 80 - detail_column + 1;
+
+void show_host_detail(console::Console& con, std::string_view host_detail)
+{
+    if (host_detail.empty()) {
+        return;
+    }
+    con.locate(detail_row, detail_column);
+    con.put_text(detail_line(host_detail));
+}
+
 }  // namespace
+
+std::string detail_line(std::string_view host_detail)
+{
+    std::string line(host_detail.substr(0, detail_width));
+    for (char& c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            c = '?';
+        }
+    }
+    return line;
+}
 
 std::string_view error_hint(int error_number)
 {
@@ -40,7 +65,7 @@ std::string_view error_hint(int error_number)
     return {};
 }
 
-void handle_run_error(RunState& run, int error_number)
+void handle_run_error(RunState& run, int error_number, std::string_view host_detail)
 {
     auto& con = run.con;
     run.error_number = error_number;
@@ -57,6 +82,7 @@ void handle_run_error(RunState& run, int error_number)
     con.set_colors(1, 0);
     con.put_line(run.message_text);
     con.set_colors(7, 0);
+    show_host_detail(con, host_detail);
     run.message_text.clear();
     wait_for_space_bar(run);
     con.clear_screen();

@@ -2,6 +2,7 @@
 // ERROR CONDITION screen, the hint for the number, the space-bar wait.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "flow/run_state.hpp"
@@ -14,6 +15,12 @@ namespace flow {
 // Shows the error screen and waits for the space bar. The caller then goes
 // on at the label-or-exit prompt. Channels that the failed operation left
 // taken are freed, so that a mended DSET is read at the next label run.
-void handle_run_error(RunState& run, int error_number);
+// `host_detail`, what the host said of the fault, goes on the line below the
+// hint; without it that line stays empty.
+void handle_run_error(RunState& run, int error_number, std::string_view host_detail = {});
+
+// The host's detail as the error screen shows it: control bytes as "?", cut
+// to the columns left of the row.
+[[nodiscard]] std::string detail_line(std::string_view host_detail);
 
 }  // namespace flow

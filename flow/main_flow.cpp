@@ -198,15 +198,17 @@ template <typename Step>
 bool guarded(RunState& run, Step step)
 {
     int error_number = 0;
+    std::string host_detail;
     try {
         step();
         return true;
     } catch (const console::RunError& error) {
         error_number = error.number();
+        host_detail = error.detail();
     } catch (const std::bad_alloc&) {
         error_number = out_of_memory;
     }
-    handle_run_error(run, error_number);
+    handle_run_error(run, error_number, host_detail);
     return false;
 }
 

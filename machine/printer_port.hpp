@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "machine/device_fault.hpp"
 
@@ -16,6 +17,9 @@ public:
     virtual DeviceFault send(std::span<const std::uint8_t> bytes) = 0;
     // A label is complete: make what was sent durable or hand it on.
     virtual DeviceFault end_job() = 0;
+    // What the host said of the last fault ("/dev/usb/lp0: No such device",
+    // a print command's complaint); empty when it said nothing.
+    [[nodiscard]] virtual std::string fault_detail() const { return {}; }
 };
 
 }  // namespace machine

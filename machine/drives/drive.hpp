@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <string_view>
 
 #include "machine/device_fault.hpp"
@@ -51,8 +53,14 @@ inline constexpr int general_failure = 31;
 
 template <typename Value>
 struct DiskResult {
+    DiskResult() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): a value is a good result
+    DiskResult(Value good) : value(std::move(good)) {}
+    DiskResult(Value v, DeviceFault f, std::string what = {}) : value(std::move(v)), fault(f), detail(std::move(what)) {}
+
     Value value{};
     DeviceFault fault = DeviceFault::none;  // when set, `value` means nothing
+    std::string detail;                     // what the host said of the fault, if anything
     [[nodiscard]] bool ok() const { return fault == DeviceFault::none; }
 };
 
@@ -125,8 +133,17 @@ private:
 };
 
 struct OpenedDrive {
+    OpenedDrive() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): an opened drive is a good result
+    OpenedDrive(std::unique_ptr<Drive> opened) : drive(std::move(opened)) {}
+    OpenedDrive(std::unique_ptr<Drive> opened, DeviceFault f, std::string what = {})
+        : drive(std::move(opened)), fault(f), detail(std::move(what))
+    {
+    }
+
     std::unique_ptr<Drive> drive;  // null when `fault` is set
     DeviceFault fault = DeviceFault::none;
+    std::string detail;  // what the host said of the fault, if anything
 };
 
 class DriveBay {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -29,6 +30,7 @@ struct InjectedFault {
     std::string name;
     Stage stage;
     std::string hint;
+    std::string detail;  // row 16: what the host said, if anything
     std::function<void(ProgramRun&)> inject;
     std::function<void(ProgramRun&)> put_right;
 };
@@ -48,20 +50,22 @@ machine::MemoryDisk ledger_disk()
 InjectedFault file_fault(std::string name, Stage stage, std::string hint, int machine::FileFaults::*which,
                          int host_error)
 {
-    return {std::move(name), stage, std::move(hint), [=](ProgramRun& p) { p.files.faults.*which = host_error; },
+    return {std::move(name), stage, std::move(hint), "DSET: " + std::string(std::strerror(host_error)),
+            [=](ProgramRun& p) { p.files.faults.*which = host_error; },
             [=](ProgramRun& p) { p.files.faults.*which = 0; }};
 }
 
 InjectedFault disk_fault(std::string name, std::string hint, std::function<void(machine::MemoryDisk&)> spoil)
 {
-    return {std::move(name), Stage::label_run, std::move(hint), [=](ProgramRun& p) { spoil(p.drives.disks[drive_a]); },
+    return {std::move(name), Stage::label_run, std::move(hint), "",
+            [=](ProgramRun& p) { spoil(p.drives.disks[drive_a]); },
             [](ProgramRun& p) { p.drives.disks[drive_a] = ledger_disk(); }};
 }
 
 InjectedFault printer_fault(std::string name, DeviceFault fault, std::size_t after,
                             std::string hint = "Is your printer ready?")
 {
-    return {std::move(name), Stage::printing, std::move(hint),
+    return {std::move(name), Stage::printing, std::move(hint), "",
             [=](ProgramRun& p) {
                 p.printer.fault = fault;
                 p.printer.fail_after = after;
@@ -72,9 +76,10 @@ InjectedFault printer_fault(std::string name, DeviceFault fault, std::size_t aft
 using machine::FileFaults;
 
 const InjectedFault injected_faults[] = {
-    {"DsetMissing", Stage::label_run, "File not found. [dset or dir]", [](ProgramRun& p) { p.files.files.erase("DSET"); },
+    {"DsetMissing", Stage::label_run, "File not found. [dset or dir]", "DSET: No such file or directory",
+     [](ProgramRun& p) { p.files.files.erase("DSET"); },
      [](ProgramRun& p) { p.put_file("DSET", old_settings); }},
-    {"DsetShort", Stage::label_run, "Be sure to use the Setup Option.",
+    {"DsetShort", Stage::label_run, "Be sure to use the Setup Option.", "",
      [](ProgramRun& p) { p.put_file("DSET", "\"J SMITH\",\"a\"\r\n"); },
      [](ProgramRun& p) { p.put_file("DSET", old_settings); }},
     file_fault("DsetReadError", Stage::label_run, "Is the disk formatted?", &FileFaults::read, EIO),
@@ -86,7 +91,7 @@ const InjectedFault injected_faults[] = {
     file_fault("SetupDriveNotReady", Stage::setup_writes, "Disk drive is not ready", &FileFaults::open_output,
                ENOMEDIUM),
     file_fault("SetupDeviceError", Stage::setup_writes, "Is the disk formatted?", &FileFaults::commit, EIO),
-    {"FloppyMissing", Stage::label_run, "Disk drive is not ready", [](ProgramRun& p) { p.drives.disks.erase(drive_a); },
+    {"FloppyMissing", Stage::label_run, "Disk drive is not ready", "", [](ProgramRun& p) { p.drives.disks.erase(drive_a); },
      [](ProgramRun& p) { p.drives.disks[drive_a] = ledger_disk(); }},
     disk_fault("FloppyNotFormatted", "Disk media error",
                [](machine::MemoryDisk& disk) { disk.open_fault = DeviceFault::unknown_media; }),
@@ -148,8 +153,15 @@ protected:
 
     void expect_error_screen() const
     {
-        EXPECT_TRUE(screen_holds(
-            {{6, 33, "ERROR CONDITION"}, {14, 30, fault().hint}, {23, 27, "Press Space Bar to Continue"}}));
+        if (fault().detail.empty()) {
+            EXPECT_TRUE(screen_holds(
+                {{6, 33, "ERROR CONDITION"}, {14, 30, fault().hint}, {23, 27, "Press Space Bar to Continue"}}));
+        } else {
+            EXPECT_TRUE(screen_holds({{6, 33, "ERROR CONDITION"},
+                                      {14, 30, fault().hint},
+                                      {16, 30, fault().detail},
+                                      {23, 27, "Press Space Bar to Continue"}}));
+        }
         EXPECT_EQ(p.attribute_at(6, 33), 0x70) << "black on light grey";
         EXPECT_EQ(p.attribute_at(14, 30), 0x01) << "blue";
         EXPECT_EQ(p.attribute_at(23, 27), 0xF0) << "blinking black on light grey";

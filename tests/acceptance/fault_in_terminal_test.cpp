@@ -96,6 +96,7 @@ struct FaultCase {
     std::function<bool(FaultDesk&)> cause;  // before the program starts
     std::function<bool(FaultDesk&)> put_right;
     std::chrono::milliseconds wait = 5s;  // for the error screen
+    std::string detail = {};              // row 16: what the host said, if anything
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)
@@ -115,7 +116,8 @@ const FaultCase fault_cases[] = {
      [](FaultDesk& d) {
          write_bytes(d.start / "DSET", old_settings);
          return true;
-     }},
+     },
+     5s, "DSET: No such file or directory"},
     {"DsetShort", "tagscrsl", Needs::nothing, Stage::label_run, "Be sure to use the Setup Option.",
      [](FaultDesk& d) {
          write_bytes(d.start / "DSET", "\"J SMITH\",\"a\"\r\n");
@@ -133,7 +135,8 @@ const FaultCase fault_cases[] = {
      [](FaultDesk& d) {
          d.mode->reset();
          return true;
-     }},
+     },
+     5s, "DSET: Permission denied"},
     {"FloppyMissing", "tagscrsl", Needs::nothing, Stage::label_run, "Disk drive is not ready",
      [](FaultDesk& d) {
          fs::rename(d.image(), d.desk / "out-of-the-drive.img");
@@ -209,7 +212,8 @@ const FaultCase fault_cases[] = {
          d.read_only = std::make_unique<acceptance::ReadOnlyBind>(d.start);
          return d.read_only->mounted();
      },
-     [](FaultDesk& d) { return d.read_only->make_writable(); }},
+     [](FaultDesk& d) { return d.read_only->make_writable(); },
+     5s, "DSET: Read-only file system"},
     {"SetupInAFolderNotTheOperators", "tagscr21", Needs::plain_user, Stage::setup_writes,
      "TS disk is write-protected",
      [](FaultDesk& d) {
@@ -222,7 +226,8 @@ const FaultCase fault_cases[] = {
      [](FaultDesk& d) {
          d.mode->reset();
          return d.user.hand_over(d.start);
-     }},
+     },
+     5s, "DSET: Permission denied"},
     {"SetupOnAFullDisk", "tagscr21", Needs::mounting, Stage::setup_writes, "Disk is full",
      [](FaultDesk& d) {
          if (!mount_tmpfs(d.tmpfs, d.start)) {
@@ -232,7 +237,8 @@ const FaultCase fault_cases[] = {
          d.filler = acceptance::fill_up(d.start);
          return true;
      },
-     [](FaultDesk& d) { return fs::remove(d.filler); }},
+     [](FaultDesk& d) { return fs::remove(d.filler); },
+     5s, "DSET: No space left on device"},
 };
 
 class RealFault : public ::testing::TestWithParam<FaultCase> {
@@ -292,7 +298,7 @@ TEST_P(RealFault, ErrorScreenThenThePromptThenTheSameFloppyOnceItIsPutRight)
         break;
     }
     ASSERT_TRUE(t.wait_for("ERROR CONDITION", c.wait));
-    EXPECT_TRUE(t.shows_error_screen(c.hint));
+    EXPECT_TRUE(t.shows_error_screen(c.hint, c.detail));
     if (c.stage == Stage::setup_writes) {
         EXPECT_EQ(file_bytes(d.start / "DSET"), old_settings) << "the old settings are kept";
         EXPECT_FALSE(fs::exists(d.start / ".DSET.new"));

@@ -61,6 +61,46 @@ TEST(ErrorHandler, SpaceBarClearsToLightGreyAndTheNextErrorShowsOnlyItsOwnText)
     EXPECT_EQ(p.run.error_number, 55);
 }
 
+struct DetailCase {
+    std::string host_detail;
+    std::string shown;  // row 16 from column 30
+};
+
+class HostDetailLine : public ::testing::TestWithParam<DetailCase> {};
+
+TEST_P(HostDetailLine, StandsBelowTheHintInLightGreyCutToTheRow)
+{
+    ProgramRun p{programs::tagscr21_profile()};
+    p.terminal.type(" ");
+    p.terminal.then([&] {
+        EXPECT_EQ(p.text_at(14, 30, 51), "Is your printer ready?") << "the hint stays";
+        EXPECT_EQ(p.text_at(16, 30, 80), GetParam().shown);
+        EXPECT_EQ(p.attribute_at(16, 30), 0x07);
+        EXPECT_EQ(p.row(16).substr(0, 29), std::string(29, ' '));
+        EXPECT_EQ(p.row(17), std::string(80, ' ')) << "nothing wraps";
+    });
+    p.go_step([&] { flow::handle_run_error(p.run, 68, GetParam().host_detail); });
+}
+
+const std::string long_complaint = "lp: The printer or class does not exist. Please check the queue name.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostDetailLine,
+    ::testing::Values(DetailCase{"", std::string(51, ' ')},
+                      DetailCase{"/dev/usb/lp0: No such device", "/dev/usb/lp0: No such device" + std::string(23, ' ')},
+                      DetailCase{long_complaint, long_complaint.substr(0, 51)},
+                      DetailCase{"bad\x1b[2J\a\x7f", "bad?[2J??" + std::string(42, ' ')}));
+
+TEST(ErrorHandler, HostDetailOfAFileErrorNamesTheFileAndTheSystemText)
+{
+    ProgramRun p{programs::tagscr21_profile()};
+    p.files.faults.read = EIO;
+    p.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+    p.terminal.type("\rN\r\r");
+    p.go();
+    EXPECT_EQ(p.text_at(16, 30, 53), "DSET: Input/output error");
+}
+
 class LabelRunErrors : public ::testing::Test {
 protected:
     ProgramRun p{programs::tagscr21_profile()};

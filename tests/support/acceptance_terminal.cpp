@@ -126,13 +126,18 @@ std::string ProgramTerminal::screen()
     return terminal_put_back();
 }
 
-::testing::AssertionResult ProgramTerminal::shows_error_screen(std::string_view hint)
+::testing::AssertionResult ProgramTerminal::shows_error_screen(std::string_view hint, std::string_view detail)
 {
     const auto rows = session_.rows();
-    const std::array<std::string, 3> expected{padded(32, "ERROR CONDITION"), padded(29, hint),
+    const std::array<std::string, 4> expected{padded(32, "ERROR CONDITION"), padded(29, hint),
+                                              detail.empty() ? "" : padded(29, detail),
                                               padded(26, "Press Space Bar to Continue")};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string wanted = i == 5 ? expected[0] : i == 13 ? expected[1] : i == 22 ? expected[2] : "";
+        const std::string wanted = i == 5    ? expected[0]
+                                   : i == 13 ? expected[1]
+                                   : i == 15 ? expected[2]
+                                   : i == 22 ? expected[3]
+                                             : "";
         if (rows[i] != wanted) {
             return ::testing::AssertionFailure() << "row " << i + 1 << " of the error screen is \"" << rows[i]
                                                  << "\", not \"" << wanted << "\"; the screen:\n"

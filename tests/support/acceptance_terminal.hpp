@@ -51,7 +51,8 @@ public:
     ::testing::AssertionResult leave();
 
     // The error screen, every row and its colours, with `hint` on row 14.
-    ::testing::AssertionResult shows_error_screen(std::string_view hint);
+    // `detail` is the host's line on row 16; empty: that row stays blank.
+    ::testing::AssertionResult shows_error_screen(std::string_view hint, std::string_view detail = {});
     // A blank screen in light grey on black with only the label-or-exit prompt.
     ::testing::AssertionResult shows_label_or_exit_prompt();
     // After the program ended: no alternate screen, cursor shown, keypad and
