@@ -2,28 +2,26 @@
 
 #include <utility>
 
-#include "flow/prompt_rules.hpp"
-
 namespace catalog {
 namespace {
 
-bool lists_unsorted(const flow::RunState& run)
+bool lists_unsorted(const record::RunState& run)
 {
-    return !flow::sorts_by_name_or_extension(run.sort_order);
+    return !sorts_by_name_or_extension(run.sort_order);
 }
 
-bool sorts_by_extension(const flow::RunState& run)
+bool sorts_by_extension(const record::RunState& run)
 {
     return run.sort_order != "N" && run.sort_order != "n";
 }
 
-std::string& label_at(flow::RunState& run, int position)
+std::string& label_at(record::RunState& run, int position)
 {
     return run.catalog.label_text[static_cast<std::size_t>(position)];
 }
 
 // One exchange pass at `gap` over positions 1 to n; true when it exchanged.
-bool exchange_pass(flow::RunState& run, int n, int gap)
+bool exchange_pass(record::RunState& run, int n, int gap)
 {
     const bool by_extension = sorts_by_extension(run);
     bool exchanged = false;
@@ -45,7 +43,12 @@ std::string sort_key(const std::string& label_text, bool by_extension)
     return by_extension ? label_text.substr(8, 5) + label_text.substr(0, 8) : label_text;
 }
 
-void show_catalog(flow::RunState& run)
+bool sorts_by_name_or_extension(std::string_view sort_order)
+{
+    return sort_order != "D" && sort_order != "d";
+}
+
+void show_catalog(record::RunState& run)
 {
     auto& con = run.con;
     auto& catalog = run.catalog;
@@ -69,7 +72,7 @@ void show_catalog(flow::RunState& run)
     con.set_colors(run.saved_foreground, run.saved_background);
 }
 
-void sort_catalog(flow::RunState& run)
+void sort_catalog(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -84,7 +87,7 @@ void sort_catalog(flow::RunState& run)
     show_sorted_catalog(run);
 }
 
-void show_sorted_catalog(flow::RunState& run)
+void show_sorted_catalog(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "flow/run_state.hpp"
+#include "record/run_state.hpp"
 
 namespace catalog {
 
-void show_catalog(flow::RunState& run);
-void sort_catalog(flow::RunState& run);
-void show_sorted_catalog(flow::RunState& run);
+void show_catalog(record::RunState& run);
+void sort_catalog(record::RunState& run);
+void show_sorted_catalog(record::RunState& run);
+
+// Whether the sort order asks for a sort: N or X in either case, not D.
+[[nodiscard]] bool sorts_by_name_or_extension(std::string_view sort_order);
 
 // The text a label text is compared by: itself for order N, the extension
 // field then the name field for order X.

@@ -23,7 +23,7 @@ Value value_or_raise(const machine::DiskResult<Value>& result, std::string_view 
     return result.value;
 }
 
-std::unique_ptr<machine::Drive> open_drive(flow::RunState& run, std::string_view drive_text)
+std::unique_ptr<machine::Drive> open_drive(record::RunState& run, std::string_view drive_text)
 {
     auto opened = run.con.drives().open(drive_number_of(drive_text));
     if (!opened.drive) {
@@ -33,7 +33,7 @@ std::unique_ptr<machine::Drive> open_drive(flow::RunState& run, std::string_view
     return std::move(opened.drive);
 }
 
-void store_entry(Catalog& catalog, int position, const CatalogEntry& entry)
+void store_entry(record::Catalog& catalog, int position, const CatalogEntry& entry)
 {
     const auto at = static_cast<std::size_t>(position);
     catalog.name_field[at] = entry.name_field;
@@ -45,7 +45,7 @@ void store_entry(Catalog& catalog, int position, const CatalogEntry& entry)
 
 }  // namespace
 
-double query_free_space(flow::RunState& run, std::string_view drive_text)
+double query_free_space(record::RunState& run, std::string_view drive_text)
 {
     const auto drive = open_drive(run, drive_text);
     const auto figures = value_or_raise(drive->free_space(), "free space");
@@ -53,7 +53,7 @@ double query_free_space(flow::RunState& run, std::string_view drive_text)
            static_cast<double>(figures.bytes_per_sector);
 }
 
-int read_directory(flow::RunState& run, std::string_view drive_letter, std::string_view pattern)
+int read_directory(record::RunState& run, std::string_view drive_letter, std::string_view pattern)
 {
     const auto drive = open_drive(run, drive_letter);
     const std::string search_path = std::string(drive_letter) + ":" + std::string(pattern);
@@ -68,7 +68,7 @@ int read_directory(flow::RunState& run, std::string_view drive_letter, std::stri
             return count == 1 ? 0 : count;
         }
         store_entry(run.catalog, count, decode_find_record(find_record));
-        if (count == catalog_capacity) {
+        if (count == record::catalog_capacity) {
             return count + 1;  // the catalogue is full: the rest is not read
         }
     }

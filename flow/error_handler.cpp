@@ -65,7 +65,7 @@ std::string_view error_hint(int error_number)
     return {};
 }
 
-void handle_run_error(RunState& run, int error_number, std::string_view host_detail)
+void handle_run_error(record::RunState& run, int error_number, std::string_view host_detail)
 {
     auto& con = run.con;
     run.error_number = error_number;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/run_state.hpp"
+#include "record/run_state.hpp"
 
 namespace flow {
 
@@ -17,7 +17,7 @@ namespace flow {
 // taken are freed, so that a mended DSET is read at the next label run.
 // `host_detail`, what the host said of the fault, goes on the line below the
 // hint; without it that line stays empty.
-void handle_run_error(RunState& run, int error_number, std::string_view host_detail = {});
+void handle_run_error(record::RunState& run, int error_number, std::string_view host_detail = {});
 
 // The host's detail as the error screen shows it: control bytes as "?", cut
 // to the columns left of the row.

@@ -17,7 +17,7 @@ namespace {
 constexpr int out_of_memory = 7;
 constexpr auto closing_pause = std::chrono::seconds(2);
 
-void start_up(RunState& run)
+void start_up(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -29,7 +29,7 @@ void start_up(RunState& run)
     con.set_cursor_visible(false);
 }
 
-void first_screen(RunState& run)
+void first_screen(record::RunState& run)
 {
     auto& con = run.con;
     for (;;) {
@@ -52,7 +52,7 @@ void first_screen(RunState& run)
     }
 }
 
-void choose_sort_order(RunState& run)
+void choose_sort_order(record::RunState& run)
 {
     auto& con = run.con;
     for (;;) {
@@ -79,7 +79,7 @@ void choose_sort_order(RunState& run)
     }
 }
 
-void capture_screen_colors(RunState& run)
+void capture_screen_colors(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -92,7 +92,7 @@ void capture_screen_colors(RunState& run)
 }
 
 // The head of the per-disk loop. Returns false when the operator leaves.
-bool label_or_exit(RunState& run)
+bool label_or_exit(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -113,7 +113,7 @@ bool label_or_exit(RunState& run)
     }
 }
 
-void read_and_list_disk(RunState& run)
+void read_and_list_disk(record::RunState& run)
 {
     auto& con = run.con;
     const std::string& drive_letter = run.settings.drive_letter;
@@ -130,19 +130,19 @@ void read_and_list_disk(RunState& run)
     con.clear_screen();
     catalog::show_catalog(run);
     run.work_count = run.entry_count;
-    if (sorts_by_name_or_extension(run.sort_order)) {
+    if (catalog::sorts_by_name_or_extension(run.sort_order)) {
         catalog::sort_catalog(run);
     }
 }
 
 // Returns false when the operator skips the disk.
-bool ask_disk_name(RunState& run)
+bool ask_disk_name(record::RunState& run)
 {
     auto& con = run.con;
     run.last_disk_name = run.disk_name;
     for (;;) {
         con.locate(22, 35);
-        con.put_text(std::string(max_disk_name, '*'));
+        con.put_text(std::string(record::max_disk_name, '*'));
         con.put_line(std::string(8, ' '));
         con.put_line("         <SPACE> reuses last entered name. <XX> skips this label.");
         con.locate(22, 7);
@@ -155,7 +155,7 @@ bool ask_disk_name(RunState& run)
     }
 }
 
-void print_disk_label(RunState& run)
+void print_disk_label(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -164,12 +164,12 @@ void print_disk_label(RunState& run)
                                                                : std::string_view("PRINTING A LABEL"));
     // read_settings has refused any other printer kind.
     const auto variant = run.settings.printer_kind == "I" || run.settings.printer_kind == "i"
-                             ? labels::PrinterVariant::ibm
-                             : labels::PrinterVariant::epson;
+                             ? record::PrinterVariant::ibm
+                             : record::PrinterVariant::epson;
     run.profile.print_label(run, variant);
 }
 
-void label_run(RunState& run)
+void label_run(record::RunState& run)
 {
     read_settings(run);
     run.con.clear_screen();
@@ -179,7 +179,7 @@ void label_run(RunState& run)
     }
 }
 
-void show_exit_screen(RunState& run)
+void show_exit_screen(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -195,7 +195,7 @@ void show_exit_screen(RunState& run)
 // Runs one step of the run; a run-time error raised in it goes to the
 // handler. Returns false when the step was broken off by an error.
 template <typename Step>
-bool guarded(RunState& run, Step step)
+bool guarded(record::RunState& run, Step step)
 {
     int error_number = 0;
     std::string host_detail;
@@ -214,7 +214,7 @@ bool guarded(RunState& run, Step step)
 
 }  // namespace
 
-void run_program(RunState& run)
+void run_program(record::RunState& run)
 {
     // An error while the setup writes DSET arrives before the sort choice
     // and the colour capture; they are made before the run goes on.

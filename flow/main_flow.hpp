@@ -2,12 +2,12 @@
 // exit screen.
 #pragma once
 
-#include "flow/run_state.hpp"
+#include "record/run_state.hpp"
 
 namespace flow {
 
 // Runs the program to its end. A run-time error raised while the error
 // handler itself runs is not handled: it leaves this function.
-void run_program(RunState& run);
+void run_program(record::RunState& run);
 
 }  // namespace flow

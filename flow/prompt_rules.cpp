@@ -1,6 +1,6 @@
 #include "flow/prompt_rules.hpp"
 
-#include "flow/run_state.hpp"
+#include "record/run_state.hpp"
 
 namespace flow {
 namespace {
@@ -38,11 +38,6 @@ bool is_sort_answer(std::string_view answer)
     return is_one_of(answer, "NnXxDd");
 }
 
-bool sorts_by_name_or_extension(std::string_view sort_order)
-{
-    return !is_one_of(sort_order, "Dd");
-}
-
 bool is_drive_answer(std::string_view answer)
 {
     return is_one_of(answer, "AaBb");
@@ -69,7 +64,7 @@ DiskNameDecision disk_name_decision(std::string_view disk_name)
     if (disk_name.starts_with("XX") || disk_name.starts_with("xx")) {
         return DiskNameDecision::skip;
     }
-    return disk_name.size() > max_disk_name ? DiskNameDecision::refuse : DiskNameDecision::accept;
+    return disk_name.size() > record::max_disk_name ? DiskNameDecision::refuse : DiskNameDecision::accept;
 }
 
 }  // namespace flow

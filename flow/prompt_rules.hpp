@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/settings.hpp"
+#include "record/settings.hpp"
 
 namespace flow {
 
@@ -15,7 +15,6 @@ enum class DiskNameDecision { accept, skip, refuse };
 [[nodiscard]] FirstScreenChoice first_screen_choice(std::string_view key);
 [[nodiscard]] LabelOrExitChoice label_or_exit_choice(std::string_view key);
 [[nodiscard]] bool is_sort_answer(std::string_view answer);
-[[nodiscard]] bool sorts_by_name_or_extension(std::string_view sort_order);
 [[nodiscard]] bool is_drive_answer(std::string_view answer);
 [[nodiscard]] bool is_printer_answer(std::string_view answer);
 [[nodiscard]] bool is_owner_name(std::string_view name, std::size_t limit);

@@ -28,7 +28,7 @@ void draw_setup_screen(console::Console& con)
     con.put_line("[Be sure TAGSCRn.EXE is on default Drive]");
 }
 
-std::string ask_owner_name(RunState& run)
+std::string ask_owner_name(record::RunState& run)
 {
     auto& con = run.con;
     const std::size_t limit = run.profile.max_owner_name;
@@ -64,7 +64,7 @@ std::string ask_letter(console::Console& con, int row, int marker_column, std::s
 
 }  // namespace
 
-void run_setup(RunState& run)
+void run_setup(record::RunState& run)
 {
     auto& con = run.con;
     draw_setup_screen(con);
@@ -76,7 +76,7 @@ void run_setup(RunState& run)
     write_settings(run);
 }
 
-void write_settings(RunState& run)
+void write_settings(record::RunState& run)
 {
     auto& con = run.con;
     const auto& s = run.settings;
@@ -85,7 +85,7 @@ void write_settings(RunState& run)
     con.close_file(settings_channel);
 }
 
-void read_settings(RunState& run)
+void read_settings(record::RunState& run)
 {
     auto& con = run.con;
     auto& s = run.settings;

@@ -24,7 +24,7 @@ void frame_row(console::Console& con, int row, int before, std::string_view text
 
 }  // namespace
 
-void show_title_banner(RunState& run)
+void show_title_banner(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -41,12 +41,12 @@ void show_title_banner(RunState& run)
     box::edge(con, 15, 19, banner_inner_width, box::bottom_left, box::bottom_right);
 }
 
-int centred_message_column(const RunState& run)
+int centred_message_column(const record::RunState& run)
 {
     return static_cast<int>(std::lround(run.screen_width / 2.0 + (-13)));
 }
 
-void wait_for_space_bar(RunState& run)
+void wait_for_space_bar(record::RunState& run)
 {
     auto& con = run.con;
     con.locate(23, centred_message_column(run));

@@ -1,14 +1,14 @@
 // The framed title of the first screen and the space-bar wait.
 #pragma once
 
-#include "flow/run_state.hpp"
+#include "record/run_state.hpp"
 
 namespace flow {
 
-void show_title_banner(RunState& run);
-void wait_for_space_bar(RunState& run);
+void show_title_banner(record::RunState& run);
+void wait_for_space_bar(record::RunState& run);
 
 // The column that centres the 27-character messages: width / 2 - 13, rounded.
-[[nodiscard]] int centred_message_column(const RunState& run);
+[[nodiscard]] int centred_message_column(const record::RunState& run);
 
 }  // namespace flow

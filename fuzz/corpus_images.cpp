@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fat_image_builder.hpp"
+#include "tests/kit/fat_image_builder.hpp"
 
 namespace {
 
-using test_support::FatImageBuilder;
-using test_support::FloppyFormat;
+using test_kit::FatImageBuilder;
+using test_kit::FloppyFormat;
 
 constexpr std::uint8_t archive = 0x20;
 constexpr std::uint8_t directory = 0x10;
@@ -31,15 +31,15 @@ FatImageBuilder with_files(FatImageBuilder builder)
         .add("IO      SYS", hidden_system, 2000)
         .add("COMMAND COM", archive, 3000, 0x6000, 0x1065)
         .add("GAMES      ", directory)
-        .add_slot(test_support::directory_slot("\xE5" "ELETED TXT", archive))
-        .add_slot(test_support::directory_slot("A\0b\0c\0", 0x0F))
-        .add_slot(test_support::directory_slot("\x05" "KANJI  TXT", archive));
+        .add_slot(test_kit::directory_slot("\xE5" "ELETED TXT", archive))
+        .add_slot(test_kit::directory_slot("A\0b\0c\0", 0x0F))
+        .add_slot(test_kit::directory_slot("\x05" "KANJI  TXT", archive));
     return builder;
 }
 
 void write(const std::filesystem::path& folder, const std::string& name, const std::vector<std::uint8_t>& image)
 {
-    test_support::write_file((folder / name).string(), image);
+    test_kit::write_file((folder / name).string(), image);
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ int main(int argc, char** argv)
 
     write(folder, "tiny.img", with_files(FatImageBuilder(tiny)).build());
     write(folder, "small_sectors.img", cut_after_root(with_files(FatImageBuilder(small_sectors))));
-    write(folder, "floppy_1440.img", cut_after_root(with_files(FatImageBuilder(test_support::floppy_format("1.44M")))));
-    write(folder, "floppy_dmf.img", cut_after_root(with_files(FatImageBuilder(test_support::floppy_format("1.68M DMF")))));
+    write(folder, "floppy_1440.img", cut_after_root(with_files(FatImageBuilder(test_kit::floppy_format("1.44M")))));
+    write(folder, "floppy_dmf.img", cut_after_root(with_files(FatImageBuilder(test_kit::floppy_format("1.68M DMF")))));
     write(folder, "fat16.img", cut_after_root(with_files(FatImageBuilder(fat16))));
     write(folder, "dos1_160k.img",
-          with_files(FatImageBuilder(test_support::floppy_format("160K")).without_bpb()).build());
+          with_files(FatImageBuilder(test_kit::floppy_format("160K")).without_bpb()).build());
     FatImageBuilder full_root(tiny);
     for (int i = 0; i < 16; ++i) {
         full_root.add("FILE" + std::to_string(1000 + i) + "TXT", archive);

@@ -6,10 +6,10 @@
 
 namespace labels {
 
-void start_list(flow::RunState& run, PrinterVariant variant)
+void start_list(record::RunState& run, record::PrinterVariant variant)
 {
     auto& con = run.con;
-    const bool ibm = variant == PrinterVariant::ibm;
+    const bool ibm = variant == record::PrinterVariant::ibm;
     send_sequence(con, ibm ? Sequence{list_mode_ibm} : Sequence{list_mode_epson});
     con.printer_line(run.rule_line);
     if (ibm) {
@@ -17,7 +17,7 @@ void start_list(flow::RunState& run, PrinterVariant variant)
     }
 }
 
-void print_entry_lines(flow::RunState& run, int first, int last, const NameArea& area)
+void print_entry_lines(record::RunState& run, int first, int last, const NameArea& area)
 {
     auto& con = run.con;
     for (int entry = first; entry <= last; ++entry) {

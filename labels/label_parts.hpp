@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "flow/run_state.hpp"
-#include "labels/printer_variant.hpp"
+#include "record/printer_variant.hpp"
+#include "record/run_state.hpp"
 
 namespace labels {
 
@@ -17,13 +17,13 @@ struct NameArea {
 
 // The list mode of the variant, the rule line and, on the IBM kind, the
 // list spacing once more.
-void start_list(flow::RunState& run, PrinterVariant variant);
+void start_list(record::RunState& run, record::PrinterVariant variant);
 
 // label_text(first) to label_text(last), a line end after every entry number
 // that is a multiple of the names per line. Each printed entry lowers
 // work_count by one while it is not a multiple of the names per line. A
 // partly filled last line is left open for the fill to end.
-void print_entry_lines(flow::RunState& run, int first, int last, const NameArea& area);
+void print_entry_lines(record::RunState& run, int first, int last, const NameArea& area);
 
 // The line ends that close the name area after `complete_lines` full lines.
 void send_fill(console::Console& con, int complete_lines, const NameArea& area);

@@ -18,9 +18,9 @@ constexpr std::string_view closing_ibm = " Free. Library of ";
 constexpr std::string_view closing_epson = "Free Lib. of ";
 constexpr std::string_view closing_full_epson = "Free. Lib. of ";
 
-bool is_ibm(PrinterVariant variant)
+bool is_ibm(record::PrinterVariant variant)
 {
-    return variant == PrinterVariant::ibm;
+    return variant == record::PrinterVariant::ibm;
 }
 
 // The full name lines left by work_count, rounded to the nearest line, so
@@ -30,7 +30,7 @@ int complete_lines(std::int16_t work_count)
     return static_cast<int>(std::lround(static_cast<float>(work_count) / 3.0f));
 }
 
-void send_closing_line(flow::RunState& run, std::string_view text)
+void send_closing_line(record::RunState& run, std::string_view text)
 {
     auto& con = run.con;
     con.printer_number(run.bytes_free);
@@ -38,13 +38,13 @@ void send_closing_line(flow::RunState& run, std::string_view text)
     con.printer_line(run.settings.owner_name);
 }
 
-void print_title(flow::RunState& run)
+void print_title(record::RunState& run)
 {
     send_sequence(run.con, title_mode);
     run.con.printer_line(run.disk_name);
 }
 
-void close_name_area(flow::RunState& run, PrinterVariant variant)
+void close_name_area(record::RunState& run, record::PrinterVariant variant)
 {
     auto& con = run.con;
     if (run.entry_count > label_name_limit) {
@@ -57,7 +57,7 @@ void close_name_area(flow::RunState& run, PrinterVariant variant)
     }
 }
 
-void send_end(console::Console& con, PrinterVariant variant)
+void send_end(console::Console& con, record::PrinterVariant variant)
 {
     if (is_ibm(variant)) {
         send_sequence(con, end_of_35_label_ibm);
@@ -69,7 +69,7 @@ void send_end(console::Console& con, PrinterVariant variant)
 
 }  // namespace
 
-void print_label_35(flow::RunState& run, PrinterVariant variant)
+void print_label_35(record::RunState& run, record::PrinterVariant variant)
 {
     print_title(run);
     start_list(run, variant);

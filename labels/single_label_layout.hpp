@@ -2,11 +2,11 @@
 // with the bytes free and the owner below; no date and never a second label.
 #pragma once
 
-#include "flow/run_state.hpp"
-#include "labels/printer_variant.hpp"
+#include "record/printer_variant.hpp"
+#include "record/run_state.hpp"
 
 namespace labels {
 
-void print_label_35(flow::RunState& run, PrinterVariant variant);
+void print_label_35(record::RunState& run, record::PrinterVariant variant);
 
 }  // namespace labels

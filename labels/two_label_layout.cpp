@@ -34,9 +34,9 @@ constexpr ClosingLine second_ibm{"", " Bytes free", "", "  Library of ", true};
 constexpr ClosingLine second_full_ibm{"", " Bytes free ", "", "Library of ", false};
 constexpr ClosingLine one_of_two_epson{"", " Bytes free ", "", "Library of ", true};
 
-bool is_ibm(PrinterVariant variant)
+bool is_ibm(record::PrinterVariant variant)
 {
-    return variant == PrinterVariant::ibm;
+    return variant == record::PrinterVariant::ibm;
 }
 
 // The full name lines left by work_count, taken as the remainder of a
@@ -49,7 +49,7 @@ int complete_lines(std::int16_t work_count, float label_period)
     return static_cast<int>(std::lround(remainder / 5.0f));
 }
 
-void send_closing_line(flow::RunState& run, const ClosingLine& closing)
+void send_closing_line(record::RunState& run, const ClosingLine& closing)
 {
     auto& con = run.con;
     con.printer_text(con.today_text());
@@ -65,7 +65,7 @@ void send_closing_line(flow::RunState& run, const ClosingLine& closing)
     }
 }
 
-void send_feed(console::Console& con, PrinterVariant variant)
+void send_feed(console::Console& con, record::PrinterVariant variant)
 {
     const int line_ends = is_ibm(variant) ? 4 : 1;
     for (int i = 0; i < line_ends; ++i) {
@@ -73,7 +73,7 @@ void send_feed(console::Console& con, PrinterVariant variant)
     }
 }
 
-void print_first_label(flow::RunState& run, PrinterVariant variant)
+void print_first_label(record::RunState& run, record::PrinterVariant variant)
 {
     auto& con = run.con;
     send_sequence(con, title_mode_nlq);
@@ -91,7 +91,7 @@ void print_first_label(flow::RunState& run, PrinterVariant variant)
     send_feed(con, variant);
 }
 
-void pass_between_labels(console::Console& con, PrinterVariant variant)
+void pass_between_labels(console::Console& con, record::PrinterVariant variant)
 {
     if (is_ibm(variant)) {
         con.printer_line();
@@ -102,7 +102,7 @@ void pass_between_labels(console::Console& con, PrinterVariant variant)
     }
 }
 
-void print_second_label(flow::RunState& run, PrinterVariant variant)
+void print_second_label(record::RunState& run, record::PrinterVariant variant)
 {
     auto& con = run.con;
     send_sequence(con, title_mode);
@@ -123,7 +123,7 @@ void print_second_label(flow::RunState& run, PrinterVariant variant)
 
 }  // namespace
 
-void print_label_525(flow::RunState& run, PrinterVariant variant)
+void print_label_525(record::RunState& run, record::PrinterVariant variant)
 {
     auto& con = run.con;
     print_first_label(run, variant);

@@ -3,11 +3,11 @@
 // gets a second label for entries 56 onward.
 #pragma once
 
-#include "flow/run_state.hpp"
-#include "labels/printer_variant.hpp"
+#include "record/printer_variant.hpp"
+#include "record/run_state.hpp"
 
 namespace labels {
 
-void print_label_525(flow::RunState& run, PrinterVariant variant);
+void print_label_525(record::RunState& run, record::PrinterVariant variant);
 
 }  // namespace labels

@@ -29,7 +29,7 @@ struct FinalReport {
 };
 
 std::optional<FinalReport> run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& wiring,
-                                           const flow::Profile& profile)
+                                           const record::Profile& profile)
 {
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
@@ -38,7 +38,7 @@ std::optional<FinalReport> run_on_terminal(machine::NcursesTerminal& terminal, c
     const auto printer = viewer::make_viewing_printer_port(wiring.printer, start_folder);
     machine::HostDriveBay drives(wiring.drive_a, wiring.drive_b);
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
-    flow::RunState run(con, profile);
+    record::RunState run(con, profile);
     try {
         flow::run_program(run);
     } catch (const console::RunError& error) {
@@ -51,7 +51,7 @@ std::optional<FinalReport> run_on_terminal(machine::NcursesTerminal& terminal, c
 
 }  // namespace
 
-int launch(int argc, char** argv, const flow::Profile& profile)
+int launch(int argc, char** argv, const record::Profile& profile)
 {
     const std::string name(profile.program_name);
     const std::vector<std::string_view> args(argv + 1, argv + argc);

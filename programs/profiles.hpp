@@ -2,11 +2,11 @@
 // layouts.
 #pragma once
 
-#include "flow/profile.hpp"
+#include "record/profile.hpp"
 
 namespace programs {
 
-[[nodiscard]] const flow::Profile& tagscr21_profile();
-[[nodiscard]] const flow::Profile& tagscrsl_profile();
+[[nodiscard]] const record::Profile& tagscr21_profile();
+[[nodiscard]] const record::Profile& tagscrsl_profile();
 
 }  // namespace programs

@@ -14,14 +14,14 @@ constexpr std::string_view exit_line_2 = "Please send your comments and suggesti
 static_assert(exit_line_1.size() == 49 && exit_line_2.size() == 48);
 
 constexpr std::array exit_lines{
-    flow::PlacedText{11, 16, exit_line_1},
-    flow::PlacedText{12, 16, exit_line_2},
-    flow::PlacedText{14, 34, maker::name},
-    flow::PlacedText{15, 32, maker::street},
-    flow::PlacedText{16, 28, maker::city},
+    record::PlacedText{11, 16, exit_line_1},
+    record::PlacedText{12, 16, exit_line_2},
+    record::PlacedText{14, 34, maker::name},
+    record::PlacedText{15, 32, maker::street},
+    record::PlacedText{16, 28, maker::city},
 };
 
-const flow::Profile profile{
+const record::Profile profile{
     .program_name = "tagscr21",
     .version_text = "2.01",
     .first_credit_line = maker::first_credit_line,
@@ -40,7 +40,7 @@ const flow::Profile profile{
 
 }  // namespace
 
-const flow::Profile& tagscr21_profile()
+const record::Profile& tagscr21_profile()
 {
     return profile;
 }

@@ -12,13 +12,13 @@
 #include <functional>
 #include <tuple>
 
-#include "tests/support/disk_entries.hpp"
-#include "tests/support/program_run.hpp"
+#include "tests/kit/disk_entries.hpp"
+#include "tests/kit/program_run.hpp"
 
 namespace {
 
 using machine::DeviceFault;
-using testing_support::ProgramRun;
+using test_kit::ProgramRun;
 
 constexpr std::string_view old_settings = "\"J SMITH\",\"a\",\"E\"\r\n";
 constexpr char disk_name[] = "LEDGERS 1988";
@@ -43,7 +43,7 @@ void PrintTo(const InjectedFault& f, std::ostream* out)
 machine::MemoryDisk ledger_disk()
 {
     machine::MemoryDisk disk;
-    disk.entries = {testing_support::file_entry("LEDGER.DAT", 1988), testing_support::file_entry("LEDGER.BAK", 1987)};
+    disk.entries = {test_kit::file_entry("LEDGER.DAT", 1988), test_kit::file_entry("LEDGER.BAK", 1987)};
     return disk;
 }
 
@@ -119,7 +119,7 @@ using Param = std::tuple<std::string, InjectedFault>;
 
 class InjectedFaultRun : public ::testing::TestWithParam<Param> {
 protected:
-    static const flow::Profile& profile()
+    static const record::Profile& profile()
     {
         return std::get<0>(GetParam()) == "tagscrsl" ? programs::tagscrsl_profile() : programs::tagscr21_profile();
     }

@@ -10,16 +10,16 @@
 #include <memory>
 #include <thread>
 
-#include "tests/support/acceptance_desk.hpp"
-#include "tests/support/acceptance_terminal.hpp"
-#include "tests/support/temp_folder.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using acceptance::file_bytes;
-using acceptance::write_bytes;
+using test_kit::file_bytes;
+using test_kit::write_bytes;
 
 constexpr std::string_view old_settings = "\"J SMITH\",\"a\",\"E\"\r\n";
 constexpr std::string_view disk_name = "LEDGERS 1988";
@@ -39,11 +39,11 @@ public:
     {
         fs::create_directory(start);
         fs::create_directory(desk);
-        acceptance::PlainUser::let_through(root.path());
+        test_kit::PlainUser::let_through(root.path());
         printer_target = (desk / "labels.prn").string();
         printout = desk / "labels.prn";
         write_bytes(start / "DSET", old_settings);
-        made_floppy = acceptance::make_floppy(image(), "360", "", {{"LEDGER.DAT", "1988"}, {"LEDGER.BAK", "1987"}});
+        made_floppy = test_kit::make_floppy(image(), "360", "", {{"LEDGER.DAT", "1988"}, {"LEDGER.BAK", "1987"}});
     }
 
     [[nodiscard]] fs::path image() const { return desk / "drive.img"; }
@@ -66,19 +66,19 @@ public:
         return got;
     }
 
-    testing_support::TempFolder root;
+    test_kit::TempFolder root;
     fs::path start;
     fs::path desk;
     std::string printer_target;
     fs::path printout;
     bool made_floppy = false;
-    acceptance::PlainUser user;
+    test_kit::PlainUser user;
     std::string prefix;  // the plain user's, in the permission cases
 
-    std::unique_ptr<acceptance::TmpfsMount> tmpfs;
-    std::unique_ptr<acceptance::ReadOnlyBind> read_only;
-    std::unique_ptr<acceptance::ModeChange> mode;
-    std::unique_ptr<acceptance::FifoPrinter> fifo;
+    std::unique_ptr<test_kit::TmpfsMount> tmpfs;
+    std::unique_ptr<test_kit::ReadOnlyBind> read_only;
+    std::unique_ptr<test_kit::ModeChange> mode;
+    std::unique_ptr<test_kit::FifoPrinter> fifo;
     fs::path filler;
 };
 
@@ -104,9 +104,9 @@ void PrintTo(const FaultCase& c, std::ostream* out)
     *out << c.name << " in " << c.program;
 }
 
-bool mount_tmpfs(std::unique_ptr<acceptance::TmpfsMount>& owner, const fs::path& folder)
+bool mount_tmpfs(std::unique_ptr<test_kit::TmpfsMount>& owner, const fs::path& folder)
 {
-    owner = std::make_unique<acceptance::TmpfsMount>(folder, 64);
+    owner = std::make_unique<test_kit::TmpfsMount>(folder, 64);
     return owner->mounted();
 }
 
@@ -129,7 +129,7 @@ const FaultCase fault_cases[] = {
      }},
     {"DsetUnreadable", "tagscr21", Needs::plain_user, Stage::label_run, "TS disk is write-protected",
      [](FaultDesk& d) {
-         d.mode = std::make_unique<acceptance::ModeChange>(d.start / "DSET", fs::perms::none);
+         d.mode = std::make_unique<test_kit::ModeChange>(d.start / "DSET", fs::perms::none);
          return true;
      },
      [](FaultDesk& d) {
@@ -158,7 +158,7 @@ const FaultCase fault_cases[] = {
      }},
     {"FloppyUnreadable", "tagscrsl", Needs::plain_user, Stage::label_run, "Is the disk formatted?",
      [](FaultDesk& d) {
-         d.mode = std::make_unique<acceptance::ModeChange>(d.image(), fs::perms::none);
+         d.mode = std::make_unique<test_kit::ModeChange>(d.image(), fs::perms::none);
          return true;
      },
      [](FaultDesk& d) {
@@ -167,7 +167,7 @@ const FaultCase fault_cases[] = {
      }},
     {"PrinterWithNobodyReading", "tagscr21", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
-         d.fifo = std::make_unique<acceptance::FifoPrinter>(d.desk / "lp0");
+         d.fifo = std::make_unique<test_kit::FifoPrinter>(d.desk / "lp0");
          d.printer_target = d.fifo->path().string();
          return true;
      },
@@ -178,7 +178,7 @@ const FaultCase fault_cases[] = {
     // The one case that waits for the programs' printer time-out of 10 s.
     {"PrinterStopped", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
-         d.fifo = std::make_unique<acceptance::FifoPrinter>(d.desk / "lp0");
+         d.fifo = std::make_unique<test_kit::FifoPrinter>(d.desk / "lp0");
          d.printer_target = d.fifo->path().string();
          return d.fifo->jam();
      },
@@ -203,13 +203,13 @@ const FaultCase fault_cases[] = {
          }
          d.printout = paper / "labels.prn";
          d.printer_target = d.printout.string();
-         d.filler = acceptance::fill_up(paper);
+         d.filler = test_kit::fill_up(paper);
          return true;
      },
      [](FaultDesk& d) { return fs::remove(d.filler); }},
     {"SetupOnAWriteProtectedDisk", "tagscrsl", Needs::mounting, Stage::setup_writes, "TS disk is write-protected",
      [](FaultDesk& d) {
-         d.read_only = std::make_unique<acceptance::ReadOnlyBind>(d.start);
+         d.read_only = std::make_unique<test_kit::ReadOnlyBind>(d.start);
          return d.read_only->mounted();
      },
      [](FaultDesk& d) { return d.read_only->make_writable(); },
@@ -218,7 +218,7 @@ const FaultCase fault_cases[] = {
      "TS disk is write-protected",
      [](FaultDesk& d) {
          using fs::perms;
-         d.mode = std::make_unique<acceptance::ModeChange>(
+         d.mode = std::make_unique<test_kit::ModeChange>(
              d.start, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
                           perms::others_read | perms::others_exec);
          return true;
@@ -234,7 +234,7 @@ const FaultCase fault_cases[] = {
              return false;
          }
          write_bytes(d.start / "DSET", old_settings);
-         d.filler = acceptance::fill_up(d.start);
+         d.filler = test_kit::fill_up(d.start);
          return true;
      },
      [](FaultDesk& d) { return fs::remove(d.filler); },
@@ -245,17 +245,17 @@ class RealFault : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override
     {
-        if (!testing_support::tmux_available() || !acceptance::mtools_available()) {
+        if (!test_kit::tmux_available() || !test_kit::mtools_available()) {
             GTEST_SKIP() << "tmux or mtools is not installed";
         }
         const auto& c = GetParam();
         if (c.needs == Needs::mounting) {
-            if (const auto why = acceptance::mounting_refused()) {
+            if (const auto why = test_kit::mounting_refused()) {
                 GTEST_SKIP() << *why << "; the in-memory fault table covers this fault";
             }
         }
         if (c.needs == Needs::plain_user) {
-            if (const auto why = acceptance::PlainUser::refused(testing_support::built_program(c.program))) {
+            if (const auto why = test_kit::PlainUser::refused(test_kit::built_program(c.program))) {
                 GTEST_SKIP() << *why << "; the in-memory fault table covers this fault";
             }
             d.prefix = d.user.prefix();
@@ -266,19 +266,19 @@ protected:
 
     [[nodiscard]] std::string command() const
     {
-        return d.prefix + testing_support::built_program(GetParam().program).string() + " --drive-a '" +
+        return d.prefix + test_kit::built_program(GetParam().program).string() + " --drive-a '" +
                d.image().string() + "' --printer '" + d.printer_target + "'";
     }
 
     FaultDesk d;
-    std::unique_ptr<acceptance::ProgramTerminal> terminal;  // goes before the desk is cleared
+    std::unique_ptr<test_kit::ProgramTerminal> terminal;  // goes before the desk is cleared
 };
 
 TEST_P(RealFault, ErrorScreenThenThePromptThenTheSameFloppyOnceItIsPutRight)
 {
     const auto& c = GetParam();
     ASSERT_TRUE(c.cause(d)) << "the fault could not be made";
-    terminal = std::make_unique<acceptance::ProgramTerminal>(command(), d.start);
+    terminal = std::make_unique<test_kit::ProgramTerminal>(command(), d.start);
     auto& t = *terminal;
 
     switch (c.stage) {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/acceptance_desk.hpp"
-#include "tests/support/acceptance_terminal.hpp"
-#include "tests/support/temp_folder.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using acceptance::file_bytes;
-using acceptance::FloppyFile;
-using acceptance::ProgramTerminal;
+using test_kit::file_bytes;
+using test_kit::FloppyFile;
+using test_kit::ProgramTerminal;
 
 // The 13 columns of one entry in the lists: the name in 8, the extension in 5.
 std::string entry(const std::string& name, const std::string& extension = "")
@@ -53,13 +53,13 @@ class Desk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing_support::tmux_available() || !acceptance::mtools_available()) {
+        if (!test_kit::tmux_available() || !test_kit::mtools_available()) {
             GTEST_SKIP() << "tmux or mtools is not installed";
         }
     }
     [[nodiscard]] fs::path at(const std::string& name) const { return folder.path() / name; }
 
-    testing_support::TempFolder folder;
+    test_kit::TempFolder folder;
 };
 
 // ---- a stack of floppies in one run ---------------------------------------
@@ -126,12 +126,12 @@ TEST_P(FloppyStack, FirstRunSetsUpThenLabelsEveryFloppyInTheChosenOrder)
     std::vector<std::string> bytes_free;
     for (std::size_t i = 0; i < stack.size(); ++i) {
         const fs::path image = at("floppy" + std::to_string(i) + ".img");
-        ASSERT_TRUE(acceptance::make_floppy(image, c.format, stack[i].volume, stack[i].files));
-        bytes_free.push_back(acceptance::bytes_free(image));
+        ASSERT_TRUE(test_kit::make_floppy(image, c.format, stack[i].volume, stack[i].files));
+        bytes_free.push_back(test_kit::bytes_free(image));
         ASSERT_FALSE(bytes_free.back().empty());
     }
 
-    ProgramTerminal t(testing_support::built_program(c.program).string() + " " + c.drive_option +
+    ProgramTerminal t(test_kit::built_program(c.program).string() + " " + c.drive_option +
                           " drive.img --printer labels.prn",
                       folder.path());
     ASSERT_TRUE(t.setup("J SMITH", c.drive_answer, c.printer_kind));
@@ -212,9 +212,9 @@ class SettingsAcrossPrograms : public Desk, public ::testing::WithParamInterface
 TEST_P(SettingsAcrossPrograms, OneProgramsSetupIsTheOthersSettings)
 {
     const auto& c = GetParam();
-    ASSERT_TRUE(acceptance::make_floppy(at("drive.img"), "720", "", {{"PAYROLL.DAT", "p"}}));
+    ASSERT_TRUE(test_kit::make_floppy(at("drive.img"), "720", "", {{"PAYROLL.DAT", "p"}}));
     {
-        ProgramTerminal writer(testing_support::built_program(c.writer).string(), folder.path());
+        ProgramTerminal writer(test_kit::built_program(c.writer).string(), folder.path());
         ASSERT_TRUE(writer.setup(c.owner, c.drive_answer, c.printer_kind));
         ASSERT_TRUE(writer.choose_sort("D"));
         ASSERT_TRUE(writer.leave());
@@ -223,7 +223,7 @@ TEST_P(SettingsAcrossPrograms, OneProgramsSetupIsTheOthersSettings)
     ASSERT_EQ(file_bytes(at("DSET")), settings);
 
     const std::string drive_option = c.drive_answer == "a" || c.drive_answer == "A" ? "--drive-a" : "--drive-b";
-    ProgramTerminal reader(testing_support::built_program(c.reader).string() + " " + drive_option +
+    ProgramTerminal reader(test_kit::built_program(c.reader).string() + " " + drive_option +
                                " drive.img --printer labels.prn",
                            folder.path());
     ASSERT_TRUE(reader.skip_setup());

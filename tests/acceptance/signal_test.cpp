@@ -15,17 +15,17 @@
 #include <set>
 #include <thread>
 
-#include "tests/support/acceptance_desk.hpp"
-#include "tests/support/acceptance_terminal.hpp"
-#include "tests/support/temp_folder.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using acceptance::file_bytes;
-using acceptance::ProgramTerminal;
-using acceptance::write_bytes;
+using test_kit::file_bytes;
+using test_kit::ProgramTerminal;
+using test_kit::write_bytes;
 
 constexpr std::string_view old_settings = "\"OLD OWNER\",\"a\",\"E\"\r\n";
 constexpr std::string_view new_settings = "\"NEW OWNER\",\"b\",\"I\"\r\n";
@@ -34,11 +34,11 @@ class SignalDesk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing_support::tmux_available() || !acceptance::mtools_available()) {
+        if (!test_kit::tmux_available() || !test_kit::mtools_available()) {
             GTEST_SKIP() << "tmux or mtools is not installed";
         }
         write_bytes(at("DSET"), old_settings);
-        ASSERT_TRUE(acceptance::make_floppy(at("drive.img"), "360", "", {{"TAXES.WKS", "1988"}}));
+        ASSERT_TRUE(test_kit::make_floppy(at("drive.img"), "360", "", {{"TAXES.WKS", "1988"}}));
     }
     [[nodiscard]] fs::path at(const std::string& name) const { return folder.path() / name; }
 
@@ -56,7 +56,7 @@ protected:
         return found;
     }
 
-    testing_support::TempFolder folder;
+    test_kit::TempFolder folder;
 };
 
 struct Signal {
@@ -188,7 +188,7 @@ TEST_P(SignalAtAScreen, EndsTheProgramWithTheTerminalPutBackAndNoFileHalfWritten
     const auto& [program, stage, sig] = GetParam();
     // The print command takes its time, so that the signal comes while the
     // label is being printed.
-    ProgramTerminal t(testing_support::built_program(program).string() +
+    ProgramTerminal t(test_kit::built_program(program).string() +
                           " --drive-a drive.img --printer '|sleep 2; cat > queued.prn'",
                       folder.path());
     ASSERT_TRUE(reach(t, stage.stage));
@@ -275,7 +275,7 @@ TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
         // a millisecond: the kill comes soon after the program first touches
         // the folder. The others kill at any moment after the key.
         const bool aim_at_the_write = round % 2 == 1;
-        ProgramTerminal t(testing_support::built_program(program).string(), folder.path());
+        ProgramTerminal t(test_kit::built_program(program).string(), folder.path());
         auto& s = t.session();
         ASSERT_TRUE(t.wait_for("Press <S> Key for Setup Routine"));
         s.keys("S");
@@ -331,7 +331,7 @@ class KillAfterALabel : public SignalDesk, public ::testing::WithParamInterface<
 
 TEST_P(KillAfterALabel, ThePrinterFileHoldsTheWholeLabel)
 {
-    const std::string program = testing_support::built_program(GetParam()).string();
+    const std::string program = test_kit::built_program(GetParam()).string();
     // The label as a run that ends well prints it.
     const fs::path calm = at("calm");
     fs::create_directory(calm);

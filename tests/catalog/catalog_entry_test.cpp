@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/disk_entries.hpp"
+#include "tests/kit/disk_entries.hpp"
 
 namespace {
 
-using testing_support::find_record;
+using test_kit::find_record;
 
 struct EntryCase {
     std::string name;
@@ -51,8 +51,8 @@ TEST(DecodeEntry, NameStopsAtTheZeroByteOrAfterTwelveCharacters)
 
 TEST(EntryTexts, DateAndTime)
 {
-    using testing_support::dos_date;
-    using testing_support::dos_time;
+    using test_kit::dos_date;
+    using test_kit::dos_time;
     EXPECT_EQ(catalog::date_text_of(dos_date(1988, 3, 5)), " 3-05-88");
     EXPECT_EQ(catalog::date_text_of(dos_date(2003, 12, 25)), "12-25-103");
     EXPECT_EQ(catalog::date_text_of(dos_date(1999, 10, 31)), "10-31-99");

@@ -4,11 +4,11 @@
 
 #include "console/number_form.hpp"
 #include "flow/prompt_rules.hpp"
-#include "tests/support/program_run.hpp"
+#include "tests/kit/program_run.hpp"
 
 namespace {
 
-using testing_support::ProgramRun;
+using test_kit::ProgramRun;
 
 class Listing : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         p.run.sort_order = order;
         p.con.clear_screen();
         catalog::show_catalog(p.run);
-        if (flow::sorts_by_name_or_extension(order)) {
+        if (catalog::sorts_by_name_or_extension(order)) {
             catalog::sort_catalog(p.run);
         }
     }

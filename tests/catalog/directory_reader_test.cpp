@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "console/run_error.hpp"
-#include "tests/support/disk_entries.hpp"
-#include "tests/support/program_run.hpp"
+#include "tests/kit/disk_entries.hpp"
+#include "tests/kit/program_run.hpp"
+#include "tests/kit/run_errors.hpp"
 
 namespace {
 
+using test_kit::error_of;
+
 using machine::DeviceFault;
-using testing_support::file_entry;
-using testing_support::ProgramRun;
+using test_kit::file_entry;
+using test_kit::ProgramRun;
 
 class DirectoryReader : public ::testing::Test {
 protected:
@@ -18,15 +21,6 @@ protected:
 
     machine::MemoryDisk& disk_in(int drive) { return p.drives.disks[drive]; }
 
-    int error_of(auto operation)
-    {
-        try {
-            operation();
-        } catch (const console::RunError& error) {
-            return error.number();
-        }
-        return 0;
-    }
 };
 
 TEST_F(DirectoryReader, CountIsOneMoreThanTheEntriesOrZero)

@@ -3,24 +3,17 @@
 #include <cerrno>
 
 #include "console/run_error.hpp"
-#include "tests/support/memory_machine.hpp"
+#include "tests/kit/memory_machine.hpp"
+#include "tests/kit/run_errors.hpp"
 
 namespace {
 
+using test_kit::error_of;
+
 class FileChannels : public ::testing::Test {
 protected:
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
     console::Console& con = m.con;
-
-    int error_of(auto operation)
-    {
-        try {
-            operation();
-        } catch (const console::RunError& error) {
-            return error.number();
-        }
-        return 0;
-    }
 
     std::vector<std::string> read_fields(const std::string& bytes, int count)
     {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_folder.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 #include <clocale>
 #include <cstdlib>
@@ -67,7 +67,7 @@ bool make_comma_locale(const std::filesystem::path& folder)
 // decimal point.
 TEST(NumberFormLocale, CommaDecimalLocaleChangesNothing)
 {
-    const testing_support::TempFolder folder;
+    const test_kit::TempFolder folder;
     const std::string before(std::setlocale(LC_NUMERIC, nullptr));
     if (!make_comma_locale(folder.path()) || std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
         ::unsetenv("LOCPATH");

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "console/run_error.hpp"
-#include "tests/support/memory_machine.hpp"
+#include "tests/kit/memory_machine.hpp"
 
 namespace {
 
 class PrinterChannel : public ::testing::Test {
 protected:
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
     console::Console& con = m.con;
 };
 

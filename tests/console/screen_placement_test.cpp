@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_machine.hpp"
+#include "tests/kit/memory_machine.hpp"
 
 namespace {
 
 class ScreenPlacement : public ::testing::Test {
 protected:
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
     console::Console& con = m.con;
     const machine::Cursor& cursor() const { return con.screen().cursor; }
 };

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/memory_machine.hpp"
+#include "tests/kit/memory_machine.hpp"
 
 namespace {
 
 TEST(TodayText, IsMonthDayYearWithLeadingZeros)
 {
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
     m.clock.date = {1989, 3, 5};
     EXPECT_EQ(m.con.today_text(), "03-05-1989");
     m.clock.date = {2026, 12, 22};

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "console/answer_field.hpp"
-#include "tests/support/memory_machine.hpp"
+#include "tests/kit/memory_machine.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TypedLines : public ::testing::Test {
 protected:
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
 };
 
 TEST_F(TypedLines, AskLineReturnsTheLineUnchangedAndEchoesIt)

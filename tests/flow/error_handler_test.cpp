@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/run_error.hpp"
-#include "tests/support/program_run.hpp"
+#include "tests/kit/program_run.hpp"
 
 namespace {
 
-using testing_support::ProgramRun;
+using test_kit::ProgramRun;
 
 struct HintCase {
     int error_number;
@@ -173,11 +173,11 @@ struct KeyboardFailingOnErrorScreen : machine::Keyboard {
 
 TEST(ErrorHandler, SecondErrorWhileHandlingEndsTheRun)
 {
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
     KeyboardFailingOnErrorScreen keys(m.terminal);
     console::Console con({m.terminal, keys, m.terminal, m.clock, m.files, m.printer, m.drives});
     keys.con = &con;
-    flow::RunState run(con, programs::tagscrsl_profile());
+    record::RunState run(con, programs::tagscrsl_profile());
     m.terminal.type("\rN\r\r");  // no DSET: error 53, and then the keyboard fails
     try {
         flow::run_program(run);

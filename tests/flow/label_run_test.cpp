@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/disk_entries.hpp"
-#include "tests/support/program_run.hpp"
+#include "tests/kit/disk_entries.hpp"
+#include "tests/kit/program_run.hpp"
 
 namespace {
 
-using testing_support::ProgramRun;
+using test_kit::ProgramRun;
 
 class LabelRun : public ::testing::Test {
 protected:
-    explicit LabelRun(const flow::Profile& profile = programs::tagscr21_profile()) : p(profile) {}
+    explicit LabelRun(const record::Profile& profile = programs::tagscr21_profile()) : p(profile) {}
 
     void disk_with(int entries)
     {
         auto& disk = p.drives.disks[1];
         disk.entries.clear();
         for (int i = 0; i < entries; ++i) {
-            disk.entries.push_back(testing_support::file_entry("FILE" + std::to_string(i) + ".TXT", 100));
+            disk.entries.push_back(test_kit::file_entry("FILE" + std::to_string(i) + ".TXT", 100));
         }
     }
 
@@ -118,7 +118,7 @@ TEST_P(PrintingMessage, DependsOnTheEntryCount)
     p.put_file("DSET", "\"ME\",\"b\",\"e\"\r\n");
     auto& disk = p.drives.disks[2];
     for (int i = 0; i < c.entries; ++i) {
-        disk.entries.push_back(testing_support::file_entry("F" + std::to_string(i)));
+        disk.entries.push_back(test_kit::file_entry("F" + std::to_string(i)));
     }
     std::string while_printing;
     p.printer.before_send = [&] { while_printing = p.line(15); };

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "tests/support/program_run.hpp"
+#include "tests/kit/program_run.hpp"
 
 namespace {
 
-using testing_support::ProgramRun;
+using test_kit::ProgramRun;
 
 class Setup : public ::testing::Test {
 protected:

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/program_run.hpp"
+#include "tests/kit/program_run.hpp"
 
 namespace {
 
-using testing_support::ProgramRun;
+using test_kit::ProgramRun;
 
-const flow::Profile& profile_named(std::string_view name)
+const record::Profile& profile_named(std::string_view name)
 {
     return name == "tagscr21" ? programs::tagscr21_profile() : programs::tagscrsl_profile();
 }
@@ -51,7 +51,7 @@ TEST_P(BothPrograms, FirstScreenRefusesOtherKeysWithABeep)
 
 TEST_P(BothPrograms, SortChoiceScreen)
 {
-    p.terminal.type(testing_support::enter);
+    p.terminal.type(test_kit::enter);
     p.go();
     EXPECT_EQ(p.text_at(2, 23, 53), "FOR THIS RUN OF DISK TAGSCRIBER");
     EXPECT_EQ(p.text_at(3, 23, 53), is_21() ? std::string(31, '-') : std::string(31, ' '));

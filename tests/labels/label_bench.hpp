@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/run_state.hpp"
 #include "programs/profiles.hpp"
-#include "tests/support/memory_machine.hpp"
+#include "record/run_state.hpp"
+#include "tests/kit/memory_machine.hpp"
 
 namespace label_testing {
 
@@ -25,14 +25,14 @@ inline std::string numbered_label_text(int position)
 }
 
 struct LabelBench {
-    explicit LabelBench(const flow::Profile& profile) : run(m.con, profile)
+    explicit LabelBench(const record::Profile& profile) : run(m.con, profile)
     {
         run.rule_line = std::string(static_cast<std::size_t>(profile.rule_length), '-');
         run.disk_name = "WORK DISK";
         run.settings.owner_name = "J. SMITH";
         run.bytes_free = 362496;
         m.clock.date = {1988, 3, 15};
-        for (int position = 1; position <= catalog::catalog_capacity; ++position) {
+        for (int position = 1; position <= record::catalog_capacity; ++position) {
             run.catalog.label_text[static_cast<std::size_t>(position)] = numbered_label_text(position);
         }
     }
@@ -51,8 +51,8 @@ struct LabelBench {
         }
     }
 
-    testing_support::MemoryMachine m;
-    flow::RunState run;
+    test_kit::MemoryMachine m;
+    record::RunState run;
 };
 
 // The printed bytes cut at every CR LF; what follows the last CR LF is the

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/memory_machine.hpp"
+#include "tests/kit/memory_machine.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ class NamedSequence : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(NamedSequence, ReachesThePortAsItsBytes)
 {
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
     labels::send_sequence(m.con, GetParam().sequence);
     EXPECT_EQ(m.printed(), GetParam().wire);
     EXPECT_EQ(m.con.printer_column(), GetParam().column_after);
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 // channel adding a line end first.
 TEST(NamedSequences, LoneCarriageReturnFitsAtTheLastColumn)
 {
-    testing_support::MemoryMachine m;
+    test_kit::MemoryMachine m;
     m.con.printer_text(std::string(79, '-'));
     labels::send_sequence(m.con, labels::end_of_35_label_ibm);
     EXPECT_EQ(m.printed(), std::string(79, '-') +

@@ -16,7 +16,7 @@ using namespace std::string_literals;
 using label_testing::line_ends;
 using label_testing::LineReader;
 using label_testing::with_texts_swapped;
-using labels::PrinterVariant;
+using record::PrinterVariant;
 
 const std::string dashes(39, '-');
 

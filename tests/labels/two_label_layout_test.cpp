@@ -17,7 +17,7 @@ using label_testing::LabelBench;
 using label_testing::line_ends;
 using label_testing::LineReader;
 using label_testing::with_texts_swapped;
-using labels::PrinterVariant;
+using record::PrinterVariant;
 
 const std::string dashes(63, '-');
 

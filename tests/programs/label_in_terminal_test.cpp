@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 
-#include "tests/support/acceptance_desk.hpp"
-#include "tests/support/acceptance_terminal.hpp"
-#include "tests/support/temp_folder.hpp"
-#include "tests/support/tmux_session.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
 
 namespace {
 
-using testing_support::shell_output;
-using acceptance::file_bytes;
+using test_kit::shell_output;
+using test_kit::file_bytes;
 
 struct RunCase {
     std::string program;
@@ -24,11 +24,11 @@ class LabelInTerminal : public ::testing::TestWithParam<RunCase> {
 protected:
     void SetUp() override
     {
-        if (!testing_support::tmux_available() || shell_output("command -v mformat").empty()) {
+        if (!test_kit::tmux_available() || shell_output("command -v mformat").empty()) {
             GTEST_SKIP() << "tmux or mtools is not installed";
         }
     }
-    testing_support::TempFolder folder;
+    test_kit::TempFolder folder;
 };
 
 TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
@@ -40,11 +40,11 @@ TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
                              "printf 'yy' > APPLE.DOC && mcopy -i disk.img README.TXT ZEBRA.BAS APPLE.DOC :: && "
                              "rm README.TXT ZEBRA.BAS APPLE.DOC";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    const std::string bytes_free = acceptance::bytes_free(image);
+    const std::string bytes_free = test_kit::bytes_free(image);
     ASSERT_FALSE(bytes_free.empty());
 
-    const std::string program = testing_support::built_program(c.program).string();
-    acceptance::ProgramTerminal t(program + " --drive-a disk.img --printer labels.prn", folder.path());
+    const std::string program = test_kit::built_program(c.program).string();
+    test_kit::ProgramTerminal t(program + " --drive-a disk.img --printer labels.prn", folder.path());
     auto& session = t.session();
     ASSERT_TRUE(t.setup("J SMITH", "a", c.printer_kind));
     ASSERT_TRUE(t.choose_sort(c.sort_order));

@@ -6,21 +6,21 @@
 
 #include <thread>
 
-#include "tests/support/acceptance_desk.hpp"
-#include "tests/support/acceptance_terminal.hpp"
-#include "tests/support/temp_folder.hpp"
-#include "tests/support/tmux_session.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
 
 namespace {
 
-using testing_support::shell_output;
-using acceptance::file_bytes;
+using test_kit::shell_output;
+using test_kit::file_bytes;
 
 class PrinterTargets : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing_support::tmux_available() || shell_output("command -v mformat").empty()) {
+        if (!test_kit::tmux_available() || shell_output("command -v mformat").empty()) {
             GTEST_SKIP() << "tmux or mtools is not installed";
         }
         const std::string make = "cd '" + folder.path().string() +
@@ -33,8 +33,8 @@ protected:
     // Labels the disk once with the printer wired to `target`.
     void label_with(const std::string& target)
     {
-        const auto program = testing_support::built_program("tagscr21").string();
-        acceptance::ProgramTerminal t(program + " --drive-a disk.img --printer '" + target + "'", folder.path());
+        const auto program = test_kit::built_program("tagscr21").string();
+        test_kit::ProgramTerminal t(program + " --drive-a disk.img --printer '" + target + "'", folder.path());
         ASSERT_TRUE(t.skip_setup());
         ASSERT_TRUE(t.choose_sort("N"));
         ASSERT_TRUE(t.start_label());
@@ -43,7 +43,7 @@ protected:
         ASSERT_EQ(t.session().wait_for_exit(), 0);
     }
 
-    testing_support::TempFolder folder;
+    test_kit::TempFolder folder;
 };
 
 TEST_F(PrinterTargets, FileDeviceAndQueueGetTheSameBytes)

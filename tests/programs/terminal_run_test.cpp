@@ -2,25 +2,25 @@
 #include <gtest/gtest.h>
 
 
-#include "tests/support/acceptance_desk.hpp"
-#include "tests/support/temp_folder.hpp"
-#include "tests/support/tmux_session.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
 
 namespace {
 
-using acceptance::file_bytes;
-using testing_support::TmuxSession;
+using test_kit::file_bytes;
+using test_kit::TmuxSession;
 
 class RealTerminal : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        if (!testing_support::tmux_available()) {
+        if (!test_kit::tmux_available()) {
             GTEST_SKIP() << "tmux is not installed";
         }
     }
-    std::string program() const { return testing_support::built_program(GetParam()).string(); }
-    testing_support::TempFolder folder;
+    std::string program() const { return test_kit::built_program(GetParam()).string(); }
+    test_kit::TempFolder folder;
 };
 
 TEST_P(RealTerminal, BannerSetupSortChoiceAndExit)
@@ -93,7 +93,7 @@ TEST_P(RealTerminal, SignalsPutTheTerminalBack)
         ASSERT_EQ(session.pane_value("#{alternate_on}"), "1");
         const int pid = session.program_pid();
         ASSERT_GT(pid, 0);
-        testing_support::shell_output("kill -" + std::string(signal_name) + " " + std::to_string(pid));
+        test_kit::shell_output("kill -" + std::string(signal_name) + " " + std::to_string(pid));
         EXPECT_EQ(session.wait_for_exit(), status) << signal_name;
         EXPECT_EQ(session.pane_value("#{alternate_on}"), "0") << signal_name;
         EXPECT_EQ(session.pane_value("#{cursor_flag}"), "1") << signal_name;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "
 
 TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
 {
-    const auto program = testing_support::built_program("tagscr21").string();
+    const auto program = test_kit::built_program("tagscr21").string();
     const struct {
         std::string arguments;
         std::string message;
@@ -116,16 +116,16 @@ TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
         {"extra", "tagscr21: unknown option 'extra' (try --help)\n2\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(testing_support::shell_output(program + " " + c.arguments + " 2>&1 </dev/null; echo $?"), c.message);
+        EXPECT_EQ(test_kit::shell_output(program + " " + c.arguments + " 2>&1 </dev/null; echo $?"), c.message);
     }
-    EXPECT_NE(testing_support::shell_output(program + " --help").find("--drive-a PATH"), std::string::npos);
-    EXPECT_EQ(testing_support::shell_output(program + " --version").rfind("tagscr21 (Disk Tagscriber 2.01)", 0), 0u);
+    EXPECT_NE(test_kit::shell_output(program + " --help").find("--drive-a PATH"), std::string::npos);
+    EXPECT_EQ(test_kit::shell_output(program + " --version").rfind("tagscr21 (Disk Tagscriber 2.01)", 0), 0u);
 }
 
 TEST(CommandLine, WithoutATerminalTheProgramSaysSo)
 {
-    const auto program = testing_support::built_program("tagscrsl").string();
-    const auto output = testing_support::shell_output(program + " </dev/null 2>&1; echo $?");
+    const auto program = test_kit::built_program("tagscrsl").string();
+    const auto output = test_kit::shell_output(program + " </dev/null 2>&1; echo $?");
     EXPECT_NE(output.find("tagscrsl: "), std::string::npos);
     EXPECT_EQ(output.substr(output.size() - 2), "1\n");
 }

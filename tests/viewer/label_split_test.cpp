@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
 #include "viewer/stream_interpreter.hpp"
 
 namespace {
 
 using viewer::CommandSet;
-using viewer_test::Disk;
+using test_kit::Disk;
 
 std::vector<viewer::PrintedLabel> labels_of(CommandSet set, const std::string& stream)
 {
-    return viewer::split_labels(viewer::interpret(set, viewer_test::bytes_of(stream)));
+    return viewer::split_labels(viewer::interpret(set, test_kit::bytes_of(stream)));
 }
 
 struct SplitCase {
@@ -49,7 +49,7 @@ const Disk disk_c{.name = "CHARLIE", .entries = 91};
 // A label cut off by a printer fault: its title and list, and no end.
 std::string broken_off(CommandSet set)
 {
-    const auto whole = viewer_test::label_525(set, disk_a);
+    const auto whole = test_kit::label_525(set, disk_a);
     return whole.substr(0, whole.find("FILE004"));
 }
 
@@ -57,19 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, LabelsOfAStream,
     ::testing::Values(
         SplitCase{"epson_525_after_resets", CommandSet::epson,
-                  viewer_test::label_525(CommandSet::epson, disk_a) + viewer_test::label_525(CommandSet::epson, disk_b),
+                  test_kit::label_525(CommandSet::epson, disk_a) + test_kit::label_525(CommandSet::epson, disk_b),
                   {"ALPHA", "BRAVO", "#2: BRAVO"}},
         SplitCase{"ibm_525_after_line_cancels", CommandSet::ibm,
-                  viewer_test::label_525(CommandSet::ibm, disk_b) + viewer_test::label_525(CommandSet::ibm, disk_a),
+                  test_kit::label_525(CommandSet::ibm, disk_b) + test_kit::label_525(CommandSet::ibm, disk_a),
                   {"BRAVO", "#2: BRAVO", "ALPHA"}},
         SplitCase{"ibm_35", CommandSet::ibm,
-                  viewer_test::label_35(CommandSet::ibm, disk_c) + viewer_test::label_35(CommandSet::ibm, disk_a),
+                  test_kit::label_35(CommandSet::ibm, disk_c) + test_kit::label_35(CommandSet::ibm, disk_a),
                   {"CHARLIE", "ALPHA"}},
         SplitCase{"epson_broken_off_label", CommandSet::epson,
-                  broken_off(CommandSet::epson) + viewer_test::label_525(CommandSet::epson, disk_b),
+                  broken_off(CommandSet::epson) + test_kit::label_525(CommandSet::epson, disk_b),
                   {"ALPHA", "BRAVO", "#2: BRAVO"}},
         SplitCase{"ibm_broken_off_label", CommandSet::ibm,
-                  broken_off(CommandSet::ibm) + viewer_test::label_525(CommandSet::ibm, disk_a),
+                  broken_off(CommandSet::ibm) + test_kit::label_525(CommandSet::ibm, disk_a),
                   {"ALPHA", "ALPHA"}},
         SplitCase{"text_without_commands_is_one_label", CommandSet::epson, "ONE\r\nTWO\r\n", {"ONE"}},
         SplitCase{"nothing_printed", CommandSet::ibm, "\x1b@\r\n\x18\r\n", {}}),
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LabelsOfAStream, KeepEveryRun)
 {
-    const auto stream = viewer_test::label_525(CommandSet::epson, disk_b);
-    const auto runs = viewer::interpret(CommandSet::epson, viewer_test::bytes_of(stream));
+    const auto stream = test_kit::label_525(CommandSet::epson, disk_b);
+    const auto runs = viewer::interpret(CommandSet::epson, test_kit::bytes_of(stream));
     std::size_t kept = 0;
     for (const auto& label : viewer::split_labels(runs)) {
         kept += label.runs.size();
@@ -90,9 +90,9 @@ TEST(LabelSize, ToldByHowFarTheTextReaches)
 {
     for (const auto set : {CommandSet::epson, CommandSet::ibm}) {
         for (const int entries : {-1, 7, 110}) {
-            EXPECT_EQ(viewer::label_size_of(labels_of(set, viewer_test::label_525(set, Disk{.entries = entries}))),
+            EXPECT_EQ(viewer::label_size_of(labels_of(set, test_kit::label_525(set, Disk{.entries = entries}))),
                       viewer::LabelSize::five_and_a_quarter);
-            EXPECT_EQ(viewer::label_size_of(labels_of(set, viewer_test::label_35(set, Disk{.entries = entries}))),
+            EXPECT_EQ(viewer::label_size_of(labels_of(set, test_kit::label_35(set, Disk{.entries = entries}))),
                       viewer::LabelSize::three_and_a_half);
         }
     }

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
 #include "viewer/paper_units.hpp"
 #include "viewer/stream_rendering.hpp"
 
 namespace {
 
 using viewer::CommandSet;
-using viewer_test::Disk;
+using test_kit::Disk;
 
 constexpr double tolerance = 1e-9;
 
@@ -21,7 +21,7 @@ std::string numbered_labels(CommandSet set, int count, bool small)
     std::string stream;
     for (int i = 1; i <= count; ++i) {
         const Disk disk{.name = "DISK " + std::to_string(i), .entries = 7};
-        stream += small ? viewer_test::label_35(set, disk) : viewer_test::label_525(set, disk);
+        stream += small ? test_kit::label_35(set, disk) : test_kit::label_525(set, disk);
     }
     return stream;
 }
@@ -29,7 +29,7 @@ std::string numbered_labels(CommandSet set, int count, bool small)
 std::vector<viewer::Page> pages_for(const std::string& stream, CommandSet set, const char* stock, int start)
 {
     const viewer::RenderSettings settings{set, viewer::find_label_stock(stock), start};
-    return viewer::pages_of(viewer_test::bytes_of(stream), settings);
+    return viewer::pages_of(test_kit::bytes_of(stream), settings);
 }
 
 const viewer::PlacedText* find_text(const viewer::Page& page, const std::string& text)
@@ -125,8 +125,8 @@ TEST(SheetStocks, HoldTheLabelsTheyAreFor)
         }
         SCOPED_TRACE(stock.name);
         const bool small = stock.size == viewer::LabelSize::three_and_a_half;
-        const auto stream = small ? viewer_test::label_35(CommandSet::ibm, Disk{.entries = 90})
-                                  : viewer_test::label_525(CommandSet::ibm, Disk{.entries = 55});
+        const auto stream = small ? test_kit::label_35(CommandSet::ibm, Disk{.entries = 90})
+                                  : test_kit::label_525(CommandSet::ibm, Disk{.entries = 55});
         const auto pages = pages_for(stream, CommandSet::ibm, std::string(stock.name).c_str(), 1);
         const viewer::Frame frame = pages.front().labels.front();
         for (const auto& text : pages.front().texts) {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
 #include "viewer/paper_units.hpp"
 #include "viewer/stream_interpreter.hpp"
 
 namespace {
 
 using viewer::CommandSet;
-using viewer_test::Disk;
+using test_kit::Disk;
 
 constexpr std::int64_t in_72nds(int n)
 {
@@ -22,7 +22,7 @@ constexpr std::int64_t in_72nds(int n)
 viewer::PrinterState state_after(CommandSet set, const std::string& stream)
 {
     viewer::StreamInterpreter interpreter(set);
-    interpreter.feed(viewer_test::bytes_of(stream));
+    interpreter.feed(test_kit::bytes_of(stream));
     interpreter.finish();
     return interpreter.state();
 }
@@ -31,7 +31,7 @@ viewer::PrinterState state_after(CommandSet set, const std::string& stream)
 std::vector<std::int64_t> printed_lines(CommandSet set, const std::string& stream)
 {
     std::set<std::int64_t> lines;
-    for (const auto& run : viewer::interpret(set, viewer_test::bytes_of(stream))) {
+    for (const auto& run : viewer::interpret(set, test_kit::bytes_of(stream))) {
         lines.insert(run.paper);
     }
     return {lines.begin(), lines.end()};
@@ -56,7 +56,7 @@ class EpsonLabel525 : public ::testing::TestWithParam<MovementCase> {};
 TEST_P(EpsonLabel525, MovesTheLabelPitchPerLabel)
 {
     const Disk disk{.entries = GetParam().entries};
-    const auto state = state_after(CommandSet::epson, viewer_test::label_525(CommandSet::epson, disk));
+    const auto state = state_after(CommandSet::epson, test_kit::label_525(CommandSet::epson, disk));
     EXPECT_EQ(state.paper, GetParam().labels * in_72nds(108));
     EXPECT_EQ(state.line_spacing, viewer::sixth_inch);
     EXPECT_EQ(state.style, viewer::PrintStyle{});
@@ -74,14 +74,14 @@ TEST(EpsonLabel35, MovesAFullLabelShortOf3Inches)
     // the line end after it and 3 x 12/72 after ESC @.
     for (const int entries : {-1, 7, 90, 95}) {
         SCOPED_TRACE(entries);
-        const auto stream = viewer_test::label_35(CommandSet::epson, Disk{.entries = entries});
+        const auto stream = test_kit::label_35(CommandSet::epson, Disk{.entries = entries});
         EXPECT_EQ(state_after(CommandSet::epson, stream).paper, in_72nds(215));
     }
 }
 
 TEST(WorkedExample, EpsonLinesFallOnTheTitleAndListSpacing)
 {
-    const auto lines = printed_lines(CommandSet::epson, viewer_test::label_525(CommandSet::epson, Disk{}));
+    const auto lines = printed_lines(CommandSet::epson, test_kit::label_525(CommandSet::epson, Disk{}));
     // Title, rule, two name lines, rule and closing line (lines 1-4, 14, 15).
     const std::vector<std::int64_t> expected{0,
                                              in_72nds(9),
@@ -96,7 +96,7 @@ TEST(WorkedExample, EpsonLinesFallOnTheTitleAndListSpacing)
 // the one after the rule start it, so the list is on 5/72-inch lines too.
 TEST(WorkedExample, IbmListStartsWithTheStoredSpacing)
 {
-    const auto lines = printed_lines(CommandSet::ibm, viewer_test::label_525(CommandSet::ibm, Disk{}));
+    const auto lines = printed_lines(CommandSet::ibm, test_kit::label_525(CommandSet::ibm, Disk{}));
     ASSERT_EQ(lines.size(), 6U);
     EXPECT_EQ(lines[1], in_72nds(9));
     EXPECT_EQ(lines[2] - lines[1], in_72nds(5));
@@ -107,7 +107,7 @@ TEST(WorkedExample, IbmStoredSpacingStaysInForceAfterTheLabel)
 {
     // END_OF_LABEL_IBM sends ESC 2 again and never ESC @: the stored 5/72
     // inch is what the line ends of the end sequence feed.
-    const auto state = state_after(CommandSet::ibm, viewer_test::label_525(CommandSet::ibm, Disk{}));
+    const auto state = state_after(CommandSet::ibm, test_kit::label_525(CommandSet::ibm, Disk{}));
     EXPECT_EQ(state.line_spacing, in_72nds(5));
     EXPECT_EQ(state.stored_spacing, in_72nds(5));
     // Title, 14 list lines, 4 feed lines and the two line ends of the end.
@@ -116,7 +116,7 @@ TEST(WorkedExample, IbmStoredSpacingStaysInForceAfterTheLabel)
 
 TEST(WorkedExample, Ibm35LabelEndsWithAReset)
 {
-    const auto state = state_after(CommandSet::ibm, viewer_test::label_35(CommandSet::ibm, Disk{}));
+    const auto state = state_after(CommandSet::ibm, test_kit::label_35(CommandSet::ibm, Disk{}));
     EXPECT_EQ(state.line_spacing, viewer::sixth_inch);
     EXPECT_EQ(state.stored_spacing, viewer::sixth_inch);
     EXPECT_EQ(state.style, viewer::PrintStyle{});
@@ -128,7 +128,7 @@ TEST(WorkedExample, Ibm35LabelEndsWithAReset)
 
 TEST(WorkedExample, TextOfTheEpsonLabelIsPrintedAsSent)
 {
-    const auto runs = viewer::interpret(CommandSet::epson, viewer_test::bytes_of(viewer_test::label_525(
+    const auto runs = viewer::interpret(CommandSet::epson, test_kit::bytes_of(test_kit::label_525(
                                                                CommandSet::epson, Disk{})));
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.front().text, Disk{}.name);

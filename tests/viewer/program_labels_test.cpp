@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "flow/run_state.hpp"
 #include "labels/single_label_layout.hpp"
 #include "labels/two_label_layout.hpp"
 #include "programs/profiles.hpp"
-#include "tests/support/memory_machine.hpp"
+#include "record/run_state.hpp"
+#include "tests/kit/memory_machine.hpp"
 #include "viewer/command_set_guess.hpp"
 #include "viewer/label_split.hpp"
 #include "viewer/paper_units.hpp"
@@ -16,16 +16,16 @@
 
 namespace {
 
-using labels::PrinterVariant;
+using record::PrinterVariant;
 using viewer::CommandSet;
 
 struct LabelRun {
-    explicit LabelRun(const flow::Profile& profile) : run(m.con, profile)
+    explicit LabelRun(const record::Profile& profile) : run(m.con, profile)
     {
         run.rule_line = std::string(static_cast<std::size_t>(profile.rule_length), '-');
         run.settings.owner_name = "J. SMITH";
         run.bytes_free = 362496;
-        for (int position = 1; position <= catalog::catalog_capacity; ++position) {
+        for (int position = 1; position <= record::catalog_capacity; ++position) {
             run.catalog.label_text[static_cast<std::size_t>(position)] =
                 "F" + std::to_string(1000 + position).substr(1) + "    TXT  ";
         }
@@ -44,8 +44,8 @@ struct LabelRun {
         return {printed.begin(), printed.end()};
     }
 
-    testing_support::MemoryMachine m;
-    flow::RunState run;
+    test_kit::MemoryMachine m;
+    record::RunState run;
 };
 
 CommandSet command_set_of(PrinterVariant variant)

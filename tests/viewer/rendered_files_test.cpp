@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_folder.hpp"
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "viewer/label_stock.hpp"
 #include "viewer/output_format.hpp"
 #include "viewer/stream_rendering.hpp"
@@ -27,7 +27,7 @@ extern "C" const char* __lsan_default_suppressions()
 namespace {
 
 using viewer::CommandSet;
-using viewer_test::Disk;
+using test_kit::Disk;
 
 struct Word {
     double left;  // points
@@ -82,12 +82,12 @@ protected:
     {
         const auto output = folder.path() / name;
         const viewer::RenderSettings settings{CommandSet::epson, viewer::find_label_stock(stock), start};
-        const auto problem = viewer::render_stream(viewer_test::bytes_of(stream), settings, output);
+        const auto problem = viewer::render_stream(test_kit::bytes_of(stream), settings, output);
         EXPECT_FALSE(problem) << *problem;
         return output;
     }
 
-    testing_support::TempFolder folder;
+    test_kit::TempFolder folder;
 };
 
 constexpr double points = 72.0;
@@ -100,8 +100,8 @@ TEST_F(RenderedFiles, PdfTextSitsOnItsLabelOfTheSheet)
     }
     const Disk first{.name = "ALPHADISK", .owner = "Ann", .entries = 12};
     const Disk second{.name = "BRAVODISK", .owner = "Bob", .entries = 3};
-    const auto stream = viewer_test::label_525(CommandSet::epson, first) +
-                        viewer_test::label_525(CommandSet::epson, second);
+    const auto stream = test_kit::label_525(CommandSet::epson, first) +
+                        test_kit::label_525(CommandSet::epson, second);
     const auto pdf = render(stream, "letter-525", 12, "sheet.pdf");
     const auto& sheet = *viewer::find_label_stock("letter-525")->sheet;
 
@@ -129,7 +129,7 @@ TEST_F(RenderedFiles, PdfPagesHaveTheSizeOfTheStock)
     if (!have_poppler_utils()) {
         GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
     }
-    const auto pdf = render(viewer_test::label_35(CommandSet::epson, Disk{}), "a4-35", 1, "a4.pdf");
+    const auto pdf = render(test_kit::label_35(CommandSet::epson, Disk{}), "a4-35", 1, "a4.pdf");
     const auto info = pdf.string() + ".info";
     ASSERT_EQ(std::system(("pdfinfo '" + pdf.string() + "' > '" + info + "'").c_str()), 0);
     const std::string text = file_text(info);
@@ -144,7 +144,7 @@ TEST_F(RenderedFiles, PngAndSvgWriteAFileForEachPage)
 {
     std::string stream;
     for (int i = 0; i < 10; ++i) {
-        stream += viewer_test::label_35(CommandSet::epson, Disk{.entries = i});
+        stream += test_kit::label_35(CommandSet::epson, Disk{.entries = i});
     }
     for (const char* name : {"labels.png", "labels.svg"}) {
         SCOPED_TRACE(name);
@@ -160,7 +160,7 @@ TEST_F(RenderedFiles, PngAndSvgWriteAFileForEachPage)
 
 TEST_F(RenderedFiles, PngSaysItsResolution)
 {
-    const auto png = file_text(render(viewer_test::label_525(CommandSet::epson, Disk{}), "continuous", 1, "l.png"));
+    const auto png = file_text(render(test_kit::label_525(CommandSet::epson, Disk{}), "continuous", 1, "l.png"));
     ASSERT_GT(png.size(), 33U);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     const auto chunk = png.find("pHYs");
@@ -178,7 +178,7 @@ TEST_F(RenderedFiles, PngSaysItsResolution)
 TEST_F(RenderedFiles, ProblemsAreReportedAndLeaveNoFile)
 {
     const viewer::RenderSettings settings;
-    const auto stream = viewer_test::bytes_of(viewer_test::label_525(CommandSet::epson, Disk{}));
+    const auto stream = test_kit::bytes_of(test_kit::label_525(CommandSet::epson, Disk{}));
     const auto missing_folder = folder.path() / "no such folder" / "out.pdf";
     const auto problem = viewer::render_stream(stream, settings, missing_folder);
     ASSERT_TRUE(problem);

@@ -6,14 +6,14 @@
 #include <iterator>
 #include <string>
 
-#include "tests/support/temp_folder.hpp"
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 
 using machine::DeviceFault;
 using viewer::CommandSet;
-using viewer_test::Disk;
+using test_kit::Disk;
 
 std::string file_text(const std::filesystem::path& path)
 {
@@ -25,19 +25,19 @@ class RenderingPort : public ::testing::Test {
 protected:
     DeviceFault print(machine::PrinterPort& port, const std::string& label)
     {
-        const auto bytes = viewer_test::bytes_of(label);
+        const auto bytes = test_kit::bytes_of(label);
         const auto sent = port.send(bytes);
         return sent != DeviceFault::none ? sent : port.end_job();
     }
 
-    testing_support::TempFolder folder;
+    test_kit::TempFolder folder;
 };
 
 TEST_F(RenderingPort, KeepsTheStreamBesideThePictureAndRedrawsEachLabel)
 {
     const auto port = viewer::make_viewing_printer_port("labels.pdf", folder.path());
-    const auto first = viewer_test::label_525(CommandSet::ibm, Disk{.name = "FIRST"});
-    const auto second = viewer_test::label_525(CommandSet::ibm, Disk{.name = "SECOND"});
+    const auto first = test_kit::label_525(CommandSet::ibm, Disk{.name = "FIRST"});
+    const auto second = test_kit::label_525(CommandSet::ibm, Disk{.name = "SECOND"});
     const auto pdf = folder.path() / "labels.pdf";
 
     ASSERT_EQ(print(*port, first), DeviceFault::none);
@@ -52,10 +52,10 @@ TEST_F(RenderingPort, KeepsTheStreamBesideThePictureAndRedrawsEachLabel)
 
 TEST_F(RenderingPort, AppendsToAStreamKeptFromAnEarlierRun)
 {
-    const auto earlier = viewer_test::label_35(CommandSet::epson, Disk{.name = "EARLIER"});
+    const auto earlier = test_kit::label_35(CommandSet::epson, Disk{.name = "EARLIER"});
     std::ofstream(folder.path() / "strip.png.prn", std::ios::binary) << earlier;
     const auto port = viewer::make_viewing_printer_port("strip.png", folder.path());
-    const auto later = viewer_test::label_35(CommandSet::epson, Disk{.name = "LATER"});
+    const auto later = test_kit::label_35(CommandSet::epson, Disk{.name = "LATER"});
     ASSERT_EQ(print(*port, later), DeviceFault::none);
     EXPECT_EQ(file_text(folder.path() / "strip.png.prn"), earlier + later);
     // Two 3.5-inch labels on the strip: 6 inches at 200 pixels an inch.
@@ -70,7 +70,7 @@ TEST_F(RenderingPort, APictureThatCannotBeWrittenIsAWriteFault)
 {
     std::filesystem::create_directory(folder.path() / "taken.svg");
     const auto port = viewer::make_viewing_printer_port("taken.svg", folder.path());
-    const auto label = viewer_test::label_525(CommandSet::epson, Disk{});
+    const auto label = test_kit::label_525(CommandSet::epson, Disk{});
     EXPECT_EQ(print(*port, label), DeviceFault::write_fault);
     EXPECT_EQ(file_text(folder.path() / "taken.svg.prn"), label) << "the stream is kept whole";
 }

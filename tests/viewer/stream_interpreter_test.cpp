@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
 #include "viewer/paper_units.hpp"
 
 namespace {
@@ -82,7 +82,7 @@ void expect_runs(const std::vector<Drawn>& actual, const std::vector<Drawn>& exp
 
 std::vector<TextRun> interpret(CommandSet set, const std::string& bytes)
 {
-    return viewer::interpret(set, viewer_test::bytes_of(bytes));
+    return viewer::interpret(set, test_kit::bytes_of(bytes));
 }
 
 constexpr int pica = viewer::pica_advance;
@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 0, pica, "Q", "A"}, {0, pica, pica, "", "B"}}},
         RunCase{"esc_x_taken_and_ignored_on_ibm", ibm, "\x1bx1" "A", {{0, 0, pica, "", "A"}}},
         RunCase{"esc_si_condenses_on_epson", epson, "\x1b\x0f" "A", {{0, 0, condensed, "C", "A"}}},
-        RunCase{"title_modes_together", epson, viewer_test::title_mode_nlq + "D",
+        RunCase{"title_modes_together", epson, test_kit::title_mode_nlq + "D",
                 {{0, 0, pica, "EGQ", "D"}}},
-        RunCase{"list_modes_together", epson, viewer_test::list_mode_epson + "-",
+        RunCase{"list_modes_together", epson, test_kit::list_mode_epson + "-",
                 {{0, 0, condensed, "C^", "-"}}}),
     [](const auto& each) { return std::string(each.param.name); });
 
@@ -188,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineBuffer, HoldsTheTextUntilTheLineEnds)
 {
     viewer::StreamInterpreter interpreter(epson);
-    interpreter.feed(viewer_test::bytes_of("AB"));
+    interpreter.feed(test_kit::bytes_of("AB"));
     EXPECT_TRUE(interpreter.printed().empty());
     ASSERT_EQ(interpreter.line_buffer().size(), 1U);
-    interpreter.feed(viewer_test::bytes_of("\r"));
+    interpreter.feed(test_kit::bytes_of("\r"));
     EXPECT_TRUE(interpreter.line_buffer().empty());
     EXPECT_EQ(interpreter.printed().size(), 1U);
 }
@@ -199,7 +199,7 @@ TEST(LineBuffer, HoldsTheTextUntilTheLineEnds)
 TEST(LineBuffer, EndOfStreamPrintsWhatIsLeft)
 {
     viewer::StreamInterpreter interpreter(ibm);
-    interpreter.feed(viewer_test::bytes_of("Library of Jane"));
+    interpreter.feed(test_kit::bytes_of("Library of Jane"));
     interpreter.finish();
     ASSERT_EQ(interpreter.printed().size(), 1U);
     EXPECT_EQ(interpreter.printed().front().text, "Library of Jane");
@@ -207,7 +207,7 @@ TEST(LineBuffer, EndOfStreamPrintsWhatIsLeft)
 
 TEST(LineBuffer, BytesCanArriveOneAtATime)
 {
-    const std::string stream = viewer_test::label_525(ibm, viewer_test::Disk{});
+    const std::string stream = test_kit::label_525(ibm, test_kit::Disk{});
     viewer::StreamInterpreter interpreter(ibm);
     for (const char byte : stream) {
         const auto one = static_cast<std::uint8_t>(byte);
@@ -220,7 +220,7 @@ TEST(LineBuffer, BytesCanArriveOneAtATime)
 TEST(EndMarks, CountResetsAndCancels)
 {
     viewer::StreamInterpreter interpreter(epson);
-    interpreter.feed(viewer_test::bytes_of("A\x18\x1b@\x18" "B"));
+    interpreter.feed(test_kit::bytes_of("A\x18\x1b@\x18" "B"));
     interpreter.finish();
     EXPECT_EQ(interpreter.state().end_marks, 3U);
     ASSERT_EQ(interpreter.printed().size(), 1U);

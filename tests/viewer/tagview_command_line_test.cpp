@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_folder.hpp"
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "viewer/tagview_run.hpp"
 
 namespace {
@@ -92,7 +92,7 @@ protected:
         return viewer::run_tagview(args, standard_input, out, err);
     }
 
-    testing_support::TempFolder folder;
+    test_kit::TempFolder folder;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -100,7 +100,7 @@ protected:
 TEST_F(TagviewRun, RendersStandardInput)
 {
     const auto output = (folder.path() / "label.pdf").string();
-    const auto stream = viewer_test::label_35(CommandSet::ibm, viewer_test::Disk{});
+    const auto stream = test_kit::label_35(CommandSet::ibm, test_kit::Disk{});
     EXPECT_EQ(run({"--kind", "ibm", "-", "-o", output}, stream), 0);
     EXPECT_TRUE(err.str().empty()) << err.str();
     EXPECT_TRUE(std::filesystem::file_size(output) > 0);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/viewer/label_streams.hpp"
+#include "tests/kit/label_streams.hpp"
 
 namespace {
 
@@ -29,12 +29,12 @@ int main(int argc, char** argv)
     for (const auto set : {viewer::CommandSet::epson, viewer::CommandSet::ibm}) {
         const std::string kind(viewer::command_set_name(set));
         for (const int entries : {-1, 7, 56, 110}) {
-            const viewer_test::Disk disk{.entries = entries};
+            const test_kit::Disk disk{.entries = entries};
             const auto count = std::to_string(entries);
-            write_seed(folder, kind + "-525-" + count, viewer_test::label_525(set, disk));
-            write_seed(folder, kind + "-35-" + count, viewer_test::label_35(set, disk));
+            write_seed(folder, kind + "-525-" + count, test_kit::label_525(set, disk));
+            write_seed(folder, kind + "-35-" + count, test_kit::label_35(set, disk));
         }
-        const auto whole = viewer_test::label_525(set, viewer_test::Disk{});
+        const auto whole = test_kit::label_525(set, test_kit::Disk{});
         write_seed(folder, kind + "-broken-off", whole.substr(0, whole.size() / 2) + whole);
     }
     return 0;

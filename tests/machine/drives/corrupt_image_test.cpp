@@ -11,9 +11,9 @@
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/host_sector_source.hpp"
 #include "machine/drives/image_drive.hpp"
+#include "tests/kit/fat_image_builder.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
-#include "tests/machine/drives/temp_folder.hpp"
-#include "tests/support/fat_image_builder.hpp"
 
 #include <fcntl.h>
 
@@ -23,9 +23,9 @@ namespace attribute = machine::attribute;
 using machine::DeviceFault;
 using Image = std::vector<std::uint8_t>;
 
-test_support::FatImageBuilder good_disk()
+test_kit::FatImageBuilder good_disk()
 {
-    test_support::FatImageBuilder builder(test_support::floppy_format("1.44M"));
+    test_kit::FatImageBuilder builder(test_kit::floppy_format("1.44M"));
     builder.add("COMMAND COM", attribute::archive, 25307).add("README  TXT", attribute::archive, 900);
     return builder;
 }
@@ -187,9 +187,9 @@ TEST(ReadErrors, InTheRootDirectoryEndTheSearchWithTheFault)
 
 TEST(ReadErrors, InALaterRootSectorComeAfterTheEntriesBeforeIt)
 {
-    test_support::FatImageBuilder builder(test_support::floppy_format("1.44M"));
+    test_kit::FatImageBuilder builder(test_kit::floppy_format("1.44M"));
     for (int i = 0; i < 17; ++i) {  // 16 slots to a sector
-        builder.add_slot(test_support::directory_slot("FILE" + std::to_string(1000 + i) + "TXT", 0));
+        builder.add_slot(test_kit::directory_slot("FILE" + std::to_string(1000 + i) + "TXT", 0));
     }
     auto opened = machine::ImageDrive::mount(std::make_unique<FailingDisk>(builder.build(), root_at + 512,
                                                                            DeviceFault::general_failure));
@@ -201,9 +201,9 @@ TEST(ReadErrors, InALaterRootSectorComeAfterTheEntriesBeforeIt)
 
 TEST(HostImageFile, ShorterThanItsClaimedSizeGivesAGeneralFailure)
 {
-    drive_test::TempFolder folder;
+    test_kit::TempFolder folder;
     const Image image = good_disk().build();
-    test_support::write_file(folder / "short.img", std::span(image).first(root_at));
+    test_kit::write_file(folder / "short.img", std::span(image).first(root_at));
     machine::UniqueFd fd(::open((folder / "short.img").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(fd.valid());
     // The size was taken when the disk was opened; the file has shrunk since.

@@ -9,9 +9,9 @@
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/host_drive_bay.hpp"
 #include "machine/drives/image_drive.hpp"
+#include "tests/kit/fat_image_builder.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
-#include "tests/machine/drives/temp_folder.hpp"
-#include "tests/support/fat_image_builder.hpp"
 
 namespace {
 
@@ -19,8 +19,8 @@ namespace attribute = machine::attribute;
 using drive_test::Found;
 using machine::DeviceFault;
 using machine::FreeSpace;
-using test_support::FatImageBuilder;
-using test_support::floppy_format;
+using test_kit::FatImageBuilder;
+using test_kit::floppy_format;
 
 std::unique_ptr<machine::Drive> mounted(std::vector<std::uint8_t> image)
 {
@@ -96,9 +96,9 @@ TEST_P(FloppyFormats, FilesComeBackInOnDiskOrderAndTakeTheirClusters)
 
 TEST_P(FloppyFormats, ReadsTheSameThroughAnImageFileOnTheHost)
 {
-    drive_test::TempFolder folder;
+    test_kit::TempFolder folder;
     const auto image = FatImageBuilder(floppy_format(GetParam().format)).add("DISK1   DAT", 0, 500).build();
-    test_support::write_file(folder / "disk.img", image);
+    test_kit::write_file(folder / "disk.img", image);
     machine::HostDriveBay bay(folder / "disk.img", std::nullopt);
     auto opened = bay.open(1);
     ASSERT_EQ(opened.fault, DeviceFault::none);
@@ -176,7 +176,7 @@ TEST(FloppyImage, BadClustersAreNotFree)
 }
 
 // A hard-disk-sized volume with a 16-bit FAT.
-test_support::FloppyFormat fat16_volume(std::uint32_t total_sectors, std::uint8_t sectors_per_cluster,
+test_kit::FloppyFormat fat16_volume(std::uint32_t total_sectors, std::uint8_t sectors_per_cluster,
                                         std::uint16_t sectors_per_fat)
 {
     return {"FAT16", total_sectors, sectors_per_cluster, 512, sectors_per_fat, 0xF8, 63, 16};

@@ -9,8 +9,8 @@
 
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/host_drive_bay.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
-#include "tests/machine/drives/temp_folder.hpp"
 
 namespace {
 
@@ -52,7 +52,7 @@ protected:
         return listing.entries.empty() ? Found{} : listing.entries.front();
     }
 
-    drive_test::TempFolder folder_;
+    test_kit::TempFolder folder_;
 };
 
 TEST_F(FolderDrive, ListsEveryEntryByHostNameUnderShortNames)

@@ -6,9 +6,9 @@
 
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/host_drive_bay.hpp"
+#include "tests/kit/fat_image_builder.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
-#include "tests/machine/drives/temp_folder.hpp"
-#include "tests/support/fat_image_builder.hpp"
 
 namespace {
 
@@ -19,7 +19,7 @@ using Names = std::vector<std::string>;
 
 std::vector<std::uint8_t> disk_with(std::string_view name11)
 {
-    return test_support::FatImageBuilder(test_support::floppy_format("1.44M"))
+    return test_kit::FatImageBuilder(test_kit::floppy_format("1.44M"))
         .add(name11, machine::attribute::archive, 100)
         .build();
 }
@@ -33,7 +33,7 @@ TEST(HostDriveBay, DriveWithNothingWiredIsNotReady)
 
 TEST(HostDriveBay, OnlyNumbersOneAndTwoAreWired)
 {
-    drive_test::TempFolder folder;
+    test_kit::TempFolder folder;
     HostDriveBay bay(folder.path(), folder.path());
     for (const int number : {0, 3, 4, 26, 31, -1}) {
         const auto opened = bay.open(number);
@@ -46,8 +46,8 @@ TEST(HostDriveBay, OnlyNumbersOneAndTwoAreWired)
 
 TEST(HostDriveBay, EachDriveReadsItsOwnPath)
 {
-    drive_test::TempFolder folder;
-    test_support::write_file(folder / "a.img", disk_with("ON_A    TXT"));
+    test_kit::TempFolder folder;
+    test_kit::write_file(folder / "a.img", disk_with("ON_A    TXT"));
     fs::create_directory(folder / "b");
     std::ofstream(folder / "b" / "on_b.txt") << "b";
     HostDriveBay bay(folder / "a.img", folder / "b");
@@ -57,13 +57,13 @@ TEST(HostDriveBay, EachDriveReadsItsOwnPath)
 
 TEST(HostDriveBay, EveryOpenReadsTheDiskThatIsThereNow)
 {
-    drive_test::TempFolder folder;
+    test_kit::TempFolder folder;
     const auto image = folder / "drive.img";
     HostDriveBay bay(image, std::nullopt);
     EXPECT_EQ(bay.open(1).fault, DeviceFault::drive_not_ready) << "no disk yet";
-    test_support::write_file(image, disk_with("FIRST   DSK"));
+    test_kit::write_file(image, disk_with("FIRST   DSK"));
     const auto first = bay.open(1);
-    test_support::write_file(image, disk_with("SECOND  DSK"));
+    test_kit::write_file(image, disk_with("SECOND  DSK"));
     const auto second = bay.open(1);
     ASSERT_TRUE(first.drive && second.drive);
     EXPECT_EQ(drive_test::names_of(drive_test::list(*second.drive)), Names{"SECOND.DSK"});
@@ -80,11 +80,11 @@ protected:
     void SetUp() override
     {
         std::ofstream(folder_ / "notes.txt") << "not a disk at all, just some words that are no boot sector";
-        test_support::write_file(folder_ / "tiny.img", std::vector<std::uint8_t>(100, 0xF6));
+        test_kit::write_file(folder_ / "tiny.img", std::vector<std::uint8_t>(100, 0xF6));
         ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
     }
 
-    drive_test::TempFolder folder_;
+    test_kit::TempFolder folder_;
 };
 
 TEST_P(HostPaths, ThatHoldNoReadableDiskGiveTheirFault)
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostDriveBay, ImageWeMayNotReadIsAGeneralFailure)
 {
-    drive_test::TempFolder folder;
-    test_support::write_file(folder / "locked.img", disk_with("SECRET  TXT"));
+    test_kit::TempFolder folder;
+    test_kit::write_file(folder / "locked.img", disk_with("SECRET  TXT"));
     fs::permissions(folder / "locked.img", fs::perms::none);
     if (::access((folder / "locked.img").c_str(), R_OK) == 0) {
         GTEST_SKIP() << "this process may read any file (it runs as root)";

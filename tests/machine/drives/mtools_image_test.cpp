@@ -9,9 +9,9 @@
 
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/host_drive_bay.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
-#include "tests/machine/drives/temp_folder.hpp"
-#include "tests/support/acceptance_desk.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ bool mtools(const std::string& command)
 // The "bytes free" figure of mdir, -1 when it shows none.
 double mdir_bytes_free(const std::string& image)
 {
-    const std::string digits = acceptance::bytes_free(image);
+    const std::string digits = test_kit::bytes_free(image);
     return digits.empty() ? -1 : std::stod(digits);
 }
 
@@ -38,7 +38,7 @@ class MtoolsImages : public testing::TestWithParam<MformatCase> {
 protected:
     void SetUp() override
     {
-        if (!acceptance::mtools_available()) {
+        if (!test_kit::mtools_available()) {
             GTEST_SKIP() << "mtools is not installed";
         }
     }
@@ -51,7 +51,7 @@ protected:
 
     [[nodiscard]] std::string image() const { return (folder_ / "disk.img").string(); }
 
-    drive_test::TempFolder folder_;
+    test_kit::TempFolder folder_;
 };
 
 TEST_P(MtoolsImages, ReadAsMtoolsSeesThem)

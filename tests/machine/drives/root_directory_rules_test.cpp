@@ -6,14 +6,14 @@
 
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/image_drive.hpp"
+#include "tests/kit/fat_image_builder.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
-#include "tests/support/fat_image_builder.hpp"
 
 namespace {
 
 namespace attribute = machine::attribute;
-using test_support::directory_slot;
-using test_support::Slot;
+using test_kit::directory_slot;
+using test_kit::Slot;
 using namespace std::string_view_literals;
 
 Slot with_first_byte(Slot slot, std::uint8_t first)
@@ -24,7 +24,7 @@ Slot with_first_byte(Slot slot, std::uint8_t first)
 
 std::vector<std::string> names_on(const std::vector<Slot>& slots)
 {
-    test_support::FatImageBuilder builder(test_support::floppy_format("1.44M"));
+    test_kit::FatImageBuilder builder(test_kit::floppy_format("1.44M"));
     for (const Slot& slot : slots) {
         builder.add_slot(slot);
     }
@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RootDirectory, WithoutEndMarkEndsAfterItsLastSlot)
 {
-    const auto& format = test_support::floppy_format("360K");
-    test_support::FatImageBuilder builder(format);
+    const auto& format = test_kit::floppy_format("360K");
+    test_kit::FatImageBuilder builder(format);
     for (int i = 0; i < format.root_entries; ++i) {
         const std::string number = std::to_string(1000 + i);
         builder.add_slot(directory_slot("F" + number + "   DAT", attribute::archive));
@@ -102,7 +102,7 @@ TEST(RootDirectory, WithoutEndMarkEndsAfterItsLastSlot)
 
 TEST(RootDirectory, SearchAfterTheEndKeepsReportingNoMoreFiles)
 {
-    test_support::FatImageBuilder builder(test_support::floppy_format("720K"));
+    test_kit::FatImageBuilder builder(test_kit::floppy_format("720K"));
     builder.add_slot(file_one);
     auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(builder.build()));
     ASSERT_TRUE(opened.drive);

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/temp_folder.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace printer_test {
 
-using TestFolder = testing_support::TempFolder;
+using TestFolder = test_kit::TempFolder;
 
 inline std::vector<std::uint8_t> bytes_of(const std::string& text)
 {

@@ -5,6 +5,7 @@
 
 #include "machine/printer/printer_target.hpp"
 #include "machine/unique_fd.hpp"
+#include "tests/kit/shell_quote.hpp"
 #include "tests/machine/printer/printer_test_folder.hpp"
 
 namespace {
@@ -13,14 +14,11 @@ using machine::DeviceFault;
 using printer_test::bytes_of;
 using printer_test::file_text;
 
+using test_kit::shell_quoted;
+
 constexpr auto short_time_out = std::chrono::milliseconds(200);
 constexpr auto generous_time_out = std::chrono::seconds(10);
 constexpr std::size_t more_than_a_pipe_holds = 4 * 1024 * 1024;
-
-std::string quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
 
 class QueuePrinterTest : public testing::Test {
 protected:
@@ -33,7 +31,7 @@ protected:
     // The command, first noting the shell's process number for the test.
     std::string noting_pid(const std::string& command) const
     {
-        return "echo $$ > " + quoted(pid_file) + "; " + command;
+        return "echo $$ > " + shell_quoted(pid_file) + "; " + command;
     }
 
     [[nodiscard]] pid_t noted_pid() const
@@ -50,7 +48,7 @@ protected:
 TEST_F(QueuePrinterTest, CommandGetsExactlyTheLabelsBytes)
 {
     const auto bytes = printer_test::every_byte_value(64);
-    const auto printer = queue("cat > " + quoted(out));
+    const auto printer = queue("cat > " + shell_quoted(out));
     const std::span<const std::uint8_t> all(bytes);
     ASSERT_EQ(printer->send(all.first(7)), DeviceFault::none);
     ASSERT_EQ(printer->send(all.subspan(7)), DeviceFault::none);
@@ -68,7 +66,7 @@ TEST_F(QueuePrinterTest, CommandRunsInTheStartFolder)
 
 TEST_F(QueuePrinterTest, EachLabelRunsTheCommandOnceAndIsDoneAtItsEnd)
 {
-    const auto printer = queue("cat >> " + quoted(out) + " && echo run >> " + quoted(folder / "runs"));
+    const auto printer = queue("cat >> " + shell_quoted(out) + " && echo run >> " + shell_quoted(folder / "runs"));
     ASSERT_EQ(printer->send(bytes_of("first ")), DeviceFault::none);
     ASSERT_EQ(printer->send(bytes_of("label|")), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);
@@ -81,7 +79,7 @@ TEST_F(QueuePrinterTest, EachLabelRunsTheCommandOnceAndIsDoneAtItsEnd)
 
 TEST_F(QueuePrinterTest, NoCommandRunsForAJobWithoutBytes)
 {
-    const auto printer = queue("echo run > " + quoted(folder / "runs"));
+    const auto printer = queue("echo run > " + shell_quoted(folder / "runs"));
     EXPECT_EQ(printer->send({}), DeviceFault::none);
     EXPECT_EQ(printer->end_job(), DeviceFault::none);
     EXPECT_FALSE(std::filesystem::exists(folder / "runs"));
@@ -112,7 +110,7 @@ TEST_F(QueuePrinterTest, CommandInheritsNoOtherDescriptor)
     ASSERT_TRUE(open_file.valid());
     const std::string descriptor = "/proc/$$/fd/" + std::to_string(open_file.get());
     const auto printer = queue("if [ -e " + descriptor + " ]; then echo inherited; else echo closed; fi > " +
-                               quoted(out) + "; cat > /dev/null");
+                               shell_quoted(out) + "; cat > /dev/null");
     ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);
     EXPECT_EQ(file_text(out), "closed\n");
@@ -167,7 +165,7 @@ TEST_F(QueuePrinterTest, LabelAfterAFailedOneRunsTheCommandAfresh)
     const auto flag = folder / "fail-once";
     std::ofstream(flag) << "x";
     const auto printer =
-        queue("if [ -e " + quoted(flag) + " ]; then rm " + quoted(flag) + "; exit 0; fi; cat > " + quoted(out));
+        queue("if [ -e " + shell_quoted(flag) + " ]; then rm " + shell_quoted(flag) + "; exit 0; fi; cat > " + shell_quoted(out));
     EXPECT_EQ(printer->send(std::vector<std::uint8_t>(more_than_a_pipe_holds, 'x')), DeviceFault::write_fault);
     ASSERT_EQ(printer->send(bytes_of("next label")), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);
@@ -211,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QueuePrinterTest, HangingCommandIsStoppedWithWhatItStarted)
 {
-    auto printer = queue("sleep 30 & echo $! > " + quoted(pid_file) + "; wait", short_time_out);
+    auto printer = queue("sleep 30 & echo $! > " + shell_quoted(pid_file) + "; wait", short_time_out);
     ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
     const pid_t started = noted_pid();
     EXPECT_EQ(printer->end_job(), DeviceFault::printer_not_ready);

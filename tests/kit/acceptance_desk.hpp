@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace acceptance {
+namespace test_kit {
 
 [[nodiscard]] std::string file_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);
@@ -150,4 +150,4 @@ private:
     bool changed_ = false;
 };
 
-}  // namespace acceptance
+}  // namespace test_kit

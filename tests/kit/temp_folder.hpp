@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-namespace testing_support {
+namespace test_kit {
 
 class TempFolder {
 public:
@@ -38,4 +38,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace testing_support
+}  // namespace test_kit

@@ -11,7 +11,7 @@
 
 #include "viewer/command_set.hpp"
 
-namespace viewer_test {
+namespace test_kit {
 
 using namespace std::string_literals;
 
@@ -129,4 +129,4 @@ inline std::vector<std::uint8_t> bytes_of(const std::string& text)
     return {text.begin(), text.end()};
 }
 
-}  // namespace viewer_test
+}  // namespace test_kit

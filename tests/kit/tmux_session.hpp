@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace test_kit {
 
 [[nodiscard]] bool tmux_available();
 [[nodiscard]] std::filesystem::path built_program(const std::string& name);
@@ -46,4 +46,4 @@ private:
 // Runs a shell command and returns what it printed.
 std::string shell_output(const std::string& command);
 
-}  // namespace testing_support
+}  // namespace test_kit

@@ -1,4 +1,5 @@
-#include "tests/support/acceptance_desk.hpp"
+#include "tests/kit/shell_quote.hpp"
+#include "tests/kit/acceptance_desk.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,21 +16,13 @@
 #include <iterator>
 #include <regex>
 
-#include "tests/support/tmux_session.hpp"
+#include "tests/kit/tmux_session.hpp"
 
-namespace acceptance {
+namespace test_kit {
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
 
 bool shell_succeeds(const std::string& command)
 {
@@ -60,9 +53,9 @@ bool mtools_available()
 bool make_floppy(const fs::path& image, const std::string& format, const std::string& volume,
                  const std::vector<FloppyFile>& files)
 {
-    std::string command = "MTOOLS_NO_VFAT=1 mformat -C -i " + quoted(image.string()) + " -f " + format;
+    std::string command = "MTOOLS_NO_VFAT=1 mformat -C -i " + shell_quoted(image.string()) + " -f " + format;
     if (!volume.empty()) {
-        command += " -v " + quoted(volume);
+        command += " -v " + shell_quoted(volume);
     }
     if (!shell_succeeds(command + " ::")) {
         return false;
@@ -70,8 +63,8 @@ bool make_floppy(const fs::path& image, const std::string& format, const std::st
     const fs::path source = image.parent_path() / (".floppy-source-" + image.filename().string());
     for (const auto& file : files) {
         write_bytes(source, file.content);
-        const bool copied = shell_succeeds("MTOOLS_NO_VFAT=1 mcopy -i " + quoted(image.string()) + " " +
-                                           quoted(source.string()) + " " + quoted("::" + file.name));
+        const bool copied = shell_succeeds("MTOOLS_NO_VFAT=1 mcopy -i " + shell_quoted(image.string()) + " " +
+                                           shell_quoted(source.string()) + " " + shell_quoted("::" + file.name));
         fs::remove(source);
         if (!copied) {
             return false;
@@ -83,7 +76,7 @@ bool make_floppy(const fs::path& image, const std::string& format, const std::st
 std::string bytes_free(const fs::path& image)
 {
     const std::string listing =
-        testing_support::shell_output("MTOOLS_NO_VFAT=1 mdir -i " + quoted(image.string()) + " :: 2>/dev/null");
+        test_kit::shell_output("MTOOLS_NO_VFAT=1 mdir -i " + shell_quoted(image.string()) + " :: 2>/dev/null");
     std::smatch match;
     static const std::regex free_line(R"(([0-9 ]+) bytes free)");
     if (!std::regex_search(listing, match, free_line)) {
@@ -291,7 +284,7 @@ std::optional<std::string> PlainUser::refused(const fs::path& program)
     if (!shell_succeeds("command -v runuser")) {
         return std::string("running as root, and runuser is not installed");
     }
-    if (!shell_succeeds(std::string("runuser -u ") + plain_user_name + " -- test -x " + quoted(program.string()))) {
+    if (!shell_succeeds(std::string("runuser -u ") + plain_user_name + " -- test -x " + shell_quoted(program.string()))) {
         return std::string("the user '") + plain_user_name + "' may not run " + program.string();
     }
     return std::nullopt;
@@ -343,4 +336,4 @@ void ModeChange::reset()
     }
 }
 
-}  // namespace acceptance
+}  // namespace test_kit

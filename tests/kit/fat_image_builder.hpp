@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace test_support {
+namespace test_kit {
 
 struct FloppyFormat {
     std::string name;
@@ -83,4 +83,4 @@ private:
 // Writes `bytes` to a new file at `path` (for tests that go through the host).
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
-}  // namespace test_support
+}  // namespace test_kit

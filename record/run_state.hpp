@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "catalog/catalog.hpp"
 #include "console/console.hpp"
-#include "flow/profile.hpp"
-#include "flow/settings.hpp"
+#include "record/catalog.hpp"
+#include "record/profile.hpp"
+#include "record/settings.hpp"
 
-namespace flow {
+namespace record {
 
 inline constexpr std::size_t max_disk_name = 36;
 
@@ -36,8 +36,8 @@ struct RunState {
     std::string last_disk_name;
     int error_number = 0;
     std::string message_text;  // the error handler's message line
-    catalog::Catalog catalog;
+    record::Catalog catalog;
     std::string order_text;    // " by filename" or " by filename extension"
 };
 
-}  // namespace flow
+}  // namespace record

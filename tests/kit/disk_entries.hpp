@@ -8,7 +8,7 @@
 #include "machine/drives/drive.hpp"
 #include "machine/drives/short_name.hpp"
 
-namespace testing_support {
+namespace test_kit {
 
 inline constexpr std::uint16_t dos_date(int year, int month, int day)
 {
@@ -46,4 +46,4 @@ inline machine::FindRecord find_record(std::string_view name, std::uint8_t attri
     return record;
 }
 
-}  // namespace testing_support
+}  // namespace test_kit

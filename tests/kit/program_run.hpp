@@ -2,14 +2,14 @@
 #pragma once
 
 #include "flow/main_flow.hpp"
-#include "flow/run_state.hpp"
 #include "programs/profiles.hpp"
-#include "tests/support/memory_machine.hpp"
+#include "record/run_state.hpp"
+#include "tests/kit/memory_machine.hpp"
 
-namespace testing_support {
+namespace test_kit {
 
 struct ProgramRun : MemoryMachine {
-    explicit ProgramRun(const flow::Profile& profile) : run(con, profile) {}
+    explicit ProgramRun(const record::Profile& profile) : run(con, profile) {}
 
     // Runs the program until it ends or the key script is used up; true
     // when it ended through its exit screen.
@@ -30,9 +30,9 @@ struct ProgramRun : MemoryMachine {
         run_until_keys_run_out(step);
     }
 
-    flow::RunState run;
+    record::RunState run;
 };
 
 inline constexpr char enter[] = "\r";
 
-}  // namespace testing_support
+}  // namespace test_kit

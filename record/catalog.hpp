@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace catalog {
+namespace record {
 
 inline constexpr int catalog_capacity = 128;
 
@@ -19,4 +19,4 @@ struct Catalog {
     Column label_text;
 };
 
-}  // namespace catalog
+}  // namespace record

@@ -12,7 +12,7 @@
 #include "machine/memory_printer_port.hpp"
 #include "machine/memory_terminal.hpp"
 
-namespace testing_support {
+namespace test_kit {
 
 struct MemoryMachine {
     machine::MemoryTerminal terminal;
@@ -44,4 +44,4 @@ void run_until_keys_run_out(Steps steps)
     }
 }
 
-}  // namespace testing_support
+}  // namespace test_kit

@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "labels/printer_variant.hpp"
+#include "record/printer_variant.hpp"
 
-namespace flow {
+namespace record {
 
 struct RunState;
 
@@ -33,7 +33,7 @@ struct Profile {
     std::string_view first_summary_end;   // " Bytes free" or " Bytes free."
     int exit_thanks_row;
     std::span<const PlacedText> exit_lines;
-    void (*print_label)(RunState& run, labels::PrinterVariant variant);
+    void (*print_label)(RunState& run, record::PrinterVariant variant);
 };
 
-}  // namespace flow
+}  // namespace record

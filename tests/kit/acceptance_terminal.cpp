@@ -1,8 +1,8 @@
-#include "tests/support/acceptance_terminal.hpp"
+#include "tests/kit/acceptance_terminal.hpp"
 
 #include <array>
 
-namespace acceptance {
+namespace test_kit {
 namespace {
 
 std::string after_the_program(const std::string& command)
@@ -223,4 +223,4 @@ std::string ProgramTerminal::screen()
     return ::testing::AssertionFailure() << "the shell's marker went away";
 }
 
-}  // namespace acceptance
+}  // namespace test_kit

@@ -1,10 +1,10 @@
-#include "tests/support/fat_image_builder.hpp"
+#include "tests/kit/fat_image_builder.hpp"
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
-namespace test_support {
+namespace test_kit {
 namespace {
 
 void put16(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value)
@@ -230,4 +230,4 @@ void write_file(const std::string& path, std::span<const std::uint8_t> bytes)
     }
 }
 
-}  // namespace test_support
+}  // namespace test_kit

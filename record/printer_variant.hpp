@@ -1,8 +1,8 @@
 // The two command sets a label can be printed with.
 #pragma once
 
-namespace labels {
+namespace record {
 
 enum class PrinterVariant { ibm, epson };
 
-}  // namespace labels
+}  // namespace record

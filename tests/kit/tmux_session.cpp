@@ -1,4 +1,5 @@
-#include "tests/support/tmux_session.hpp"
+#include "tests/kit/shell_quote.hpp"
+#include "tests/kit/tmux_session.hpp"
 
 #include <unistd.h>
 
@@ -8,17 +9,9 @@
 #include <sstream>
 #include <thread>
 
-namespace testing_support {
+namespace test_kit {
 namespace {
 
-std::string quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
 
 std::atomic<int> sessions{0};
 
@@ -52,8 +45,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::filesystem::path
     : socket_("tagscr-test-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++)),
       status_file_(folder / ".exit-status")
 {
-    const std::string wrapped = command + "; echo $? > " + quoted(status_file_.string()) + "; sleep 30";
-    tmux("new-session -d -x 80 -y 25 -c " + quoted(folder.string()) + " " + quoted("TERM=xterm-256color " + wrapped));
+    const std::string wrapped = command + "; echo $? > " + shell_quoted(status_file_.string()) + "; sleep 30";
+    tmux("new-session -d -x 80 -y 25 -c " + shell_quoted(folder.string()) + " " + shell_quoted("TERM=xterm-256color " + wrapped));
 }
 
 TmuxSession::~TmuxSession()
@@ -73,7 +66,7 @@ void TmuxSession::keys(const std::string& key_names)
 
 void TmuxSession::text(const std::string& literal)
 {
-    tmux("send-keys -t 0 -l " + quoted(literal));
+    tmux("send-keys -t 0 -l " + shell_quoted(literal));
 }
 
 std::vector<std::string> TmuxSession::rows()
@@ -96,7 +89,7 @@ std::string TmuxSession::row_with_colours(int row)
 
 std::string TmuxSession::pane_value(const std::string& format)
 {
-    std::string value = tmux("display-message -p -t 0 " + quoted(format));
+    std::string value = tmux("display-message -p -t 0 " + shell_quoted(format));
     while (!value.empty() && value.back() == '\n') {
         value.pop_back();
     }
@@ -144,4 +137,4 @@ int TmuxSession::wait_for_exit(std::chrono::milliseconds time_out)
     return -1;
 }
 
-}  // namespace testing_support
+}  // namespace test_kit

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/tmux_session.hpp"
+#include "tests/kit/tmux_session.hpp"
 
-namespace acceptance {
+namespace test_kit {
 
 // Colours as tmux reports them in the 256-colour palette.
 inline constexpr std::string_view black_on_light_grey = "\x1b[38;5;16m\x1b[48;5;248m";
@@ -32,7 +32,7 @@ public:
     // prefix) in `folder`.
     ProgramTerminal(const std::string& command, const std::filesystem::path& folder);
 
-    [[nodiscard]] testing_support::TmuxSession& session() { return session_; }
+    [[nodiscard]] test_kit::TmuxSession& session() { return session_; }
 
     ::testing::AssertionResult wait_for(std::string_view text,
                                         std::chrono::milliseconds time_out = std::chrono::seconds(15));
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] std::string screen();
 
 private:
-    testing_support::TmuxSession session_;
+    test_kit::TmuxSession session_;
 };
 
-}  // namespace acceptance
+}  // namespace test_kit

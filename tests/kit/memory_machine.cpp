@@ -1,6 +1,6 @@
-#include "tests/support/memory_machine.hpp"
+#include "tests/kit/memory_machine.hpp"
 
-namespace testing_support {
+namespace test_kit {
 
 std::string MemoryMachine::row(int row_number) const
 {
@@ -44,4 +44,4 @@ std::string MemoryMachine::printed() const
     return {printer.received.begin(), printer.received.end()};
 }
 
-}  // namespace testing_support
+}  // namespace test_kit

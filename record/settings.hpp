@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace flow {
+namespace record {
 
 struct Settings {
     std::string owner_name;
@@ -12,4 +12,4 @@ struct Settings {
     std::string printer_kind;  // E, e, I or i
 };
 
-}  // namespace flow
+}  // namespace record
