@@ -27,6 +27,8 @@ bool exchange_pass(record::RunState& run, int n, int gap)
     bool exchanged = false;
     for (int j = 1; j <= n - gap; ++j) {
         const int i = j + gap;
+        // Kept on purpose: set at every comparison, so a disk of one entry keeps the last disk's text
+        // in its summary line.
         run.order_text = by_extension ? " by filename extension" : " by filename";
         if (sort_key(label_at(run, j), by_extension) > sort_key(label_at(run, i), by_extension)) {
             std::swap(label_at(run, j), label_at(run, i));

@@ -3,15 +3,15 @@
 #include "console/run_error.hpp"
 
 namespace console {
+
+using namespace error_number;
+
 namespace {
 
 constexpr std::size_t write_buffer_size = 512;
 constexpr std::size_t read_chunk = 512;
 constexpr int end_of_data = -1;
 constexpr int end_of_file_mark = 26;
-constexpr int bad_file_number = 52;
-constexpr int file_already_open = 55;
-constexpr int input_past_end = 62;
 
 std::string where(std::string_view operation, int channel)
 {

@@ -5,36 +5,13 @@
 #include <cstring>
 
 namespace console {
+
+using namespace error_number;
+
 namespace {
 
-struct ErrorText {
-    int number;
-    std::string_view text;
-};
-
-constexpr std::array error_texts{
-    ErrorText{7, "Out of memory"},
-    ErrorText{14, "Out of string space"},
-    ErrorText{24, "Device timeout"},
-    ErrorText{25, "Device fault"},
-    ErrorText{27, "Out of paper"},
-    ErrorText{52, "Bad file number"},
-    ErrorText{53, "File not found"},
-    ErrorText{55, "File already open"},
-    ErrorText{57, "Device I/O error"},
-    ErrorText{61, "Disk full"},
-    ErrorText{62, "Input past end of file"},
-    ErrorText{67, "Too many files"},
-    ErrorText{68, "Device unavailable"},
-    ErrorText{70, "Permission denied"},
-    ErrorText{71, "Disk not ready"},
-    ErrorText{72, "Disk-media error"},
-    ErrorText{75, "Path/File access error"},
-    ErrorText{76, "Path not found"},
-};
-
-// Host errors of file operations and the numbers they become. `not_found` is
-// the number for ENOENT, which differs between reading (the file is missing)
+// Host errors of file operations and the numbers they become. ENOENT, missing
+// here, differs between reading (the file is missing)
 // and writing (the folder is missing).
 struct HostErrorRow {
     int host_error;
@@ -42,26 +19,26 @@ struct HostErrorRow {
 };
 
 constexpr std::array host_errors{
-    HostErrorRow{ENOMEM, 7},      // no memory for the program's data
-    HostErrorRow{ENOSPC, 61},     // disk full
-    HostErrorRow{EDQUOT, 61},     // quota full: a full disk for this user
-    HostErrorRow{EFBIG, 61},
-    HostErrorRow{EMFILE, 67},     // no file handle left
-    HostErrorRow{ENFILE, 67},
-    HostErrorRow{EROFS, 70},      // write-protected medium
-    HostErrorRow{EACCES, 70},     // permission denied
-    HostErrorRow{EPERM, 70},
-    HostErrorRow{EBUSY, 70},      // sharing or lock violation
-    HostErrorRow{ETXTBSY, 70},
-    HostErrorRow{EAGAIN, 70},     // locked
-    HostErrorRow{ENOMEDIUM, 71},  // no disk in the drive
-    HostErrorRow{ENXIO, 71},
-    HostErrorRow{EMEDIUMTYPE, 72},
-    HostErrorRow{EISDIR, 75},     // the name is a folder
-    HostErrorRow{ENOTDIR, 76},    // a part of the path is not a folder
-    HostErrorRow{ENAMETOOLONG, 76},
-    HostErrorRow{ELOOP, 76},
-    HostErrorRow{ENODEV, 68},
+    HostErrorRow{ENOMEM, out_of_memory},            // no memory for the program's data
+    HostErrorRow{ENOSPC, disk_full},                // disk full
+    HostErrorRow{EDQUOT, disk_full},                // quota full: a full disk for this user
+    HostErrorRow{EFBIG, disk_full},
+    HostErrorRow{EMFILE, too_many_files},           // no file handle left
+    HostErrorRow{ENFILE, too_many_files},
+    HostErrorRow{EROFS, permission_denied},         // write-protected medium
+    HostErrorRow{EACCES, permission_denied},        // permission denied
+    HostErrorRow{EPERM, permission_denied},
+    HostErrorRow{EBUSY, permission_denied},         // sharing or lock violation
+    HostErrorRow{ETXTBSY, permission_denied},
+    HostErrorRow{EAGAIN, permission_denied},        // locked
+    HostErrorRow{ENOMEDIUM, disk_not_ready},        // no disk in the drive
+    HostErrorRow{ENXIO, disk_not_ready},
+    HostErrorRow{EMEDIUMTYPE, disk_media_error},
+    HostErrorRow{EISDIR, path_file_access_error},   // the name is a folder
+    HostErrorRow{ENOTDIR, path_not_found},          // a part of the path is not a folder
+    HostErrorRow{ENAMETOOLONG, path_not_found},
+    HostErrorRow{ELOOP, path_not_found},
+    HostErrorRow{ENODEV, device_unavailable},
 };
 
 }  // namespace
@@ -92,14 +69,14 @@ std::string_view error_text(int number)
 int error_for_host(int host_error, FileAccess access)
 {
     if (host_error == ENOENT) {
-        return access == FileAccess::reading ? 53 : 76;
+        return access == FileAccess::reading ? file_not_found : path_not_found;
     }
     for (const auto& row : host_errors) {
         if (row.host_error == host_error) {
             return row.number;
         }
     }
-    return 57;  // EIO and every other device or disk fault
+    return device_io_error;  // EIO and every other device or disk fault
 }
 
 std::string host_detail(std::string_view name, int host_error)
@@ -112,17 +89,17 @@ int error_for_fault(machine::DeviceFault fault)
     using machine::DeviceFault;
     switch (fault) {
     case DeviceFault::none: break;
-    case DeviceFault::write_protected: return 70;
-    case DeviceFault::unknown_unit: return 68;
-    case DeviceFault::out_of_paper: return 27;
-    case DeviceFault::write_fault: return 25;
-    case DeviceFault::drive_not_ready: return 71;
-    case DeviceFault::unknown_media: return 72;
-    case DeviceFault::printer_not_ready: return 24;
-    case DeviceFault::sharing_violation: return 70;
-    case DeviceFault::general_failure: return 57;
+    case DeviceFault::write_protected: return permission_denied;
+    case DeviceFault::unknown_unit: return device_unavailable;
+    case DeviceFault::out_of_paper: return out_of_paper;
+    case DeviceFault::write_fault: return device_fault;
+    case DeviceFault::drive_not_ready: return disk_not_ready;
+    case DeviceFault::unknown_media: return disk_media_error;
+    case DeviceFault::printer_not_ready: return device_timeout;
+    case DeviceFault::sharing_violation: return permission_denied;
+    case DeviceFault::general_failure: return device_io_error;
     }
-    return 57;
+    return device_io_error;
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/error_numbers.hpp"
 #include "machine/device_fault.hpp"
 
 namespace console {
@@ -28,7 +29,8 @@ private:
 
 [[noreturn]] void raise_run_error(int number, std::string_view where, std::string_view detail = {});
 
-// The text of the run-time error table ("Device timeout", "Disk full", ...).
+// The text of the run-time error table ("Device timeout", "Disk full", ...);
+// the numbers and texts are in console/error_numbers.hpp.
 [[nodiscard]] std::string_view error_text(int number);
 
 enum class FileAccess { reading, writing };

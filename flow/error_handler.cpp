@@ -2,10 +2,13 @@
 
 #include <array>
 
+#include "console/error_numbers.hpp"
 #include "flow/title_banner.hpp"
 
 namespace flow {
 namespace {
+
+using namespace console::error_number;
 
 struct Hint {
     int error_number;
@@ -13,19 +16,19 @@ struct Hint {
 };
 
 constexpr std::array hints{
-    Hint{53, "File not found. [dset or dir]"},
-    Hint{57, "Is the disk formatted?"},
-    Hint{61, "Disk is full"},
-    Hint{62, "Be sure to use the Setup Option."},
-    Hint{68, "Is your printer ready?"},
-    Hint{70, "TS disk is write-protected"},
-    Hint{71, "Disk drive is not ready"},
-    Hint{72, "Disk media error"},
-    Hint{24, "Is your printer ready?"},
-    Hint{25, "Is your printer ready?"},
-    Hint{27, "Is your printer ready?"},
-    Hint{7, "Out of memory"},
-    Hint{14, "Out of memory"},
+    Hint{file_not_found, "File not found. [dset or dir]"},
+    Hint{device_io_error, "Is the disk formatted?"},
+    Hint{disk_full, "Disk is full"},
+    Hint{input_past_end, "Be sure to use the Setup Option."},
+    Hint{device_unavailable, "Is your printer ready?"},
+    Hint{permission_denied, "TS disk is write-protected"},
+    Hint{disk_not_ready, "Disk drive is not ready"},
+    Hint{disk_media_error, "Disk media error"},
+    Hint{device_timeout, "Is your printer ready?"},
+    Hint{device_fault, "Is your printer ready?"},
+    Hint{out_of_paper, "Is your printer ready?"},
+    Hint{out_of_memory, "Out of memory"},
+    Hint{out_of_string_space, "Out of memory"},
 };
 
 constexpr int detail_row = 16;
@@ -68,25 +71,19 @@ std::string_view error_hint(int error_number)
 void handle_run_error(record::RunState& run, int error_number, std::string_view host_detail)
 {
     auto& con = run.con;
-    run.error_number = error_number;
     con.release_file_channels();
     con.clear_screen();
     con.locate(6, 33);
     con.set_colors(0, 7);
     con.put_line("ERROR CONDITION");
     con.set_colors(7, 0);
-    if (const auto hint = error_hint(error_number); !hint.empty()) {
-        run.message_text = hint;
-    }
     con.locate(14, 30);
     con.set_colors(1, 0);
-    con.put_line(run.message_text);
+    con.put_line(error_hint(error_number));
     con.set_colors(7, 0);
     show_host_detail(con, host_detail);
-    run.message_text.clear();
     wait_for_space_bar(run);
     con.clear_screen();
-    run.error_number = 0;
 }
 
 }  // namespace flow

@@ -14,14 +14,12 @@
 namespace flow {
 namespace {
 
-constexpr int out_of_memory = 7;
 constexpr auto closing_pause = std::chrono::seconds(2);
 
 void start_up(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
-    run.screen_width = 80;
     for (int i = 0; i < run.profile.rule_length; ++i) {
         run.rule_line += "-";
     }
@@ -183,7 +181,7 @@ void show_exit_screen(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
-    con.locate(run.profile.exit_thanks_row, centred_message_column(run));
+    con.locate(run.profile.exit_thanks_row, centred_message_column());
     con.put_line("THANKS FOR USING THIS PROGRAM.");
     for (const auto& line : run.profile.exit_lines) {
         con.locate(line.row, line.column);
@@ -206,7 +204,7 @@ bool guarded(record::RunState& run, Step step)
         error_number = error.number();
         host_detail = error.detail();
     } catch (const std::bad_alloc&) {
-        error_number = out_of_memory;
+        error_number = console::error_number::out_of_memory;
     }
     handle_run_error(run, error_number, host_detail);
     return false;

@@ -9,8 +9,6 @@
 namespace flow {
 namespace {
 
-constexpr int input_past_end = 62;
-
 void draw_setup_screen(console::Console& con)
 {
     con.clear_screen();
@@ -97,7 +95,7 @@ void read_settings(record::RunState& run)
     // Only a hand-edited file can name another printer kind; without one
     // nothing can be printed, so send the operator back to the setup.
     if (!is_printer_answer(s.printer_kind)) {
-        console::raise_run_error(input_past_end, "printer kind in DSET");
+        console::raise_run_error(console::error_number::input_past_end, "printer kind in DSET");
     }
 }
 

@@ -8,6 +8,7 @@ namespace flow {
 namespace {
 
 constexpr int banner_inner_width = 40;
+constexpr int screen_width = 80;  // the text mode never changes
 
 // One row inside the frame, the text starting `before` blanks in.
 void frame_row(console::Console& con, int row, int before, std::string_view text)
@@ -41,15 +42,15 @@ void show_title_banner(record::RunState& run)
     box::edge(con, 15, 19, banner_inner_width, box::bottom_left, box::bottom_right);
 }
 
-int centred_message_column(const record::RunState& run)
+int centred_message_column()
 {
-    return static_cast<int>(std::lround(run.screen_width / 2.0 + (-13)));
+    return static_cast<int>(std::lround(screen_width / 2.0 + (-13)));
 }
 
 void wait_for_space_bar(record::RunState& run)
 {
     auto& con = run.con;
-    con.locate(23, centred_message_column(run));
+    con.locate(23, centred_message_column());
     con.set_colors(16, 7);
     con.put_text("Press Space Bar to Continue");
     con.set_colors(7, 0);

@@ -9,6 +9,6 @@ void show_title_banner(record::RunState& run);
 void wait_for_space_bar(record::RunState& run);
 
 // The column that centres the 27-character messages: width / 2 - 13, rounded.
-[[nodiscard]] int centred_message_column(const record::RunState& run);
+[[nodiscard]] int centred_message_column();
 
 }  // namespace flow

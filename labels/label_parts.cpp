@@ -26,6 +26,8 @@ void print_entry_lines(record::RunState& run, int first, int last, const NameAre
         if (entry % area.names_per_line == 0) {
             con.printer_line();
         }
+        // Kept on purpose: the fill of the name area is computed from this lowered count, not from
+        // the entries printed; the blank lines of a short last label depend on it.
         if (run.work_count % area.names_per_line != 0) {
             --run.work_count;
         }

@@ -23,7 +23,6 @@ struct RunState {
     console::Console& con;
     const Profile& profile;
 
-    std::int16_t screen_width = 0;
     std::string rule_line;
     std::string sort_order;  // N, n, X, x, D or d as typed; empty until chosen
     std::int16_t saved_foreground = 0;
@@ -34,8 +33,6 @@ struct RunState {
     std::int16_t work_count = 0;
     std::string disk_name;
     std::string last_disk_name;
-    int error_number = 0;
-    std::string message_text;  // the error handler's message line
     record::Catalog catalog;
     std::string order_text;    // " by filename" or " by filename extension"
 };

@@ -231,7 +231,6 @@ TEST_P(InjectedFaultRun, ErrorScreenThenThePromptThenTheSameDiskOnceItIsPutRight
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(printed.find("LEDGER  DAT", first), std::string::npos) << "the names in the order of the sort";
     EXPECT_NE(printed.find("J SMITH\r\n", title), std::string::npos);
-    EXPECT_EQ(p.run.error_number, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InjectedFaultRun,

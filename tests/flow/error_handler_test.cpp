@@ -19,7 +19,6 @@ class ErrorScreen : public ::testing::TestWithParam<HintCase> {};
 TEST_P(ErrorScreen, ShowsHeadingHintAndSpaceBarMessage)
 {
     ProgramRun p{programs::tagscr21_profile()};
-    p.run.screen_width = 80;
     p.terminal.type("xE\r");
     p.go_step([&] { flow::handle_run_error(p.run, GetParam().error_number); });
     EXPECT_EQ(p.text_at(6, 33, 47), "ERROR CONDITION");
@@ -49,7 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ErrorHandler, SpaceBarClearsToLightGreyAndTheNextErrorShowsOnlyItsOwnText)
 {
     ProgramRun p{programs::tagscr21_profile()};
-    p.run.screen_width = 80;
     p.con.set_colors(14, 1);
     p.terminal.type(" ");
     p.go_step([&] { flow::handle_run_error(p.run, 62); });
@@ -58,7 +56,6 @@ TEST(ErrorHandler, SpaceBarClearsToLightGreyAndTheNextErrorShowsOnlyItsOwnText)
     EXPECT_EQ(p.attribute_at(25, 80), 0x07);
     p.go_step([&] { flow::handle_run_error(p.run, 55); });
     EXPECT_EQ(p.row(14), std::string(80, ' '));
-    EXPECT_EQ(p.run.error_number, 55);
 }
 
 struct DetailCase {
