@@ -51,13 +51,13 @@ import time
 
 SOURCE_TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(SOURCE_TREE, "tests", "endurance"))
-import label_terminal as lt  # noqa: E402
+sys.path.insert(0, os.path.join(SOURCE_TREE, "scripts"))
+import program_terminal as lt  # noqa: E402
+from program_terminal import Measured  # noqa: E402
 from terminal_bench import (  # noqa: E402
     IDLE_CPU_TARGET_PERCENT,
     IDLE_OUTPUT_TARGET,
     LATENCY_TARGET_MS,
-    Measured,
     measure_idle,
     measure_latency,
     percentile,

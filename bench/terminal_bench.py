@@ -21,22 +21,17 @@ It prints one line per figure and exits 0 when all are within their targets,
 """
 
 import argparse
-import fcntl
 import math
 import os
-import select
-import signal
 import statistics
-import struct
-import subprocess
 import sys
 import tempfile
-import termios
 import time
 
-ROWS, COLUMNS = 25, 80
-ENTER = b"\r"
-BACKSPACE = b"\x7f"  # what a terminal sends for the BACKSPACE key
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from program_terminal import BACKSPACE, ENTER, Measured, ProgramInTerminal  # noqa: E402
+
 TYPED_LETTER = b"a"
 
 IDLE_CPU_TARGET_PERCENT = 1.0
@@ -47,113 +42,6 @@ START_UP_LIMIT_S = 5.0
 QUIET_AFTER_START_S = 0.5
 QUIET_AFTER_KEY_S = 0.05
 KEY_ANSWER_LIMIT_S = 1.0
-
-
-class Measured(Exception):
-    """The program could not be measured (it ended, or never answered)."""
-
-
-def start_in_pty(command, folder, environment=None):
-    """Starts `command` in `folder` on the slave side of a new 80x25 pseudo
-    terminal, as its controlling terminal; returns the master and the process."""
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-    variables = dict(os.environ, TERM="xterm-256color", LINES=str(ROWS), COLUMNS=str(COLUMNS))
-    variables.update(environment or {})
-    process = subprocess.Popen(
-        list(command),
-        cwd=folder,
-        env=variables,
-        stdin=slave,
-        stdout=slave,
-        stderr=slave,
-        start_new_session=True,
-        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
-    )
-    os.close(slave)
-    return master, process
-
-
-class Session:
-    """The program on the slave side of a pseudo terminal; we hold the master."""
-
-    def __init__(self, program, folder):
-        self.master, self.process = start_in_pty([program], folder)
-        self.output_bytes = 0
-
-    def read_for(self, seconds):
-        """Reads all output that arrives within `seconds`; returns its length."""
-        end = time.monotonic() + seconds
-        total = 0
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return total
-            total += self._read_some(left)
-
-    def read_until_quiet(self, quiet_s, limit_s):
-        """Reads until no output came for `quiet_s` (or `limit_s` passed)."""
-        end = time.monotonic() + limit_s
-        total = 0
-        while time.monotonic() < end:
-            got = self._read_some(min(quiet_s, max(0.0, end - time.monotonic())))
-            if got == 0:
-                break
-            total += got
-        return total
-
-    def wait_first_byte(self, limit_s):
-        """Seconds until the next output byte arrives; None when none does."""
-        start = time.perf_counter()
-        ready, _, _ = select.select([self.master], [], [], limit_s)
-        if not ready:
-            return None
-        answered = time.perf_counter()
-        self._read_some(0)
-        return answered - start
-
-    def press(self, key):
-        os.write(self.master, key)
-
-    def cpu_seconds(self):
-        """User and system time the program has used so far."""
-        try:
-            with open(f"/proc/{self.process.pid}/stat", encoding="ascii") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except FileNotFoundError as missing:
-            raise Measured("the program has ended") from missing
-        # fields[0] is the state (field 3); utime and stime are fields 14 and 15
-        ticks = int(fields[11]) + int(fields[12])
-        return ticks / os.sysconf("SC_CLK_TCK")
-
-    def check_running(self):
-        if self.process.poll() is not None:
-            raise Measured(f"the program ended with status {self.process.returncode}")
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=3)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        os.close(self.master)
-
-    def _read_some(self, timeout_s):
-        ready, _, _ = select.select([self.master], [], [], timeout_s)
-        if not ready:
-            return 0
-        try:
-            data = os.read(self.master, 65536)
-        except OSError:  # EIO: the program closed the terminal
-            data = b""
-        if not data:
-            self.check_running()
-            time.sleep(timeout_s)
-            return 0
-        self.output_bytes += len(data)
-        return len(data)
 
 
 def start_at_sort_prompt(session):
@@ -227,7 +115,7 @@ def main():
         print(f"terminal_bench: {arguments.program} is not an executable program", file=sys.stderr)
         return 2
     with tempfile.TemporaryDirectory(prefix="terminal_bench_") as folder:
-        session = Session(program, folder)
+        session = ProgramInTerminal([program], folder)
         try:
             start_at_sort_prompt(session)
             cpu_percent, idle_rate = measure_idle(session, arguments.idle_seconds)

@@ -30,7 +30,7 @@ for program in "$@"; do
     log="$logs/$name.log"
     echo "== $name under valgrind"
     status=0
-    python3 "$root/tests/endurance/label_terminal.py" whole-run --labels 2 --patience 60 -- \
+    python3 "$root/scripts/program_terminal.py" whole-run --labels 2 --patience 60 -- \
         valgrind --leak-check=full --show-leak-kinds=definite,indirect \
         --errors-for-leak-kinds=definite,indirect --error-exitcode=99 \
         --log-file="$log" "$program" || status=$?

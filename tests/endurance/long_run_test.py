@@ -38,8 +38,8 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import label_terminal as lt  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import program_terminal as lt  # noqa: E402
 
 MEMORY_GROWTH_LIMIT = 0.10
 FIRST_MEASURE_AFTER = 10

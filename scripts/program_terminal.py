@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """A built label program in an 80x25 pseudo terminal, driven screen by screen.
 
-The pseudo-terminal handling comes from bench/terminal_bench.py; this module
-adds what a scripted label run needs on top of it:
+The benchmarks and the long-run tests drive the programs through it:
 
   ScreenModel        a small model of the terminal (the xterm control
                      sequences that ncurses sends), so a script can wait until
@@ -10,8 +9,9 @@ adds what a scripted label run needs on top of it:
                      to draw it;
   ProgramInTerminal  the program started with a command line of its own (drive
                      and printer wiring, or a launcher such as valgrind in
-                     front), its screen, and its memory and open descriptors
-                     read from /proc;
+                     front) on the slave side of a new pseudo terminal, its
+                     screen, the bytes it writes and when, its CPU time, and
+                     its memory and open descriptors read from /proc;
   the steps of a run setup, sort choice, a labelled or skipped disk, an error
                      screen, the exit;
   make_disk_image    floppy images made with mtools.
@@ -19,7 +19,7 @@ adds what a scripted label run needs on top of it:
 Run as a script it makes one whole run (setup, labels on mtools images, a
 skipped disk, an error screen, exit):
 
-    label_terminal.py whole-run [--labels N] [--patience S] -- COMMAND...
+    program_terminal.py whole-run [--labels N] [--patience S] -- COMMAND...
 
 and exits with the program's exit status, or 3 when the run did not go as
 scripted.
@@ -27,21 +27,22 @@ scripted.
 
 import argparse
 import codecs
+import fcntl
 import os
 import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
-sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
-import terminal_bench  # noqa: E402  (the path above comes first)
-from terminal_bench import BACKSPACE, COLUMNS, ENTER, ROWS, Measured  # noqa: E402,F401
-
+ROWS, COLUMNS = 25, 80
+ENTER = b"\r"
+BACKSPACE = b"\x7f"  # what a terminal sends for the BACKSPACE key
 SPACE = b" "
 
 # Texts that tell which screen is up.
@@ -268,17 +269,82 @@ class ScreenModel:
         self._wrap_next = False
 
 
-class ProgramInTerminal(terminal_bench.Session):
+class Measured(Exception):
+    """The program could not be measured or driven (it ended, or never answered)."""
+
+
+def start_in_pty(command, folder, environment=None):
+    """Starts `command` in `folder` on the slave side of a new 80x25 pseudo
+    terminal, as its controlling terminal; returns the master and the process."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    variables = dict(os.environ, TERM="xterm-256color", LINES=str(ROWS), COLUMNS=str(COLUMNS))
+    variables.update(environment or {})
+    process = subprocess.Popen(
+        list(command),
+        cwd=folder,
+        env=variables,
+        stdin=slave,
+        stdout=slave,
+        stderr=slave,
+        start_new_session=True,
+        preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
+    )
+    os.close(slave)
+    return master, process
+
+
+class ProgramInTerminal:
     """A command (a label program, perhaps behind a launcher) on the slave
     side of an 80x25 pseudo terminal, with a model of its screen."""
 
     def __init__(self, command, folder, patience_s=5.0, environment=None):
         self.started_at = time.perf_counter()
-        self.master, self.process = terminal_bench.start_in_pty(command, folder, environment)
+        self.master, self.process = start_in_pty(command, folder, environment)
         self.output_bytes = 0
         self.screen = ScreenModel()
         self.patience_s = patience_s
         self.last_output_at = self.started_at
+
+    # --- output and keys ------------------------------------------------------
+
+    def read_for(self, seconds):
+        """Reads all output that arrives within `seconds`; returns its length."""
+        end = time.monotonic() + seconds
+        total = 0
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return total
+            total += self._read_some(left)
+
+    def read_until_quiet(self, quiet_s, limit_s):
+        """Reads until no output came for `quiet_s` (or `limit_s` passed)."""
+        end = time.monotonic() + limit_s
+        total = 0
+        while time.monotonic() < end:
+            got = self._read_some(min(quiet_s, max(0.0, end - time.monotonic())))
+            if got == 0:
+                break
+            total += got
+        return total
+
+    def wait_first_byte(self, limit_s):
+        """Seconds until the next output byte arrives; None when none does."""
+        start = time.perf_counter()
+        ready, _, _ = select.select([self.master], [], [], limit_s)
+        if not ready:
+            return None
+        answered = time.perf_counter()
+        self._read_some(0)
+        return answered - start
+
+    def press(self, key):
+        os.write(self.master, key)
+
+    def check_running(self):
+        if self.process.poll() is not None:
+            raise Measured(f"the program ended with status {self.process.returncode}")
 
     def _read_some(self, timeout_s):
         ready, _, _ = select.select([self.master], [], [], timeout_s)
@@ -319,6 +385,17 @@ class ProgramInTerminal(terminal_bench.Session):
         self.press(text.encode("ascii"))
 
     # --- the process as the kernel sees it ----------------------------------
+
+    def cpu_seconds(self):
+        """User and system time the program has used so far."""
+        try:
+            with open(f"/proc/{self.process.pid}/stat", encoding="ascii") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except FileNotFoundError as missing:
+            raise Measured("the program has ended") from missing
+        # fields[0] is the state (field 3); utime and stime are fields 14 and 15
+        ticks = int(fields[11]) + int(fields[12])
+        return ticks / os.sysconf("SC_CLK_TCK")
 
     def status_kib(self, field):
         """A memory figure of /proc/PID/status (VmHWM, VmRSS, ...) in KiB."""
@@ -524,9 +601,9 @@ def main():
     try:
         status = whole_run(command, arguments.labels, arguments.patience)
     except (Measured, OSError, subprocess.CalledProcessError) as problem:
-        print(f"label_terminal: {problem}", file=sys.stderr)
+        print(f"program_terminal: {problem}", file=sys.stderr)
         return 3
-    print(f"label_terminal: the run ended with status {status}")
+    print(f"program_terminal: the run ended with status {status}")
     return status
 
 
