@@ -64,18 +64,18 @@ std::string usage_text(std::string_view program_name)
     return "Usage: " + name + " [--drive-a PATH] [--drive-b PATH] [--printer TARGET]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
-           "  --drive-a PATH    what stands in drive A: a floppy image, a block device\n"
-           "                    such as /dev/fd0, or a folder\n"
-           "  --drive-b PATH    the same for drive B\n"
-           "  --printer TARGET  where the printer port LPT1 delivers: a file (appended\n"
-           "                    to; default LPT1.PRN in the current folder), a printer\n"
-           "                    device such as /dev/usb/lp0, or '|COMMAND', a print queue\n"
-           "                    command that gets each label on its standard input\n"
-           "  --help            show this text\n"
+           "  --drive-a PATH    drive A: a floppy image, a block device or a folder\n"
+           "  --drive-b PATH    drive B: a floppy image, a block device or a folder\n"
+           "  --printer TARGET  where the printer port LPT1 delivers (default LPT1.PRN):\n"
+           "      FILE                a file, appended to\n"
+           "      DEVICE              a printer device such as /dev/usb/lp0, written raw\n"
+           "      '|COMMAND'          a shell command given each label on standard input\n"
+           "      NAME.pdf|.png|.svg  the labels drawn as a picture, the stream kept beside\n"
+           "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "\n"
-           "The settings (owner, label drive, printer kind) are kept in the file DSET\n"
-           "in the current folder; the Setup Routine on the first screen writes it.\n";
+           "Keys: ENTER goes on, S setup, N/X/D sort, E exits, SPACE leaves an error screen\n"
+           "Settings are kept in DSET in the current folder; more in " + name + "(1).\n";
 }
 
 }  // namespace programs

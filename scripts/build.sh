@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds both programs and the tests in build/.
+# Configures and builds the programs, the manual pages and the tests in build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 cmake --build "$root/build"

@@ -1,10 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the sample disk
-# need, when they are missing. Run as root, or with sudo available.
+# Installs the Debian packages that are missing, for one of two uses:
+#
+#   install-deps.sh run [PACKAGE...]    what the programs need to build and
+#                                       run, and the quick start's sample disk
+#   install-deps.sh test [PACKAGE...]   all of that and what the tests, the
+#                                       sanitizer and fuzz builds, the manual
+#                                       page checks and the package need
+#
+# Without an argument it installs the test set. Run as root, or with sudo
+# available.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev tmux mtools python3 procps valgrind locales
-          libcairo2-dev fonts-dejavu-core poppler-utils "$@")
+run_packages=(cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev fonts-dejavu-core scdoc mtools)
+test_packages=(libgtest-dev libgmock-dev tmux python3 procps valgrind locales poppler-utils
+               clang libclang-rt-14-dev man-db groff-base bsdextrautils dpkg-dev file)
+
+use=${1:-test}
+[ $# -eq 0 ] || shift
+case $use in
+    run) packages=("${run_packages[@]}" "$@") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}" "$@") ;;
+    *)
+        echo "usage: install-deps.sh [run|test] [PACKAGE...]" >&2
+        exit 2
+        ;;
+esac
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

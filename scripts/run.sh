@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds and starts tagscr21 with drive A wired to the sample disk image.
-# The settings file DSET and the printer file LPT1.PRN are kept in
-# build/run/. Further arguments go to the program (see --help).
+# Builds the programs alone (no tests) in build-run/ and starts tagscr21 with
+# drive A wired to the sample disk image. The settings file DSET and the
+# printer file LPT1.PRN are kept in build-run/run/. Further arguments go to
+# the program (see --help).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh"
-mkdir -p "$root/build/run"
-cd "$root/build/run"
-exec "$root/build/programs/tagscr21" --drive-a "$root/build/sample/SAMPLE.IMG" "$@"
+build=$root/build-run
+"$root/scripts/install-deps.sh" run
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAGSCR_TESTS=OFF >/dev/null
+cmake --build "$build"
+mkdir -p "$build/run"
+cd "$build/run"
+exec "$build/programs/tagscr21" --drive-a "$build/sample/SAMPLE.IMG" "$@"

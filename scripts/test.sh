@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and in-process tests and
-# the runs of the built programs in tmux, then the same tests built with
+# Builds everything and runs every test: the unit and in-process tests, the
+# runs of the built programs in tmux, the manual pages, the install and the
+# Debian package, then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for
 # a short, fixed time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
+"$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
 

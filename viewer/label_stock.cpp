@@ -31,13 +31,13 @@ constexpr SheetGeometry avery_l7664{"Avery L7664", a4_width, a4_height, 2, 4, mm
 const std::array stocks{
     LabelStock{continuous_stock_name, "the strip out of the dot-matrix printer (default)", std::nullopt,
                LabelSize::five_and_a_quarter},
-    LabelStock{"letter-525", "Avery 5197 on Letter: 12 labels of 4 x 1.5 in for 5.25-inch labels",
+    LabelStock{"letter-525", "Avery 5197 on Letter, 12 labels of 4 x 1.5 in (5.25-inch)",
                avery_5197, LabelSize::five_and_a_quarter},
-    LabelStock{"a4-525", "Avery L7163 on A4: 14 labels of 99.1 x 38.1 mm for 5.25-inch labels", avery_l7163,
+    LabelStock{"a4-525", "Avery L7163 on A4, 14 labels of 99.1 x 38.1 mm (5.25-inch)", avery_l7163,
                LabelSize::five_and_a_quarter},
-    LabelStock{"letter-35", "Avery 5196 on Letter: 9 labels of 2.75 x 2.75 in for 3.5-inch labels",
+    LabelStock{"letter-35", "Avery 5196 on Letter, 9 labels of 2.75 x 2.75 in (3.5-inch)",
                avery_5196, LabelSize::three_and_a_half},
-    LabelStock{"a4-35", "Avery L7664 on A4: 8 labels of 70 x 71.9 mm for 3.5-inch labels", avery_l7664,
+    LabelStock{"a4-35", "Avery L7664 on A4, 8 labels of 70 x 71.9 mm (3.5-inch)", avery_l7664,
                LabelSize::three_and_a_half},
 };
 

@@ -161,23 +161,21 @@ std::string tagview_usage()
     for (const auto& stock : label_stocks()) {
         std::string name(stock.name);
         name.resize(std::max<std::size_t>(name.size() + 2, 14), ' ');
-        stocks += "    " + name + std::string(stock.description) + "\n";
+        stocks += "      " + name + std::string(stock.description) + "\n";
     }
-    return "Usage: tagview [--kind epson|ibm|auto] [--stock NAME] [--start N] INPUT -o OUTPUT\n"
+    return "Usage: tagview [--kind KIND] [--stock NAME] [--start N] INPUT -o OUTPUT\n"
            "Draws the labels in a printer stream of tagscr21 or tagscrsl at true size,\n"
            "as the dot-matrix printer would print them. INPUT is a file the printer port\n"
            "wrote, or - for standard input; OUTPUT ends in .pdf, .png or .svg (a PNG or\n"
            "SVG holds one page: further pages go to NAME-2.png, NAME-3.png, ...).\n"
            "\n"
-           "  --kind KIND    the printer's command set: epson (default), ibm, or auto\n"
-           "                 to tell it from the stream\n"
-           "  --stock NAME   the label stock:\n" +
+           "  --kind KIND          epson (default), ibm, or auto to tell it from the stream\n"
+           "  --stock NAME         the label stock, one of:\n" +
            stocks +
-           "  --start N      on a sheet, put the first label on label N (1 is top left,\n"
-           "                 counted across, then down), for a partly used sheet\n"
-           "  -o, --output OUTPUT   the file to write\n"
-           "  --help         show this text\n"
-           "  --version      show the version\n";
+           "  --start N            on a sheet, put the first label on place N (1: top left)\n"
+           "  -o, --output OUTPUT  the file to write: NAME.pdf, NAME.png or NAME.svg\n"
+           "  -h, --help           show this text\n"
+           "  --version            show the version\n";
 }
 
 }  // namespace viewer

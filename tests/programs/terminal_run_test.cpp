@@ -1,7 +1,7 @@
 // The built programs in a real 80x25 terminal.
 #include <gtest/gtest.h>
 
-
+#include "programs/command_line.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
@@ -118,8 +118,9 @@ TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
     for (const auto& c : cases) {
         EXPECT_EQ(test_kit::shell_output(program + " " + c.arguments + " 2>&1 </dev/null; echo $?"), c.message);
     }
-    EXPECT_NE(test_kit::shell_output(program + " --help").find("--drive-a PATH"), std::string::npos);
-    EXPECT_EQ(test_kit::shell_output(program + " --version").rfind("tagscr21 (Disk Tagscriber 2.01)", 0), 0u);
+    EXPECT_EQ(test_kit::shell_output(program + " --help; echo $?"), programs::usage_text("tagscr21") + "0\n");
+    EXPECT_EQ(test_kit::shell_output(program + " --version"),
+              "tagscr21 (Disk Tagscriber 2.01) " TAGSCR_VERSION "\n");
 }
 
 TEST(CommandLine, WithoutATerminalTheProgramSaysSo)

@@ -121,16 +121,37 @@ TEST_F(TagviewRun, ProblemsAreOneLineAndStatus2)
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST_F(TagviewRun, HelpListsTheStocks)
+TEST_F(TagviewRun, HelpGivesEveryOptionAndStockALineAndVersionOneLine)
 {
     EXPECT_EQ(run({"--help"}), 0);
+    const std::string help = out.str();
+    const auto lines_starting = [&](const std::string& start) {
+        int count = 0;
+        std::istringstream in(help);
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_LT(line.size(), 80u) << line;
+            count += line.starts_with(start) ? 1 : 0;
+        }
+        return count;
+    };
+    // Every option the parser takes (the table of TakesEveryOption and the
+    // actions), each on a line of its own.
+    for (const char* option : {"  --kind KIND ", "  --stock NAME ", "  --start N ", "  -o, --output OUTPUT ",
+                               "  -h, --help ", "  --version "}) {
+        EXPECT_EQ(lines_starting(option), 1) << option;
+    }
     for (const auto& stock : viewer::label_stocks()) {
-        EXPECT_NE(out.str().find(stock.name), std::string::npos) << stock.name;
-        EXPECT_NE(out.str().find(stock.description), std::string::npos) << stock.description;
+        EXPECT_EQ(lines_starting("      " + std::string(stock.name) + " "), 1) << stock.name;
+        EXPECT_NE(help.find(stock.description), std::string::npos) << stock.description;
+    }
+    for (const char* action : {"-h", "--help"}) {
+        out.str("");
+        EXPECT_EQ(run({action}), 0);
+        EXPECT_EQ(out.str(), help);
     }
     out.str("");
     EXPECT_EQ(run({"--version"}), 0);
-    EXPECT_NE(out.str().find(TAGSCR_VERSION), std::string::npos);
+    EXPECT_EQ(out.str(), "tagview (Disk Tagscriber) " TAGSCR_VERSION "\n");
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// The label programs' command line: what it takes and what --help says of it.
+#include "programs/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer/rendering_printer_port.hpp"
+
+namespace {
+
+using programs::Action;
+using programs::CommandLine;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lines of `text` that hold `word` as a word of their own.
+int lines_naming(const std::vector<std::string>& lines, const std::string& word)
+{
+    int count = 0;
+    for (const auto& line : lines) {
+        std::istringstream words(line);
+        for (std::string each; words >> each;) {
+            if (each == word || each == word + ",") {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+CommandLine parsed(std::vector<std::string_view> args)
+{
+    const auto result = programs::parse_command_line(args);
+    EXPECT_TRUE(std::holds_alternative<CommandLine>(result));
+    return std::holds_alternative<CommandLine>(result) ? std::get<CommandLine>(result) : CommandLine{};
+}
+
+TEST(LabelCommandLine, WiresDrivesAndPrinterWithOrWithoutEquals)
+{
+    const auto line = parsed({"--drive-a", "disk.img", "--drive-b=/dev/fd0", "--printer", "|lp -o raw"});
+    EXPECT_EQ(line.action, Action::run);
+    EXPECT_EQ(line.wiring.drive_a, "disk.img");
+    EXPECT_EQ(line.wiring.drive_b, "/dev/fd0");
+    EXPECT_EQ(line.wiring.printer, "|lp -o raw");
+
+    const auto plain = parsed({});
+    EXPECT_FALSE(plain.wiring.drive_a.has_value());
+    EXPECT_FALSE(plain.wiring.drive_b.has_value());
+    EXPECT_EQ(plain.wiring.printer, "LPT1.PRN");
+}
+
+// Every option the parser takes, and the help line that must name it.
+TEST(LabelCommandLine, HelpGivesEveryOptionItsOwnLine)
+{
+    const struct {
+        std::vector<std::string_view> args;
+        Action action;
+        std::string help_word;
+    } options[] = {
+        {{"--drive-a", "x.img"}, Action::run, "--drive-a"},
+        {{"--drive-b", "x.img"}, Action::run, "--drive-b"},
+        {{"--printer", "x.prn"}, Action::run, "--printer"},
+        {{"--help"}, Action::help, "--help"},
+        {{"-h"}, Action::help, "-h"},
+        {{"--version"}, Action::version, "--version"},
+    };
+    const auto help = lines_of(programs::usage_text("tagscr21"));
+    for (const auto& option : options) {
+        EXPECT_EQ(parsed(option.args).action, option.action) << option.help_word;
+        EXPECT_EQ(lines_naming(help, option.help_word), 1) << option.help_word;
+    }
+    EXPECT_EQ(help.front(), "Usage: tagscr21 [--drive-a PATH] [--drive-b PATH] [--printer TARGET]");
+}
+
+TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)
+{
+    const auto help = lines_of(programs::usage_text("tagscrsl"));
+    for (const std::string target : {"FILE", "DEVICE", "'|COMMAND'"}) {
+        EXPECT_EQ(lines_naming(help, target), 1) << target;
+    }
+    // The picture target's line names each ending that the printer port draws.
+    EXPECT_EQ(lines_naming(help, "NAME.pdf|.png|.svg"), 1);
+    for (const std::string ending : {".pdf", ".png", ".svg"}) {
+        EXPECT_TRUE(viewer::names_rendering("labels" + ending)) << ending;
+    }
+    EXPECT_FALSE(viewer::names_rendering("labels.prn"));
+}
+
+TEST(LabelCommandLine, HelpFitsAnEightyColumnTerminalWithTheKeysOnOneLine)
+{
+    const auto help = lines_of(programs::usage_text("tagscr21"));
+    int key_lines = 0;
+    for (const auto& line : help) {
+        EXPECT_LT(line.size(), 80u) << line;
+        if (line.starts_with("Keys: ")) {
+            ++key_lines;
+            for (const char* key : {"ENTER", "S ", "N/X/D", "E ", "SPACE"}) {
+                EXPECT_NE(line.find(key), std::string::npos) << key;
+            }
+        }
+    }
+    EXPECT_EQ(key_lines, 1);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The manual pages say what the programs do: every option of --help, every
+// stock, every run-time error with its text and hint, the files. Read from
+// the pages' sources as the build fills them in; how they format is checked
+// by tests/install/man_format_test.sh.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/run_error.hpp"
+#include "flow/error_handler.hpp"
+#include "programs/command_line.hpp"
+#include "viewer/label_stock.hpp"
+#include "viewer/tagview_command_line.hpp"
+
+namespace {
+
+std::string page_source(const std::string& page)
+{
+    const auto path = std::string(TAGSCR_BINARY_DIR) + "/man/" + page + ".scd";
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The option names that a --help text lists: the first words of its lines
+// that begin with two blanks and a dash ("-h," gives "-h").
+std::vector<std::string> options_in_help(const std::string& help)
+{
+    std::vector<std::string> options;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  -")) {
+            continue;
+        }
+        std::istringstream words(line);
+        for (std::string word; words >> word && word.starts_with('-');) {
+            if (word.ends_with(',')) {
+                word.pop_back();
+            }
+            options.push_back(word);
+        }
+    }
+    return options;
+}
+
+// A page lists an option as a bold term: *--printer*.
+void expect_every_option(const std::string& page, const std::string& help)
+{
+    const auto source = page_source(page);
+    const auto options = options_in_help(help);
+    EXPECT_GE(options.size(), 5u) << help;
+    for (const auto& option : options) {
+        EXPECT_NE(source.find("*" + option + "*"), std::string::npos) << page << ": " << option;
+    }
+}
+
+TEST(ManualPages, ListEveryOptionOfHelp)
+{
+    for (const std::string program : {"tagscr21", "tagscrsl"}) {
+        expect_every_option(program, programs::usage_text(program));
+    }
+    expect_every_option("tagview", viewer::tagview_usage());
+}
+
+TEST(ManualPages, LabelProgramsListEveryErrorWithItsTextAndHint)
+{
+    constexpr std::string_view no_text = "Unprintable error";
+    ASSERT_EQ(console::error_text(1), no_text);
+    for (const std::string program : {"tagscr21", "tagscrsl"}) {
+        const auto source = page_source(program);
+        for (int number = 1; number < 256; ++number) {
+            const auto text = console::error_text(number);
+            if (text == no_text) {
+                continue;
+            }
+            const auto hint = flow::error_hint(number);
+            const std::string entry = "*" + std::to_string(number) + "* " + std::string(text) + ", " +
+                                      (hint.empty() ? "no hint" : "hint \"" + std::string(hint) + "\"");
+            EXPECT_NE(source.find("\n" + entry + "\n"), std::string::npos) << program << ": " << entry;
+        }
+    }
+}
+
+TEST(ManualPages, LabelProgramsNameTheirFilesAndTheOtherProgram)
+{
+    const struct {
+        std::string program;
+        std::string other;
+        std::string owner_limit;
+    } pages[] = {{"tagscr21", "tagscrsl", "23"}, {"tagscrsl", "tagscr21", "18"}};
+    for (const auto& page : pages) {
+        const auto source = page_source(page.program);
+        EXPECT_TRUE(source.starts_with(page.program + "(1) ")) << page.program;
+        for (const std::string file : {"*DSET*\n", "*LPT1.PRN*\n", "*LABELS.NXT*\n"}) {
+            EXPECT_NE(source.find("\n" + file), std::string::npos) << page.program << ": " << file;
+        }
+        EXPECT_NE(source.find("*" + page.other + "*(1)"), std::string::npos) << page.program;
+        EXPECT_NE(source.find("at most " + page.owner_limit + " characters"), std::string::npos) << page.program;
+        EXPECT_EQ(source.find('@'), std::string::npos) << page.program << ": a value left unfilled";
+    }
+}
+
+TEST(ManualPages, TagviewListsEveryStock)
+{
+    const auto source = page_source("tagview");
+    for (const auto& stock : viewer::label_stocks()) {
+        EXPECT_NE(source.find("|  " + std::string(stock.name) + "\n"), std::string::npos) << stock.name;
+    }
+}
+
+}  // namespace
