@@ -1,6 +1,9 @@
 #include "console/file_channels.hpp"
 
+#include <algorithm>
+
 #include "console/run_error.hpp"
+#include "machine/file_store.hpp"
 
 namespace console {
 
@@ -10,6 +13,9 @@ namespace {
 
 constexpr std::size_t write_buffer_size = 512;
 constexpr std::size_t read_chunk = 512;
+// The files of the start folder hold a few settings: a file that goes on
+// past this (a link to a device that never ends) is not read any further.
+constexpr std::size_t input_limit = 64 * 1024;
 constexpr int end_of_data = -1;
 constexpr int end_of_file_mark = 26;
 
@@ -21,6 +27,15 @@ std::string where(std::string_view operation, int channel)
 bool is_line_end(int byte)
 {
     return byte == '\r' || byte == '\n';
+}
+
+// A failure of the file store on file `name`, with what it said.
+[[noreturn]] void raise_file_error(int error, FileAccess access, std::string_view operation, std::string_view name)
+{
+    if (error == machine::not_a_regular_file) {
+        raise_run_error(path_file_access_error, operation, std::string(name) + ": not a regular file");
+    }
+    raise_run_error(error_for_host(error, access), operation, host_detail(name, error));
 }
 
 }  // namespace
@@ -56,8 +71,7 @@ void FileChannels::open_input(std::string_view name, int channel)
     Channel& c = free_channel(channel);
     auto opened = store_.open_input(name);
     if (opened.error != 0) {
-        raise_run_error(error_for_host(opened.error, FileAccess::reading), "open " + std::string(name),
-                        host_detail(name, opened.error));
+        raise_file_error(opened.error, FileAccess::reading, "open " + std::string(name), name);
     }
     c = Channel{};
     c.taken = true;
@@ -70,8 +84,7 @@ void FileChannels::open_output(std::string_view name, int channel)
     Channel& c = free_channel(channel);
     auto opened = store_.open_output(name);
     if (opened.error != 0) {
-        raise_run_error(error_for_host(opened.error, FileAccess::writing), "create " + std::string(name),
-                        host_detail(name, opened.error));
+        raise_file_error(opened.error, FileAccess::writing, "create " + std::string(name), name);
     }
     c = Channel{};
     c.taken = true;
@@ -82,11 +95,17 @@ void FileChannels::open_output(std::string_view name, int channel)
 int FileChannels::peek(Channel& c)
 {
     if (c.read_position == c.buffer.size() && !c.at_end) {
-        c.buffer.resize(read_chunk);
+        // One byte past the limit is enough to know that the file goes on.
+        c.buffer.resize(std::min(read_chunk, input_limit + 1 - c.bytes_taken));
         const auto result = c.input->read(c.buffer);
         if (result.error != 0) {
             c.buffer.clear();
-            raise_run_error(error_for_host(result.error, FileAccess::reading), "read", host_detail(c.name, result.error));
+            raise_file_error(result.error, FileAccess::reading, "read", c.name);
+        }
+        c.bytes_taken += result.count;
+        if (c.bytes_taken > input_limit) {
+            c.buffer.clear();
+            raise_run_error(input_past_end, "read", c.name + ": larger than 64 KiB");
         }
         c.buffer.resize(result.count);
         c.read_position = 0;
@@ -173,7 +192,7 @@ void FileChannels::write_out(Channel& c, std::size_t count)
 {
     const std::span<const std::uint8_t> bytes(c.buffer.data(), count);
     if (const int error = c.output->write(bytes); error != 0) {
-        raise_run_error(error_for_host(error, FileAccess::writing), "write", host_detail(c.name, error));
+        raise_file_error(error, FileAccess::writing, "write", c.name);
     }
     c.buffer.erase(c.buffer.begin(), c.buffer.begin() + static_cast<std::ptrdiff_t>(count));
 }
@@ -208,9 +227,13 @@ void FileChannels::close_file(int channel)
         if (!c.buffer.empty()) {
             write_out(c, c.buffer.size());
         }
-        if (const int error = c.output->commit(); error != 0) {
-            raise_run_error(error_for_host(error, FileAccess::writing), "close #" + std::to_string(channel),
-                            host_detail(c.name, error));
+        if (const auto committed = c.output->commit(); committed.error != 0) {
+            const auto operation = "close #" + std::to_string(channel);
+            if (committed.old_file_lost) {
+                raise_run_error(error_for_host(committed.error, FileAccess::writing), operation,
+                                host_detail(c.name + ": rewritten in place and lost", committed.error));
+            }
+            raise_file_error(committed.error, FileAccess::writing, operation, c.name);
         }
     }
     c = Channel{};

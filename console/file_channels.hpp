@@ -1,6 +1,6 @@
 // Numbered file channels (1-255) on the files of the start folder: records
 // of double-quoted fields written through a 512-byte buffer, and fields read
-// back by the field rule.
+// back by the field rule from the first 64 KiB of a file.
 #pragma once
 
 #include <array>
@@ -40,6 +40,7 @@ private:
         std::unique_ptr<machine::OutputFile> output;
         std::vector<std::uint8_t> buffer;  // unread input, or output not yet written
         std::size_t read_position = 0;
+        std::size_t bytes_taken = 0;  // read from the file so far
         bool at_end = false;
     };
 

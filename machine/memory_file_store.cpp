@@ -43,13 +43,16 @@ public:
         return 0;
     }
 
-    int commit() override
+    Committed commit() override
     {
         if (store_.faults.commit != 0) {
-            return store_.faults.commit;
+            if (store_.faults.commit_loses_old_file) {
+                store_.files.erase(name_);
+            }
+            return {store_.faults.commit, store_.faults.commit_loses_old_file};
         }
         store_.files[name_] = pending_;
-        return 0;
+        return {};
     }
 
 private:

@@ -15,6 +15,7 @@ struct FileFaults {
     int read = 0;
     int write = 0;
     int commit = 0;
+    bool commit_loses_old_file = false;  // the failed commit was a rewrite in place that lost the file
 };
 
 class MemoryFileStore final : public FileStore {

@@ -4,43 +4,39 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-
-#include "machine/emergency_exit.hpp"
 
 namespace viewer {
 namespace {
 
-std::filesystem::path temporary_beside(const std::filesystem::path& destination)
-{
-    auto name = destination.filename();
-    name += ".tmp" + std::to_string(::getpid());
-    return destination.parent_path() / ("." + name.string());
-}
+constexpr mode_t picture_mode = 0666;
 
 }  // namespace
 
 FileBeside::FileBeside(std::filesystem::path destination)
-    : destination_(std::move(destination)), temporary_(temporary_beside(destination_))
+    : destination_(std::move(destination))
 {
-    const machine::SignalsHeld held;
-    file_.reset(std::fopen(temporary_.c_str(), "wb"));
-    if (!file_) {
-        error_ = errno;
+    machine::remove_stale_temporaries(destination_);
+    temporary_ = std::make_unique<machine::TemporaryBeside>(destination_);
+    error_ = temporary_->error();
+    if (error_ == 0) {
+        error_ = temporary_->take_mode(machine::mode_for_new_file(picture_mode));
+    }
+    if (error_ != 0) {
         return;
     }
-    cleanup_slot_ = machine::remember_temporary_file(temporary_.c_str());
+    // The stream writes through its own copy of the descriptor, which the
+    // temporary keeps for putting the file in place.
+    const int stream_fd = ::dup(temporary_->fd());
+    file_.reset(stream_fd < 0 ? nullptr : ::fdopen(stream_fd, "wb"));
+    if (!file_) {
+        error_ = errno;
+        if (stream_fd >= 0) {
+            ::close(stream_fd);
+        }
+    }
 }
 
-FileBeside::~FileBeside()
-{
-    if (!committed_) {
-        file_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-    }
-    machine::forget_temporary_file(cleanup_slot_);
-}
+FileBeside::~FileBeside() = default;
 
 bool FileBeside::write(const void* bytes, std::size_t count)
 {
@@ -52,21 +48,15 @@ bool FileBeside::write(const void* bytes, std::size_t count)
 
 std::optional<std::string> FileBeside::commit()
 {
-    if (error_ == 0 && (std::fflush(file_.get()) != 0 || ::fsync(::fileno(file_.get())) != 0)) {
-        error_ = errno;
-    }
     if (error_ == 0 && std::fclose(file_.release()) != 0) {
         error_ = errno;
+    }
+    if (error_ == 0) {
+        error_ = temporary_->put_in_place();
     }
     if (error_ != 0) {
         return problem(error_);
     }
-    std::error_code renamed;
-    std::filesystem::rename(temporary_, destination_, renamed);
-    if (renamed) {
-        return problem(renamed.value());
-    }
-    committed_ = true;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
-// A file written under a temporary name beside its own and renamed into
-// place once it is complete, so that no reader ever sees half of it. A file
-// that is not completed is removed, also when a signal ends the program.
+// A file written under a fresh temporary name beside its own and renamed
+// into place once it is complete, so that no reader ever sees half of it. A
+// file that is not completed is removed, also when a signal ends the
+// program; what lies at the name already (a planted link) is never opened.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "machine/temporary_beside.hpp"
 
 namespace viewer {
 
@@ -32,11 +35,9 @@ private:
     [[nodiscard]] std::string problem(int error) const;
 
     std::filesystem::path destination_;
-    std::filesystem::path temporary_;
-    std::unique_ptr<std::FILE, Close> file_;
+    std::unique_ptr<machine::TemporaryBeside> temporary_;
+    std::unique_ptr<std::FILE, Close> file_;  // closed before the temporary goes
     int error_ = 0;
-    int cleanup_slot_ = -1;
-    bool committed_ = false;
 };
 
 }  // namespace viewer

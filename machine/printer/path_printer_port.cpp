@@ -13,7 +13,8 @@ namespace machine {
 namespace {
 
 // Never waits in open: a FIFO without a reader refuses at once instead of
-// hanging until one comes. Regular files do not mind the flag.
+// hanging until one comes. A file is written blocking again once it is
+// known to be one.
 constexpr int common_open_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int open_flags(PrinterPathKind kind)
@@ -24,6 +25,12 @@ int open_flags(PrinterPathKind kind)
 DeviceFault file_fault(int error)
 {
     return error == ENOSPC || error == EDQUOT ? DeviceFault::write_fault : DeviceFault::general_failure;
+}
+
+bool blocking_again(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 }  // namespace
@@ -67,6 +74,9 @@ DeviceFault PathPrinterPort::open_target()
     // The name may have changed hands between the look and the open.
     if (!fd.valid() || kind_of_open_file(fd.get()) != expected) {
         return DeviceFault::unknown_unit;
+    }
+    if (expected == PrinterPathKind::file && !blocking_again(fd.get())) {
+        return DeviceFault::general_failure;
     }
     fd_ = std::move(fd);
     kind_ = expected;

@@ -4,6 +4,8 @@
 // unreadable, a printer with nobody reading or one that has stopped, a print
 // command that fails), checks the error screen, the space bar and the
 // label-or-exit prompt, puts the fault right and labels the same floppy.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -110,6 +112,13 @@ bool mount_tmpfs(std::unique_ptr<test_kit::TmpfsMount>& owner, const fs::path& f
     return owner->mounted();
 }
 
+bool put_back_the_settings(FaultDesk& d)
+{
+    fs::remove(d.start / "DSET");
+    write_bytes(d.start / "DSET", old_settings);
+    return true;
+}
+
 const FaultCase fault_cases[] = {
     {"DsetMissing", "tagscr21", Needs::nothing, Stage::label_run, "File not found. [dset or dir]",
      [](FaultDesk& d) { return fs::remove(d.start / "DSET"); },
@@ -137,6 +146,17 @@ const FaultCase fault_cases[] = {
          return true;
      },
      5s, "DSET: Permission denied"},
+    // Names that are no file: refused at once, never waited on or read for ever.
+    {"DsetIsAFifo", "tagscrsl", Needs::nothing, Stage::label_run, "",
+     [](FaultDesk& d) { return fs::remove(d.start / "DSET") && ::mkfifo((d.start / "DSET").c_str(), 0644) == 0; },
+     put_back_the_settings, 2s, "DSET: not a regular file"},
+    {"DsetLinkedToDevZero", "tagscr21", Needs::nothing, Stage::label_run, "",
+     [](FaultDesk& d) {
+         fs::remove(d.start / "DSET");
+         fs::create_symlink("/dev/zero", d.start / "DSET");
+         return true;
+     },
+     put_back_the_settings, 2s, "DSET: not a regular file"},
     {"FloppyMissing", "tagscrsl", Needs::nothing, Stage::label_run, "Disk drive is not ready",
      [](FaultDesk& d) {
          fs::rename(d.image(), d.desk / "out-of-the-drive.img");
@@ -301,7 +321,7 @@ TEST_P(RealFault, ErrorScreenThenThePromptThenTheSameFloppyOnceItIsPutRight)
     EXPECT_TRUE(t.shows_error_screen(c.hint, c.detail));
     if (c.stage == Stage::setup_writes) {
         EXPECT_EQ(file_bytes(d.start / "DSET"), old_settings) << "the old settings are kept";
-        EXPECT_FALSE(fs::exists(d.start / ".DSET.new"));
+        EXPECT_TRUE(test_kit::temporaries_of(d.start, "DSET").empty());
     }
 
     ASSERT_TRUE(c.put_right(d)) << "the fault could not be put right";

@@ -137,7 +137,7 @@ TEST_P(FloppyStack, FirstRunSetsUpThenLabelsEveryFloppyInTheChosenOrder)
     ASSERT_TRUE(t.setup("J SMITH", c.drive_answer, c.printer_kind));
     ASSERT_TRUE(t.choose_sort(c.sort_order));
     EXPECT_EQ(file_bytes(at("DSET")), "\"J SMITH\",\"" + c.drive_answer + "\",\"" + c.printer_kind + "\"\r\n");
-    EXPECT_FALSE(fs::exists(at(".DSET.new")));
+    EXPECT_TRUE(test_kit::temporaries_of(folder.path(), "DSET").empty());
     ASSERT_TRUE(t.shows_label_or_exit_prompt());
 
     const bool sorted = !c.order_text.empty();

@@ -262,7 +262,7 @@ TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
     std::uniform_int_distribution<int> after_the_key_us(0, 3000);
     std::uniform_int_distribution<int> into_the_write_us(0, 400);
     if (sig.number == SIGKILL) {
-        // What an earlier kill may have left; the setup writes over it.
+        // What an earlier version's kill may have left; the setup clears it.
         write_bytes(at(".DSET.new"), "\"STALE\",\"a\"");
     }
     int kept_old = 0;
@@ -304,11 +304,15 @@ TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
         ASSERT_TRUE(settings == old_settings || settings == new_settings)
             << "DSET holds " << ::testing::PrintToString(settings);
         (settings == old_settings ? kept_old : took_new) += 1;
+        const auto left = test_kit::temporaries_of(folder.path(), "DSET");
         if (sig.number == SIGKILL) {
-            left_new_file += fs::exists(at(".DSET.new")) ? 1 : 0;
+            // The next setup clears what an earlier kill left: never more
+            // than the last kill's new file.
+            EXPECT_LE(left.size(), 1U) << ::testing::PrintToString(left);
+            left_new_file += left.empty() ? 0 : 1;
         } else {
             // Only a kill that cannot be caught may leave the new file behind.
-            EXPECT_FALSE(fs::exists(at(".DSET.new")));
+            EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
             EXPECT_TRUE(t.terminal_put_back());
         }
     }

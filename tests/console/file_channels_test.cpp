@@ -15,6 +15,17 @@ protected:
     test_kit::MemoryMachine m;
     console::Console& con = m.con;
 
+    // The error number and detail line that `operation` raises.
+    std::pair<int, std::string> failure_of(auto operation)
+    {
+        try {
+            operation();
+        } catch (const console::RunError& error) {
+            return {error.number(), error.detail()};
+        }
+        return {0, ""};
+    }
+
     std::vector<std::string> read_fields(const std::string& bytes, int count)
     {
         m.put_file("F", bytes);
@@ -71,6 +82,43 @@ TEST_F(FileChannels, ByteTwentySixEndsTheFile)
     con.open_input("F", 1);
     EXPECT_EQ(con.read_field(1), "ME");
     EXPECT_EQ(error_of([&] { con.read_field(1); }), 62);
+}
+
+// A field is read from the first 64 KiB of a file only: a settings file is
+// small, and a link to a device that never ends would be read for ever.
+TEST_F(FileChannels, NothingPast64KiBIsRead)
+{
+    const std::size_t limit = 64 * 1024;
+    m.put_file("F", std::string(limit, 'n'));
+    con.open_input("F", 1);
+    EXPECT_EQ(con.read_field(1), std::string(255, 'n')) << "64 KiB is still read";
+    con.close_file(1);
+    for (const std::size_t size : {limit + 1, std::size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        m.put_file("F", std::string(size, '\0'));
+        con.open_input("F", 1);
+        EXPECT_EQ(failure_of([&] { con.read_field(1); }), std::make_pair(62, std::string("F: larger than 64 KiB")));
+        con.release_file_channels();
+    }
+    m.put_file("F", "ME," + std::string(2 * limit, ' '));
+    con.open_input("F", 1);
+    EXPECT_EQ(con.read_field(1), "ME") << "what comes before the limit is read";
+}
+
+TEST_F(FileChannels, TheStoresRefusalsSayWhatHappened)
+{
+    m.files.faults.open_input = machine::not_a_regular_file;
+    EXPECT_EQ(failure_of([&] { con.open_input("DSET", 1); }), std::make_pair(75, std::string("DSET: not a regular file")));
+    m.files.faults.open_output = machine::not_a_regular_file;
+    EXPECT_EQ(failure_of([&] { con.open_output("DSET", 1); }), std::make_pair(75, std::string("DSET: not a regular file")));
+    m.files.faults.open_output = 0;
+
+    m.files.faults.commit = ENOSPC;
+    m.files.faults.commit_loses_old_file = true;
+    con.open_output("DSET", 1);
+    con.write_record(1, {"new"});
+    EXPECT_EQ(failure_of([&] { con.close_file(1); }),
+              std::make_pair(61, std::string("DSET: rewritten in place and lost: No space left on device")));
 }
 
 TEST_F(FileChannels, MissingFileLeavesTheChannelFree)

@@ -43,6 +43,18 @@ void write_bytes(const fs::path& path, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::string> temporaries_of(const fs::path& folder, std::string_view name)
+{
+    const std::string prefix = "." + std::string(name) + ".";
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (auto entry_name = entry.path().filename().string(); entry_name.starts_with(prefix)) {
+            found.push_back(std::move(entry_name));
+        }
+    }
+    return found;
+}
+
 // ---- floppy images -------------------------------------------------------
 
 bool mtools_available()

@@ -20,6 +20,8 @@ namespace test_kit {
 
 [[nodiscard]] std::string file_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);
+// The entries of `folder` that a write of file `name` may leave: ".NAME.*".
+[[nodiscard]] std::vector<std::string> temporaries_of(const std::filesystem::path& folder, std::string_view name);
 
 // ---- floppy images -------------------------------------------------------
 

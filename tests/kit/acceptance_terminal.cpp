@@ -129,7 +129,7 @@ std::string ProgramTerminal::screen()
 ::testing::AssertionResult ProgramTerminal::shows_error_screen(std::string_view hint, std::string_view detail)
 {
     const auto rows = session_.rows();
-    const std::array<std::string, 4> expected{padded(32, "ERROR CONDITION"), padded(29, hint),
+    const std::array<std::string, 4> expected{padded(32, "ERROR CONDITION"), hint.empty() ? "" : padded(29, hint),
                                               detail.empty() ? "" : padded(29, detail),
                                               padded(26, "Press Space Bar to Continue")};
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -1,6 +1,8 @@
 // Files written through cairo, read back: the PDF's text and where it stands
 // (with pdftotext from poppler-utils, skipped where it is missing), the
 // pages of PNG and SVG output, and problems reported instead of half files.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -192,6 +194,25 @@ TEST_F(RenderedFiles, ProblemsAreReportedAndLeaveNoFile)
     std::filesystem::create_directory(folder.path() / "taken.pdf");
     EXPECT_TRUE(viewer::render_stream(stream, settings, folder.path() / "taken.pdf"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST_F(RenderedFiles, LinksPlantedAtTemporaryNamesAreNeverOpened)
+{
+    const auto victim = folder.path() / "victim";
+    std::ofstream(victim) << "the operator's precious file";
+    // Names that could be told in advance: the process number, fixed tails.
+    const std::vector<std::string> planted{".label.png.tmp" + std::to_string(::getpid()), ".label.png.new",
+                                           ".label.png.tmp"};
+    for (const auto& name : planted) {
+        std::filesystem::create_symlink(victim, folder.path() / name);
+    }
+    const auto png = render(test_kit::label_525(CommandSet::epson, Disk{}), "continuous", 1, "label.png");
+    EXPECT_TRUE(file_text(victim) == "the operator's precious file") << "the planted link's target was written";
+    EXPECT_FALSE(std::filesystem::is_symlink(png));
+    EXPECT_EQ(file_text(png).substr(1, 3), "PNG");
+    for (const auto& name : planted) {
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / name)) << name;
+    }
 }
 
 }  // namespace

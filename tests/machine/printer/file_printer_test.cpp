@@ -1,5 +1,10 @@
 // LPT1 delivered to a file: the default target, LPT1.PRN in the start folder.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
 
 #include "machine/printer/printer_target.hpp"
 #include "tests/machine/printer/printer_test_folder.hpp"
@@ -98,6 +103,38 @@ TEST_F(FilePrinterTest, TargetsThatAreNoFileAreUnknownUnits)
     for (const std::string target : {"a folder", ""}) {
         EXPECT_EQ(port(target)->send(bytes_of("x")), DeviceFault::unknown_unit) << '"' << target << '"';
     }
+}
+
+// The flags of this process's open descriptor of `path`, from /proc.
+std::optional<int> open_flags_of(const std::filesystem::path& path)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) != path) {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string key; info >> key;) {
+            if (key == "flags:") {
+                std::string octal;
+                info >> octal;
+                return std::stoi(octal, nullptr, 8);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The target is opened without waiting (it might be a FIFO); once it is
+// known to be a file it is written like any file, waiting as writes do.
+TEST_F(FilePrinterTest, AFileIsWrittenBlockingOnceOpened)
+{
+    const auto printer = port();
+    ASSERT_EQ(printer->send(bytes_of("half a label")), DeviceFault::none);
+    const auto flags = open_flags_of(printout);
+    ASSERT_TRUE(flags) << "the port keeps the file open through the label";
+    EXPECT_EQ(*flags & O_NONBLOCK, 0);
+    EXPECT_NE(*flags & O_APPEND, 0);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "machine/in_place_rewrite.hpp"
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace machine {
+namespace {
+
+int write_whole(RewritableFile& file, std::span<const std::uint8_t> bytes)
+{
+    if (const int error = file.write_at(0, bytes); error != 0) {
+        return error;
+    }
+    if (const int error = file.resize(bytes.size()); error != 0) {
+        return error;
+    }
+    return file.sync();
+}
+
+}  // namespace
+
+int RewritableHostFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return errno;
+        }
+        if (n == 0) {
+            return ENOSPC;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return 0;
+}
+
+int RewritableHostFile::resize(std::uint64_t size)
+{
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+int RewritableHostFile::sync()
+{
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+Committed rewrite_in_place(RewritableFile& file, std::span<const std::uint8_t> old_bytes,
+                           std::span<const std::uint8_t> new_bytes)
+{
+    const int error = write_whole(file, new_bytes);
+    if (error == 0) {
+        return {};
+    }
+    return {error, write_whole(file, old_bytes) != 0};
+}
+
+}  // namespace machine
