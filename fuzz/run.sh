@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the image-reader fuzz target with clang, writes its seed images and
-# fuzzes for a fixed time. Exits non-zero when the fuzzer finds a crash.
-#   fuzz/run.sh [SECONDS]      (default 60)
+# Builds the fuzz targets of the disk-image reader and of the settings-file
+# reader with clang, writes their seeds and fuzzes each for a fixed time.
+# Exits non-zero when the fuzzer finds a crash.
+#   fuzz/run.sh [SECONDS]      (default 60, for each target)
 set -eu
 
 seconds=${1:-60}
@@ -15,12 +16,23 @@ build=$root/build-fuzz
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAGSCR_FUZZ=ON -DTAGSCR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus
+cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings
 
-corpus=$build/fuzz/corpus
 artifacts=$build/fuzz/artifacts
-mkdir -p "$corpus" "$artifacts"
-"$build/fuzz/tagscr_fuzz_corpus" "$corpus"
+mkdir -p "$artifacts"
 
-exec "$build/fuzz/tagscr_fuzz_image" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
+echo "== the disk-image reader"
+corpus=$build/fuzz/corpus
+mkdir -p "$corpus"
+"$build/fuzz/tagscr_fuzz_corpus" "$corpus"
+"$build/fuzz/tagscr_fuzz_image" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
   -print_final_stats=1 "$corpus"
+
+echo "== the settings-file reader"
+settings=$build/fuzz/settings-corpus
+mkdir -p "$settings"
+printf '"J SMITH","a","E"\r\n' >"$settings/written"
+printf '  ME  , a ,E\n"SALES"x,"b"\032junk' >"$settings/hand-edited"
+printf '\001"A","b","E"\r\n                ' >"$settings/past-the-limit"
+exec "$build/fuzz/tagscr_fuzz_settings" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$artifacts/" \
+  -print_final_stats=1 "$settings"
