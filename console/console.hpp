@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,6 +103,8 @@ private:
     PrinterChannel printer_;
     FileChannels files_;
     bool scrolled_ = false;
+    // The screen when the last poll found no key; empty after a key.
+    std::optional<machine::TextScreen> idle_screen_;
 };
 
 }  // namespace console

@@ -6,9 +6,8 @@
 namespace console {
 namespace {
 
-// How long one empty poll lets the terminal sleep. A key ends the wait at
-// once, so this bounds only how often an idle prompt loop runs.
-constexpr std::chrono::milliseconds idle_poll{40};
+// A poll that finds a key waiting, or none: the DOS poll.
+constexpr std::chrono::milliseconds no_wait{0};
 
 constexpr char enter = 13;
 constexpr char backspace = 8;
@@ -21,10 +20,22 @@ void Console::show()
     parts_.display.present(screen_);
 }
 
+// The prompt loops poll and write their prompt again on every pass. Once a
+// poll has found no key and the screen has not changed since, the next pass
+// would only do the same again: the poll then sleeps in the terminal's input
+// wait until a key (or a resize, or a signal) comes, which is the same run
+// without the wake-ups.
 std::string Console::poll_key()
 {
     show();
-    return parts_.keyboard.next_key(idle_poll);
+    const bool idle = idle_screen_ && *idle_screen_ == screen_;
+    std::string key = parts_.keyboard.next_key(idle ? machine::no_time_limit : no_wait);
+    if (key.empty()) {
+        idle_screen_ = screen_;
+    } else {
+        idle_screen_.reset();
+    }
+    return key;
 }
 
 void Console::beep()

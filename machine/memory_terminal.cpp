@@ -8,8 +8,9 @@ void MemoryTerminal::present(const TextScreen& screen)
     ++presents;
 }
 
-DosKey MemoryTerminal::next_key(std::chrono::milliseconds /*wait*/)
+DosKey MemoryTerminal::next_key(std::chrono::milliseconds wait)
 {
+    last_wait = wait;
     while (!script_.empty() && std::holds_alternative<std::function<void()>>(script_.front())) {
         const auto step = std::get<std::function<void()>>(std::move(script_.front()));
         script_.pop_front();

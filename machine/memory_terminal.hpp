@@ -1,5 +1,7 @@
 // A terminal in memory: keys come from a script, the last presented screen is
-// kept, beeps are counted. When the script is used up, next_key throws
+// kept, beeps are counted. It never sleeps: an empty key in the script is a
+// wait that ended without a key, however long it was asked to be; the wait
+// asked for last is kept. When the script is used up, next_key throws
 // ScriptEnded so that a test can end a run that would otherwise wait forever.
 #pragma once
 
@@ -26,7 +28,7 @@ public:
     // Queues every byte of `text` as a one-byte key.
     void type(std::string_view text);
     void press(DosKey key);
-    // Queues a poll that finds no key.
+    // Queues a poll that finds no key (or a wait that a resize ended).
     void idle();
     // Queues a step that runs when the program asks for the next key, so a
     // test can look at the screen the operator sees at that prompt.
@@ -35,6 +37,9 @@ public:
     TextScreen shown;
     int beeps = 0;
     int presents = 0;
+    // What the last call of next_key was asked to wait; seen by a step
+    // queued with then() as the wait of the poll that runs it.
+    std::chrono::milliseconds last_wait{};
 
 private:
     std::deque<std::variant<DosKey, std::function<void()>>> script_;

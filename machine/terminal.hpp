@@ -22,11 +22,16 @@ public:
     virtual void present(const TextScreen& screen) = 0;
 };
 
+// A wait for a key without a time limit.
+inline constexpr std::chrono::milliseconds no_time_limit = std::chrono::milliseconds::max();
+
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
     // The next key, or empty text when none arrives within `wait`. A key that
-    // is already waiting is returned at once.
+    // is already waiting is returned at once. With `no_time_limit` the wait
+    // ends for a key, and also, with empty text, when the terminal had to be
+    // looked after (a resize) or a signal came.
     virtual DosKey next_key(std::chrono::milliseconds wait) = 0;
 };
 

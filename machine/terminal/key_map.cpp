@@ -3,6 +3,7 @@
 #include <curses.h>
 
 #include <array>
+#include <string_view>
 
 #include "machine/terminal/cp437.hpp"
 
@@ -53,9 +54,24 @@ constexpr std::array<ScanKey, 33> scan_keys{{
     {KEY_BTAB,        15},           // Shift+Tab
 }};
 
+// Alt with a key of the typewriter rows: a zero byte and the scan code,
+// which counts up along each row of the PC keyboard.
+struct AltRow {
+    std::string_view characters;
+    std::uint8_t first_scan_code;
+};
+
+constexpr std::array<AltRow, 4> alt_rows{{
+    // characters       first scan code  // PC keys
+    {"qwertyuiop",      0x10},           // Alt+Q to Alt+P
+    {"asdfghjkl",       0x1E},           // Alt+A to Alt+L
+    {"zxcvbnm",         0x2C},           // Alt+Z to Alt+M
+    {"1234567890-=",    0x78},           // Alt+1 to Alt+0, Alt+-, Alt+=
+}};
+
 constexpr char enter = '\x0D';
 constexpr char backspace = '\x08';
-constexpr char32_t line_feed = '\n';
+constexpr char escape = '\x1B';
 constexpr char32_t delete_code = 0x7F;
 constexpr char32_t last_plain_control = 0x1B;  // ESC; 1-26 are Ctrl+A to Ctrl+Z
 
@@ -83,7 +99,8 @@ std::optional<DosKey> key_from_key_code(std::uint32_t code)
 
 std::optional<DosKey> key_from_character(char32_t character)
 {
-    if (character == line_feed || character == static_cast<char32_t>(enter)) {
+    // Only CR is ENTER: LF is Ctrl+J, which the tty passes as it is (nonl).
+    if (character == static_cast<char32_t>(enter)) {
         return DosKey(1, enter);
     }
     if (character == delete_code || character == static_cast<char32_t>(backspace)) {
@@ -99,11 +116,71 @@ std::optional<DosKey> key_from_character(char32_t character)
     return DosKey(1, static_cast<char>(*byte));
 }
 
+std::optional<DosKey> alt_key(std::uint32_t code)
+{
+    char32_t character = static_cast<char32_t>(code);
+    if (character >= U'A' && character <= U'Z') {
+        character += U'a' - U'A';
+    }
+    for (const AltRow& row : alt_rows) {
+        for (std::size_t place = 0; place < row.characters.size(); ++place) {
+            if (static_cast<char32_t>(row.characters[place]) == character) {
+                return scan_key(static_cast<std::uint8_t>(row.first_scan_code + place));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_escape(CursesInput input)
+{
+    return input.kind == CursesInput::Kind::character && input.code == static_cast<std::uint32_t>(escape);
+}
+
 }  // namespace
 
 std::optional<DosKey> dos_key_from_curses(bool is_key_code, std::uint32_t code)
 {
     return is_key_code ? key_from_key_code(code) : key_from_character(static_cast<char32_t>(code));
+}
+
+std::vector<DosKey> KeyDecoder::feed(CursesInput input)
+{
+    if (input.kind == CursesInput::Kind::meta_character) {
+        // The eighth bit is the terminal's other way of sending ESC first.
+        std::vector<DosKey> keys = feed({CursesInput::Kind::character, static_cast<std::uint32_t>(escape)});
+        for (DosKey& key : feed({CursesInput::Kind::character, input.code})) {
+            keys.push_back(std::move(key));
+        }
+        return keys;
+    }
+    std::vector<DosKey> keys;
+    if (holds_escape_) {
+        holds_escape_ = false;
+        if (input.kind == CursesInput::Kind::character) {
+            if (std::optional<DosKey> alt = alt_key(input.code)) {
+                keys.push_back(std::move(*alt));
+                return keys;
+            }
+        }
+        keys.emplace_back(1, escape);
+    }
+    if (is_escape(input)) {
+        holds_escape_ = true;
+    } else if (std::optional<DosKey> key =
+                   dos_key_from_curses(input.kind == CursesInput::Kind::key_code, input.code)) {
+        keys.push_back(std::move(*key));
+    }
+    return keys;
+}
+
+std::optional<DosKey> KeyDecoder::pause()
+{
+    if (!holds_escape_) {
+        return std::nullopt;
+    }
+    holds_escape_ = false;
+    return DosKey(1, escape);
 }
 
 }  // namespace machine

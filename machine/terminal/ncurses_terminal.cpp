@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <string_view>
 #include <vector>
@@ -27,12 +29,58 @@ namespace {
 
 constexpr int input_fd = STDIN_FILENO;
 constexpr int output_fd = STDOUT_FILENO;
-constexpr int escape_delay_ms = 25;
-// While the terminal is too small a resize is looked for this often, in case
-// its signal came just before the wait began.
-constexpr std::chrono::milliseconds enlarge_check_interval{250};
+// How long ncurses waits after an ESC for the rest of a key, unless the
+// user's ESCDELAY says otherwise: long enough for a slow link to deliver the
+// rest of an Alt or function key, short enough for a lone ESC.
+constexpr int default_escape_delay_ms = 100;
 // Input that is ready again and again but yields nothing is end of file.
 constexpr int empty_reads_before_hang_up = 8;
+// What a byte that is no character of the locale reads as: nothing typeable.
+constexpr std::uint32_t unreadable_character = 0xFFFD;
+
+// Holds the resize signal back for its lifetime. The state of the terminal
+// is looked at first and the wait comes after; a resize that comes between
+// the two then ends the wait (which lets the signal in) instead of being
+// missed until the next key.
+class ResizeSignalHeld {
+public:
+    ResizeSignalHeld()
+    {
+        sigset_t resize;
+        sigemptyset(&resize);
+        sigaddset(&resize, SIGWINCH);
+        ::pthread_sigmask(SIG_BLOCK, &resize, &previous_);
+    }
+    ~ResizeSignalHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ResizeSignalHeld(const ResizeSignalHeld&) = delete;
+    ResizeSignalHeld& operator=(const ResizeSignalHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+// The signals to let in while waiting: those the program takes now, and
+// the resize signal.
+sigset_t waiting_signal_mask()
+{
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigdelset(&mask, SIGWINCH);
+    return mask;
+}
+
+bool user_sets_escape_delay()
+{
+    const char* value = std::getenv("ESCDELAY");
+    return value != nullptr && *value != '\0';
+}
+
+// Whether the tty passes all eight bits of each input byte (as ncurses
+// assumes when it starts).
+bool passes_eight_bits(const termios& modes)
+{
+    return (modes.c_cflag & CSIZE) == CS8 && (modes.c_iflag & ISTRIP) == 0;
+}
 
 void use_the_users_locale()
 {
@@ -101,6 +149,7 @@ NcursesTerminal::NcursesTerminal(::screen* session, const termios& saved_modes)
     : session_(session), saved_modes_(saved_modes)
 {
     configure_input();
+    configure_meta_key(saved_modes);
     configure_colors();
     build_glyphs();
     arm_restore();
@@ -119,10 +168,29 @@ void NcursesTerminal::configure_input()
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);  // waiting is done by poll()
+    nodelay(stdscr, TRUE);  // waiting is done by ppoll()
     intrflush(stdscr, FALSE);
-    set_escdelay(escape_delay_ms);
+    if (!user_sets_escape_delay()) {
+        set_escdelay(default_escape_delay_ms);
+    }
+    escape_delay_ = std::chrono::milliseconds(get_escdelay());
     typeahead(-1);  // finish every update even while keys arrive
+}
+
+// How Alt arrives. Most terminals send ESC before the key. Where ESC begins
+// the terminal's own key sequences, ncurses itself waits the escape delay
+// after an ESC, so what follows within it is already there when ncurses
+// hands out the ESC. A terminal with a meta key that sets the eighth bit
+// sends Alt so; in a locale of one-byte characters a byte with that bit that
+// is no character of the locale is read as such a key. (In UTF-8 the byte
+// begins a character, and a terminal that sends the bit then sends it as
+// one; such a character stays a character.) The terminal's meta mode is
+// left as the user has it: meta() is not called.
+void NcursesTerminal::configure_meta_key(const termios& modes)
+{
+    curses_waits_after_escape_ = key_defined("\x1b") < 0;
+    one_byte_characters_ = MB_CUR_MAX == 1;
+    eight_bit_meta_ = one_byte_characters_ && tigetflag("km") > 0 && passes_eight_bits(modes);
 }
 
 void NcursesTerminal::configure_colors()
@@ -185,10 +253,11 @@ bool NcursesTerminal::large_enough() const
 // drawing then repaints everything.
 void NcursesTerminal::settle_size()
 {
+    const ResizeSignalHeld held;
     resized_ = false;
     while (!large_enough()) {
         show_enlarge_message();
-        take_input(enlarge_check_interval);
+        take_input(no_time_limit);
         resized_ = false;
     }
     full_redraw_ = true;
@@ -281,11 +350,16 @@ short NcursesTerminal::pair_for(const CellStyle& style)
 
 DosKey NcursesTerminal::next_key(std::chrono::milliseconds wait)
 {
+    const ResizeSignalHeld held;
     if (pending_.empty()) {
         read_available();
     }
     if (pending_.empty() && !resized_) {
-        take_input(wait);
+        if (decoder_.holds_escape()) {
+            finish_escape();
+        } else {
+            take_input(wait);
+        }
     }
     if (resized_) {
         settle_size();
@@ -302,16 +376,33 @@ DosKey NcursesTerminal::next_key(std::chrono::milliseconds wait)
     return key;
 }
 
-void NcursesTerminal::take_input(std::chrono::milliseconds wait)
+// An ESC that ncurses handed out at once: the rest of an Alt key gets the
+// escape delay to come.
+void NcursesTerminal::finish_escape()
+{
+    if (!take_input(escape_delay_)) {
+        release_escape();
+    }
+}
+
+void NcursesTerminal::release_escape()
+{
+    if (std::optional<DosKey> key = decoder_.pause()) {
+        pending_.push_back(std::move(*key));
+    }
+}
+
+// Returns false when the wait ran out with nothing.
+bool NcursesTerminal::take_input(std::chrono::milliseconds wait)
 {
     switch (wait_for_input(wait)) {
     case InputWait::nothing:
-        return;
+        return false;
     case InputWait::hung_up:
         hang_up();
     case InputWait::interrupted:
         read_available();
-        return;
+        return true;
     case InputWait::ready:
         break;
     }
@@ -320,13 +411,21 @@ void NcursesTerminal::take_input(std::chrono::milliseconds wait)
     } else if (++empty_reads_ >= empty_reads_before_hang_up) {
         hang_up();
     }
+    return true;
 }
 
+// Sleeps in ppoll until input, a signal or the end of `wait`.
 NcursesTerminal::InputWait NcursesTerminal::wait_for_input(std::chrono::milliseconds wait)
 {
     pollfd input{input_fd, POLLIN, 0};
-    const auto timeout = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX));
-    const int ready = ::poll(&input, 1, timeout);
+    const sigset_t signals = waiting_signal_mask();
+    timespec limit{};
+    if (wait != no_time_limit) {
+        const auto milliseconds = std::max<std::chrono::milliseconds::rep>(wait.count(), 0);
+        limit.tv_sec = static_cast<std::time_t>(milliseconds / 1000);
+        limit.tv_nsec = static_cast<long>(milliseconds % 1000 * 1'000'000);
+    }
+    const int ready = ::ppoll(&input, 1, wait == no_time_limit ? nullptr : &limit, &signals);
     if (ready < 0) {
         return InputWait::interrupted;  // a resize, or another signal
     }
@@ -345,17 +444,50 @@ NcursesTerminal::InputWait NcursesTerminal::wait_for_input(std::chrono::millisec
 bool NcursesTerminal::read_available()
 {
     bool anything = false;
-    wint_t code = 0;
-    for (int status = wget_wch(stdscr, &code); status != ERR; status = wget_wch(stdscr, &code)) {
+    for (std::optional<CursesInput> input = read_input(); input; input = read_input()) {
         anything = true;
-        const bool is_key_code = status == KEY_CODE_YES;
-        if (is_key_code && code == KEY_RESIZE) {
+        if (input->kind == CursesInput::Kind::key_code && input->code == KEY_RESIZE) {
             resized_ = true;
-        } else if (std::optional<DosKey> key = dos_key_from_curses(is_key_code, code)) {
-            pending_.push_back(std::move(*key));
+            continue;
+        }
+        for (DosKey& key : decoder_.feed(*input)) {
+            pending_.push_back(std::move(key));
         }
     }
+    if (curses_waits_after_escape_) {
+        release_escape();  // nothing came within the escape delay
+    }
     return anything;
+}
+
+// One input from ncurses without waiting; empty when there is none. In a
+// locale of one-byte characters it is read a byte at a time, so that a byte
+// which is no character of the locale still arrives.
+std::optional<CursesInput> NcursesTerminal::read_input() const
+{
+    if (!one_byte_characters_) {
+        wint_t code = 0;
+        const int status = wget_wch(stdscr, &code);
+        if (status == ERR) {
+            return std::nullopt;
+        }
+        return CursesInput{status == KEY_CODE_YES ? CursesInput::Kind::key_code : CursesInput::Kind::character,
+                           static_cast<std::uint32_t>(code)};
+    }
+    const int code = wgetch(stdscr);
+    if (code == ERR) {
+        return std::nullopt;
+    }
+    if (code >= KEY_MIN) {
+        return CursesInput{CursesInput::Kind::key_code, static_cast<std::uint32_t>(code)};
+    }
+    if (const wint_t character = ::btowc(code); character != WEOF) {
+        return CursesInput{CursesInput::Kind::character, static_cast<std::uint32_t>(character)};
+    }
+    if (eight_bit_meta_ && code > 0x7F) {
+        return CursesInput{CursesInput::Kind::meta_character, static_cast<std::uint32_t>(code & 0x7F)};
+    }
+    return CursesInput{CursesInput::Kind::character, unreadable_character};
 }
 
 // The terminal has gone: end as a hang-up does, with the emergency clean-up.

@@ -19,6 +19,7 @@
 
 #include "machine/terminal.hpp"
 #include "machine/terminal/color_map.hpp"
+#include "machine/terminal/key_map.hpp"
 
 struct screen;  // ncurses' SCREEN
 
@@ -47,9 +48,10 @@ public:
     // are kept).
     void present(const TextScreen& screen) override;
 
-    // Waits at most `wait` for a key, without using the processor; callers
-    // that poll in a loop pass a wait above zero. When the terminal goes
-    // away the process ends as by SIGHUP.
+    // Waits at most `wait` for a key, asleep in the input wait (a resize and
+    // signals end it too). Alt keys are decoded from the ESC before them,
+    // which is why a lone ESC comes after the escape delay (ESCDELAY).
+    // When the terminal goes away the process ends as by SIGHUP.
     DosKey next_key(std::chrono::milliseconds wait) override;
 
     void beep() override;
@@ -67,6 +69,7 @@ private:
     NcursesTerminal(::screen* session, const termios& saved_modes);
 
     void configure_input();
+    void configure_meta_key(const termios& modes);
     void configure_colors();
     void build_glyphs();
     void arm_restore();
@@ -79,9 +82,12 @@ private:
     static void place_cursor(const Cursor& cursor);
     short pair_for(const CellStyle& style);
 
-    void take_input(std::chrono::milliseconds wait);
+    bool take_input(std::chrono::milliseconds wait);
     static InputWait wait_for_input(std::chrono::milliseconds wait);
     bool read_available();
+    [[nodiscard]] std::optional<CursesInput> read_input() const;
+    void finish_escape();
+    void release_escape();
     [[noreturn]] static void hang_up();
 
     ::screen* session_;
@@ -97,6 +103,11 @@ private:
     bool resized_ = false;
     std::deque<DosKey> pending_;
     int empty_reads_ = 0;
+    KeyDecoder decoder_;
+    std::chrono::milliseconds escape_delay_{};
+    bool curses_waits_after_escape_ = true;
+    bool one_byte_characters_ = false;
+    bool eight_bit_meta_ = false;
 };
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 
 #include "console/answer_field.hpp"
 #include "tests/kit/memory_machine.hpp"
+#include "tests/kit/terminal_keys.hpp"
 
 namespace {
 
@@ -48,6 +49,16 @@ TEST_F(TypedLines, BackspaceAndEscapeEraseWhatWasTyped)
     m.terminal.type("\x1bZ\b\bQ\r");
     EXPECT_EQ(m.con.ask_line("> "), "Q");
     EXPECT_EQ(m.text_at(1, 1, 6), "> Q   ");
+}
+
+TEST_F(TypedLines, AltKeysAndCtrlJAreDroppedLikeTheOtherKeysThatTypeNothing)
+{
+    m.terminal.type("AB");
+    test_kit::send_from_terminal(m.terminal, "\x1bx\x1b" "1\n\x1b-");
+    m.terminal.type("C\r");
+    EXPECT_EQ(m.con.ask_line("> "), "ABC");
+    EXPECT_EQ(m.text_at(1, 1, 6), "> ABC ");
+    EXPECT_EQ(m.terminal.beeps, 0);
 }
 
 TEST_F(TypedLines, BackspaceFollowsTheEchoAcrossRows)

@@ -87,6 +87,11 @@ std::string TmuxSession::row_with_colours(int row)
     return tmux("capture-pane -p -e -t 0 -S " + r + " -E " + r);
 }
 
+void TmuxSession::resize(int columns, int rows)
+{
+    tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 std::string TmuxSession::pane_value(const std::string& format)
 {
     std::string value = tmux("display-message -p -t 0 " + shell_quoted(format));

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] std::string row_with_colours(int row);
     // Waits until some row contains `text`; false after the time-out.
     bool wait_for(const std::string& text, std::chrono::milliseconds time_out = std::chrono::seconds(15));
+    // Gives the terminal another size, as a user dragging its window does.
+    void resize(int columns, int rows);
     // A value of the pane, such as "#{alternate_on}" or "#{cursor_flag}".
     [[nodiscard]] std::string pane_value(const std::string& format);
     // The process id of the program (the child of the pane's shell).

@@ -1,6 +1,9 @@
 // The built programs in a real 80x25 terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "programs/command_line.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -100,6 +103,71 @@ TEST_P(RealTerminal, SignalsPutTheTerminalBack)
         std::filesystem::remove(folder.path() / ".exit-status");
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "DSET"));
+}
+
+// Waits for the bell of the terminal, which tmux notes for the window.
+bool bell_rang(TmuxSession& session)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (session.pane_value("#{window_bell_flag}") != "1") {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST_P(RealTerminal, CtrlJOnTheFirstScreenBeepsAndChangesNothing)
+{
+    TmuxSession session(program(), folder.path());
+    ASSERT_TRUE(session.wait_for("Press <S> Key for Setup Routine"));
+    const auto before = session.rows();
+    ASSERT_EQ(session.pane_value("#{window_bell_flag}"), "0");
+    session.keys("C-j");
+    EXPECT_TRUE(bell_rang(session));
+    EXPECT_EQ(session.rows(), before);
+    session.keys("Enter");
+    EXPECT_TRUE(session.wait_for("Or Don't sort <D>:")) << "ENTER goes on";
+}
+
+TEST_P(RealTerminal, AltEAtTheLabelOrExitPromptBeepsAndChangesNothing)
+{
+    TmuxSession session(program(), folder.path());
+    ASSERT_TRUE(session.wait_for("Press <S> Key"));
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("Or Don't sort"));
+    session.keys("D Enter");
+    ASSERT_TRUE(session.wait_for("label a disk:"));
+    const auto before = session.rows();
+    ASSERT_EQ(session.pane_value("#{window_bell_flag}"), "0");
+    session.keys("M-e");
+    EXPECT_TRUE(bell_rang(session));
+    EXPECT_EQ(session.rows(), before);
+    EXPECT_GT(session.program_pid(), 0) << "the program has left";
+    session.keys("e");
+    ASSERT_TRUE(session.wait_for("THANKS FOR USING THIS PROGRAM."));
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+// The prompt sleeps in the input wait; a resize wakes it, however small the
+// terminal becomes on the way, and the screen comes back whole.
+TEST_P(RealTerminal, ResizesWakeAnIdlePrompt)
+{
+    TmuxSession session(program(), folder.path());
+    ASSERT_TRUE(session.wait_for("Press <S> Key"));
+    session.keys("Enter");
+    ASSERT_TRUE(session.wait_for("Or Don't sort <D>:"));
+    const auto before = session.rows();
+    session.resize(60, 20);
+    EXPECT_TRUE(session.wait_for("has 60x20).", std::chrono::seconds(5)));
+    session.resize(70, 22);
+    EXPECT_TRUE(session.wait_for("has 70x22).", std::chrono::seconds(5)));
+    session.resize(80, 25);
+    ASSERT_TRUE(session.wait_for("Or Don't sort <D>:", std::chrono::seconds(5)));
+    EXPECT_EQ(session.rows(), before);
+    session.keys("D Enter");
+    EXPECT_TRUE(session.wait_for("label a disk:"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "tagscrsl"));
