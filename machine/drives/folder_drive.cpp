@@ -8,7 +8,6 @@
 #include "machine/drives/folder_listing.hpp"
 #include "machine/drives/free_space_figures.hpp"
 #include "machine/drives/host_faults.hpp"
-#include "machine/drives/host_short_names.hpp"
 
 namespace machine {
 namespace {
@@ -34,30 +33,26 @@ DiskResult<FreeSpace> FolderDrive::free_space()
 
 DeviceFault FolderDrive::begin_search()
 {
-    listing_.clear();
-    const auto names = folder_names(folder_.get());
-    if (!names.ok()) {
-        return names.fault;
-    }
-    const std::vector<ShortName> short_names = short_names_for(names.value);
-    for (std::size_t i = 0; i < names.value.size(); ++i) {
-        const auto entry = folder_entry(folder_.get(), names.value[i], short_names[i]);
-        if (!entry.ok()) {
-            return entry.fault;
-        }
-        if (entry.value) {
-            listing_.push_back(*entry.value);
-        }
-    }
-    return DeviceFault::none;
+    auto names = folder_names(folder_.get());
+    names_ = names.ok() ? std::move(names.value) : std::vector<std::string>{};
+    namer_ = ShortNamer(names_);
+    return names.fault;
 }
 
+// An entry is named and looked at only when the search reaches it: a reader
+// that stops after the first entries costs the same in any large folder.
 DiskResult<std::optional<Drive::ListedEntry>> FolderDrive::next_entry(std::size_t position)
 {
-    if (position >= listing_.size()) {
-        return {};
+    for (std::size_t i = position; i < names_.size(); ++i) {
+        const auto entry = folder_entry(folder_.get(), names_[i], namer_.name_of(i));
+        if (!entry.ok()) {
+            return {{}, entry.fault};
+        }
+        if (entry.value) {
+            return {ListedEntry{*entry.value, i + 1}};
+        }
     }
-    return {ListedEntry{listing_[position], position + 1}};
+    return {};
 }
 
 }  // namespace machine

@@ -1,9 +1,11 @@
 // A drive that shows a host folder as the root directory of a disk. Every
 // search takes a fresh listing: every entry except "." and "..", in the
 // order of the host names (byte by byte), under 8.3 names made as in
-// host_short_names.hpp. Attributes: directory 10h, archive 20h for anything
-// else; hidden 02h for a name that begins with a dot; read-only 01h where
-// this process may not write the entry. Date and time are the modification
+// host_short_names.hpp. Only the names are read at the start of a search;
+// each entry is named and looked at when the search reaches it.
+// Attributes: directory 10h, archive 20h for anything else; hidden 02h for a
+// name that begins with a dot; read-only 01h where this process may not
+// write the entry. Date and time are the modification
 // time in local time (dos_date_time.hpp); a directory has size 0 and a file
 // over 4 GiB the size FFFFFFFFh.
 //
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "machine/drives/drive.hpp"
+#include "machine/drives/host_short_names.hpp"
 #include "machine/unique_fd.hpp"
 
 namespace machine {
@@ -34,7 +37,8 @@ protected:
 
 private:
     UniqueFd folder_;
-    std::vector<DirectoryEntry> listing_;
+    std::vector<std::string> names_;  // of the last search, sorted
+    ShortNamer namer_;                // over names_
 };
 
 }  // namespace machine

@@ -1,9 +1,5 @@
 #include "machine/drives/host_short_names.hpp"
 
-#include <map>
-#include <optional>
-#include <set>
-
 #include "machine/drives/short_name.hpp"
 
 namespace machine {
@@ -11,7 +7,6 @@ namespace {
 
 constexpr std::size_t base_width = 8;
 constexpr std::size_t extension_width = 3;
-constexpr unsigned last_tail = 9'999'999;
 
 constexpr std::string_view allowed_punctuation = "!#$%&'()-@^_`{}~";
 
@@ -81,16 +76,11 @@ std::string dotted(const ShortNameBasis& basis)
     return basis.extension.empty() ? basis.base : basis.base + "." + basis.extension;
 }
 
-std::optional<ShortName> free_tail(const ShortNameBasis& basis, unsigned& tail, std::set<ShortName>& taken)
+// Only a long name of at most 12 bytes holding a '~' can be a short name
+// that a tail would make.
+bool may_be_a_tail_name(std::string_view long_name)
 {
-    while (tail < last_tail) {
-        const std::string number = "~" + std::to_string(++tail);
-        const std::string base = basis.base.substr(0, base_width - number.size()) + number;
-        if (const ShortName name = short_name(base, basis.extension); taken.insert(name).second) {
-            return name;
-        }
-    }
-    return std::nullopt;
+    return long_name.size() <= base_width + 1 + extension_width && long_name.find('~') != std::string_view::npos;
 }
 
 }  // namespace
@@ -114,29 +104,75 @@ ShortNameBasis short_name_basis(std::string_view long_name)
 
 std::vector<ShortName> short_names_for(std::span<const std::string> long_names)
 {
-    std::vector<ShortNameBasis> bases;
-    bases.reserve(long_names.size());
-    for (const std::string& long_name : long_names) {
-        bases.push_back(short_name_basis(long_name));
-    }
-    std::set<ShortName> taken;
-    std::vector<std::optional<ShortName>> chosen(bases.size());
-    for (std::size_t i = 0; i < bases.size(); ++i) {
-        if (const ShortName name = short_name(bases[i].base, bases[i].extension);
-            bases[i].exact && taken.insert(name).second) {
-            chosen[i] = name;
-        }
-    }
-    std::map<std::string, unsigned> tails_used;
+    ShortNamer namer(long_names);
     std::vector<ShortName> names;
-    names.reserve(bases.size());
-    for (std::size_t i = 0; i < bases.size(); ++i) {
-        if (!chosen[i]) {
-            chosen[i] = free_tail(bases[i], tails_used[dotted(bases[i])], taken);
-        }
-        names.push_back(chosen[i].value_or(short_name(bases[i].base, bases[i].extension)));
+    names.reserve(long_names.size());
+    for (std::size_t i = 0; i < long_names.size(); ++i) {
+        names.push_back(namer.name_of(i));
     }
     return names;
+}
+
+ShortNamer::ShortNamer(std::span<const std::string> long_names) : long_names_(long_names)
+{
+    for (std::size_t i = 0; i < long_names_.size(); ++i) {
+        if (!may_be_a_tail_name(long_names_[i])) {
+            continue;
+        }
+        if (const ShortNameBasis basis = short_name_basis(long_names_[i]); basis.exact) {
+            const ShortName name = short_name(basis.base, basis.extension);
+            tilde_owners_.try_emplace(name, i);
+            taken_.insert(name);
+        }
+    }
+}
+
+const ShortName& ShortNamer::name_of(std::size_t index)
+{
+    while (given_.size() <= index) {
+        given_.push_back(next_name());
+    }
+    return given_[index];
+}
+
+ShortName ShortNamer::next_name()
+{
+    const ShortNameBasis basis = short_name_basis(long_names_[given_.size()]);
+    const ShortName own = short_name(basis.base, basis.extension);
+    if (basis.exact && keeps_own_name(own)) {
+        return own;
+    }
+    return free_tail(basis).value_or(own);
+}
+
+// An entry that is a short name keeps it unless an earlier entry is the
+// same short name. The tails given out so far all hold a '~', and a short
+// name with a '~' went to the first entry of the list that is it.
+bool ShortNamer::keeps_own_name(const ShortName& name)
+{
+    if (const auto owner = tilde_owners_.find(name); owner != tilde_owners_.end()) {
+        return owner->second == given_.size();
+    }
+    return taken_.insert(name).second;
+}
+
+// The lowest tail that no entry has taken: "~1" to "~9" with the name part
+// cut to 6, then "~10" to "~99" cut to 5, and so on up to "~9999999".
+std::optional<ShortName> ShortNamer::free_tail(const ShortNameBasis& basis)
+{
+    unsigned lowest = 1;
+    for (std::size_t digits = 1; digits < base_width; ++digits, lowest *= 10) {
+        const std::string base_part = basis.base.substr(0, base_width - 1 - digits);
+        unsigned& tail = next_tails_.try_emplace(TailGroup{base_part, basis.extension, digits}, lowest).first->second;
+        for (; tail < lowest * 10; ++tail) {
+            if (const ShortName name = short_name(base_part + "~" + std::to_string(tail), basis.extension);
+                taken_.insert(name).second) {
+                ++tail;
+                return name;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace machine

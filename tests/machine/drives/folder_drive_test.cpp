@@ -168,6 +168,25 @@ TEST_F(FolderDrive, EachSearchListsTheFolderAsItIsThen)
     EXPECT_EQ(drive_test::names_of(drive_test::list(*drive)), std::vector<std::string>{"SECOND.TXT"});
 }
 
+// A huge folder costs only the entries a reader takes: each is looked at
+// when the search reaches it, not when the search starts.
+TEST_F(FolderDrive, AnEntryIsLookedAtWhenTheSearchReachesIt)
+{
+    make_file("a.txt", 1);
+    make_file("b.txt", 2);
+    make_file("c.txt", 3);
+    const auto drive = open();
+    machine::FindRecord record{};
+    ASSERT_EQ(drive->find_first("*.*", 0, record).value, machine::search_code::found);
+    EXPECT_EQ(drive_test::decode(record).name, "A.TXT");
+    fs::remove(folder_ / "b.txt");
+    make_file("c.txt", 30);
+    ASSERT_EQ(drive->find_next(record).value, machine::search_code::found);
+    EXPECT_EQ(drive_test::decode(record).name, "C.TXT");
+    EXPECT_EQ(drive_test::decode(record).size, 30u);
+    EXPECT_EQ(drive->find_next(record).value, machine::search_code::no_more_files);
+}
+
 TEST_F(FolderDrive, FreeSpaceIsTheHostsRoundedDownToAClusterAndNeverMore)
 {
     const auto drive = open();
