@@ -93,6 +93,7 @@ int error_for_fault(machine::DeviceFault fault)
     case DeviceFault::unknown_unit: return device_unavailable;
     case DeviceFault::out_of_paper: return out_of_paper;
     case DeviceFault::write_fault: return device_fault;
+    case DeviceFault::disk_full: return disk_full;
     case DeviceFault::drive_not_ready: return disk_not_ready;
     case DeviceFault::unknown_media: return disk_media_error;
     case DeviceFault::printer_not_ready: return device_timeout;

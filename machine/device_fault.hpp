@@ -10,6 +10,7 @@ enum class DeviceFault {
     unknown_unit,       // no such device or port
     out_of_paper,
     write_fault,
+    disk_full,          // a file standing in for the device cannot grow: full disk, quota, size limit
     drive_not_ready,    // no disk, door open, nothing wired to the drive
     unknown_media,      // the medium holds no volume this machine can read
     printer_not_ready,  // off line, switched off, timed out

@@ -33,7 +33,32 @@ struct TemporaryFile {
 
 std::array<TemporaryFile, temporary_slots> temporary_files;
 
-constexpr std::array handled_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process, bar the real-time
+// ones (SIGRTMIN to SIGRTMAX, known only at run time) and SIGXFSZ, which is
+// ignored so that a write past the file-size limit fails with EFBIG.
+constexpr std::array fixed_fatal_signals{
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+sigset_t fatal_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : fixed_fatal_signals) {
+        sigaddset(&set, signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        sigaddset(&set, signal_number);
+    }
+    return set;
+}
 
 void on_signal(int signal_number)
 {
@@ -55,13 +80,13 @@ void install_emergency_exit()
 {
     struct sigaction action {};
     action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : handled_signals) {
-        sigaddset(&action.sa_mask, signal_number);
+    action.sa_mask = fatal_signals();
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+        if (sigismember(&action.sa_mask, signal_number) == 1) {
+            ::sigaction(signal_number, &action, nullptr);
+        }
     }
-    for (const int signal_number : handled_signals) {
-        ::sigaction(signal_number, &action, nullptr);
-    }
+    ::signal(SIGXFSZ, SIG_IGN);
     std::set_terminate(on_terminate);
 }
 

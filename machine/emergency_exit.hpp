@@ -9,8 +9,12 @@
 
 namespace machine {
 
-// Installs the handlers for SIGINT, SIGTERM, SIGHUP and the fatal signals.
-// Each runs the registered clean-up and then ends the process by the signal.
+// Installs the handlers for every signal whose default action ends the
+// process (SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE, the faults, the
+// real-time signals, ...). Each runs the registered clean-up and then ends
+// the process by the signal, so a shell sees the status 128 + its number.
+// SIGXFSZ is ignored instead: a write past the file-size limit then fails
+// with EFBIG, which the caller reports like a full disk.
 void install_emergency_exit();
 
 // Bytes that put the terminal back, and the tty modes to restore; empty

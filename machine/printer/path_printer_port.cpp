@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "machine/printer/lp_status.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
@@ -20,11 +21,6 @@ constexpr int common_open_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 int open_flags(PrinterPathKind kind)
 {
     return kind == PrinterPathKind::file ? common_open_flags | O_APPEND | O_CREAT : common_open_flags;
-}
-
-DeviceFault file_fault(int error)
-{
-    return error == ENOSPC || error == EDQUOT ? DeviceFault::write_fault : DeviceFault::general_failure;
 }
 
 bool blocking_again(int fd)
@@ -92,7 +88,7 @@ DeviceFault PathPrinterPort::append_to_file(std::span<const std::uint8_t> bytes)
             continue;
         }
         if (n <= 0) {
-            return file_fault(n < 0 ? errno : ENOSPC);
+            return file_failed(n < 0 ? errno : ENOSPC);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
@@ -111,7 +107,7 @@ DeviceFault PathPrinterPort::sync_file()
 {
     while (::fsync(fd_.get()) != 0) {
         if (errno != EINTR) {
-            return file_fault(errno);
+            return file_failed(errno);
         }
     }
     return DeviceFault::none;
@@ -125,7 +121,17 @@ DeviceFault PathPrinterPort::sync_folder()
         return DeviceFault::general_failure;
     }
     created_ = false;
-    return ::fsync(folder.get()) == 0 ? DeviceFault::none : file_fault(errno);
+    return ::fsync(folder.get()) == 0 ? DeviceFault::none : file_failed(errno);
+}
+
+// A file that cannot grow (a full disk, the quota, the file-size limit) is a
+// full disk; anything else a general failure. Either way the host's words
+// are kept for the error screen.
+DeviceFault PathPrinterPort::file_failed(int error)
+{
+    fault_detail_ = path_.filename().string() + ": " + std::strerror(error);
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? DeviceFault::disk_full
+                                                                : DeviceFault::general_failure;
 }
 
 DeviceFault PathPrinterPort::write_to_device(std::span<const std::uint8_t> bytes)

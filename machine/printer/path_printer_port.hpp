@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "machine/printer/printer_path_kind.hpp"
 #include "machine/printer_port.hpp"
@@ -24,12 +25,15 @@ public:
     // A file is synced to its disk (a new one with its folder entry), so
     // that no label is lost if the program is killed afterwards.
     DeviceFault end_job() override;
+    // The file's name and the host's words for its last fault.
+    [[nodiscard]] std::string fault_detail() const override { return fault_detail_; }
 
 private:
     DeviceFault open_target();
     DeviceFault append_to_file(std::span<const std::uint8_t> bytes);
     DeviceFault write_to_device(std::span<const std::uint8_t> bytes);
     DeviceFault device_failed(int error);
+    DeviceFault file_failed(int error);
     DeviceFault make_file_durable();
     DeviceFault sync_file();
     DeviceFault sync_folder();
@@ -39,6 +43,7 @@ private:
     UniqueFd fd_;
     PrinterPathKind kind_ = PrinterPathKind::refused;
     bool created_ = false;  // the file is new: its folder entry needs syncing too
+    std::string fault_detail_;
 };
 
 }  // namespace machine

@@ -10,7 +10,7 @@
 namespace machine {
 namespace {
 
-constexpr std::array reset_signals{SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
+constexpr std::array reset_signals{SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGXFSZ};
 
 class SpawnActions {
 public:

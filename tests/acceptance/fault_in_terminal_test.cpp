@@ -1,6 +1,6 @@
 // Real faults met by a program in a real terminal: each case makes the
 // fault on the host (a missing or short DSET, a read-only or full file
-// system, a user without rights, a floppy that is missing, blank or
+// system, a printer file at the file-size limit, a user without rights, a floppy that is missing, blank or
 // unreadable, a printer with nobody reading or one that has stopped, a print
 // command that fails), checks the error screen, the space bar and the
 // label-or-exit prompt, puts the fault right and labels the same floppy.
@@ -75,7 +75,7 @@ public:
     fs::path printout;
     bool made_floppy = false;
     test_kit::PlainUser user;
-    std::string prefix;  // the plain user's, in the permission cases
+    std::string prefix;  // before the program: the plain user's, or a lowered limit
 
     std::unique_ptr<test_kit::TmpfsMount> tmpfs;
     std::unique_ptr<test_kit::ReadOnlyBind> read_only;
@@ -214,7 +214,7 @@ const FaultCase fault_cases[] = {
          return true;
      },
      [](FaultDesk& d) { return fs::create_directory(d.desk / "spool"); }},
-    {"PrinterFileOnAFullDisk", "tagscr21", Needs::mounting, Stage::printing, "Is your printer ready?",
+    {"PrinterFileOnAFullDisk", "tagscr21", Needs::mounting, Stage::printing, "Disk is full",
      [](FaultDesk& d) {
          const fs::path paper = d.desk / "paper";
          fs::create_directory(paper);
@@ -226,7 +226,23 @@ const FaultCase fault_cases[] = {
          d.filler = test_kit::fill_up(paper);
          return true;
      },
-     [](FaultDesk& d) { return fs::remove(d.filler); }},
+     [](FaultDesk& d) { return fs::remove(d.filler); },
+     5s, "labels.prn: No space left on device"},
+    // A printout that has reached the file-size limit: the first write of
+    // the label fails, and nothing the printout held is lost. Once what it
+    // held is moved elsewhere there is room for the label.
+    {"PrinterFileAtTheFileSizeLimit", "tagscrsl", Needs::nothing, Stage::printing, "Disk is full",
+     [](FaultDesk& d) {
+         write_bytes(d.printout, std::string(8192, 'x'));
+         d.prefix = "prlimit --fsize=8192 -- ";
+         return true;
+     },
+     [](FaultDesk& d) {
+         const bool whole = file_bytes(d.printout) == std::string(8192, 'x');
+         fs::resize_file(d.printout, 0);
+         return whole;
+     },
+     5s, "labels.prn: File too large"},
     {"SetupOnAWriteProtectedDisk", "tagscrsl", Needs::mounting, Stage::setup_writes, "TS disk is write-protected",
      [](FaultDesk& d) {
          d.read_only = std::make_unique<test_kit::ReadOnlyBind>(d.start);

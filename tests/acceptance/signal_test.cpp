@@ -215,6 +215,51 @@ INSTANTIATE_TEST_SUITE_P(Stages, SignalAtAScreen,
                                     std::get<2>(test_info.param).name;
                          });
 
+// ---- every other signal that ends a process --------------------------------
+
+// The signals whose default action ends the process, other than the three
+// above and the two that cannot be caught.
+const Signal ending_signals[] = {
+    {SIGUSR1, "USR1"},    {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"},   {SIGPIPE, "PIPE"},   {SIGXCPU, "XCPU"},
+    {SIGTRAP, "TRAP"},    {SIGSYS, "SYS"},       {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"}, {SIGQUIT, "QUIT"},
+    {SIGABRT, "ABRT"},    {SIGSTKFLT, "STKFLT"}, {SIGPWR, "PWR"},     {SIGPOLL, "POLL"},   {SIGSEGV, "SEGV"},
+    {SIGRTMIN, "RTMIN"},  {SIGRTMAX, "RTMAX"},
+};
+
+class EndingSignal : public SignalDesk, public ::testing::WithParamInterface<Signal> {};
+
+TEST_P(EndingSignal, EndsTheProgramByThatSignalWithTheTerminalPutBack)
+{
+    const Signal sig = GetParam();
+    // No core file from the signals that leave one.
+    ProgramTerminal t("prlimit --core=0 -- " + test_kit::built_program("tagscr21").string() + " --drive-a drive.img",
+                      folder.path());
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort("N"));
+    ASSERT_TRUE(t.start_label());
+    t.session().text("HALF A DISK NA");
+    ASSERT_TRUE(t.wait_for("HALF A DISK NA"));
+    ASSERT_TRUE(send(t, sig));
+    EXPECT_EQ(t.session().wait_for_exit(), status_of(sig));
+    EXPECT_TRUE(t.terminal_put_back());
+    EXPECT_EQ(strays({"DSET", "drive.img", ".exit-status"}), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(ending_signals),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// A file-size limit is met by the write that fails, not by a signal.
+TEST_F(SignalDesk, FileSizeSignalIsIgnored)
+{
+    ProgramTerminal t(test_kit::built_program("tagscrsl").string() + " --drive-a drive.img", folder.path());
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort("N"));
+    ASSERT_TRUE(send(t, {SIGXFSZ, "XFSZ"}));
+    ASSERT_TRUE(t.start_label());
+    ASSERT_TRUE(t.name_disk("XX"));
+    EXPECT_TRUE(t.leave());
+}
+
 // ---- a kill while the setup writes DSET --------------------------------------
 
 using KillParam = std::tuple<std::string, Signal>;

@@ -41,7 +41,7 @@ TEST(DeviceFaults, BecomeTheirRunTimeErrorNumbers)
         {DeviceFault::out_of_paper, 27},      {DeviceFault::write_fault, 25},
         {DeviceFault::drive_not_ready, 71},   {DeviceFault::unknown_media, 72},
         {DeviceFault::printer_not_ready, 24}, {DeviceFault::sharing_violation, 70},
-        {DeviceFault::general_failure, 57},
+        {DeviceFault::general_failure, 57},   {DeviceFault::disk_full, 61},
     };
     for (const auto& [fault, number] : table) {
         EXPECT_EQ(console::error_for_fault(fault), number);

@@ -1,6 +1,11 @@
 #include "tests/kit/acceptance_terminal.hpp"
 
+#include <algorithm>
 #include <array>
+#include <set>
+#include <sstream>
+
+#include "tests/kit/shell_quote.hpp"
 
 namespace test_kit {
 namespace {
@@ -15,6 +20,21 @@ std::string after_the_program(const std::string& command)
 std::string padded(std::size_t blanks, std::string_view text)
 {
     return std::string(blanks, ' ') + std::string(text);
+}
+
+// The tty modes that a shell's user types in, as `stty -a` names them.
+constexpr std::array line_modes{"echo", "icanon", "isig", "icrnl", "onlcr"};
+
+std::set<std::string> stty_words(const std::string& stty_output)
+{
+    std::string text = stty_output;
+    std::replace(text.begin(), text.end(), ';', ' ');
+    std::istringstream in(text);
+    std::set<std::string> words;
+    for (std::string word; in >> word;) {
+        words.insert(word);
+    }
+    return words;
 }
 
 }  // namespace
@@ -203,6 +223,13 @@ std::string ProgramTerminal::screen()
         const std::string value = session_.pane_value(mode.format);
         if (value != mode.value) {
             return ::testing::AssertionFailure() << mode.format << " is " << value << " after the program";
+        }
+    }
+    const std::string stty = shell_output("stty -a -F " + shell_quoted(session_.pane_value("#{pane_tty}")));
+    const auto words = stty_words(stty);
+    for (const std::string mode : line_modes) {
+        if (!words.contains(mode)) {
+            return ::testing::AssertionFailure() << "the terminal is left without " << mode << ":\n" << stty;
         }
     }
     if (auto shown = wait_for(shell_marker); !shown) {

@@ -56,7 +56,8 @@ public:
     // A blank screen in light grey on black with only the label-or-exit prompt.
     ::testing::AssertionResult shows_label_or_exit_prompt();
     // After the program ended: no alternate screen, cursor shown, keypad and
-    // mouse modes off, and the shell writing in the terminal's own colours.
+    // mouse modes off, echo and line editing on (stty's "echo icanon"), and
+    // the shell writing in the terminal's own colours.
     ::testing::AssertionResult terminal_put_back();
 
     // The screen as text, for messages.

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <optional>
@@ -135,6 +137,45 @@ TEST_F(FilePrinterTest, AFileIsWrittenBlockingOnceOpened)
     ASSERT_TRUE(flags) << "the port keeps the file open through the label";
     EXPECT_EQ(*flags & O_NONBLOCK, 0);
     EXPECT_NE(*flags & O_APPEND, 0);
+}
+
+// The file-size limit lowered to `bytes` for its lifetime, with SIGXFSZ
+// ignored as the programs ignore it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : signal_before_(::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        const rlimit lowered{bytes, before_.rlim_max};
+        set_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, signal_before_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    [[nodiscard]] bool set() const { return set_; }
+
+private:
+    sighandler_t signal_before_;
+    rlimit before_{};
+    bool set_ = false;
+};
+
+TEST_F(FilePrinterTest, FileThatCannotGrowIsAFullDiskAndKeepsWhatItHeld)
+{
+    const std::string earlier = "earlier label\r\n";
+    std::ofstream(printout) << earlier;
+    const auto printer = port();
+    {
+        const FileSizeLimit limit(earlier.size());
+        ASSERT_TRUE(limit.set());
+        EXPECT_EQ(printer->send(bytes_of("next label")), DeviceFault::disk_full);
+    }
+    EXPECT_EQ(printer->fault_detail(), "LPT1.PRN: File too large");
+    EXPECT_EQ(file_text(printout), earlier);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // LPT1 handed to a print command, one run of the command per label.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "machine/printer/printer_target.hpp"
@@ -114,6 +115,25 @@ TEST_F(QueuePrinterTest, CommandInheritsNoOtherDescriptor)
     ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);
     EXPECT_EQ(file_text(out), "closed\n");
+}
+
+// The programs ignore SIGXFSZ; a print command that writes past the
+// file-size limit ends by it as it would when started from the shell.
+TEST_F(QueuePrinterTest, CommandGetsTheSignalThatTheProgramsIgnore)
+{
+    struct IgnoredFileSizeSignal {
+        IgnoredFileSizeSignal() : before(::signal(SIGXFSZ, SIG_IGN)) {}
+        ~IgnoredFileSizeSignal() { ::signal(SIGXFSZ, before); }
+        IgnoredFileSizeSignal(const IgnoredFileSizeSignal&) = delete;
+        IgnoredFileSizeSignal& operator=(const IgnoredFileSizeSignal&) = delete;
+        sighandler_t before;
+    } ignored;
+    const auto printer = queue("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > " + shell_quoted(out) +
+                               "; cat > /dev/null");
+    ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
+    ASSERT_EQ(printer->end_job(), DeviceFault::none);
+    const std::uint64_t ignored_mask = std::stoull(file_text(out), nullptr, 16);
+    EXPECT_EQ(ignored_mask & (std::uint64_t{1} << (SIGXFSZ - 1)), 0u);
 }
 
 struct FailingCommand {
