@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the fuzz targets of the disk-image reader and of the settings-file
-# reader with clang, writes their seeds and fuzzes each for a fixed time.
-# Exits non-zero when the fuzzer finds a crash.
+# Builds the fuzz targets of the disk-image reader, of the settings-file
+# reader and of the command line with clang, writes their seeds and fuzzes
+# each for a fixed time. Exits non-zero when a fuzzer finds a crash.
 #   fuzz/run.sh [SECONDS]      (default 60, for each target)
 set -eu
 
@@ -16,7 +16,7 @@ build=$root/build-fuzz
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAGSCR_FUZZ=ON -DTAGSCR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings
+cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings tagscr_fuzz_command_line
 
 artifacts=$build/fuzz/artifacts
 mkdir -p "$artifacts"
@@ -34,5 +34,13 @@ mkdir -p "$settings"
 printf '"J SMITH","a","E"\r\n' >"$settings/written"
 printf '  ME  , a ,E\n"SALES"x,"b"\032junk' >"$settings/hand-edited"
 printf '\001"A","b","E"\r\n                ' >"$settings/past-the-limit"
-exec "$build/fuzz/tagscr_fuzz_settings" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$artifacts/" \
+"$build/fuzz/tagscr_fuzz_settings" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$artifacts/" \
   -print_final_stats=1 "$settings"
+
+echo "== the command line"
+# Arguments split at zero bytes, seeded with a wiring.
+line_corpus=$build/fuzz/command-line-corpus
+mkdir -p "$line_corpus"
+printf -- '--drive-a\000disk.img\000--printer=|lp -d LABELS\000--drive-b=/dev/fd0' >"$line_corpus/wiring"
+exec "$build/fuzz/tagscr_fuzz_command_line" -max_total_time="$seconds" -artifact_prefix="$artifacts/command-line-" \
+  -dict="$here/command_line.dict" -print_final_stats=1 "$line_corpus"

@@ -26,6 +26,20 @@ const ValueOption* find_value_option(std::string_view name)
     return nullptr;
 }
 
+// An argument as the one line of an error shows it: control bytes as '?',
+// so that none of them reaches the terminal.
+std::string shown(std::string_view arg)
+{
+    std::string text(arg);
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args)
@@ -45,14 +59,14 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
         const std::string_view name = arg.substr(0, equals);
         const ValueOption* option = arg.starts_with("--") ? find_value_option(name) : nullptr;
         if (option == nullptr) {
-            return CommandLineError{"unknown option '" + std::string(arg) + "' (try --help)"};
+            return CommandLineError{"unknown option '" + shown(arg) + "' (try --help)"};
         }
         if (equals != std::string_view::npos) {
             option->store(line.wiring, std::string(arg.substr(equals + 1)));
         } else if (i + 1 < args.size()) {
             option->store(line.wiring, std::string(args[++i]));
         } else {
-            return CommandLineError{"option '" + std::string(name) + "' needs a value"};
+            return CommandLineError{"option '" + shown(name) + "' needs a value"};
         }
     }
     return line;

@@ -27,7 +27,7 @@ struct CommandLine {
 };
 
 struct CommandLineError {
-    std::string message;  // one line, without the program's name
+    std::string message;  // one line of printable text, without the program's name
 };
 
 [[nodiscard]] std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args);

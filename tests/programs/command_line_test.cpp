@@ -114,4 +114,20 @@ TEST(LabelCommandLine, HelpFitsAnEightyColumnTerminalWithTheKeysOnOneLine)
     EXPECT_EQ(key_lines, 1);
 }
 
+std::string error_of(std::vector<std::string_view> args)
+{
+    const auto result = programs::parse_command_line(args);
+    const auto* error = std::get_if<programs::CommandLineError>(&result);
+    return error == nullptr ? "(no error)" : error->message;
+}
+
+// The error is printed on the user's terminal: a control byte in a mistyped
+// argument must not reach it, nor break the message's one line.
+TEST(LabelCommandLine, ErrorsShowControlBytesOfTheArgumentAsQuestionMarks)
+{
+    EXPECT_EQ(error_of({"--bo\x1b[2Jgus"}), "unknown option '--bo?[2Jgus' (try --help)");
+    EXPECT_EQ(error_of({"--drive-a=a", "two\nlines\x7f"}), "unknown option 'two?lines?' (try --help)");
+    EXPECT_EQ(error_of({"\x01", "--printer"}), "unknown option '?' (try --help)");
+}
+
 }  // namespace
