@@ -15,7 +15,7 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAGSC
 cmake --build "$root/build-asan"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
 
-echo "== fuzzing the disk-image reader and the settings-file reader"
+echo "== fuzzing the disk-image reader, the settings-file reader and the command line"
 "$root/fuzz/run.sh" "${FUZZ_SECONDS:-30}"
 echo "== fuzzing the printer stream decoder"
 "$root/viewer/fuzz/run.sh" "${FUZZ_SECONDS:-30}"
