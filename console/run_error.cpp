@@ -26,8 +26,8 @@ constexpr std::array host_errors{
     HostErrorRow{EMFILE, too_many_files},           // no file handle left
     HostErrorRow{ENFILE, too_many_files},
     HostErrorRow{EROFS, permission_denied},         // write-protected medium
-    HostErrorRow{EACCES, permission_denied},        // permission denied
-    HostErrorRow{EPERM, permission_denied},
+    HostErrorRow{EACCES, path_file_access_error},   // the host refuses access to the file
+    HostErrorRow{EPERM, path_file_access_error},
     HostErrorRow{EBUSY, permission_denied},         // sharing or lock violation
     HostErrorRow{ETXTBSY, permission_denied},
     HostErrorRow{EAGAIN, permission_denied},        // locked

@@ -16,24 +16,35 @@ RenderingPrinterPort::RenderingPrinterPort(std::unique_ptr<machine::PrinterPort>
 {
 }
 
+machine::DeviceFault RenderingPrinterPort::stream_fault(machine::DeviceFault fault)
+{
+    if (fault != machine::DeviceFault::none) {
+        detail_ = stream_port_->fault_detail();
+    }
+    return fault;
+}
+
 machine::DeviceFault RenderingPrinterPort::send(std::span<const std::uint8_t> bytes)
 {
-    return stream_port_->send(bytes);
+    return stream_fault(stream_port_->send(bytes));
 }
 
 machine::DeviceFault RenderingPrinterPort::end_job()
 {
-    if (const auto fault = stream_port_->end_job(); fault != machine::DeviceFault::none) {
+    if (const auto fault = stream_fault(stream_port_->end_job()); fault != machine::DeviceFault::none) {
         return fault;
     }
     const auto stream = read_stream_file(stream_file_);
-    const auto* bytes = std::get_if<StreamBytes>(&stream);
-    if (bytes == nullptr) {
+    if (const auto* problem = std::get_if<std::string>(&stream)) {
+        detail_ = *problem;
         return machine::DeviceFault::write_fault;
     }
     const RenderSettings settings{std::nullopt, nullptr, 1};
-    return render_stream(*bytes, settings, rendering_) ? machine::DeviceFault::write_fault
-                                                       : machine::DeviceFault::none;
+    if (const auto problem = render_stream(std::get<StreamBytes>(stream), settings, rendering_)) {
+        detail_ = *problem;
+        return machine::DeviceFault::write_fault;
+    }
+    return machine::DeviceFault::none;
 }
 
 bool names_rendering(std::string_view target)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "machine/printer_port.hpp"
@@ -26,11 +27,16 @@ public:
     // The stream is made durable first; a picture that cannot be written is
     // a write fault, with the stream kept whole.
     machine::DeviceFault end_job() override;
+    // The stream port's detail, or that the picture could not be drawn.
+    [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
+    machine::DeviceFault stream_fault(machine::DeviceFault fault);
+
     std::unique_ptr<machine::PrinterPort> stream_port_;
     std::filesystem::path stream_file_;
     std::filesystem::path rendering_;
+    std::string detail_;
 };
 
 // True for a target the port renders: a path ending in .pdf, .png or .svg.

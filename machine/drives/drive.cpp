@@ -62,7 +62,7 @@ DiskResult<int> Drive::continue_search(FindRecord& record)
     for (;;) {
         const auto next = next_entry(search_.position);
         if (!next.ok()) {
-            return {code_of(next.fault), next.fault};
+            return {code_of(next.fault), next.fault, next.detail};
         }
         if (!next.value) {
             search_.active = false;

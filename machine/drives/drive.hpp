@@ -149,8 +149,9 @@ struct OpenedDrive {
 class DriveBay {
 public:
     virtual ~DriveBay() = default;
-    // The drive with the DOS number `drive_number` (1 = A, 2 = B); any other
-    // number, or a drive with nothing wired to it, gives drive_not_ready.
+    // The drive with the DOS number `drive_number` (1 = A, 2 = B). A drive
+    // with nothing wired to it gives drive_not_ready; any other number names
+    // no drive and gives the absent drive of absent_drive.hpp.
     virtual OpenedDrive open(int drive_number) = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "machine/drives/absent_drive.hpp"
 #include "machine/drives/folder_drive.hpp"
 #include "machine/drives/host_faults.hpp"
 #include "machine/drives/host_sector_source.hpp"
@@ -15,21 +16,22 @@ namespace machine {
 namespace {
 
 constexpr int drive_a = 1;
-constexpr int drive_b = 2;
 
 OpenedDrive not_ready()
 {
     return {nullptr, DeviceFault::drive_not_ready};
 }
 
-OpenedDrive failed_open()
+// The fault of the host error in errno, and the path with the host's words.
+OpenedDrive failed(const std::filesystem::path& path, DeviceFault (*fault_of)(int))
 {
-    return {nullptr, fault_of_open_error(errno)};
+    const int error = errno;
+    return {nullptr, fault_of(error), host_error_detail(path.string(), error)};
 }
 
-OpenedDrive mount_image(UniqueFd fd, std::uint64_t size)
+OpenedDrive mount_image(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
 {
-    return ImageDrive::mount(std::make_unique<HostSectorSource>(std::move(fd), size));
+    return ImageDrive::mount(std::make_unique<HostSectorSource>(std::move(fd), size, path.string()));
 }
 
 // Opened again without O_NONBLOCK, so that a drive with no disk in it says
@@ -39,19 +41,22 @@ OpenedDrive open_block_device(const std::filesystem::path& path, const struct st
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (!fd.valid()) {
-        return failed_open();
+        return failed(path, fault_of_open_error);
     }
-    if (::fstat(fd.get(), &info) != 0 || !S_ISBLK(info.st_mode) || info.st_rdev != first_look.st_rdev) {
-        return {nullptr, DeviceFault::general_failure};
+    if (::fstat(fd.get(), &info) != 0) {
+        return failed(path, fault_of_read_error);
+    }
+    if (!S_ISBLK(info.st_mode) || info.st_rdev != first_look.st_rdev) {
+        return {nullptr, DeviceFault::general_failure, host_error_detail(path.string(), "changed while it was opened")};
     }
     const off_t size = ::lseek(fd.get(), 0, SEEK_END);
     if (size < 0) {
-        return {nullptr, fault_of_read_error(errno)};
+        return failed(path, fault_of_read_error);
     }
     if (size == 0) {
-        return not_ready();
+        return {nullptr, DeviceFault::drive_not_ready, host_error_detail(path.string(), ENOMEDIUM)};
     }
-    return mount_image(std::move(fd), static_cast<std::uint64_t>(size));
+    return mount_image(std::move(fd), static_cast<std::uint64_t>(size), path);
 }
 
 }  // namespace
@@ -64,8 +69,8 @@ HostDriveBay::HostDriveBay(std::optional<std::filesystem::path> drive_a_path,
 
 OpenedDrive HostDriveBay::open(int drive_number)
 {
-    if (drive_number != drive_a && drive_number != drive_b) {
-        return not_ready();
+    if (!names_a_drive(drive_number)) {
+        return {absent_drive()};
     }
     const auto& path = drive_number == drive_a ? drive_a_ : drive_b_;
     return path ? open_host_drive(*path) : not_ready();
@@ -76,23 +81,23 @@ OpenedDrive open_host_drive(const std::filesystem::path& path)
     // O_NONBLOCK: a FIFO put in place of an image must not hold the run up.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
-        return failed_open();
+        return failed(path, fault_of_open_error);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        return {nullptr, DeviceFault::general_failure};
+        return failed(path, fault_of_read_error);
     }
     if (S_ISDIR(info.st_mode)) {
         return {std::make_unique<FolderDrive>(std::move(fd))};
     }
     if (S_ISREG(info.st_mode)) {
-        return mount_image(std::move(fd), static_cast<std::uint64_t>(info.st_size));
+        return mount_image(std::move(fd), static_cast<std::uint64_t>(info.st_size), path);
     }
     if (S_ISBLK(info.st_mode)) {
         fd.reset();
         return open_block_device(path, info);
     }
-    return {nullptr, DeviceFault::unknown_media};
+    return {nullptr, DeviceFault::unknown_media, host_error_detail(path.string(), "no disk image, device or folder")};
 }
 
 }  // namespace machine

@@ -2,10 +2,14 @@
 // line: a disk image file, a block device (a USB floppy drive, /dev/fd0) or
 // a folder. Each open looks at the path afresh.
 //
-// Faults at open: a drive with no path, a path that does not exist or a
-// device with no medium in it, drive_not_ready; a file or device without a
-// FAT12/FAT16 volume, or anything else that is neither file, device nor
-// folder, unknown_media; any other failure, general_failure.
+// Faults at open: a drive with no path, a path that does not exist or that
+// this process may not open, or a device with no medium in it,
+// drive_not_ready; a file or device without a FAT12/FAT16 volume, or
+// anything else that is neither file, device nor folder, unknown_media; any
+// other failure, general_failure. Each but the first comes with a detail
+// line: the path and the host's words ("/dev/sdb: Permission denied"), or
+// "no FAT volume". A drive number other than A's and B's names no drive: it
+// opens the absent drive, whose searches find nothing.
 #pragma once
 
 #include <filesystem>

@@ -12,6 +12,8 @@ DeviceFault fault_of_open_error(int error)
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:
+    case EACCES:  // a device without membership of its group, an image of another user
+    case EPERM:
         return DeviceFault::drive_not_ready;
     default:
         return DeviceFault::general_failure;

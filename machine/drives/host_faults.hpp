@@ -3,11 +3,12 @@
 #pragma once
 
 #include "machine/device_fault.hpp"
+#include "machine/host_error_detail.hpp"
 
 namespace machine {
 
-// Nothing there, or no medium in it: drive_not_ready; anything else:
-// general_failure.
+// Nothing there, no medium in it, or a path this process may not open:
+// drive_not_ready; anything else: general_failure.
 [[nodiscard]] DeviceFault fault_of_open_error(int error);
 // The medium went away: drive_not_ready; anything else: general_failure.
 [[nodiscard]] DeviceFault fault_of_read_error(int error);

@@ -11,7 +11,7 @@ namespace machine {
 DeviceFault HostSectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
 {
     if (!within(offset, into.size())) {
-        return DeviceFault::general_failure;
+        return failed(DeviceFault::general_failure, host_error_detail(name_, "read beyond the end of the disk"));
     }
     while (!into.empty()) {
         const ssize_t n = ::pread(fd_.get(), into.data(), into.size(), static_cast<off_t>(offset));
@@ -19,15 +19,22 @@ DeviceFault HostSectorSource::read(std::uint64_t offset, std::span<std::uint8_t>
             continue;
         }
         if (n < 0) {
-            return fault_of_read_error(errno);
+            const int error = errno;
+            return failed(fault_of_read_error(error), host_error_detail(name_, error));
         }
         if (n == 0) {
-            return DeviceFault::general_failure;
+            return failed(DeviceFault::general_failure, host_error_detail(name_, "ends before its last sector"));
         }
         into = into.subspan(static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
     }
     return DeviceFault::none;
+}
+
+DeviceFault HostSectorSource::failed(DeviceFault fault, std::string detail)
+{
+    detail_ = std::move(detail);
+    return fault;
 }
 
 }  // namespace machine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>  // for unique_fd.hpp, which uses errno
+#include <string>
 
 #include "machine/drives/sector_source.hpp"
 #include "machine/unique_fd.hpp"
@@ -11,16 +12,25 @@ namespace machine {
 
 class HostSectorSource final : public SectorSource {
 public:
-    HostSectorSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    // `name` is the path as the drive was wired, for the detail of a fault.
+    HostSectorSource(UniqueFd fd, std::uint64_t size, std::string name)
+        : fd_(std::move(fd)), size_(size), name_(std::move(name))
+    {
+    }
 
     [[nodiscard]] std::uint64_t size() const override { return size_; }
     // A medium taken out meanwhile gives drive_not_ready, any other error or
     // a short read general_failure.
     [[nodiscard]] DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
+    DeviceFault failed(DeviceFault fault, std::string detail);
+
     UniqueFd fd_;
     std::uint64_t size_;
+    std::string name_;
+    std::string detail_;
 };
 
 }  // namespace machine

@@ -5,12 +5,24 @@
 #include "machine/drives/free_space_figures.hpp"
 
 namespace machine {
+namespace {
+
+constexpr std::string_view no_volume = "no FAT volume";
+
+// What the host said of a fault: the disk's own words for a failed read; for
+// a disk without a volume, that there is none.
+std::string detail_of(DeviceFault fault, const SectorSource& disk)
+{
+    return fault == DeviceFault::unknown_media ? std::string(no_volume) : disk.fault_detail();
+}
+
+}  // namespace
 
 OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
 {
     const auto volume = find_volume(*disk);
     if (!volume.ok()) {
-        return {nullptr, volume.fault};
+        return {nullptr, volume.fault, detail_of(volume.fault, *disk)};
     }
     return {std::make_unique<ImageDrive>(std::move(disk), volume.value)};
 }
@@ -24,7 +36,7 @@ DiskResult<FreeSpace> ImageDrive::free_space()
 {
     const auto free = count_free_clusters(*disk_, geometry_);
     if (!free.ok()) {
-        return {{}, free.fault};
+        return {{}, free.fault, detail_of(free.fault, *disk_)};
     }
     return {fit_free_space(geometry_.bytes_per_sector, geometry_.sectors_per_cluster, free.value)};
 }
@@ -33,7 +45,7 @@ DiskResult<std::optional<Drive::ListedEntry>> ImageDrive::next_entry(std::size_t
 {
     const auto found = root_.entry_from(position);
     if (!found.ok()) {
-        return {{}, found.fault};
+        return {{}, found.fault, detail_of(found.fault, *disk_)};
     }
     if (!found.value) {
         return {};

@@ -1,5 +1,7 @@
 #include "machine/drives/memory_drive_bay.hpp"
 
+#include "machine/drives/absent_drive.hpp"
+
 namespace machine {
 namespace {
 
@@ -36,6 +38,9 @@ private:
 OpenedDrive MemoryDriveBay::open(int drive_number)
 {
     opened.push_back(drive_number);
+    if (!names_a_drive(drive_number)) {
+        return {absent_drive()};
+    }
     const auto disk = disks.find(drive_number);
     if (disk == disks.end()) {
         return {nullptr, DeviceFault::drive_not_ready};

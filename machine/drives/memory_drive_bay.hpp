@@ -30,7 +30,7 @@ class MemoryDriveBay final : public DriveBay {
 public:
     OpenedDrive open(int drive_number) override;
 
-    std::map<int, MemoryDisk> disks;  // a number that is not here is not ready
+    std::map<int, MemoryDisk> disks;  // drive 1 or 2 not here is not ready
     std::vector<int> opened;          // every drive number asked for, in order
 };
 

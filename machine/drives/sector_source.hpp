@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "machine/device_fault.hpp"
@@ -21,6 +22,9 @@ public:
     // Fills `into` from `offset`; general_failure for a range beyond size()
     // or a read that comes back short.
     [[nodiscard]] virtual DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+    // What the host said of the last failed read ("/dev/sdb: Input/output
+    // error"); empty when it said nothing.
+    [[nodiscard]] virtual std::string fault_detail() const { return {}; }
 
 protected:
     [[nodiscard]] bool within(std::uint64_t offset, std::size_t length) const

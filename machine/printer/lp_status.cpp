@@ -19,6 +19,16 @@ DeviceFault fault_from_lp_status(int status)
     return DeviceFault::none;
 }
 
+std::string_view lp_status_words(int status)
+{
+    switch (fault_from_lp_status(status)) {
+    case DeviceFault::out_of_paper: return "paper out";
+    case DeviceFault::printer_not_ready: return "off line";
+    case DeviceFault::write_fault: return "printer error";
+    default: return {};
+    }
+}
+
 std::optional<int> read_lp_status(int fd)
 {
     int status = 0;
@@ -28,10 +38,13 @@ std::optional<int> read_lp_status(int fd)
     return status;
 }
 
-DeviceFault reported_printer_fault(int fd)
+PrinterReport reported_printer_fault(int fd)
 {
     const auto status = read_lp_status(fd);
-    return status ? fault_from_lp_status(*status) : DeviceFault::none;
+    if (!status) {
+        return {};
+    }
+    return {fault_from_lp_status(*status), lp_status_words(*status)};
 }
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "machine/device_fault.hpp"
 
@@ -14,11 +15,20 @@ namespace machine {
 // gives none. The busy and acknowledge lines do not matter here.
 DeviceFault fault_from_lp_status(int status);
 
+// What the status lines said, in the words of the error screen's detail
+// line: "paper out", "off line" or "printer error"; empty for a ready one.
+std::string_view lp_status_words(int status);
+
 // The status lines of the printer behind fd, or nothing when its driver does
 // not answer the request (a FIFO, a terminal, other character devices).
 std::optional<int> read_lp_status(int fd);
 
+struct PrinterReport {
+    DeviceFault fault = DeviceFault::none;
+    std::string_view words;  // lp_status_words of the status
+};
+
 // What the printer behind fd reports: none when ready or when it cannot tell.
-DeviceFault reported_printer_fault(int fd);
+PrinterReport reported_printer_fault(int fd);
 
 }  // namespace machine

@@ -1,11 +1,12 @@
 #include "machine/printer/path_printer_port.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "machine/host_error_detail.hpp"
 #include "machine/printer/lp_status.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
 #include "machine/printer/timed_write.hpp"
@@ -29,10 +30,17 @@ bool blocking_again(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// "10 s", or "200 ms" for a time-out that is no whole number of seconds.
+std::string time_out_text(std::chrono::milliseconds time_out)
+{
+    const auto count = time_out.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
+}
+
 }  // namespace
 
-PathPrinterPort::PathPrinterPort(std::filesystem::path path, std::chrono::milliseconds time_out)
-    : path_(std::move(path)), time_out_(time_out)
+PathPrinterPort::PathPrinterPort(std::filesystem::path path, std::string name, std::chrono::milliseconds time_out)
+    : path_(std::move(path)), name_(std::move(name)), time_out_(time_out)
 {
 }
 
@@ -59,20 +67,37 @@ DeviceFault PathPrinterPort::end_job()
     return fault;
 }
 
+DeviceFault PathPrinterPort::failed(DeviceFault fault, std::string_view what)
+{
+    detail_ = host_error_detail(name_, what);
+    return fault;
+}
+
+DeviceFault PathPrinterPort::failed(DeviceFault fault, int error)
+{
+    detail_ = host_error_detail(name_, error);
+    return fault;
+}
+
 DeviceFault PathPrinterPort::open_target()
 {
     const PrinterPathKind expected = kind_of_path(path_);
     if (expected == PrinterPathKind::refused) {
-        return DeviceFault::unknown_unit;
+        struct stat info {};
+        return ::stat(path_.c_str(), &info) == 0 ? failed(DeviceFault::unknown_unit, "no printer device or file")
+                                                 : failed(DeviceFault::unknown_unit, errno);
     }
     const bool existed = ::access(path_.c_str(), F_OK) == 0;
     UniqueFd fd(::open(path_.c_str(), open_flags(expected), 0644));
+    if (!fd.valid()) {
+        return failed(DeviceFault::unknown_unit, errno);
+    }
     // The name may have changed hands between the look and the open.
-    if (!fd.valid() || kind_of_open_file(fd.get()) != expected) {
-        return DeviceFault::unknown_unit;
+    if (kind_of_open_file(fd.get()) != expected) {
+        return failed(DeviceFault::unknown_unit, "changed while it was opened");
     }
     if (expected == PrinterPathKind::file && !blocking_again(fd.get())) {
-        return DeviceFault::general_failure;
+        return failed(DeviceFault::general_failure, errno);
     }
     fd_ = std::move(fd);
     kind_ = expected;
@@ -118,18 +143,18 @@ DeviceFault PathPrinterPort::sync_folder()
     const auto parent = path_.parent_path();
     const UniqueFd folder(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
-        return DeviceFault::general_failure;
+        return file_failed(errno);
     }
     created_ = false;
     return ::fsync(folder.get()) == 0 ? DeviceFault::none : file_failed(errno);
 }
 
 // A file that cannot grow (a full disk, the quota, the file-size limit) is a
-// full disk; anything else a general failure. Either way the host's words
-// are kept for the error screen.
+// full disk; anything else a general failure. Either way the file's name and
+// the host's words are kept for the error screen.
 DeviceFault PathPrinterPort::file_failed(int error)
 {
-    fault_detail_ = path_.filename().string() + ": " + std::strerror(error);
+    detail_ = host_error_detail(path_.filename().string(), error);
     return error == ENOSPC || error == EDQUOT || error == EFBIG ? DeviceFault::disk_full
                                                                 : DeviceFault::general_failure;
 }
@@ -138,8 +163,8 @@ DeviceFault PathPrinterPort::write_to_device(std::span<const std::uint8_t> bytes
 {
     // Like the PC's printer services: a printer that shows paper out or off
     // line is not sent anything.
-    if (const DeviceFault fault = reported_printer_fault(fd_.get()); fault != DeviceFault::none) {
-        return fault;
+    if (const auto report = reported_printer_fault(fd_.get()); report.fault != DeviceFault::none) {
+        return failed(report.fault, report.words);
     }
     TimedWrite written;
     {
@@ -147,8 +172,11 @@ DeviceFault PathPrinterPort::write_to_device(std::span<const std::uint8_t> bytes
         written = write_within(fd_.get(), bytes, time_out_);
     }
     if (written.timed_out) {
-        const DeviceFault fault = reported_printer_fault(fd_.get());
-        return fault != DeviceFault::none ? fault : DeviceFault::printer_not_ready;
+        const auto report = reported_printer_fault(fd_.get());
+        return report.fault != DeviceFault::none
+                   ? failed(report.fault, report.words)
+                   : failed(DeviceFault::printer_not_ready,
+                            "printer did not take the bytes within " + time_out_text(time_out_));
     }
     return written.error != 0 ? device_failed(written.error) : DeviceFault::none;
 }
@@ -160,13 +188,13 @@ DeviceFault PathPrinterPort::write_to_device(std::span<const std::uint8_t> bytes
 DeviceFault PathPrinterPort::device_failed(int error)
 {
     if (error == ENOSPC) {
-        return DeviceFault::out_of_paper;
+        return failed(DeviceFault::out_of_paper, "paper out");
     }
-    if (const DeviceFault fault = reported_printer_fault(fd_.get()); fault != DeviceFault::none) {
-        return fault;
+    if (const auto report = reported_printer_fault(fd_.get()); report.fault != DeviceFault::none) {
+        return failed(report.fault, report.words);
     }
     fd_.reset();
-    return DeviceFault::general_failure;
+    return failed(DeviceFault::general_failure, error);
 }
 
 }  // namespace machine

@@ -13,7 +13,7 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
     if (target.starts_with('|')) {
         return std::make_unique<QueuePrinterPort>(std::string(target.substr(1)), start_folder, time_out);
     }
-    return std::make_unique<PathPrinterPort>(start_folder / target, time_out);
+    return std::make_unique<PathPrinterPort>(start_folder / target, std::string(target), time_out);
 }
 
 }  // namespace machine

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "tests/kit/disk_entries.hpp"
 #include "tests/kit/program_run.hpp"
@@ -83,7 +84,9 @@ const InjectedFault injected_faults[] = {
      [](ProgramRun& p) { p.put_file("DSET", "\"J SMITH\",\"a\"\r\n"); },
      [](ProgramRun& p) { p.put_file("DSET", old_settings); }},
     file_fault("DsetReadError", Stage::label_run, "Is the disk formatted?", &FileFaults::read, EIO),
-    file_fault("DsetLocked", Stage::label_run, "TS disk is write-protected", &FileFaults::open_input, EACCES),
+    // Error 75 has no hint of its own: row 16 says what happened.
+    file_fault("DsetLocked", Stage::label_run, "", &FileFaults::open_input, EACCES),
+    file_fault("SetupRefusedByTheHost", Stage::setup_writes, "", &FileFaults::open_output, EPERM),
     file_fault("SetupOnAWriteProtectedDisk", Stage::setup_writes, "TS disk is write-protected",
                &FileFaults::open_output, EROFS),
     file_fault("SetupDiskFullOnWrite", Stage::setup_writes, "Disk is full", &FileFaults::write, ENOSPC),
@@ -133,13 +136,13 @@ protected:
     }
 
     // Every row blank but the given ones, which must read as given from
-    // their column on.
-    ::testing::AssertionResult screen_holds(std::initializer_list<std::tuple<int, int, std::string>> texts) const
+    // their column on (an empty text stands for a blank row).
+    ::testing::AssertionResult screen_holds(const std::vector<std::tuple<int, int, std::string>>& texts) const
     {
         for (int row = 1; row <= 25; ++row) {
             std::string wanted;
             for (const auto& [r, column, text] : texts) {
-                if (r == row) {
+                if (r == row && !text.empty()) {
                     wanted = std::string(static_cast<std::size_t>(column - 1), ' ') + text;
                 }
             }
@@ -153,17 +156,14 @@ protected:
 
     void expect_error_screen() const
     {
-        if (fault().detail.empty()) {
-            EXPECT_TRUE(screen_holds(
-                {{6, 33, "ERROR CONDITION"}, {14, 30, fault().hint}, {23, 27, "Press Space Bar to Continue"}}));
-        } else {
-            EXPECT_TRUE(screen_holds({{6, 33, "ERROR CONDITION"},
-                                      {14, 30, fault().hint},
-                                      {16, 30, fault().detail},
-                                      {23, 27, "Press Space Bar to Continue"}}));
-        }
+        EXPECT_TRUE(screen_holds({{6, 33, "ERROR CONDITION"},
+                                  {14, 30, fault().hint},
+                                  {16, 30, fault().detail},
+                                  {23, 27, "Press Space Bar to Continue"}}));
         EXPECT_EQ(p.attribute_at(6, 33), 0x70) << "black on light grey";
-        EXPECT_EQ(p.attribute_at(14, 30), 0x01) << "blue";
+        if (!fault().hint.empty()) {
+            EXPECT_EQ(p.attribute_at(14, 30), 0x01) << "blue";
+        }
         EXPECT_EQ(p.attribute_at(23, 27), 0xF0) << "blinking black on light grey";
     }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -98,8 +99,23 @@ struct FaultCase {
     std::function<bool(FaultDesk&)> cause;  // before the program starts
     std::function<bool(FaultDesk&)> put_right;
     std::chrono::milliseconds wait = 5s;  // for the error screen
-    std::string detail = {};              // row 16: what the host said, if anything
+    // Row 16: what the host said, if anything; "{desk}" stands for the
+    // desk's folder.
+    std::string detail = {};
 };
+
+// The detail line as row 16 shows it: the desk's folder put in and the whole
+// cut to the 51 columns from column 30, without the blanks at its end.
+std::string shown_detail(std::string detail, const FaultDesk& d)
+{
+    constexpr std::string_view desk_mark = "{desk}";
+    if (const auto at = detail.find(desk_mark); at != std::string::npos) {
+        detail.replace(at, desk_mark.size(), d.desk.string());
+    }
+    detail.resize(std::min<std::size_t>(detail.size(), 51));
+    detail.erase(detail.find_last_not_of(' ') + 1);
+    return detail;
+}
 
 void PrintTo(const FaultCase& c, std::ostream* out)
 {
@@ -136,7 +152,8 @@ const FaultCase fault_cases[] = {
          write_bytes(d.start / "DSET", old_settings);
          return true;
      }},
-    {"DsetUnreadable", "tagscr21", Needs::plain_user, Stage::label_run, "TS disk is write-protected",
+    // Error 75 has no hint of its own: row 16 says what happened.
+    {"DsetUnreadable", "tagscr21", Needs::plain_user, Stage::label_run, "",
      [](FaultDesk& d) {
          d.mode = std::make_unique<test_kit::ModeChange>(d.start / "DSET", fs::perms::none);
          return true;
@@ -165,7 +182,8 @@ const FaultCase fault_cases[] = {
      [](FaultDesk& d) {
          fs::rename(d.desk / "out-of-the-drive.img", d.image());
          return true;
-     }},
+     },
+     5s, "{desk}/drive.img: No such file or directory"},
     {"FloppyNotFormatted", "tagscr21", Needs::nothing, Stage::label_run, "Disk media error",
      [](FaultDesk& d) {
          fs::rename(d.image(), d.desk / "formatted.img");
@@ -175,8 +193,10 @@ const FaultCase fault_cases[] = {
      [](FaultDesk& d) {
          fs::rename(d.desk / "formatted.img", d.image());
          return true;
-     }},
-    {"FloppyUnreadable", "tagscrsl", Needs::plain_user, Stage::label_run, "Is the disk formatted?",
+     },
+     5s, "no FAT volume"},
+    // As /dev/sdb is to a user outside the disk group.
+    {"FloppyUnreadable", "tagscrsl", Needs::plain_user, Stage::label_run, "Disk drive is not ready",
      [](FaultDesk& d) {
          d.mode = std::make_unique<test_kit::ModeChange>(d.image(), fs::perms::none);
          return true;
@@ -184,7 +204,8 @@ const FaultCase fault_cases[] = {
      [](FaultDesk& d) {
          d.mode->reset();
          return true;
-     }},
+     },
+     5s, "{desk}/drive.img: Permission denied"},
     {"PrinterWithNobodyReading", "tagscr21", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
          d.fifo = std::make_unique<test_kit::FifoPrinter>(d.desk / "lp0");
@@ -194,7 +215,8 @@ const FaultCase fault_cases[] = {
      [](FaultDesk& d) {
          d.fifo->start_reading();
          return true;
-     }},
+     },
+     5s, "{desk}/lp0: No such device or address"},
     // The one case that waits for the programs' printer time-out of 10 s.
     {"PrinterStopped", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
@@ -206,7 +228,7 @@ const FaultCase fault_cases[] = {
          d.fifo->start_reading();
          return true;
      },
-     25s},
+     25s, "{desk}/lp0: printer did not take the bytes within 10 s"},
     {"PrintCommandFails", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
          d.printout = d.desk / "spool" / "label.prn";
@@ -250,8 +272,7 @@ const FaultCase fault_cases[] = {
      },
      [](FaultDesk& d) { return d.read_only->make_writable(); },
      5s, "DSET: Read-only file system"},
-    {"SetupInAFolderNotTheOperators", "tagscr21", Needs::plain_user, Stage::setup_writes,
-     "TS disk is write-protected",
+    {"SetupInAFolderNotTheOperators", "tagscr21", Needs::plain_user, Stage::setup_writes, "",
      [](FaultDesk& d) {
          using fs::perms;
          d.mode = std::make_unique<test_kit::ModeChange>(
@@ -334,7 +355,7 @@ TEST_P(RealFault, ErrorScreenThenThePromptThenTheSameFloppyOnceItIsPutRight)
         break;
     }
     ASSERT_TRUE(t.wait_for("ERROR CONDITION", c.wait));
-    EXPECT_TRUE(t.shows_error_screen(c.hint, c.detail));
+    EXPECT_TRUE(t.shows_error_screen(c.hint, shown_detail(c.detail, d)));
     if (c.stage == Stage::setup_writes) {
         EXPECT_EQ(file_bytes(d.start / "DSET"), old_settings) << "the old settings are kept";
         EXPECT_TRUE(test_kit::temporaries_of(d.start, "DSET").empty());

@@ -67,10 +67,20 @@ TEST_F(DirectoryReader, FaultsBecomeRunTimeErrors)
     disk_in(1).search_fault = DeviceFault::general_failure;
     disk_in(1).search_fault_at = 1;
     EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "A", "*.*"); }), 57);
-    // Nothing wired to B, and no drive at all for a hand-edited letter.
+    // Nothing wired to B.
     EXPECT_EQ(error_of([&] { (void)catalog::query_free_space(p.run, "B:"); }), 71);
-    EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "C", "*.*"); }), 71);
-    EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "", "*.*"); }), 71);
+    EXPECT_EQ(error_of([&] { (void)catalog::read_directory(p.run, "b", "*.*"); }), 71);
+}
+
+// A hand-edited DSET may name a letter that is no drive of this machine: its
+// first search fails at once, as on an empty disk, with nothing free.
+TEST_F(DirectoryReader, LetterOfNoDriveReadsAsAnEmptyDisk)
+{
+    for (const std::string letter : {"C", "c", "Z", "@", "1", ""}) {
+        SCOPED_TRACE(letter);
+        EXPECT_EQ(catalog::query_free_space(p.run, letter + ":"), 0.0);
+        EXPECT_EQ(catalog::read_directory(p.run, letter, "*.*"), 0);
+    }
 }
 
 }  // namespace

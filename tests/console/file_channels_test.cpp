@@ -152,6 +152,8 @@ TEST_F(FileChannels, WritesGoOutInFullBuffers)
 TEST_F(FileChannels, HostErrorsOfOpeningBecomeTheirNumbers)
 {
     m.files.faults.open_output = EACCES;
+    EXPECT_EQ(error_of([&] { con.open_output("F", 1); }), 75);
+    m.files.faults.open_output = EROFS;
     EXPECT_EQ(error_of([&] { con.open_output("F", 1); }), 70);
     m.files.faults.open_input = ENOMEDIUM;
     EXPECT_EQ(error_of([&] { con.open_input("F", 1); }), 71);

@@ -73,6 +73,7 @@ TEST_F(RenderingPort, APictureThatCannotBeWrittenIsAWriteFault)
     const auto label = test_kit::label_525(CommandSet::epson, Disk{});
     EXPECT_EQ(print(*port, label), DeviceFault::write_fault);
     EXPECT_EQ(file_text(folder.path() / "taken.svg.prn"), label) << "the stream is kept whole";
+    EXPECT_NE(port->fault_detail().find("taken.svg': Is a directory"), std::string::npos) << port->fault_detail();
 }
 
 TEST_F(RenderingPort, OtherTargetsAreThePlainPort)

@@ -207,10 +207,13 @@ TEST(HostImageFile, ShorterThanItsClaimedSizeGivesAGeneralFailure)
     machine::UniqueFd fd(::open((folder / "short.img").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(fd.valid());
     // The size was taken when the disk was opened; the file has shrunk since.
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::HostSectorSource>(std::move(fd), image.size()));
+    auto opened = machine::ImageDrive::mount(
+        std::make_unique<machine::HostSectorSource>(std::move(fd), image.size(), "short.img"));
     ASSERT_TRUE(opened.drive);
     EXPECT_TRUE(opened.drive->free_space().ok());
-    EXPECT_EQ(drive_test::list(*opened.drive).end.fault, DeviceFault::general_failure);
+    const auto end = drive_test::list(*opened.drive).end;
+    EXPECT_EQ(end.fault, DeviceFault::general_failure);
+    EXPECT_EQ(end.detail, "short.img: ends before its last sector");
 }
 
 }  // namespace

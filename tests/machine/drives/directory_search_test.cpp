@@ -104,17 +104,20 @@ TEST(DirectorySearch, LongerNamesAreCutToTwelveBytesWithTheirZero)
     EXPECT_TRUE(std::all_of(record.begin() + 42, record.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST(MemoryDriveBay, DriveNumberWithNoDiskIsNotReady)
+TEST(MemoryDriveBay, DriveWithNoDiskIsNotReadyANumberOfNoDriveIsEmpty)
 {
     machine::MemoryDriveBay bay;
     bay.disks[2] = mixed_disk();
-    for (const int number : {0, 1, 3, 26, -1}) {
+    const auto unwired = bay.open(1);
+    EXPECT_EQ(unwired.fault, DeviceFault::drive_not_ready);
+    EXPECT_EQ(unwired.drive, nullptr);
+    for (const int number : {0, 3, 26, -1}) {
         const auto opened = bay.open(number);
-        EXPECT_EQ(opened.fault, DeviceFault::drive_not_ready) << number;
-        EXPECT_EQ(opened.drive, nullptr);
+        ASSERT_TRUE(opened.drive) << number;
+        EXPECT_TRUE(drive_test::list(*opened.drive).entries.empty()) << number;
     }
     EXPECT_TRUE(bay.open(2).drive);
-    EXPECT_EQ(bay.opened, (std::vector<int>{0, 1, 3, 26, -1, 2}));
+    EXPECT_EQ(bay.opened, (std::vector<int>{1, 0, 3, 26, -1, 2}));
 }
 
 TEST(MemoryDriveBay, ReportsTheFaultsItIsGiven)

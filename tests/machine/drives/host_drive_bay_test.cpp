@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/host_drive_bay.hpp"
+#include "machine/drives/host_faults.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
@@ -31,17 +33,26 @@ TEST(HostDriveBay, DriveWithNothingWiredIsNotReady)
     EXPECT_EQ(bay.open(2).fault, DeviceFault::drive_not_ready);
 }
 
-TEST(HostDriveBay, OnlyNumbersOneAndTwoAreWired)
+// A letter that names no drive (C, or a hand-edited "@" that is number 0)
+// is no fault: its search finds nothing and its free space is nil.
+TEST(HostDriveBay, NumbersOtherThanOneAndTwoNameNoDrive)
 {
     test_kit::TempFolder folder;
+    std::ofstream(folder / "file.txt") << "x";
     HostDriveBay bay(folder.path(), folder.path());
     for (const int number : {0, 3, 4, 26, 31, -1}) {
+        SCOPED_TRACE(number);
         const auto opened = bay.open(number);
-        EXPECT_EQ(opened.fault, DeviceFault::drive_not_ready) << number;
-        EXPECT_EQ(opened.drive, nullptr);
+        ASSERT_EQ(opened.fault, DeviceFault::none);
+        ASSERT_TRUE(opened.drive);
+        const auto listing = drive_test::list(*opened.drive);
+        EXPECT_TRUE(listing.entries.empty());
+        EXPECT_TRUE(listing.end.ok());
+        EXPECT_NE(listing.end.value, machine::search_code::found);
+        EXPECT_EQ(opened.drive->free_space().value, machine::FreeSpace{});
     }
-    EXPECT_TRUE(bay.open(1).drive);
-    EXPECT_TRUE(bay.open(2).drive);
+    EXPECT_EQ(drive_test::names_of(drive_test::list(*bay.open(1).drive)), Names{"FILE.TXT"});
+    EXPECT_EQ(drive_test::names_of(drive_test::list(*bay.open(2).drive)), Names{"FILE.TXT"});
 }
 
 TEST(HostDriveBay, EachDriveReadsItsOwnPath)
@@ -73,6 +84,8 @@ struct PathCase {
     const char* what;
     std::string relative_path;  // under the test folder, or absolute
     DeviceFault fault;
+    std::string detail;  // after the path and ": ", or alone when the path is not in it
+    bool path_in_detail = true;
 };
 
 class HostPaths : public testing::TestWithParam<PathCase> {
@@ -95,20 +108,25 @@ TEST_P(HostPaths, ThatHoldNoReadableDiskGiveTheirFault)
     const auto opened = bay.open(1);
     EXPECT_EQ(opened.fault, GetParam().fault);
     EXPECT_EQ(opened.drive, nullptr);
+    EXPECT_EQ(opened.detail, GetParam().path_in_detail ? full.string() + ": " + GetParam().detail : GetParam().detail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostPaths,
-    testing::Values(PathCase{"MissingImage", "missing.img", DeviceFault::drive_not_ready},
-                    PathCase{"ImageInAMissingFolder", "gone/disk.img", DeviceFault::drive_not_ready},
-                    PathCase{"ImageUnderAFile", "notes.txt/disk.img", DeviceFault::drive_not_ready},
-                    PathCase{"FileWithoutVolume", "notes.txt", DeviceFault::unknown_media},
-                    PathCase{"FileShorterThanABootSector", "tiny.img", DeviceFault::unknown_media},
-                    PathCase{"FifoDoesNotHoldTheRunUp", "pipe", DeviceFault::unknown_media},
-                    PathCase{"CharacterDevice", "/dev/null", DeviceFault::unknown_media}),
+    testing::Values(
+        PathCase{"MissingImage", "missing.img", DeviceFault::drive_not_ready, "No such file or directory"},
+        PathCase{"ImageInAMissingFolder", "gone/disk.img", DeviceFault::drive_not_ready, "No such file or directory"},
+        PathCase{"ImageUnderAFile", "notes.txt/disk.img", DeviceFault::drive_not_ready, "Not a directory"},
+        PathCase{"FileWithoutVolume", "notes.txt", DeviceFault::unknown_media, "no FAT volume", false},
+        PathCase{"FileShorterThanABootSector", "tiny.img", DeviceFault::unknown_media, "no FAT volume", false},
+        PathCase{"FifoDoesNotHoldTheRunUp", "pipe", DeviceFault::unknown_media, "no disk image, device or folder"},
+        PathCase{"CharacterDevice", "/dev/null", DeviceFault::unknown_media, "no disk image, device or folder"}),
     [](const testing::TestParamInfo<PathCase>& param_info) { return std::string(param_info.param.what); });
 
-TEST(HostDriveBay, ImageWeMayNotReadIsAGeneralFailure)
+// As DOS sees a drive it cannot use: not ready, as for /dev/sdb without
+// membership of the disk group. The real-terminal fault table makes this
+// fault as a plain user where this process runs as root.
+TEST(HostDriveBay, ImageWeMayNotOpenIsNotReady)
 {
     test_kit::TempFolder folder;
     test_kit::write_file(folder / "locked.img", disk_with("SECRET  TXT"));
@@ -116,7 +134,22 @@ TEST(HostDriveBay, ImageWeMayNotReadIsAGeneralFailure)
     if (::access((folder / "locked.img").c_str(), R_OK) == 0) {
         GTEST_SKIP() << "this process may read any file (it runs as root)";
     }
-    EXPECT_EQ(HostDriveBay(folder / "locked.img", std::nullopt).open(1).fault, DeviceFault::general_failure);
+    const auto opened = HostDriveBay(folder / "locked.img", std::nullopt).open(1);
+    EXPECT_EQ(opened.fault, DeviceFault::drive_not_ready);
+    EXPECT_EQ(opened.detail, (folder / "locked.img").string() + ": Permission denied");
+}
+
+TEST(HostFaults, RefusedOpensAreADriveNotReady)
+{
+    const std::pair<int, DeviceFault> table[] = {
+        {EACCES, DeviceFault::drive_not_ready}, {EPERM, DeviceFault::drive_not_ready},
+        {ENOENT, DeviceFault::drive_not_ready}, {ENOMEDIUM, DeviceFault::drive_not_ready},
+        {EIO, DeviceFault::general_failure},    {EMFILE, DeviceFault::general_failure},
+    };
+    for (const auto& [error, fault] : table) {
+        EXPECT_EQ(machine::fault_of_open_error(error), fault) << error;
+    }
+    EXPECT_EQ(machine::fault_of_read_error(EACCES), DeviceFault::general_failure);
 }
 
 }  // namespace

@@ -75,13 +75,16 @@ TEST_F(FifoPrinterTest, ReaderThatStopsTakingBytesIsNotReady)
 {
     switch_printer_on();
     const std::vector<std::uint8_t> long_label(more_than_a_pipe_holds, 'x');
-    EXPECT_EQ(port(short_time_out)->send(long_label), DeviceFault::printer_not_ready);
+    const auto printer = port(short_time_out);
+    EXPECT_EQ(printer->send(long_label), DeviceFault::printer_not_ready);
+    EXPECT_EQ(printer->fault_detail(), fifo.string() + ": printer did not take the bytes within 200 ms");
 }
 
 TEST_F(FifoPrinterTest, PrinterSwitchedOnLaterIsFound)
 {
     const auto printer = port();
     EXPECT_EQ(printer->send(bytes_of("early")), DeviceFault::unknown_unit);
+    EXPECT_EQ(printer->fault_detail(), fifo.string() + ": No such device or address");
     switch_printer_on();
     ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
     EXPECT_EQ(read_bytes(reader.get(), 5), bytes_of("label"));
@@ -95,6 +98,7 @@ TEST_F(FifoPrinterTest, PrinterGoneMidLabelIsAnIoErrorAndIsFoundAgain)
     ASSERT_EQ(printer->send(bytes_of("start")), DeviceFault::none);
     reader.reset();
     EXPECT_EQ(printer->send(bytes_of("rest")), DeviceFault::general_failure);
+    EXPECT_EQ(printer->fault_detail(), fifo.string() + ": Broken pipe");
     switch_printer_on();
     ASSERT_EQ(printer->send(bytes_of("again")), DeviceFault::none);
     EXPECT_EQ(read_bytes(reader.get(), 5), bytes_of("again"));
@@ -105,9 +109,9 @@ TEST(DevicePrinterTest, MissingDevicesAreUnknownUnitsAndNeverCreated)
     const printer_test::TestFolder folder;
     const std::filesystem::path missing[] = {folder / "usb" / "lp0", "/dev/tagscr-test-no-such-printer"};
     for (const auto& path : missing) {
-        EXPECT_EQ(machine::make_printer_port(path.string(), folder.path())->send(bytes_of("x")),
-                  DeviceFault::unknown_unit)
-            << path;
+        const auto printer = machine::make_printer_port(path.string(), folder.path());
+        EXPECT_EQ(printer->send(bytes_of("x")), DeviceFault::unknown_unit) << path;
+        EXPECT_EQ(printer->fault_detail(), path.string() + ": No such file or directory");
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
@@ -118,6 +122,7 @@ TEST(DevicePrinterTest, DeviceOutOfRoomIsOutOfPaper)
 {
     const auto printer = machine::make_printer_port("/dev/full", "/");
     EXPECT_EQ(printer->send(bytes_of("label")), DeviceFault::out_of_paper);
+    EXPECT_EQ(printer->fault_detail(), "/dev/full: paper out");
 }
 
 TEST(DevicePrinterTest, CharacterDeviceTakesRawBytesExactly)

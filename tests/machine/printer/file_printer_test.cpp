@@ -93,6 +93,7 @@ TEST_F(FilePrinterTest, MissingFolderIsAnUnknownUnitUntilItAppears)
 {
     const auto printer = port("later/LPT1.PRN");
     EXPECT_EQ(printer->send(bytes_of("lost?")), DeviceFault::unknown_unit);
+    EXPECT_EQ(printer->fault_detail(), "later/LPT1.PRN: No such file or directory") << "the name as given";
     EXPECT_EQ(printer->end_job(), DeviceFault::none);
     std::filesystem::create_directory(folder / "later");
     print_label(*printer, "found");
@@ -103,7 +104,9 @@ TEST_F(FilePrinterTest, TargetsThatAreNoFileAreUnknownUnits)
 {
     std::filesystem::create_directory(folder / "a folder");
     for (const std::string target : {"a folder", ""}) {
-        EXPECT_EQ(port(target)->send(bytes_of("x")), DeviceFault::unknown_unit) << '"' << target << '"';
+        const auto printer = port(target);
+        EXPECT_EQ(printer->send(bytes_of("x")), DeviceFault::unknown_unit) << '"' << target << '"';
+        EXPECT_EQ(printer->fault_detail(), target + ": no printer device or file");
     }
 }
 

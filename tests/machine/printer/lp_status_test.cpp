@@ -14,6 +14,7 @@ struct StatusCase {
     const char* what;
     int status;
     DeviceFault fault;
+    std::string_view words;  // on the error screen's detail line
 };
 
 // A ready printer: selected, no error (the error line is active low), not
@@ -30,26 +31,27 @@ class LpStatusTest : public testing::TestWithParam<StatusCase> {};
 TEST_P(LpStatusTest, MapsStatusLinesToFault)
 {
     EXPECT_EQ(machine::fault_from_lp_status(GetParam().status), GetParam().fault);
+    EXPECT_EQ(machine::lp_status_words(GetParam().status), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StatusLines, LpStatusTest,
-    testing::Values(StatusCase{"ready", ready, DeviceFault::none},
-                    StatusCase{"ready while busy", LP_PSELECD | LP_PERRORP, DeviceFault::none},
-                    StatusCase{"ready with acknowledge", ready | LP_PACK, DeviceFault::none},
-                    StatusCase{"paper out", ready | LP_POUTPA, DeviceFault::out_of_paper},
-                    StatusCase{"paper out, off line and in error", LP_POUTPA, DeviceFault::out_of_paper},
-                    StatusCase{"off line", LP_PERRORP | LP_PBUSY, DeviceFault::printer_not_ready},
-                    StatusCase{"off line and in error", LP_PBUSY, DeviceFault::printer_not_ready},
-                    StatusCase{"in error", LP_PSELECD | LP_PBUSY, DeviceFault::write_fault},
-                    StatusCase{"no lines at all", 0, DeviceFault::printer_not_ready}));
+    testing::Values(StatusCase{"ready", ready, DeviceFault::none, ""},
+                    StatusCase{"ready while busy", LP_PSELECD | LP_PERRORP, DeviceFault::none, ""},
+                    StatusCase{"ready with acknowledge", ready | LP_PACK, DeviceFault::none, ""},
+                    StatusCase{"paper out", ready | LP_POUTPA, DeviceFault::out_of_paper, "paper out"},
+                    StatusCase{"paper out, off line and in error", LP_POUTPA, DeviceFault::out_of_paper, "paper out"},
+                    StatusCase{"off line", LP_PERRORP | LP_PBUSY, DeviceFault::printer_not_ready, "off line"},
+                    StatusCase{"off line and in error", LP_PBUSY, DeviceFault::printer_not_ready, "off line"},
+                    StatusCase{"in error", LP_PSELECD | LP_PBUSY, DeviceFault::write_fault, "printer error"},
+                    StatusCase{"no lines at all", 0, DeviceFault::printer_not_ready, "off line"}));
 
 TEST(LpStatusRead, DriversWithoutPrinterStatusAnswerNothing)
 {
     const machine::UniqueFd null_device(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(null_device.valid());
     EXPECT_FALSE(machine::read_lp_status(null_device.get()).has_value());
-    EXPECT_EQ(machine::reported_printer_fault(null_device.get()), DeviceFault::none);
+    EXPECT_EQ(machine::reported_printer_fault(null_device.get()).fault, DeviceFault::none);
 }
 
 }  // namespace
