@@ -2,7 +2,6 @@
 // image made with mtools, a name, and the label in the printer file.
 #include <gtest/gtest.h>
 
-
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -84,5 +83,61 @@ INSTANTIATE_TEST_SUITE_P(Runs, LabelInTerminal,
                              const RunCase& c = test_info.param;
                              return c.program + "_" + c.format + "K_" + c.printer_kind + c.sort_order;
                          });
+
+// A DSET edited by hand to name drive C, which this machine does not have:
+// the first search fails at once, so the catalogue is empty and the label
+// has an empty name area, with nothing free.
+struct NoDriveCase {
+    std::string program;
+    std::string sort_order;
+    std::string no_entries;          // row 2
+    std::string rule;                // one rule line of the label
+    int name_lines;                  // the blank name area between the rules
+    std::string closing_free;        // the closing line's bytes free
+};
+
+class NoSuchDriveInTerminal : public ::testing::TestWithParam<NoDriveCase> {
+protected:
+    void SetUp() override
+    {
+        if (!test_kit::tmux_available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+    test_kit::TempFolder folder;
+};
+
+TEST_P(NoSuchDriveInTerminal, GivesTheEmptyCatalogueAndAnEmptyLabel)
+{
+    const auto& c = GetParam();
+    test_kit::write_bytes(folder.path() / "DSET", "\"J SMITH\",\"C\",\"E\"\r\n");
+    const std::string program = test_kit::built_program(c.program).string();
+    test_kit::ProgramTerminal t(program + " --drive-a . --drive-b . --printer labels.prn", folder.path());
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort(c.sort_order));
+    ASSERT_TRUE(t.start_label());
+    const auto rows = t.session().rows();
+    EXPECT_EQ(rows[0], "");
+    EXPECT_EQ(rows[1], c.no_entries);
+    ASSERT_TRUE(t.name_disk("NO SUCH DRIVE"));
+    EXPECT_TRUE(t.leave());
+
+    const std::string printed = file_bytes(folder.path() / "labels.prn");
+    std::string name_area;
+    for (int i = 0; i <= c.name_lines; ++i) {
+        name_area += "\r\n";
+    }
+    EXPECT_NE(printed.find("NO SUCH DRIVE\r\n"), std::string::npos);
+    EXPECT_NE(printed.find(c.rule + name_area + c.rule + "\r\n"), std::string::npos) << "no names on the label";
+    EXPECT_NE(printed.find(c.closing_free), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, NoSuchDriveInTerminal,
+    ::testing::Values(NoDriveCase{"tagscr21", "D", "No files/programs on this disk.", std::string(63, '-'), 11,
+                                  "   0 Bytes Free    Library of J SMITH\r\n"},
+                      NoDriveCase{"tagscrsl", "N", "No files/programs on this disk", std::string(39, '-'), 30,
+                                  " 0 Free Lib. of J SMITH\r\n"}),
+    [](const auto& test_info) { return test_info.param.program; });
 
 }  // namespace
