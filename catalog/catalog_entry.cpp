@@ -22,15 +22,14 @@ std::uint32_t dword_at(const machine::FindRecord& record, std::size_t at)
     return static_cast<std::uint32_t>(word_at(record, at)) | (static_cast<std::uint32_t>(word_at(record, at + 2)) << 16);
 }
 
-// The NAME.EXT text before the first zero byte. A byte below 32 can only
-// come from a damaged disk; it becomes "?" so that it can never reach the
-// terminal or the printer as a control code.
+// The NAME.EXT text before the first zero byte, byte for byte: the sort
+// compares the name's own bytes. A byte below 32 can only come from a
+// damaged disk; the listings and the label show it as "?".
 std::string entry_name(const machine::FindRecord& record)
 {
     std::string name;
     for (std::size_t i = 0; i < name_length && record[offset::name + i] != 0; ++i) {
-        const auto byte = record[offset::name + i];
-        name += byte < 32 ? '?' : static_cast<char>(byte);
+        name += static_cast<char>(record[offset::name + i]);
     }
     return name;
 }

@@ -1,5 +1,6 @@
 #include "catalog/catalog_listing.hpp"
 
+#include <string_view>
 #include <utility>
 
 namespace catalog {
@@ -18,6 +19,19 @@ bool sorts_by_extension(const record::RunState& run)
 std::string& label_at(record::RunState& run, int position)
 {
     return run.catalog.label_text[static_cast<std::size_t>(position)];
+}
+
+// A name as the listings show it: a control byte, which only a damaged disk
+// holds, as "?", so that none reaches the terminal.
+std::string shown_name(std::string_view name)
+{
+    std::string shown(name);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32) {
+            c = '?';
+        }
+    }
+    return shown;
 }
 
 // One exchange pass at `gap` over positions 1 to n; true when it exchanged.
@@ -57,8 +71,8 @@ void show_catalog(record::RunState& run)
     for (int i = 1; i <= run.entry_count; ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (lists_unsorted(run)) {
-            con.put_text(catalog.name_field[at]);
-            con.put_text(catalog.ext_field[at]);
+            con.put_text(shown_name(catalog.name_field[at]));
+            con.put_text(shown_name(catalog.ext_field[at]));
         }
         catalog.label_text[at] = catalog.name_field[at] + catalog.ext_field[at];
     }
@@ -94,7 +108,7 @@ void show_sorted_catalog(record::RunState& run)
     auto& con = run.con;
     con.clear_screen();
     for (int j = 1; j <= run.entry_count; ++j) {
-        con.put_text(label_at(run, j));
+        con.put_text(shown_name(label_at(run, j)));
     }
     con.put_line();
     if (run.entry_count == -1) {

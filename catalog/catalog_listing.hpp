@@ -17,7 +17,8 @@ void show_sorted_catalog(record::RunState& run);
 [[nodiscard]] bool sorts_by_name_or_extension(std::string_view sort_order);
 
 // The text a label text is compared by: itself for order N, the extension
-// field then the name field for order X.
+// field then the name field for order X. The label texts hold the names'
+// own bytes; only the listings and the label show control bytes as "?".
 [[nodiscard]] std::string sort_key(const std::string& label_text, bool by_extension);
 
 }  // namespace catalog

@@ -21,7 +21,7 @@ void print_entry_lines(record::RunState& run, int first, int last, const NameAre
 {
     auto& con = run.con;
     for (int entry = first; entry <= last; ++entry) {
-        con.printer_text(run.catalog.label_text[static_cast<std::size_t>(entry)]);
+        con.printer_text(printable_name(run.catalog.label_text[static_cast<std::size_t>(entry)]));
         send_item(con, area.name_gap);
         if (entry % area.names_per_line == 0) {
             con.printer_line();
@@ -46,6 +46,19 @@ void send_item(console::Console& con, std::string_view text)
     if (!text.empty()) {
         con.printer_text(text);
     }
+}
+
+std::string printable_name(std::string_view name)
+{
+    constexpr unsigned char delete_code = 127;
+    std::string printable(name);
+    for (char& c : printable) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == delete_code) {
+            c = '?';
+        }
+    }
+    return printable;
 }
 
 }  // namespace labels

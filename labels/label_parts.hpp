@@ -2,6 +2,7 @@
 // title, the entry lines of the name area and the blank fill that closes it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "record/printer_variant.hpp"
@@ -30,5 +31,10 @@ void send_fill(console::Console& con, int complete_lines, const NameArea& area);
 
 // One printer item; an empty text sends nothing.
 void send_item(console::Console& con, std::string_view text);
+
+// A name as the label prints it: a control byte (0-31) or DEL (127), which
+// a printer would take as a command, as "?"; the PC's own characters 128-255
+// as they are. For the names from a disk and the owner's name from DSET.
+[[nodiscard]] std::string printable_name(std::string_view name);
 
 }  // namespace labels

@@ -35,7 +35,7 @@ void send_closing_line(record::RunState& run, std::string_view text)
     auto& con = run.con;
     con.printer_number(run.bytes_free);
     con.printer_text(text);
-    con.printer_line(run.settings.owner_name);
+    con.printer_line(printable_name(run.settings.owner_name));
 }
 
 void print_title(record::RunState& run)

@@ -59,9 +59,9 @@ void send_closing_line(record::RunState& run, const ClosingLine& closing)
     send_item(con, closing.before_library);
     con.printer_text(closing.library);
     if (closing.ends_line) {
-        con.printer_line(run.settings.owner_name);
+        con.printer_line(printable_name(run.settings.owner_name));
     } else {
-        con.printer_text(run.settings.owner_name);
+        con.printer_text(printable_name(run.settings.owner_name));
     }
 }
 

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"..", 0x10, 0, "..      ", "     ", "  <DIR>  "},
                       EntryCase{"ARCHIVE", 0x30, 4096, "ARCHIVE ", "     ", "   4096  "},  // dir + archive: a file
                       EntryCase{"MY DISK.LBL", 0x08, 0, "MY DISK ", "LBL  ", "      0  "},
-                      EntryCase{"A\x07" "B\x1b.T\x01T", 0x20, 9999999, "A?B?    ", "T?T  ", "9999999  "},
+                      // Bytes from a damaged disk stay as they are: the sort compares them.
+                      EntryCase{"A\x07" "B\x1b.T\x01T", 0x20, 9999999, "A\x07" "B\x1b    ", "T\x01T  ", "9999999  "},
                       EntryCase{"BIG.ISO", 0x20, 123456789, "BIG     ", "ISO  ", "123456789"},
                       EntryCase{"HUGE.ISO", 0x20, 4294967295u, "HUGE    ", "ISO  ", " 4194303K"}));
 

@@ -85,6 +85,20 @@ TEST_F(Listing, OneEntryMakesNoComparisonAndKeepsTheOrderText)
     EXPECT_EQ(p.line(2), " 1  files on this disk sorted by filename ---  362496 bytes free");
 }
 
+// Control bytes from a damaged disk are shown as "?", but the sort compares
+// the names' own bytes: 01h comes before "#" (23h), though "?" (3Fh) would
+// come after it, and 01h before 02h, though both show as "?".
+TEST_F(Listing, NamesWithControlBytesSortByTheirBytesAndShowAsQuestionMarks)
+{
+    disk({{"#AB", "TXT"}, {"\x02" "X", "T\x1bT"}, {"\x01" "CD", "TXT"}, {"\x01" "X", "T\x1bT"}});
+    list("D");
+    EXPECT_EQ(p.line(1), "#AB     TXT  ?X      T?T  ?CD     TXT  ?X      T?T");
+    list("N");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"\x01" "CD     TXT  ", "\x01" "X      T\x1bT  ",
+                                                  "\x02" "X      T\x1bT  ", "#AB     TXT  "}));
+    EXPECT_EQ(p.line(1), "?CD     TXT  ?X      T?T  ?X      T?T  #AB     TXT");
+}
+
 TEST_F(Listing, EmptyDiskShowsTheNoEntriesMessages)
 {
     disk({});

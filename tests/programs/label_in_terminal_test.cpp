@@ -2,8 +2,10 @@
 // image made with mtools, a name, and the label in the printer file.
 #include <gtest/gtest.h>
 
+#include "machine/drives/dos_attributes.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
 
@@ -139,5 +141,33 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDriveCase{"tagscrsl", "N", "No files/programs on this disk", std::string(39, '-'), 30,
                                   " 0 Free Lib. of J SMITH\r\n"}),
     [](const auto& test_info) { return test_info.param.program; });
+
+// A damaged disk whose names hold control bytes: the screen and the label
+// show them as "?", and the sort follows the bytes themselves (01h and 02h
+// before "#", though "?" would come after it).
+TEST(DamagedNamesInTerminal, SortByTheirBytesAndShowAsQuestionMarks)
+{
+    if (!test_kit::tmux_available()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    test_kit::TempFolder folder;
+    test_kit::write_file((folder.path() / "damaged.img").string(),
+                             test_kit::FatImageBuilder(test_kit::floppy_format("360K"))
+                                 .add("#AB     TXT", machine::attribute::archive, 10)
+                                 .add("\x02X      T\x1bT", machine::attribute::archive, 10)
+                                 .add("\x01" "CD     TXT", machine::attribute::archive, 10)
+                                 .build());
+    test_kit::write_bytes(folder.path() / "DSET", "\"J SMITH\",\"A\",\"E\"\r\n");
+    const std::string program = test_kit::built_program("tagscr21").string();
+    test_kit::ProgramTerminal t(program + " --drive-a damaged.img --printer labels.prn", folder.path());
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort("N"));
+    ASSERT_TRUE(t.start_label());
+    EXPECT_EQ(t.session().rows()[0], "?CD     TXT  ?X      T?T  #AB     TXT");
+    ASSERT_TRUE(t.name_disk("DAMAGED"));
+    EXPECT_TRUE(t.leave());
+    EXPECT_NE(file_bytes(folder.path() / "labels.prn").find("?CD     TXT  ?X      T?T  #AB     TXT  \r\n"),
+              std::string::npos);
+}
 
 }  // namespace
