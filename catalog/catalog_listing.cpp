@@ -86,6 +86,7 @@ void show_catalog(record::RunState& run)
         con.put_line(run.profile.first_summary_end);
     }
     con.set_colors(run.saved_foreground, run.saved_background);
+    con.show_screen();
 }
 
 void sort_catalog(record::RunState& run)
@@ -94,6 +95,7 @@ void sort_catalog(record::RunState& run)
     con.clear_screen();
     con.locate(15, 12);
     con.put_line("Sorting the Directory");
+    con.show_screen();
     const int n = run.entry_count;
     for (int gap = n; gap > 1;) {
         gap /= 2;

@@ -45,6 +45,9 @@ public:
         put_text(number_text(x) + " ");
     }
     void put_spaces(int n);
+    // Brings the terminal in line with the screen now, before a step that
+    // takes its time; writes nothing when it already shows it.
+    void show_screen() { show(); }
 
     // Keyboard and speaker.
     std::string poll_key();

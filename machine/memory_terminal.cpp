@@ -6,6 +6,9 @@ void MemoryTerminal::present(const TextScreen& screen)
 {
     shown = screen;
     ++presents;
+    if (on_present) {
+        on_present(screen);
+    }
 }
 
 DosKey MemoryTerminal::next_key(std::chrono::milliseconds wait)

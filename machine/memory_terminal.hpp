@@ -1,7 +1,8 @@
 // A terminal in memory: keys come from a script, the last presented screen is
-// kept, beeps are counted. It never sleeps: an empty key in the script is a
-// wait that ended without a key, however long it was asked to be; the wait
-// asked for last is kept. When the script is used up, next_key throws
+// kept (and handed to on_present when that is set), beeps are counted. It
+// never sleeps: an empty key in the script is a wait that ended without a
+// key, however long it was asked to be; the wait asked for last is kept.
+// When the script is used up, next_key throws
 // ScriptEnded so that a test can end a run that would otherwise wait forever.
 #pragma once
 
@@ -40,6 +41,8 @@ public:
     // What the last call of next_key was asked to wait; seen by a step
     // queued with then() as the wait of the poll that runs it.
     std::chrono::milliseconds last_wait{};
+    // Called with every screen presented, for a test that follows them all.
+    std::function<void(const TextScreen&)> on_present;
 
 private:
     std::deque<std::variant<DosKey, std::function<void()>>> script_;

@@ -99,6 +99,18 @@ TEST_F(Listing, NamesWithControlBytesSortByTheirBytesAndShowAsQuestionMarks)
     EXPECT_EQ(p.line(1), "?CD     TXT  ?X      T?T  ?X      T?T  #AB     TXT");
 }
 
+// The first listing and the sort screen reach the terminal as they are
+// drawn, before the sort and before the sorted listing.
+TEST_F(Listing, EachScreenIsShownBeforeTheNextStep)
+{
+    std::vector<std::string> shown;  // rows 2 and 15 of each screen presented
+    p.terminal.on_present = [&](const machine::TextScreen&) { shown.push_back(p.line(2) + "|" + p.line(15)); };
+    disk({{"B", "TXT"}, {"A", "TXT"}});
+    list("N");
+    EXPECT_EQ(shown, (std::vector<std::string>{" 2 Files on this disk --- 362496  Bytes free|",
+                                               "|           Sorting the Directory"}));
+}
+
 TEST_F(Listing, EmptyDiskShowsTheNoEntriesMessages)
 {
     disk({});
