@@ -55,24 +55,44 @@ inline constexpr std::array list_mode_epson{step::text("\x1b\x46\x1b\x41\x05\x1b
 // ESC 2: the stored 5/72-inch spacing once more, after the first rule line.
 inline constexpr std::array list_spacing_ibm{step::text("\x1b\x32"sv)};
 
+// The end and between-label sequences end in the line ends that bring the
+// paper to the next label: every label moves it by its stock's pitch, 108/72
+// inch for a 5.25-inch label and 216/72 for a 3.5-inch one, on both command
+// sets. The IBM kind, which gets no ESC @ on the 5.25-inch label, feeds the
+// last line end of each at 1/8 inch (ESC 0).
+
 // ESC x 0 (near-letter quality off), ESC F, ESC H (double-strike off),
-// ESC 2, ESC T (super- and subscript off), DC2 (condensed off), a line end,
-// CAN (clear the line buffer) with its line end.
+// ESC 2, ESC T (super- and subscript off), DC2 (condensed off), then ESC 0
+// and CAN (clear the line buffer) with its line end: 9/72 inch after the
+// four 5/72 line ends of the feed.
 inline constexpr std::array end_of_label_ibm{
     step::text("\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12"sv),
-    step::line(),
+    step::text("\x1b\x30"sv),
     step::line("\x18"sv),
 };
 
-// CAN, ESC H, ESC 2, ESC T, DC2: between the first and the second label;
-// the second title follows on the same line.
-inline constexpr std::array between_labels_ibm{step::text("\x18\x1b\x48\x1b\x32\x1b\x54\x12"sv)};
+// ESC 0 and a line end, the feed of 9/72 inch after the first label's four,
+// then CAN, ESC H, ESC 2, ESC T, DC2; the second title follows on the same
+// line.
+inline constexpr std::array between_labels_ibm{
+    step::text("\x1b\x30"sv),
+    step::line(),
+    step::text("\x18\x1b\x48\x1b\x32\x1b\x54\x12"sv),
+};
 
-// ESC F, ESC H, ESC 2, ESC T, DC2, two line ends, CAN with its line end.
+// ESC F, ESC H, ESC 2, ESC T, DC2, then ESC 0 and CAN with its line end.
 inline constexpr std::array end_of_second_label_ibm{
     step::text("\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12"sv),
+    step::text("\x1b\x30"sv),
+    step::line("\x18"sv),
+};
+
+// The same after a second label of 110 entries, whose closing line the
+// feed's first line end ends: one more line end at 5/72 inch before ESC 0.
+inline constexpr std::array end_of_full_second_label_ibm{
+    step::text("\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12"sv),
     step::line(),
-    step::line(),
+    step::text("\x1b\x30"sv),
     step::line("\x18"sv),
 };
 
@@ -89,21 +109,27 @@ inline constexpr std::array end_of_second_label_epson{
     step::line(),
 };
 
-// A lone CR (a line end on the wire), ESC H, ESC 2, ESC T, DC2, ESC @,
-// two line ends, CAN with its line end.
+// A lone CR (a line end on the wire) and five more line ends at 5/72 inch,
+// then ESC H, ESC 2, ESC T, DC2, ESC @, and CAN with its line end at 1/6.
 inline constexpr std::array end_of_35_label_ibm{
     step::text("\x0d"sv),
+    step::line(),
+    step::line(),
+    step::line(),
+    step::line(),
+    step::line(),
     step::text("\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40"sv),
-    step::line(),
-    step::line(),
     step::line("\x18"sv),
 };
 
-// ESC @, three line ends.
+// Five line ends at 5/72 inch (after the layout's one), ESC @, a line end.
 inline constexpr std::array end_of_35_label_epson{
+    step::line(),
+    step::line(),
+    step::line(),
+    step::line(),
+    step::line(),
     step::text("\x1b\x40"sv),
-    step::line(),
-    step::line(),
     step::line(),
 };
 

@@ -93,13 +93,16 @@ void print_first_label(record::RunState& run, record::PrinterVariant variant)
 
 void pass_between_labels(console::Console& con, record::PrinterVariant variant)
 {
-    if (is_ibm(variant)) {
-        con.printer_line();
-        con.printer_line();
-        send_sequence(con, between_labels_ibm);
-    } else {
-        send_sequence(con, end_of_label_epson);
+    send_sequence(con, is_ibm(variant) ? Sequence{between_labels_ibm} : Sequence{end_of_label_epson});
+}
+
+Sequence end_of_second_label(const record::RunState& run, record::PrinterVariant variant)
+{
+    if (!is_ibm(variant)) {
+        return end_of_second_label_epson;
     }
+    return run.entry_count == two_label_limit ? Sequence{end_of_full_second_label_ibm}
+                                              : Sequence{end_of_second_label_ibm};
 }
 
 void print_second_label(record::RunState& run, record::PrinterVariant variant)
@@ -132,7 +135,7 @@ void print_label_525(record::RunState& run, record::PrinterVariant variant)
     } else {
         pass_between_labels(con, variant);
         print_second_label(run, variant);
-        send_sequence(con, is_ibm(variant) ? Sequence{end_of_second_label_ibm} : Sequence{end_of_second_label_epson});
+        send_sequence(con, end_of_second_label(run, variant));
     }
     con.printer_end_job();
 }

@@ -27,10 +27,10 @@ using test_kit::write_bytes;
 constexpr std::string_view old_settings = "\"J SMITH\",\"a\",\"E\"\r\n";
 constexpr std::string_view disk_name = "LEDGERS 1988";
 // The last bytes of an Epson label: ESC @ and two line ends on the 5.25-inch
-// label, three on the 3.5-inch one.
+// label; five line ends, ESC @ and one on the 3.5-inch one.
 std::string epson_label_end(const std::string& program)
 {
-    return program == "tagscrsl" ? "\x1b@\r\n\r\n\r\n" : "\x1b@\r\n\r\n";
+    return program == "tagscrsl" ? "\r\n\r\n\r\n\r\n\r\n\x1b@\r\n" : "\x1b@\r\n\r\n";
 }
 
 // The start folder with its DSET, and beside it the desk: the floppy image

@@ -93,14 +93,18 @@ const EffectCase effect_cases[] = {
     {"ListModeIbm", CommandSet::ibm, {labels::title_mode_nlq}, labels::list_mode_ibm, list, spacing_5_of_72, false},
     {"ListSpacingIbm", CommandSet::ibm, {labels::title_mode, labels::list_mode_ibm}, labels::list_spacing_ibm, list,
      spacing_5_of_72, false},
-    // ESC 2 on the IBM set starts the stored 5/72-inch spacing again.
+    // ESC 2 on the IBM set starts the stored 5/72-inch spacing again; the
+    // last line end of the end sequences is fed at 1/8 inch (ESC 0) and
+    // comes with CAN, which drops a text still waiting (the labels send
+    // these ends after the line ends of their feed, when none waits).
     {"EndOfLabelIbm", CommandSet::ibm, {labels::title_mode_nlq, labels::list_mode_ibm}, labels::end_of_label_ibm,
-     plain, spacing_5_of_72, true},
-    // CAN drops the text that waits in the line buffer.
+     plain, spacing_9_of_72, false},
     {"BetweenLabelsIbm", CommandSet::ibm, {labels::title_mode_nlq, labels::list_mode_ibm},
-     labels::between_labels_ibm, plain, spacing_5_of_72, false},
+     labels::between_labels_ibm, plain, spacing_5_of_72, true},
     {"EndOfSecondLabelIbm", CommandSet::ibm, {labels::title_mode, labels::list_mode_ibm},
-     labels::end_of_second_label_ibm, plain, spacing_5_of_72, true},
+     labels::end_of_second_label_ibm, plain, spacing_9_of_72, false},
+    {"EndOfFullSecondLabelIbm", CommandSet::ibm, {labels::title_mode, labels::list_mode_ibm},
+     labels::end_of_full_second_label_ibm, plain, spacing_9_of_72, true},
     {"EndOfLabelEpson", CommandSet::epson, {labels::title_mode_nlq, labels::list_mode_epson},
      labels::end_of_label_epson, plain, spacing_12_of_72, true},
     {"EndOfSecondLabelEpson", CommandSet::epson, {labels::title_mode, labels::list_mode_epson},

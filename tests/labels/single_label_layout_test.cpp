@@ -53,7 +53,7 @@ TEST_F(SevenEntries35, IbmLabel)
                                  line_ends(27) +
                                  dashes + "\r\n" +
                                  " 1457664  Free. Library of J. SMITH\r\n" +
-                                 "\x0d\x0a\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x0d\x0a\x0d\x0a\x18\x0d\x0a";
+                                 "\x0d\x0a" + line_ends(5) + "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18\x0d\x0a";
     EXPECT_EQ(bench.m.printed(), expected);
     EXPECT_EQ(bench.run.work_count, 6);
     EXPECT_EQ(bench.m.printer.jobs_ended, 1u);
@@ -70,7 +70,7 @@ TEST_F(SevenEntries35, EpsonLabel)
                                  line_ends(27) +
                                  dashes + "\r\n" +
                                  " 1457664 Free Lib. of J. SMITH\r\n" +
-                                 "\x0d\x0a" "\x1b\x40\x0d\x0a\x0d\x0a\x0d\x0a";
+                                 "\x0d\x0a" + line_ends(5) + "\x1b\x40\x0d\x0a";
     EXPECT_EQ(bench.m.printed(), expected);
     EXPECT_EQ(bench.run.work_count, 6);
     EXPECT_EQ(bench.m.printer.jobs_ended, 1u);
@@ -95,13 +95,13 @@ std::string closing_line(PrinterVariant variant, bool full_disk)
 }
 
 // The lines after the closing line, the empty text after the last line end
-// included.
+// included: six line ends at the list spacing, the reset, one at 1/6 inch.
 std::vector<std::string> lines_after_closing(PrinterVariant variant)
 {
     if (variant == PrinterVariant::ibm) {
-        return {"", "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40", "", "\x18", ""};
+        return {"", "", "", "", "", "", "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18", ""};
     }
-    return {"", "\x1b\x40", "", "", ""};
+    return {"", "", "", "", "", "", "\x1b\x40", ""};
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<CountCase35, PrinterVariant>>& info)
@@ -158,15 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
     case_name);
 
-// Under the Epson command set the label moves the paper 215/72 inch.
+// Under the Epson command set the label moves the paper by its pitch of 3
+// inches: 9/72 for the title, 39 line ends of 5/72 and one of 12/72.
 class EpsonPaperFeed35 : public ::testing::TestWithParam<int> {};
 
-TEST_P(EpsonPaperFeed35, LabelMovesThePaper215Of72Inch)
+TEST_P(EpsonPaperFeed35, LabelMovesThePaper216Of72Inch)
 {
     Bench35 bench;
     bench.disk_of(GetParam());
     labels::print_label_35(bench.run, PrinterVariant::epson);
-    EXPECT_EQ(label_testing::epson_paper_feed(bench.m.printed()), 215);
+    EXPECT_EQ(label_testing::epson_paper_feed(bench.m.printed()), 216);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed35, ::testing::Values(-1, 7, 89, 90, 91));

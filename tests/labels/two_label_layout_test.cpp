@@ -53,7 +53,7 @@ TEST_F(SevenEntries, IbmLabel)
                                  dashes + "\r\n" +
                                  "03-15-1988 362496  Bytes free Library of J. SMITH\r\n" +
                                  line_ends(4) +
-                                 "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12\x0d\x0a\x18\x0d\x0a";
+                                 "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12" "\x1b\x30\x18\x0d\x0a";
     EXPECT_EQ(bench.m.printed(), expected);
     EXPECT_EQ(bench.run.work_count, 5);
     EXPECT_EQ(bench.m.printer.jobs_ended, 1u);
@@ -115,7 +115,8 @@ std::string closing_line(PrinterVariant variant, Closing closing)
 }
 
 // The lines between a label's closing line and the next title, or the end
-// of the stream (the empty text after the last line end).
+// of the stream (the empty text after the last line end). On the IBM kind
+// the last line end of each is fed at 1/8 inch (ESC 0).
 std::vector<std::string> lines_after_closing(PrinterVariant variant, Closing closing)
 {
     if (variant == PrinterVariant::epson) {
@@ -127,12 +128,11 @@ std::vector<std::string> lines_after_closing(PrinterVariant variant, Closing clo
     const std::string blank;
     switch (closing) {
     case Closing::single:
-        return {blank, blank, blank, blank, "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12", "\x18", blank};
-    case Closing::first_of_two: return {blank, blank, blank, blank, blank, blank};
-    case Closing::second:
-        return {blank, blank, blank, blank, "\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12", blank, "\x18", blank};
+        return {blank, blank, blank, blank, "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x30\x18", blank};
+    case Closing::first_of_two: return {blank, blank, blank, blank, "\x1b\x30"};
+    case Closing::second: return {blank, blank, blank, blank, "\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x30\x18", blank};
     case Closing::second_full:
-        return {blank, blank, blank, "\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12", blank, "\x18", blank};
+        return {blank, blank, blank, "\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12", "\x1b\x30\x18", blank};
     }
     return {};
 }

@@ -2,12 +2,18 @@
 // image made with mtools, a name, and the label in the printer file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "machine/drives/dos_attributes.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
+#include "viewer/label_split.hpp"
+#include "viewer/paper_units.hpp"
+#include "viewer/stream_interpreter.hpp"
 
 namespace {
 
@@ -169,5 +175,82 @@ TEST(DamagedNamesInTerminal, SortByTheirBytesAndShowAsQuestionMarks)
     EXPECT_NE(file_bytes(folder.path() / "labels.prn").find("?CD     TXT  ?X      T?T  #AB     TXT  \r\n"),
               std::string::npos);
 }
+
+// A run of 36 labels of each program and printer kind, disks of one label
+// and (tagscr21) of two taking turns in the drive: read back as the printer
+// moves the paper, every title stands at its label's place on the stock and
+// the strip has moved by 36 pitches exactly.
+struct StripCase {
+    std::string program;
+    std::string printer_kind;
+    std::vector<int> disks;  // entries of the disks that take turns
+    int pitch;               // in 1/72 inch
+};
+
+class StripInTerminal : public ::testing::TestWithParam<StripCase> {
+protected:
+    void SetUp() override
+    {
+        if (!test_kit::tmux_available()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+
+    void put_disk_in_the_drive(int entries) const
+    {
+        test_kit::FatImageBuilder image(test_kit::floppy_format("360K"));
+        for (int i = 0; i < entries; ++i) {
+            image.add("FILE" + std::to_string(1000 + i).substr(1) + " TXT", machine::attribute::archive, 10);
+        }
+        test_kit::write_file((folder.path() / "disk.img").string(), image.build());
+    }
+
+    test_kit::TempFolder folder;
+};
+
+TEST_P(StripInTerminal, ThirtySixLabelsMoveThePaperByThirtySixPitches)
+{
+    const auto& c = GetParam();
+    constexpr int run_of_labels = 36;
+    test_kit::write_bytes(folder.path() / "DSET", "\"J SMITH\",\"A\",\"" + c.printer_kind + "\"\r\n");
+    put_disk_in_the_drive(c.disks.front());
+    const std::string program = test_kit::built_program(c.program).string();
+    test_kit::ProgramTerminal t(program + " --drive-a disk.img --printer labels.prn", folder.path());
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort("D"));
+    int labels = 0;
+    for (std::size_t disk = 0; labels < run_of_labels; ++disk) {
+        const int entries = c.disks[disk % c.disks.size()];
+        put_disk_in_the_drive(entries);
+        ASSERT_TRUE(t.start_label());
+        ASSERT_TRUE(t.name_disk("DISK " + std::to_string(labels + 1)));
+        labels += c.program == "tagscr21" && entries > 55 ? 2 : 1;
+    }
+    ASSERT_EQ(labels, run_of_labels);
+    EXPECT_TRUE(t.leave());
+
+    const auto set = c.printer_kind == "I" ? viewer::CommandSet::ibm : viewer::CommandSet::epson;
+    const std::string printed = file_bytes(folder.path() / "labels.prn");
+    const std::vector<std::uint8_t> stream(printed.begin(), printed.end());
+    viewer::StreamInterpreter printer(set);
+    printer.feed(stream);
+    printer.finish();
+    const std::int64_t pitch = c.pitch * viewer::steps_per_72nd;
+    EXPECT_EQ(printer.state().paper, run_of_labels * pitch);
+    const auto found = viewer::split_labels(viewer::interpret(set, stream));
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(run_of_labels));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].runs.front().paper, static_cast<std::int64_t>(i) * pitch) << found[i].runs.front().text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramsAndKinds, StripInTerminal,
+                         ::testing::Values(StripCase{"tagscr21", "E", {7, 60, 110, -1}, 108},
+                                           StripCase{"tagscr21", "I", {7, 60, 110, -1}, 108},
+                                           StripCase{"tagscrsl", "E", {7, 100, -1}, 216},
+                                           StripCase{"tagscrsl", "I", {7, 100, -1}, 216}),
+                         [](const auto& test_info) {
+                             return test_info.param.program + "_" + test_info.param.printer_kind;
+                         });
 
 }  // namespace

@@ -162,17 +162,29 @@ TEST(Strip, LabelsOnThe525PitchFromTheFirstTitle)
     }
 }
 
-TEST(Strip, The35LabelCreepsUpAStripOf3InchLabels)
+// The 3.5-inch labels of the programs move the paper 216/72 inch each; a
+// stream that ends its labels as the DOS program did, with ESC @ and three
+// line ends, moves 215/72 and is seen creeping up the strip.
+TEST(Strip, The35LabelsKeepTheirPlaceAndAShortFeedCreepsUp)
 {
     const auto strip = viewer::strip_for(viewer::LabelSize::three_and_a_half);
-    const auto pages = pages_for(numbered_labels(CommandSet::epson, 3, true), CommandSet::epson, "continuous", 1);
-    ASSERT_EQ(pages.size(), 1U);
-    EXPECT_NEAR(pages[0].height, 3 * strip.pitch, tolerance);
-    for (int n = 1; n <= 3; ++n) {
-        const auto* title = find_text(pages[0], "DISK " + std::to_string(n));
-        ASSERT_NE(title, nullptr);
-        // 215/72 inch a label: 1/72 inch short of the pitch each time.
-        EXPECT_NEAR(title->top, viewer::print_inset_top + (n - 1) * 215.0 / 72.0, tolerance);
+    const std::string labels = numbered_labels(CommandSet::epson, 3, true);
+    std::string short_feed = labels;
+    const std::string dos_end = "\x1b@\r\n\r\n\r\n";
+    for (auto at = short_feed.find(test_kit::end_of_35_label_epson); at != std::string::npos;
+         at = short_feed.find(test_kit::end_of_35_label_epson, at)) {
+        short_feed.replace(at, test_kit::end_of_35_label_epson.size(), dos_end);
+    }
+    for (const auto& [stream, moved] : {std::pair{labels, 216.0}, std::pair{short_feed, 215.0}}) {
+        SCOPED_TRACE(moved);
+        const auto pages = pages_for(stream, CommandSet::epson, "continuous", 1);
+        ASSERT_EQ(pages.size(), 1U);
+        EXPECT_NEAR(pages[0].height, 3 * strip.pitch, tolerance);
+        for (int n = 1; n <= 3; ++n) {
+            const auto* title = find_text(pages[0], "DISK " + std::to_string(n));
+            ASSERT_NE(title, nullptr);
+            EXPECT_NEAR(title->top, viewer::print_inset_top + (n - 1) * moved / 72.0, tolerance);
+        }
     }
 }
 

@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, EpsonLabel525,
                                            MovementCase{"one_hundred_ten", 110, 2}),
                          [](const auto& each) { return std::string(each.param.name); });
 
-TEST(EpsonLabel35, MovesAFullLabelShortOf3Inches)
+TEST(EpsonLabel35, MovesAFullLabelOf3Inches)
 {
-    // 9/72 for the title, 33 lines of 5/72 to the closing line, 5/72 for
-    // the line end after it and 3 x 12/72 after ESC @.
+    // 9/72 for the title, 33 lines of 5/72 to the closing line, 6 more line
+    // ends of 5/72 and one of 12/72 after ESC @.
     for (const int entries : {-1, 7, 90, 95}) {
         SCOPED_TRACE(entries);
         const auto stream = test_kit::label_35(CommandSet::epson, Disk{.entries = entries});
-        EXPECT_EQ(state_after(CommandSet::epson, stream).paper, in_72nds(215));
+        EXPECT_EQ(state_after(CommandSet::epson, stream).paper, in_72nds(216));
     }
 }
 
@@ -103,15 +103,15 @@ TEST(WorkedExample, IbmListStartsWithTheStoredSpacing)
     EXPECT_EQ(lines[5], in_72nds(9 + 13 * 5));
 }
 
-TEST(WorkedExample, IbmStoredSpacingStaysInForceAfterTheLabel)
+TEST(WorkedExample, IbmLabelEndsAtOneEighthInchWithoutAReset)
 {
     // END_OF_LABEL_IBM sends ESC 2 again and never ESC @: the stored 5/72
-    // inch is what the line ends of the end sequence feed.
+    // inch stays stored, and its ESC 0 feeds the last line end at 1/8 inch.
     const auto state = state_after(CommandSet::ibm, test_kit::label_525(CommandSet::ibm, Disk{}));
-    EXPECT_EQ(state.line_spacing, in_72nds(5));
+    EXPECT_EQ(state.line_spacing, viewer::eighth_inch);
     EXPECT_EQ(state.stored_spacing, in_72nds(5));
-    // Title, 14 list lines, 4 feed lines and the two line ends of the end.
-    EXPECT_EQ(state.paper, in_72nds(9 + 14 * 5 + 4 * 5 + 2 * 5));
+    // Title, 14 list lines, 4 feed lines and the line end of the end.
+    EXPECT_EQ(state.paper, in_72nds(9 + 14 * 5 + 4 * 5 + 9));
 }
 
 TEST(WorkedExample, Ibm35LabelEndsWithAReset)
@@ -121,9 +121,9 @@ TEST(WorkedExample, Ibm35LabelEndsWithAReset)
     EXPECT_EQ(state.stored_spacing, viewer::sixth_inch);
     EXPECT_EQ(state.style, viewer::PrintStyle{});
     // Title, 33 list line ends down to and with the closing line's, the
-    // line end of the lone CR at 5/72, then three at 1/6 inch after ESC @:
-    // the same 215/72 inch as on the Epson set.
-    EXPECT_EQ(state.paper, in_72nds(9 + 33 * 5 + 5 + 3 * 12));
+    // line end of the lone CR and five more at 5/72, then one at 1/6 inch
+    // after ESC @: the same 216/72 inch as on the Epson set.
+    EXPECT_EQ(state.paper, in_72nds(9 + 33 * 5 + 6 * 5 + 12));
 }
 
 TEST(WorkedExample, TextOfTheEpsonLabelIsPrintedAsSent)

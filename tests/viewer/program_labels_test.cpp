@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "labels/single_label_layout.hpp"
 #include "labels/two_label_layout.hpp"
@@ -65,28 +66,55 @@ constexpr std::int64_t in_72nds(int n)
     return n * viewer::steps_per_72nd;
 }
 
-TEST(ProgramLabels, Tagscr21OnEpsonMovesOneAndAHalfInchesALabel)
+struct PitchCase {
+    const char* name;
+    bool five_and_a_quarter;
+    PrinterVariant variant;
+    int pitch;  // in 1/72 inch
+};
+
+class LabelPitch : public ::testing::TestWithParam<PitchCase> {};
+
+// A run of 36 labels of disks of every shape (empty, a line, a full label,
+// two labels, 110 or more entries) read back as the printer moves the paper:
+// each title stands at its label's place on the stock, and the run ends 36
+// pitches down, so a strip of labels stays aligned to the last.
+TEST_P(LabelPitch, EveryLabelMovesThePaperByItsStocksPitch)
 {
-    LabelRun bench(programs::tagscr21_profile());
+    const auto& param = GetParam();
+    LabelRun bench(param.five_and_a_quarter ? programs::tagscr21_profile() : programs::tagscrsl_profile());
+    const std::vector<int> disks = param.five_and_a_quarter ? std::vector<int>{7, 110, -1, 56, 55, 60, 1, 109, 54}
+                                                            : std::vector<int>{-1, 7, 89, 90, 120, 1};
+    constexpr int run_of_labels = 36;
     int labels = 0;
-    for (const int entries : {-1, 1, 54, 55, 56, 110}) {
-        bench.disk("DISK " + std::to_string(entries), entries);
-        labels::print_label_525(bench.run, PrinterVariant::epson);
-        labels += entries > 55 ? 2 : 1;
-        EXPECT_EQ(paper_moved(CommandSet::epson, bench.stream()), labels * in_72nds(108)) << entries;
+    for (std::size_t i = 0; labels < run_of_labels; ++i) {
+        const int entries = disks[i % disks.size()];
+        bench.disk("DISK " + std::to_string(labels + 1), entries);
+        if (param.five_and_a_quarter) {
+            labels::print_label_525(bench.run, param.variant);
+        } else {
+            labels::print_label_35(bench.run, param.variant);
+        }
+        labels += param.five_and_a_quarter && entries > 55 ? 2 : 1;
+    }
+    ASSERT_EQ(labels, run_of_labels);
+    const CommandSet set = command_set_of(param.variant);
+    const auto stream = bench.stream();
+    EXPECT_EQ(paper_moved(set, stream), run_of_labels * in_72nds(param.pitch));
+    const auto found = viewer::split_labels(viewer::interpret(set, stream));
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(run_of_labels));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].runs.front().paper, static_cast<std::int64_t>(i) * in_72nds(param.pitch))
+            << "label " << i + 1 << ": " << found[i].runs.front().text;
     }
 }
 
-TEST(ProgramLabels, TagscrslOnEpsonMovesA72ndShortOfThreeInches)
-{
-    LabelRun bench(programs::tagscrsl_profile());
-    for (const int entries : {-1, 89, 120}) {
-        bench.m.printer.received.clear();
-        bench.disk("DISK", entries);
-        labels::print_label_35(bench.run, PrinterVariant::epson);
-        EXPECT_EQ(paper_moved(CommandSet::epson, bench.stream()), in_72nds(215)) << entries;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Programs, LabelPitch,
+                         ::testing::Values(PitchCase{"tagscr21_epson", true, PrinterVariant::epson, 108},
+                                           PitchCase{"tagscr21_ibm", true, PrinterVariant::ibm, 108},
+                                           PitchCase{"tagscrsl_epson", false, PrinterVariant::epson, 216},
+                                           PitchCase{"tagscrsl_ibm", false, PrinterVariant::ibm, 216}),
+                         [](const auto& each) { return std::string(each.param.name); });
 
 struct ProgramCase {
     const char* name;
