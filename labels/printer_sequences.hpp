@@ -71,14 +71,16 @@ inline constexpr std::array end_of_label_ibm{
     step::line("\x18"sv),
 };
 
-// ESC 0 and a line end, the feed of 9/72 inch after the first label's four,
-// then CAN, ESC H, ESC 2, ESC T, DC2; the second title follows on the same
-// line.
-inline constexpr std::array between_labels_ibm{
+// ESC 0 and a line end: the feed of 9/72 inch that brings the paper from
+// the first of two labels, after its four line ends, to the second.
+inline constexpr std::array feed_between_labels_ibm{
     step::text("\x1b\x30"sv),
     step::line(),
-    step::text("\x18\x1b\x48\x1b\x32\x1b\x54\x12"sv),
 };
+
+// CAN, ESC H, ESC 2, ESC T, DC2: between the first and the second label;
+// the second title follows on the same line.
+inline constexpr std::array between_labels_ibm{step::text("\x18\x1b\x48\x1b\x32\x1b\x54\x12"sv)};
 
 // ESC F, ESC H, ESC 2, ESC T, DC2, then ESC 0 and CAN with its line end.
 inline constexpr std::array end_of_second_label_ibm{

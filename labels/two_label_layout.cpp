@@ -93,7 +93,12 @@ void print_first_label(record::RunState& run, record::PrinterVariant variant)
 
 void pass_between_labels(console::Console& con, record::PrinterVariant variant)
 {
-    send_sequence(con, is_ibm(variant) ? Sequence{between_labels_ibm} : Sequence{end_of_label_epson});
+    if (is_ibm(variant)) {
+        send_sequence(con, feed_between_labels_ibm);
+        send_sequence(con, between_labels_ibm);
+    } else {
+        send_sequence(con, end_of_label_epson);
+    }
 }
 
 Sequence end_of_second_label(const record::RunState& run, record::PrinterVariant variant)

@@ -22,7 +22,8 @@ inline const std::string list_mode_ibm = "\x1b" "F\x1b" "A\x05\x1b" "2\x1bS0\x0f
 inline const std::string list_mode_epson = "\x1b" "F\x1b" "A\x05\x1bS\x00\x0f"s;
 inline const std::string list_spacing_ibm = "\x1b" "2";
 inline const std::string end_of_label_ibm = "\x1bx0\x1b" "F\x1bH\x1b" "2\x1bT\x12\x1b" "0\x18\r\n";
-inline const std::string between_labels_ibm = "\x1b" "0\r\n\x18\x1bH\x1b" "2\x1bT\x12";
+inline const std::string feed_between_labels_ibm = "\x1b" "0\r\n";
+inline const std::string between_labels_ibm = "\x18\x1bH\x1b" "2\x1bT\x12";
 inline const std::string end_of_second_label_ibm = "\x1b" "F\x1bH\x1b" "2\x1bT\x12\x1b" "0\x18\r\n";
 inline const std::string end_of_full_second_label_ibm = "\x1b" "F\x1bH\x1b" "2\x1bT\x12\r\n\x1b" "0\x18\r\n";
 inline const std::string end_of_label_epson = "\x1b@\r\n\r\n";
@@ -95,7 +96,7 @@ inline std::string label_525(viewer::CommandSet set, const Disk& disk)
     bytes += rule;
     bytes += ibm ? today + disk.bytes_free + " Bytes free." + owner_line + crlf
                  : today + disk.bytes_free + " Bytes free " + owner_line + crlf;
-    bytes += ibm ? line_ends(4) + between_labels_ibm : line_ends(1) + end_of_label_epson;
+    bytes += ibm ? line_ends(4) + feed_between_labels_ibm + between_labels_ibm : line_ends(1) + end_of_label_epson;
     bytes += title_mode + "#2: " + disk.name + crlf + list_start(set, 63);
     bytes += names(56, count, 5, "");
     if (count == 110) {

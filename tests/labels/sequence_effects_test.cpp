@@ -99,8 +99,12 @@ const EffectCase effect_cases[] = {
     // these ends after the line ends of their feed, when none waits).
     {"EndOfLabelIbm", CommandSet::ibm, {labels::title_mode_nlq, labels::list_mode_ibm}, labels::end_of_label_ibm,
      plain, spacing_9_of_72, false},
+    // The feed to the second label prints what waits, at 1/8 inch.
+    {"FeedBetweenLabelsIbm", CommandSet::ibm, {labels::title_mode_nlq, labels::list_mode_ibm},
+     labels::feed_between_labels_ibm, list, spacing_9_of_72, true},
+    // CAN drops the text that waits in the line buffer.
     {"BetweenLabelsIbm", CommandSet::ibm, {labels::title_mode_nlq, labels::list_mode_ibm},
-     labels::between_labels_ibm, plain, spacing_5_of_72, true},
+     labels::between_labels_ibm, plain, spacing_5_of_72, false},
     {"EndOfSecondLabelIbm", CommandSet::ibm, {labels::title_mode, labels::list_mode_ibm},
      labels::end_of_second_label_ibm, plain, spacing_9_of_72, false},
     {"EndOfFullSecondLabelIbm", CommandSet::ibm, {labels::title_mode, labels::list_mode_ibm},
