@@ -160,6 +160,29 @@ private:
     int error_ = 0;
 };
 
+// Starts the program with the two pipe ends as its standard input and
+// output; the host error, or 0.
+int spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+          const std::filesystem::path& folder, int input, int output, pid_t& pid)
+{
+    Wiring wiring;
+    if (const int error = wiring.wire(input, output, folder.empty() ? "." : folder); error != 0) {
+        return error;
+    }
+    Attributes attributes;
+    if (const int error = attributes.set_up(); error != 0) {
+        return error;
+    }
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return ::posix_spawn(&pid, program.c_str(), wiring.get(), attributes.get(), argv.data(), environ);
+}
+
 std::span<const std::uint8_t> bytes_of(std::string_view text)
 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -199,24 +222,8 @@ DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::ve
     }
     UniqueFd output_read(output[0]);
     UniqueFd output_write(output[1]);
-    Wiring wiring;
-    Attributes attributes;
-    int error = wiring.wire(input_read.get(), output_write.get(), folder.empty() ? "." : folder);
-    if (error == 0) {
-        error = attributes.set_up();
-    }
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
     pid_t pid = -1;
-    if (error == 0) {
-        error = ::posix_spawn(&pid, program.c_str(), wiring.get(), attributes.get(), argv.data(), environ);
-    }
-    if (error != 0) {
+    if (const int error = spawn(program, arguments, folder, input_read.get(), output_write.get(), pid); error != 0) {
         start_fault_ = fault(DeviceFault::unknown_unit, program.filename().string() + ": " + std::strerror(error));
         return;
     }
