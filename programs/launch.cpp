@@ -14,9 +14,9 @@
 #include "machine/drives/host_drive_bay.hpp"
 #include "machine/emergency_exit.hpp"
 #include "machine/host_file_store.hpp"
+#include "machine/printer/printer_target.hpp"
 #include "machine/terminal/ncurses_terminal.hpp"
 #include "programs/command_line.hpp"
-#include "viewer/rendering_printer_port.hpp"
 
 namespace programs {
 namespace {
@@ -34,8 +34,7 @@ std::optional<FinalReport> run_on_terminal(machine::NcursesTerminal& terminal, c
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
-    // A target ending in .pdf, .png or .svg is drawn as the labels come.
-    const auto printer = viewer::make_viewing_printer_port(wiring.printer, start_folder);
+    const auto printer = machine::make_printer_port(wiring.printer, start_folder);
     machine::HostDriveBay drives(wiring.drive_a, wiring.drive_b);
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
     record::RunState run(con, profile);

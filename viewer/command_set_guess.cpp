@@ -1,9 +1,5 @@
 #include "viewer/command_set_guess.hpp"
 
-#include <optional>
-
-#include "viewer/command_reader.hpp"
-
 namespace viewer {
 namespace {
 
@@ -26,21 +22,23 @@ std::optional<CommandSet> told_by(const Command& command, const Command& before)
 
 }  // namespace
 
-CommandSet guess_command_set(std::span<const std::uint8_t> stream)
+std::optional<CommandSet> CommandSetGuess::feed(std::span<const std::uint8_t> bytes)
 {
-    CommandReader reader(CommandSet::epson);
-    Command before;
-    for (const auto byte : stream) {
-        const auto command = reader.take(byte);
+    for (auto byte = bytes.begin(); byte != bytes.end() && !told_; ++byte) {
+        const auto command = reader_.take(*byte);
         if (!command) {
             continue;
         }
-        if (const auto set = told_by(*command, before)) {
-            return *set;
-        }
-        before = *command;
+        told_ = told_by(*command, before_);
+        before_ = *command;
     }
-    return CommandSet::epson;
+    return told_;
+}
+
+CommandSet guess_command_set(std::span<const std::uint8_t> stream)
+{
+    CommandSetGuess guess;
+    return guess.feed(stream).value_or(CommandSet::epson);
 }
 
 }  // namespace viewer

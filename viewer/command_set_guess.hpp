@@ -5,11 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "viewer/command_reader.hpp"
 #include "viewer/command_set.hpp"
 
 namespace viewer {
+
+// Watches a stream as it comes for the first telling command.
+class CommandSetGuess {
+public:
+    // The set the first telling command points to, from the byte that
+    // completes it on; nothing before.
+    std::optional<CommandSet> feed(std::span<const std::uint8_t> bytes);
+
+private:
+    CommandReader reader_{CommandSet::epson};
+    Command before_;
+    std::optional<CommandSet> told_;
+};
 
 // The set the first telling command points to; Epson when none does.
 [[nodiscard]] CommandSet guess_command_set(std::span<const std::uint8_t> stream);

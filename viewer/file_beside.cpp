@@ -60,6 +60,14 @@ std::optional<std::string> FileBeside::commit()
     return std::nullopt;
 }
 
+std::optional<std::string> FileBeside::failed_write() const
+{
+    if (error_ == 0) {
+        return std::nullopt;
+    }
+    return problem(error_);
+}
+
 std::string FileBeside::problem(int error) const
 {
     return "cannot write '" + destination_.string() + "': " + std::strerror(error);

@@ -26,6 +26,8 @@ public:
     bool write(const void* bytes, std::size_t count);
     // Closes the file and renames it into place; the problem, if any.
     [[nodiscard]] std::optional<std::string> commit();
+    // The problem of a write that failed, if one did.
+    [[nodiscard]] std::optional<std::string> failed_write() const;
 
 private:
     struct Close {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,23 @@ struct PrintedLabel {
     std::int64_t top = 0;     // paper position of the title line
     std::int64_t bottom = 0;  // paper position of the lowest line
     std::vector<TextRun> runs;
+};
+
+// Tells, run by run in print order, where each label starts. It keeps only
+// what it knows of the current label, so a stream of any length passes
+// through it in the same few bytes.
+class LabelSplitter {
+public:
+    // True when `run` is the first of a new label (the first run always is).
+    bool starts_label(const TextRun& run);
+    // The paper position of the current label's title line.
+    [[nodiscard]] std::int64_t label_top() const { return top_; }
+
+private:
+    bool any_label_ = false;
+    std::uint32_t end_marks_ = 0;  // of the current label's title
+    std::int64_t top_ = 0;
+    std::optional<std::int64_t> first_body_line_;  // of the current label
 };
 
 [[nodiscard]] std::vector<PrintedLabel> split_labels(std::vector<TextRun> runs);

@@ -4,17 +4,16 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include <cmath>
-
+#include "viewer/cairo_drawing.hpp"
 #include "viewer/cairo_handles.hpp"
 #include "viewer/file_beside.hpp"
 #include "viewer/page_painter.hpp"
-#include "viewer/png_resolution.hpp"
+#include "viewer/png_file.hpp"
 
 namespace viewer {
 namespace {
 
-constexpr double points_per_inch = 72.0;
+constexpr const char* creator = "tagview";
 
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length)
 {
@@ -28,25 +27,6 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::optional<std::string> drawing_problem(cairo_status_t status)
-{
-    if (status == CAIRO_STATUS_SUCCESS) {
-        return std::nullopt;
-    }
-    return std::string("cannot draw the pages: ") + cairo_status_to_string(status);
-}
-
-// Draws on the surface in inches and reports what went wrong.
-template <typename Drawing>
-std::optional<std::string> draw(cairo_surface_t* surface, double units_per_inch, Drawing drawing)
-{
-    const ContextHandle context(cairo_create(surface));
-    cairo_scale(context.get(), units_per_inch, units_per_inch);
-    PagePainter painter(context.get());
-    drawing(context.get(), painter);
-    return drawing_problem(cairo_status(context.get()));
-}
-
 // Writes out what the surface still holds.
 std::optional<std::string> finish(cairo_surface_t* surface)
 {
@@ -56,31 +36,16 @@ std::optional<std::string> finish(cairo_surface_t* surface)
 
 // A write that failed shows as the file's problem, which says more than
 // the drawing's.
-std::optional<std::string> finish_into(cairo_surface_t* surface, FileBeside& file,
-                                       std::optional<std::string> drawn)
+std::optional<std::string> finish_into(cairo_surface_t* surface, FileBeside& file, std::optional<std::string> drawn)
 {
     auto finished = finish(surface);
-    if (auto written = file.commit()) {
+    if (!drawn && !finished) {
+        return file.commit();
+    }
+    if (auto written = file.failed_write()) {
         return written;
     }
     return drawn ? drawn : finished;
-}
-
-std::optional<std::string> write_pdf(std::span<const Page> pages, const std::filesystem::path& output)
-{
-    FileBeside file(output);
-    const Page& first = pages.front();
-    const SurfaceHandle surface(cairo_pdf_surface_create_for_stream(
-        write_to_file, &file, first.width * points_per_inch, first.height * points_per_inch));
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "tagview");
-    auto drawn = draw(surface.get(), points_per_inch, [&](cairo_t* context, PagePainter& painter) {
-        for (const auto& page : pages) {
-            cairo_pdf_surface_set_size(surface.get(), page.width * points_per_inch, page.height * points_per_inch);
-            painter.paint(page);
-            cairo_show_page(context);
-        }
-    });
-    return finish_into(surface.get(), file, std::move(drawn));
 }
 
 std::optional<std::string> write_svg(const Page& page, const std::filesystem::path& output)
@@ -89,50 +54,118 @@ std::optional<std::string> write_svg(const Page& page, const std::filesystem::pa
     const SurfaceHandle surface(cairo_svg_surface_create_for_stream(
         write_to_file, &file, page.width * points_per_inch, page.height * points_per_inch));
     cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PT);
-    auto drawn = draw(surface.get(), points_per_inch, [&](cairo_t*, PagePainter& painter) { painter.paint(page); });
+    auto drawn = paint_page(surface.get(), points_per_inch, page);
     return finish_into(surface.get(), file, std::move(drawn));
 }
 
-std::optional<std::string> write_png(const Page& page, const std::filesystem::path& output)
-{
-    const auto width = static_cast<int>(std::ceil(page.width * png_dots_per_inch));
-    const auto height = static_cast<int>(std::ceil(page.height * png_dots_per_inch));
-    const SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    std::string png;
-    auto problem = draw(surface.get(), png_dots_per_inch, [&](cairo_t*, PagePainter& painter) {
-        painter.paint(page);
-    });
-    if (!problem) {
-        problem = drawing_problem(cairo_surface_write_to_png_stream(surface.get(), append_to_string, &png));
+// Every page into one PDF, each page drawn as it comes and let go.
+class PdfBook final : public PageWriter {
+public:
+    explicit PdfBook(const std::filesystem::path& output) : file_(output) {}
+
+    void take(Page page) override
+    {
+        if (problem_) {
+            return;
+        }
+        if (!surface_) {
+            open(page);
+        } else {
+            cairo_pdf_surface_set_size(surface_.get(), page.width * points_per_inch, page.height * points_per_inch);
+        }
+        painter_->paint(page);
+        cairo_show_page(context_.get());
+        problem_ = drawing_problem(cairo_status(context_.get()));
     }
-    if (problem) {
-        return problem;
+
+    [[nodiscard]] const std::optional<std::string>& problem() const override { return problem_; }
+
+    std::optional<std::string> close() override
+    {
+        if (!surface_) {
+            return problem_ ? problem_ : "nothing to draw";
+        }
+        painter_.reset();
+        context_.reset();
+        return finish_into(surface_.get(), file_, problem_);
     }
-    png = with_resolution(std::move(png), png_dots_per_inch);
-    FileBeside file(output);
-    file.write(png.data(), png.size());
-    return file.commit();
-}
+
+private:
+    void open(const Page& first)
+    {
+        surface_.reset(cairo_pdf_surface_create_for_stream(write_to_file, &file_, first.width * points_per_inch,
+                                                           first.height * points_per_inch));
+        cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR, creator);
+        context_.reset(cairo_create(surface_.get()));
+        cairo_scale(context_.get(), points_per_inch, points_per_inch);
+        painter_ = std::make_unique<PagePainter>(context_.get());
+    }
+
+    FileBeside file_;
+    SurfaceHandle surface_;
+    ContextHandle context_;
+    std::unique_ptr<PagePainter> painter_;
+    std::optional<std::string> problem_;
+};
+
+// A PNG or SVG file for each page, in place as it comes.
+class PageFiles final : public PageWriter {
+public:
+    PageFiles(std::filesystem::path output, OutputFormat format) : output_(std::move(output)), format_(format) {}
+
+    void take(Page page) override
+    {
+        if (!problem_) {
+            problem_ = write_page_file(page, page_file(output_, pages_++), format_);
+        }
+    }
+
+    [[nodiscard]] const std::optional<std::string>& problem() const override { return problem_; }
+
+    std::optional<std::string> close() override
+    {
+        if (pages_ == 0 && !problem_) {
+            return "nothing to draw";
+        }
+        return problem_;
+    }
+
+private:
+    std::filesystem::path output_;
+    OutputFormat format_;
+    std::size_t pages_ = 0;
+    std::optional<std::string> problem_;
+};
 
 }  // namespace
 
-std::optional<std::string> write_pages(std::span<const Page> pages, const std::filesystem::path& output,
-                                       OutputFormat format)
+std::unique_ptr<PageWriter> open_page_writer(const std::filesystem::path& output, OutputFormat format)
 {
-    if (pages.empty()) {
-        return "nothing to draw";
-    }
     if (format == OutputFormat::pdf) {
-        return write_pdf(pages, output);
+        return std::make_unique<PdfBook>(output);
     }
-    for (std::size_t index = 0; index < pages.size(); ++index) {
-        const auto file = page_file(output, index);
-        auto problem = format == OutputFormat::svg ? write_svg(pages[index], file) : write_png(pages[index], file);
-        if (problem) {
-            return problem;
-        }
+    return std::make_unique<PageFiles>(output, format);
+}
+
+std::optional<std::string> write_page_file(const Page& page, const std::filesystem::path& file, OutputFormat format)
+{
+    return format == OutputFormat::svg ? write_svg(page, file) : write_png(page, file);
+}
+
+PagePdf one_page_pdf(const Page& page)
+{
+    PagePdf pdf;
+    const SurfaceHandle surface(cairo_pdf_surface_create_for_stream(
+        append_to_string, &pdf.bytes, page.width * points_per_inch, page.height * points_per_inch));
+    cairo_pdf_surface_restrict_to_version(surface.get(), CAIRO_PDF_VERSION_1_4);
+    pdf.problem = paint_page(surface.get(), points_per_inch, page);
+    if (auto finished = finish(surface.get()); !pdf.problem) {
+        pdf.problem = std::move(finished);
     }
-    return std::nullopt;
+    if (pdf.problem) {
+        pdf.bytes.clear();
+    }
+    return pdf;
 }
 
 }  // namespace viewer

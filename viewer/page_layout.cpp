@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <utility>
 
 #include "viewer/paper_units.hpp"
 
@@ -43,6 +43,11 @@ Page blank_strip(const StripGeometry& strip, double height)
     return page;
 }
 
+double page_length(const StripGeometry& strip)
+{
+    return strip.labels_per_page * strip.pitch;
+}
+
 // The strip is cut after the last label that holds text.
 double last_page_height(const std::vector<PlacedText>& texts, const StripGeometry& strip)
 {
@@ -63,58 +68,100 @@ void widen_to_text(Page& page)
 
 }  // namespace
 
+SheetLayout::SheetLayout(const SheetGeometry& sheet, int first_place)
+    : sheet_(sheet),
+      first_place_(std::clamp(first_place, 0, sheet.labels_per_sheet() - 1)),
+      page_(blank_sheet(sheet))
+{
+    for (int place = 0; place < first_place_; ++place) {
+        page_.used_labels.push_back(sheet_.label_frame(place));
+    }
+}
+
+void SheetLayout::add(TextRun run, bool starts_label, std::int64_t label_top, PageSink& done)
+{
+    if (starts_label) {
+        const int place = first_place_ + labels_++;
+        const int per_sheet = sheet_.labels_per_sheet();
+        if (place / per_sheet != page_number_) {
+            done.take(std::exchange(page_, blank_sheet(sheet_)));
+            page_number_ = place / per_sheet;
+        }
+        frame_ = sheet_.label_frame(place % per_sheet);
+        label_top_ = label_top;
+    }
+    const double top = frame_.top + print_inset_top + paper_inches(run.paper - label_top_);
+    page_.texts.push_back(placed(std::move(run), frame_.left + print_inset_left, top));
+}
+
+void SheetLayout::finish(PageSink& done)
+{
+    done.take(std::move(page_));
+}
+
+StripLayout::StripLayout(const StripGeometry& strip) : strip_(strip) {}
+
+// The paper only moves forward, so the pages come in order.
+void StripLayout::add(TextRun run, PageSink& done)
+{
+    if (!origin_) {
+        origin_ = run.paper;
+    }
+    const double down = print_inset_top + paper_inches(run.paper - *origin_);
+    const auto number = static_cast<std::int64_t>(std::floor(down / page_length(strip_)));
+    if (number != page_number_) {
+        if (page_number_ >= 0) {
+            hand_on(std::exchange(page_, Page{}), done);
+        }
+        page_ = blank_strip(strip_, page_length(strip_));
+        page_number_ = number;
+    }
+    const double page_top = static_cast<double>(number) * page_length(strip_);
+    page_.texts.push_back(placed(std::move(run), strip_.margin + print_inset_left, down - page_top));
+}
+
+void StripLayout::finish(PageSink& done)
+{
+    if (page_number_ < 0) {
+        done.take(blank_strip(strip_, strip_.pitch));
+        return;
+    }
+    Page last = blank_strip(strip_, last_page_height(page_.texts, strip_));
+    last.texts = std::move(page_.texts);
+    hand_on(std::move(last), done);
+}
+
+void StripLayout::hand_on(Page page, PageSink& done) const
+{
+    widen_to_text(page);
+    done.take(std::move(page));
+}
+
 std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet, int first_place)
 {
-    const auto per_sheet = static_cast<std::size_t>(sheet.labels_per_sheet());
-    const auto first = static_cast<std::size_t>(std::clamp(first_place, 0, sheet.labels_per_sheet() - 1));
-    const std::size_t sheets = std::max<std::size_t>(1, (first + labels.size() + per_sheet - 1) / per_sheet);
-    std::vector<Page> pages(sheets, blank_sheet(sheet));
-    for (std::size_t place = 0; place < first; ++place) {
-        pages.front().used_labels.push_back(sheet.label_frame(static_cast<int>(place)));
-    }
-    for (std::size_t index = 0; index < labels.size(); ++index) {
-        const std::size_t place = first + index;
-        const Frame frame = sheet.label_frame(static_cast<int>(place % per_sheet));
-        auto& page = pages[place / per_sheet];
-        auto& label = labels[index];
+    PageCollector pages;
+    SheetLayout layout(sheet, first_place);
+    for (auto& label : labels) {
+        bool first = true;
         for (auto& run : label.runs) {
-            const double top = frame.top + print_inset_top + paper_inches(run.paper - label.top);
-            page.texts.push_back(placed(std::move(run), frame.left + print_inset_left, top));
+            layout.add(std::move(run), std::exchange(first, false), label.top, pages);
         }
     }
-    return pages;
+    layout.finish(pages);
+    return std::move(pages.pages);
 }
 
 std::vector<Page> lay_out_on_strip(std::vector<PrintedLabel> labels, const StripGeometry& strip)
 {
-    const double page_length = strip.labels_per_page * strip.pitch;
-    if (labels.empty()) {
-        return {blank_strip(strip, strip.pitch)};
-    }
-    const std::int64_t origin = labels.front().top;
-    // The paper only moves forward, so the pages come in order; a stretch of
-    // strip without text makes no page.
-    std::vector<Page> pages;
-    std::int64_t page_number = -1;
+    PageCollector pages;
+    StripLayout layout(strip);
     for (auto& label : labels) {
         for (auto& run : label.runs) {
-            const double down = print_inset_top + paper_inches(run.paper - origin);
-            const auto number = static_cast<std::int64_t>(std::floor(down / page_length));
-            if (number != page_number) {
-                pages.push_back(blank_strip(strip, page_length));
-                page_number = number;
-            }
-            const double page_top = static_cast<double>(number) * page_length;
-            pages.back().texts.push_back(placed(std::move(run), strip.margin + print_inset_left, down - page_top));
+            layout.add(std::move(run), pages);
         }
     }
-    auto last_texts = std::move(pages.back().texts);
-    pages.back() = blank_strip(strip, last_page_height(last_texts, strip));
-    pages.back().texts = std::move(last_texts);
-    for (auto& page : pages) {
-        widen_to_text(page);
-    }
-    return pages;
+    layout.finish(pages);
+    return std::move(pages.pages);
 }
 
 std::vector<Page> lay_out(std::vector<PrintedLabel> labels, const LabelStock& stock, int start)

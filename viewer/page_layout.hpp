@@ -4,8 +4,12 @@
 // printed, and the label outlines follow every label pitch from the first
 // title on, so a stream that moves the paper by more or less than the pitch
 // shows it creeping across the labels as it would on the printer.
+//
+// The layouts take the runs one at a time and hand on each page as soon as
+// no later run can land on it, so that only the page being filled is held.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +42,53 @@ struct Page {
     std::optional<double> strip_width;  // continuous: the backing, with tractor holes down its edges
 };
 
+// Where the pages go as they are completed, in order.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void take(Page page) = 0;
+};
+
+// Labels on sheets: label n of the stream on place first_place + n - 1,
+// across and then down, and on to the next sheet when one is full.
+class SheetLayout {
+public:
+    SheetLayout(const SheetGeometry& sheet, int first_place);
+
+    void add(TextRun run, bool starts_label, std::int64_t label_top, PageSink& done);
+    // Hands on the sheet being filled; a stream without labels gets one
+    // blank sheet.
+    void finish(PageSink& done);
+
+private:
+    SheetGeometry sheet_;
+    int first_place_;
+    int labels_ = 0;
+    Page page_;
+    int page_number_ = 0;
+    Frame frame_;  // of the current label
+    std::int64_t label_top_ = 0;
+};
+
+// Labels on the continuous strip: pages of `labels_per_page` label pitches
+// from the first title on; a stretch of strip without text makes no page,
+// and the strip is cut after the last label that holds text.
+class StripLayout {
+public:
+    explicit StripLayout(const StripGeometry& strip);
+
+    void add(TextRun run, PageSink& done);
+    void finish(PageSink& done);
+
+private:
+    void hand_on(Page page, PageSink& done) const;
+
+    StripGeometry strip_;
+    std::optional<std::int64_t> origin_;  // the paper position of the first title
+    std::int64_t page_number_ = -1;
+    Page page_;
+};
+
 [[nodiscard]] std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet,
                                                   int first_place);
 [[nodiscard]] std::vector<Page> lay_out_on_strip(std::vector<PrintedLabel> labels, const StripGeometry& strip);
@@ -45,5 +96,12 @@ struct Page {
 // `start` counts from 1: the place on the first sheet that the first label
 // goes to. The strip ignores it.
 [[nodiscard]] std::vector<Page> lay_out(std::vector<PrintedLabel> labels, const LabelStock& stock, int start);
+
+// A sink that keeps every page it is given.
+class PageCollector final : public PageSink {
+public:
+    void take(Page page) override { pages.push_back(std::move(page)); }
+    std::vector<Page> pages;
+};
 
 }  // namespace viewer

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] const PrinterState& state() const { return state_; }
     // The runs printed so far, in the order the head printed them.
     [[nodiscard]] const std::vector<TextRun>& printed() const { return printed_; }
-    [[nodiscard]] std::vector<TextRun> take_printed() { return std::move(printed_); }
+    [[nodiscard]] std::vector<TextRun> take_printed() { return std::exchange(printed_, {}); }
     // The characters of the current line that are not printed yet.
     [[nodiscard]] const std::vector<TextRun>& line_buffer() const { return buffer_; }
 

@@ -1,29 +1,84 @@
 #include "viewer/stream_rendering.hpp"
 
-#include "viewer/command_set_guess.hpp"
-#include "viewer/label_split.hpp"
+#include <memory>
+
 #include "viewer/output_format.hpp"
 #include "viewer/page_files.hpp"
-#include "viewer/stream_interpreter.hpp"
 
 namespace viewer {
+namespace {
+
+// Lays the source out into the sink that `start_pass` makes fresh for each
+// pass over it, until a pass ends without the stream contradicting a
+// choice, the reading fails, or `stopped` says the sink has had enough.
+template <typename StartPass, typename Stopped>
+void lay_out_source(StreamSource& source, const RenderSettings& settings, StartPass start_pass, Stopped stopped)
+{
+    LayoutChoices choices = LayoutChoices::first(settings);
+    for (;;) {
+        PageSink& sink = start_pass();
+        StreamLayout layout(settings, choices);
+        source.rewind();
+        for (auto block = source.next(); !block.empty(); block = source.next()) {
+            layout.feed(block, sink);
+            if (layout.contradicted() || stopped()) {
+                break;
+            }
+        }
+        if (source.problem() || stopped()) {
+            return;
+        }
+        layout.finish(sink);
+        if (!layout.contradicted()) {
+            return;
+        }
+        choices = layout.choices();
+    }
+}
+
+}  // namespace
 
 std::vector<Page> pages_of(std::span<const std::uint8_t> stream, const RenderSettings& settings)
 {
-    const CommandSet set = settings.command_set ? *settings.command_set : guess_command_set(stream);
-    const LabelStock& stock = settings.stock != nullptr ? *settings.stock : *find_label_stock(continuous_stock_name);
-    return lay_out(split_labels(interpret(set, stream)), stock, settings.start);
+    MemoryStream source(stream);
+    PageCollector collected;
+    lay_out_source(
+        source, settings,
+        [&]() -> PageSink& {
+            collected.pages.clear();
+            return collected;
+        },
+        [] { return false; });
+    return std::move(collected.pages);
 }
 
 std::optional<std::string> render_stream(std::span<const std::uint8_t> stream, const RenderSettings& settings,
+                                         const std::filesystem::path& output)
+{
+    MemoryStream source(stream);
+    return render_source(source, settings, output);
+}
+
+std::optional<std::string> render_source(StreamSource& source, const RenderSettings& settings,
                                          const std::filesystem::path& output)
 {
     const auto format = output_format_of(output);
     if (!format) {
         return "cannot tell the format of '" + output.string() + "': name it .pdf, .png or .svg";
     }
-    const auto pages = pages_of(stream, settings);
-    return write_pages(pages, output, *format);
+    std::unique_ptr<PageWriter> writer;
+    lay_out_source(
+        source, settings,
+        [&]() -> PageSink& {
+            writer.reset();  // a PDF of a void pass is removed before the next one starts
+            writer = open_page_writer(output, *format);
+            return *writer;
+        },
+        [&] { return writer->problem().has_value(); });
+    if (source.problem()) {
+        return source.problem();
+    }
+    return writer->close();
 }
 
 }  // namespace viewer

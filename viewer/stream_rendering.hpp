@@ -1,5 +1,5 @@
 // A whole printer stream rendered: decoded, split into labels, put on the
-// stock and written out.
+// stock and written out, page by page as the stream is read.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "viewer/command_set.hpp"
-#include "viewer/label_stock.hpp"
 #include "viewer/page_layout.hpp"
+#include "viewer/stream_input.hpp"
+#include "viewer/stream_layout.hpp"
 
 namespace viewer {
-
-struct RenderSettings {
-    std::optional<CommandSet> command_set = CommandSet::epson;  // none: told from the stream
-    const LabelStock* stock = nullptr;                          // none: the continuous strip
-    int start = 1;  // the place on the first sheet for the first label
-};
 
 [[nodiscard]] std::vector<Page> pages_of(std::span<const std::uint8_t> stream, const RenderSettings& settings);
 
@@ -27,6 +21,8 @@ struct RenderSettings {
 // if any.
 [[nodiscard]] std::optional<std::string> render_stream(std::span<const std::uint8_t> stream,
                                                        const RenderSettings& settings,
+                                                       const std::filesystem::path& output);
+[[nodiscard]] std::optional<std::string> render_source(StreamSource& source, const RenderSettings& settings,
                                                        const std::filesystem::path& output);
 
 }  // namespace viewer

@@ -15,12 +15,13 @@ int fail(std::ostream& err, const std::string& message)
     return tagview_failed;
 }
 
-std::variant<StreamBytes, std::string> read_input(const TagviewCommand& command, std::istream& standard_input)
+std::variant<std::unique_ptr<StreamSource>, std::string> open_input(const TagviewCommand& command,
+                                                                    std::istream& standard_input)
 {
     if (command.input == standard_input_name) {
-        return read_stream(standard_input, "standard input");
+        return open_stream(standard_input, "standard input");
     }
-    return read_stream_file(command.input);
+    return open_stream_file(command.input);
 }
 
 }  // namespace
@@ -41,12 +42,12 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
         out << "tagview (Disk Tagscriber) " << TAGSCR_VERSION << '\n';
         return 0;
     }
-    const auto stream = read_input(command, standard_input);
-    if (const auto* problem = std::get_if<std::string>(&stream)) {
+    auto input = open_input(command, standard_input);
+    if (const auto* problem = std::get_if<std::string>(&input)) {
         return fail(err, *problem);
     }
     const RenderSettings settings{command.command_set, command.stock, command.start};
-    if (const auto problem = render_stream(std::get<StreamBytes>(stream), settings, command.output)) {
+    if (const auto problem = render_source(*std::get<0>(input), settings, command.output)) {
         return fail(err, *problem);
     }
     return 0;

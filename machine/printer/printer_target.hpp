@@ -2,6 +2,8 @@
 //   |COMMAND   a print command run through /bin/sh for each label, which gets
 //              the label on its standard input (`|lp -d NAME -o raw`),
 //              run in the start folder;
+//   NAME.pdf   (or .png, .svg) the labels drawn as a picture after each
+//              label, the stream kept in NAME.pdf.prn (picture_printer_port);
 //   a path     a printer device or a FIFO, written raw, or else a file that
 //              collects the printout. A relative path is taken from the start
 //              folder. What the path names is looked at when the port opens,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/rendering_printer_port.hpp"
+#include "machine/printer/picture_printer_port.hpp"
 
 namespace {
 
@@ -93,9 +93,9 @@ TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)
     // The picture target's line names each ending that the printer port draws.
     EXPECT_EQ(lines_naming(help, "NAME.pdf|.png|.svg"), 1);
     for (const std::string ending : {".pdf", ".png", ".svg"}) {
-        EXPECT_TRUE(viewer::names_rendering("labels" + ending)) << ending;
+        EXPECT_TRUE(machine::names_picture("labels" + ending)) << ending;
     }
-    EXPECT_FALSE(viewer::names_rendering("labels.prn"));
+    EXPECT_FALSE(machine::names_picture("labels.prn"));
 }
 
 TEST(LabelCommandLine, HelpFitsAnEightyColumnTerminalWithTheKeysOnOneLine)

@@ -1,5 +1,6 @@
 // The same label through each kind of printer target of the built program:
-// a file, a FIFO standing in for a printer device, and a print queue command.
+// a file, a FIFO standing in for a printer device, a print queue command,
+// and a picture drawn by the helper found beside the program.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,8 +9,10 @@
 
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
+#include "viewer/stream_rendering.hpp"
 
 namespace {
 
@@ -66,6 +69,22 @@ TEST_F(PrinterTargets, FileDeviceAndQueueGetTheSameBytes)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(file_bytes(folder.path() / "device.prn"), from_file);
+}
+
+TEST_F(PrinterTargets, APictureShowsWhatTagviewDrawsFromTheKeptStream)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    label_with("labels.pdf");
+    const std::string kept = file_bytes(folder.path() / "labels.pdf.prn");
+    EXPECT_NE(kept.find("\x1b" "0SEVEN FILES\r\n"), std::string::npos);
+    const std::vector<std::uint8_t> stream(kept.begin(), kept.end());
+    const viewer::RenderSettings told_from_the_stream{std::nullopt, nullptr, 1};
+    ASSERT_FALSE(viewer::render_stream(stream, told_from_the_stream, folder.path() / "tagview.pdf"));
+    const std::string pages = test_kit::pages_as_text(folder.path() / "labels.pdf");
+    EXPECT_NE(pages.find(">SEVEN<"), std::string::npos) << pages;
+    EXPECT_EQ(pages, test_kit::pages_as_text(folder.path() / "tagview.pdf"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Any byte stream, decoded under both command sets, split into labels and
 // laid out on the strip and on a sheet. Besides the sanitizers' findings it
 // stops on a broken promise of the decoder: bytes fed in two pieces print
-// what they print in one, the head stays on the print line and the paper
-// only moves forward.
+// what they print in one, the head stays on the print line, the paper only
+// moves forward, and the layout fed as the bytes come hands on the pages of
+// the whole stream laid out at once.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,7 @@
 #include "viewer/label_stock.hpp"
 #include "viewer/page_layout.hpp"
 #include "viewer/stream_interpreter.hpp"
+#include "viewer/stream_layout.hpp"
 
 namespace {
 
@@ -52,6 +54,32 @@ void lay_out_everywhere(const std::vector<viewer::TextRun>& runs, int start)
     }
 }
 
+// Unless the stream turns the strip into one of 3.5-inch labels, which
+// makes the layout ask to start again.
+void lay_out_as_it_comes(viewer::CommandSet set, std::span<const std::uint8_t> stream,
+                         const std::vector<viewer::TextRun>& runs)
+{
+    for (const auto& stock : viewer::label_stocks()) {
+        const viewer::RenderSettings settings{set, &stock, 1};
+        viewer::StreamLayout layout(settings, viewer::LayoutChoices::first(settings));
+        viewer::PageCollector pages;
+        const std::size_t half = stream.size() / 2;
+        layout.feed(stream.first(half), pages);
+        layout.feed(stream.subspan(half), pages);
+        layout.finish(pages);
+        if (layout.contradicted()) {
+            require(!stock.sheet && layout.choices().strip_size == viewer::LabelSize::three_and_a_half);
+            continue;
+        }
+        const auto whole = viewer::lay_out(viewer::split_labels(runs), stock, 1);
+        require(pages.pages.size() == whole.size());
+        for (std::size_t page = 0; page < whole.size(); ++page) {
+            require(pages.pages[page].texts.size() == whole[page].texts.size());
+            require(pages.pages[page].height == whole[page].height);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -63,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_runs(runs);
         require(in_two_pieces(set, stream) == runs);
         lay_out_everywhere(runs, size > 0 ? data[0] : 0);
+        lay_out_as_it_comes(set, stream, runs);
     }
     return 0;
 }

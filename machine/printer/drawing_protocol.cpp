@@ -1,0 +1,85 @@
+#include "machine/printer/drawing_protocol.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace machine::drawing_protocol {
+namespace {
+
+// Longer than any header the port writes: "D " and a size_t.
+constexpr std::size_t longest_header = 24;
+
+}  // namespace
+
+std::string data_header(std::size_t count)
+{
+    return "D " + std::to_string(count) + "\n";
+}
+
+std::string failed_reply(std::string_view problem)
+{
+    std::string line = "fail ";
+    for (const char c : problem) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += byte < 32 || byte == 127 ? '?' : c;
+    }
+    return line + "\n";
+}
+
+Reply read_reply(std::string_view line)
+{
+    if (line == done_reply.substr(0, done_reply.size() - 1)) {
+        return {Reply::Kind::done, {}};
+    }
+    if (line == busy_reply.substr(0, busy_reply.size() - 1)) {
+        return {Reply::Kind::busy, {}};
+    }
+    if (line.starts_with("fail ")) {
+        return {Reply::Kind::failed, std::string(line.substr(5))};
+    }
+    return {Reply::Kind::garbled, {}};
+}
+
+bool FrameReader::take(std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty() && !garbled_) {
+        if (data_left_ > 0) {
+            const std::size_t count = std::min(data_left_, bytes.size());
+            handlers_.data(bytes.first(count));
+            data_left_ -= count;
+            bytes = bytes.subspan(count);
+            continue;
+        }
+        garbled_ = !take_header_byte(bytes.front());
+        bytes = bytes.subspan(1);
+    }
+    return !garbled_;
+}
+
+bool FrameReader::take_header_byte(std::uint8_t byte)
+{
+    if (byte != '\n') {
+        header_ += static_cast<char>(byte);
+        return header_.size() <= longest_header;
+    }
+    const std::string header = std::exchange(header_, {});
+    if (header == "E") {
+        handlers_.end_of_label();
+        return true;
+    }
+    if (!header.starts_with("D ")) {
+        return false;
+    }
+    std::size_t count = 0;
+    const char* first = header.data() + 2;
+    const char* last = header.data() + header.size();
+    const auto [end, problem] = std::from_chars(first, last, count);
+    if (problem != std::errc{} || end != last || first == last) {
+        return false;
+    }
+    data_left_ = count;
+    return true;
+}
+
+}  // namespace machine::drawing_protocol

@@ -1,0 +1,66 @@
+// The frames of the drawing protocol taken apart however the bytes are cut
+// up on the way, and the helper's answers read.
+#include "machine/printer/drawing_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace protocol = machine::drawing_protocol;
+
+// What the reader saw: data as it is, each end of a label as '|'.
+std::string read_in_pieces(const std::string& input, std::size_t piece, bool& understood)
+{
+    std::string seen;
+    protocol::FrameReader reader({
+        [&](std::span<const std::uint8_t> bytes) { seen.append(bytes.begin(), bytes.end()); },
+        [&] { seen += '|'; },
+    });
+    understood = true;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        const auto part = input.substr(at, piece);
+        understood = reader.take({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}) && understood;
+    }
+    return seen;
+}
+
+TEST(DrawingProtocol, FramesComeThroughInPiecesOfAnySize)
+{
+    const std::string data = std::string("E\nD 3\n\x00\n", 9) + "\xff";
+    const std::string input = protocol::data_header(data.size()) + data + std::string(protocol::end_of_label) +
+                              protocol::data_header(0) + std::string(protocol::end_of_label);
+    for (std::size_t piece = 1; piece <= input.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        bool understood = false;
+        EXPECT_EQ(read_in_pieces(input, piece, understood), data + "||");
+        EXPECT_TRUE(understood);
+    }
+}
+
+TEST(DrawingProtocol, AnUnknownFrameStopsTheReading)
+{
+    for (const std::string& input :
+         std::vector<std::string>{"X\n", "D\n", "D 1x\n", "D -1\n", "E \n", std::string(40, 'D')}) {
+        SCOPED_TRACE(input);
+        bool understood = true;
+        EXPECT_EQ(read_in_pieces(input + "E\n", input.size() + 2, understood), "");
+        EXPECT_FALSE(understood);
+    }
+}
+
+TEST(DrawingProtocol, AnswersAreOneLineEach)
+{
+    using Kind = protocol::Reply::Kind;
+    EXPECT_EQ(protocol::read_reply("ok").kind, Kind::done);
+    EXPECT_EQ(protocol::read_reply("busy").kind, Kind::busy);
+    EXPECT_EQ(protocol::read_reply("okay").kind, Kind::garbled);
+    const auto failed = protocol::read_reply("fail cannot write 'x.pdf': Disk quota exceeded");
+    EXPECT_EQ(failed.kind, Kind::failed);
+    EXPECT_EQ(failed.problem, "cannot write 'x.pdf': Disk quota exceeded");
+    EXPECT_EQ(protocol::failed_reply("two\nlines\x1b"), "fail two?lines?\n");
+}
+
+}  // namespace

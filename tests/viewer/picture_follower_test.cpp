@@ -1,0 +1,158 @@
+// The picture target's drawing, label by label: after each label the
+// picture shows the same pages as tagview draws from the whole stream so
+// far, also when the stream makes the layout start again (a command set
+// told late, a 3.5-inch label on a strip of 5.25-inch ones) and when the
+// picture was removed between labels.
+#include "viewer/picture_follower.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/pdf_text.hpp"
+#include "viewer/output_format.hpp"
+#include "viewer/stream_rendering.hpp"
+
+namespace {
+
+using viewer::CommandSet;
+using test_kit::Disk;
+
+std::string file_text(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct FollowCase {
+    const char* name;
+    const char* output;
+    const char* stock;  // nullptr: the continuous strip
+    std::optional<CommandSet> kind;  // none: told from the stream
+    int start;
+    std::vector<std::string> labels;
+};
+
+void PrintTo(const FollowCase& each, std::ostream* os)
+{
+    *os << each.name;
+}
+
+std::vector<std::string> numbered(int count, bool small, CommandSet set)
+{
+    std::vector<std::string> labels;
+    for (int n = 1; n <= count; ++n) {
+        const Disk disk{.name = "DISK " + std::to_string(n), .entries = 4 * n};
+        labels.push_back(small ? test_kit::label_35(set, disk) : test_kit::label_525(set, disk));
+    }
+    return labels;
+}
+
+std::vector<std::string> then(std::vector<std::string> labels, const std::vector<std::string>& more)
+{
+    labels.insert(labels.end(), more.begin(), more.end());
+    return labels;
+}
+
+class FollowedPicture : public ::testing::TestWithParam<FollowCase> {
+protected:
+    void SetUp() override
+    {
+        if (viewer::output_format_of(GetParam().output) == viewer::OutputFormat::pdf &&
+            !test_kit::have_poppler_utils()) {
+            GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+        }
+        std::filesystem::create_directory(drawn);
+        std::filesystem::create_directory(expected);
+    }
+
+    [[nodiscard]] viewer::RenderSettings settings() const
+    {
+        const auto& param = GetParam();
+        const viewer::LabelStock* stock = param.stock != nullptr ? viewer::find_label_stock(param.stock) : nullptr;
+        return viewer::RenderSettings{param.kind, stock, param.start};
+    }
+
+    // What tagview draws from `stream`, page by page, beside the picture.
+    void expect_same_pages(const std::string& stream)
+    {
+        const auto output = std::filesystem::path(GetParam().output);
+        const auto problem =
+            viewer::render_stream(test_kit::bytes_of(stream), settings(), expected / output);
+        ASSERT_FALSE(problem) << *problem;
+        if (viewer::output_format_of(output) == viewer::OutputFormat::pdf) {
+            EXPECT_EQ(test_kit::pages_as_text(drawn / output), test_kit::pages_as_text(expected / output));
+            return;
+        }
+        for (std::size_t page = 0; std::filesystem::exists(viewer::page_file(expected / output, page)); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            EXPECT_EQ(file_text(viewer::page_file(drawn / output, page)),
+                      file_text(viewer::page_file(expected / output, page)));
+        }
+    }
+
+    test_kit::TempFolder folder;
+    std::filesystem::path drawn = folder / "drawn";
+    std::filesystem::path expected = folder / "expected";
+};
+
+TEST_P(FollowedPicture, ShowsWhatTagviewDrawsAfterEveryLabel)
+{
+    const auto output = drawn / GetParam().output;
+    viewer::PictureFollower follower(settings(), output, *viewer::output_format_of(output), nullptr);
+    std::string stream;
+    for (std::size_t label = 0; label < GetParam().labels.size(); ++label) {
+        SCOPED_TRACE("after label " + std::to_string(label + 1));
+        stream += GetParam().labels[label];
+        follower.add(test_kit::bytes_of(GetParam().labels[label]));
+        const auto problem = follower.show();
+        ASSERT_FALSE(problem) << *problem;
+        expect_same_pages(stream);
+    }
+}
+
+const auto kind_told = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FollowedPicture,
+    ::testing::Values(
+        FollowCase{"pdf_of_three_strip_pages", "labels.pdf", nullptr, kind_told, 1,
+                   numbered(13, false, CommandSet::epson)},
+        FollowCase{"png_of_3_5_inch_labels_from_the_ibm_set", "strip.png", nullptr, kind_told, 1,
+                   numbered(7, true, CommandSet::ibm)},
+        FollowCase{"a_3_5_inch_label_turns_the_strip", "mixed.pdf", nullptr, kind_told, 1,
+                   then(numbered(7, false, CommandSet::epson), numbered(2, true, CommandSet::epson))},
+        FollowCase{"the_ibm_set_told_after_a_label_without_its_commands", "late.pdf", nullptr, kind_told, 1,
+                   then({"\x1b" "E" "PLAIN TITLE\r\nplain line\r\n\x1b@\r\n"}, numbered(2, false, CommandSet::ibm))},
+        FollowCase{"sheets_from_place_4", "sheet.pdf", "letter-35", CommandSet::epson, 4,
+                   numbered(8, true, CommandSet::epson)},
+        FollowCase{"png_sheets", "sheet.png", "a4-525", CommandSet::ibm, 13, numbered(4, false, CommandSet::ibm)}),
+    [](const auto& each) { return std::string(each.param.name); });
+
+TEST(FollowedPictureFile, RemovedBetweenLabelsIsDrawnWholeAgain)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    test_kit::TempFolder folder;
+    const viewer::RenderSettings settings{std::nullopt, nullptr, 1};
+    const auto output = folder / "labels.pdf";
+    viewer::PictureFollower follower(settings, output, viewer::OutputFormat::pdf, nullptr);
+    std::string stream;
+    for (const auto& label : numbered(8, false, CommandSet::epson)) {
+        std::filesystem::remove(output);
+        stream += label;
+        follower.add(test_kit::bytes_of(label));
+        ASSERT_FALSE(follower.show());
+    }
+    ASSERT_FALSE(viewer::render_stream(test_kit::bytes_of(stream), settings, folder / "expected.pdf"));
+    EXPECT_EQ(test_kit::pages_as_text(output), test_kit::pages_as_text(folder / "expected.pdf"));
+}
+
+}  // namespace

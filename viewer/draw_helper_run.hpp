@@ -1,0 +1,20 @@
+// The program tagscr-draw: the drawing helper of the label programs'
+// picture target. It takes tagview's options, with "-" for the input:
+//
+//   tagscr-draw [--kind epson|ibm|auto] [--stock NAME] [--start N] - -o OUTPUT
+//
+// and reads the printer stream in the frames of the drawing protocol
+// (machine/printer/drawing_protocol.hpp) on its standard input, answering
+// on its standard output after each label. It ends with status 0 when its
+// input ends, 2 for a bad command line or a frame it does not know;
+// --version and --help answer on the output and end.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace viewer {
+
+int run_draw_helper(std::span<const std::string_view> args, int input, int output);
+
+}  // namespace viewer

@@ -1,0 +1,38 @@
+// The objects of a one-page PDF as cairo writes it (PDF 1.4, a classic
+// cross-reference table), taken apart so that its page can be added to
+// another PDF under other object numbers. This reads what cairo wrote and
+// nothing else: anything not as expected makes it give up, never guess.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer {
+
+// An indirect object: its number and what stands between "N 0 obj" and
+// "endobj".
+struct PdfObject {
+    int number = 0;
+    std::string_view body;
+};
+
+struct OnePagePdf {
+    // In the order of the file, without the catalogue, the page tree and the
+    // document information, which the joined PDF makes its own.
+    std::vector<PdfObject> objects;
+    int page = 0;       // the page object
+    int page_tree = 0;  // what the page's /Parent refers to
+};
+
+// The objects of `pdf`, which must outlive the result; nothing when it is
+// not a one-page PDF with a cross-reference table.
+[[nodiscard]] std::optional<OnePagePdf> take_apart(std::string_view pdf);
+
+// `body` with the object number of every reference ("N 0 R") replaced by
+// renumber(N); the data of a stream is left as it is.
+[[nodiscard]] std::string renumbered(std::string_view body, const std::function<int(int)>& renumber);
+
+}  // namespace viewer
