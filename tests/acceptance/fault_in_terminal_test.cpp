@@ -285,6 +285,20 @@ const FaultCase fault_cases[] = {
          return d.user.hand_over(d.start);
      },
      5s, "DSET: Permission denied"},
+    // A DSET without write permission for its owner is a read-only file,
+    // for root too: setup leaves it as it is.
+    {"SetupOverAReadOnlyDset", "tagscrsl", Needs::nothing, Stage::setup_writes, "",
+     [](FaultDesk& d) {
+         using fs::perms;
+         d.mode = std::make_unique<test_kit::ModeChange>(d.start / "DSET",
+                                                         perms::owner_read | perms::group_read | perms::others_read);
+         return true;
+     },
+     [](FaultDesk& d) {
+         d.mode->reset();
+         return true;
+     },
+     5s, "DSET: Permission denied"},
     {"SetupOnAFullDisk", "tagscr21", Needs::mounting, Stage::setup_writes, "Disk is full",
      [](FaultDesk& d) {
          if (!mount_tmpfs(d.tmpfs, d.start)) {

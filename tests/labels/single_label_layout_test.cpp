@@ -25,7 +25,17 @@ struct Bench35 : label_testing::LabelBench {
 };
 
 // A disk of seven entries, the label of both command sets byte for byte.
-class SevenEntries35 : public ::testing::Test {
+const std::string first_three = "AUTOEXECBAT   COMMAND COM   CONFIG  SYS   ";
+const std::string next_three = "README  TXT   GAMES         LETTER  DOC   ";
+const std::string seventh = "BUDGET  WK1   ";
+
+struct WorkedExample {
+    const char* name;
+    PrinterVariant variant;
+    std::string printed;
+};
+
+class WorkedExamples35 : public ::testing::TestWithParam<WorkedExample> {
 protected:
     void SetUp() override
     {
@@ -34,47 +44,41 @@ protected:
         bench.disk_of(7);
     }
 
-    void print(PrinterVariant variant) { labels::print_label_35(bench.run, variant); }
-
     Bench35 bench;
-    const std::string first_three = "AUTOEXECBAT   COMMAND COM   CONFIG  SYS   ";
-    const std::string next_three = "README  TXT   GAMES         LETTER  DOC   ";
-    const std::string seventh = "BUDGET  WK1   ";
 };
 
-TEST_F(SevenEntries35, IbmLabel)
+TEST_P(WorkedExamples35, LabelByteForByte)
 {
-    print(PrinterVariant::ibm);
-    const std::string expected = "\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                                 "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" +
-                                 "\x1b\x32" + first_three + "\r\n" +
-                                 next_three + "\r\n" +
-                                 seventh + "\r\n" +
-                                 line_ends(27) +
-                                 dashes + "\r\n" +
-                                 " 1457664  Free. Library of J. SMITH\r\n" +
-                                 "\x0d\x0a" + line_ends(5) + "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18\x0d\x0a";
-    EXPECT_EQ(bench.m.printed(), expected);
+    labels::print_label_35(bench.run, GetParam().variant);
+    EXPECT_EQ(bench.m.printed(), GetParam().printed);
     EXPECT_EQ(bench.run.work_count, 6);
     EXPECT_EQ(bench.m.printer.jobs_ended, 1u);
 }
 
-TEST_F(SevenEntries35, EpsonLabel)
-{
-    print(PrinterVariant::epson);
-    const std::string expected = "\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                                 "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" +
-                                 first_three + "\r\n" +
-                                 next_three + "\r\n" +
-                                 seventh + "\r\n" +
-                                 line_ends(27) +
-                                 dashes + "\r\n" +
-                                 " 1457664 Free Lib. of J. SMITH\r\n" +
-                                 "\x0d\x0a" + line_ends(5) + "\x1b\x40\x0d\x0a";
-    EXPECT_EQ(bench.m.printed(), expected);
-    EXPECT_EQ(bench.run.work_count, 6);
-    EXPECT_EQ(bench.m.printer.jobs_ended, 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    BothKinds, WorkedExamples35,
+    ::testing::Values(
+        WorkedExample{"Ibm", PrinterVariant::ibm,
+                      "\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
+                          "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" +
+                          "\x1b\x32" + first_three + "\r\n" +
+                          next_three + "\r\n" +
+                          seventh + "\r\n" +
+                          line_ends(27) +
+                          dashes + "\r\n" +
+                          " 1457664  Free. Library of J. SMITH\r\n" +
+                          "\x0d\x0a" + line_ends(5) + "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18\x0d\x0a"},
+        WorkedExample{"Epson", PrinterVariant::epson,
+                      "\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
+                          "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" +
+                          first_three + "\r\n" +
+                          next_three + "\r\n" +
+                          seventh + "\r\n" +
+                          line_ends(27) +
+                          dashes + "\r\n" +
+                          " 1457664 Free Lib. of J. SMITH\r\n" +
+                          "\x0d\x0a" + line_ends(5) + "\x1b\x40\x0d\x0a"}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 // The shape of the label for entry counts at every boundary.
 

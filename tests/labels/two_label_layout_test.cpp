@@ -29,6 +29,9 @@ protected:
 };
 
 // A disk of seven entries, the label of both command sets byte for byte.
+const std::string first_five = "AUTOEXECBAT  COMMAND COM  CONFIG  SYS  README  TXT  GAMES        ";
+const std::string last_two = "LETTER  DOC  BUDGET  WK1  ";
+
 class SevenEntries : public TwoLabelLayout {
 protected:
     void SetUp() override
@@ -37,44 +40,48 @@ protected:
                      "LETTER  DOC  ", "BUDGET  WK1  "});
         bench.disk_of(7);
     }
-
-    const std::string first_five = "AUTOEXECBAT  COMMAND COM  CONFIG  SYS  README  TXT  GAMES        ";
-    const std::string last_two = "LETTER  DOC  BUDGET  WK1  ";
 };
 
-TEST_F(SevenEntries, IbmLabel)
+struct WorkedExample {
+    const char* name;
+    PrinterVariant variant;
+    std::string printed;
+};
+
+class WorkedExamples : public SevenEntries, public ::testing::WithParamInterface<WorkedExample> {};
+
+TEST_P(WorkedExamples, LabelByteForByte)
 {
-    print(PrinterVariant::ibm);
-    const std::string expected = "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                                 "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" +
-                                 "\x1b\x32" + first_five + "\r\n" +
-                                 last_two + "\r\n" +
-                                 line_ends(9) +
-                                 dashes + "\r\n" +
-                                 "03-15-1988 362496  Bytes free Library of J. SMITH\r\n" +
-                                 line_ends(4) +
-                                 "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12" "\x1b\x30\x18\x0d\x0a";
-    EXPECT_EQ(bench.m.printed(), expected);
+    print(GetParam().variant);
+    EXPECT_EQ(bench.m.printed(), GetParam().printed);
     EXPECT_EQ(bench.run.work_count, 5);
     EXPECT_EQ(bench.m.printer.jobs_ended, 1u);
 }
 
-TEST_F(SevenEntries, EpsonLabel)
-{
-    print(PrinterVariant::epson);
-    const std::string expected = "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                                 "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" +
-                                 first_five + "\r\n" +
-                                 last_two + "\r\n" +
-                                 line_ends(9) +
-                                 dashes + "\r\n" +
-                                 "03-15-1988   362496 Bytes Free    Library of J. SMITH\r\n" +
-                                 line_ends(1) +
-                                 "\x1b\x40\x0d\x0a\x0d\x0a";
-    EXPECT_EQ(bench.m.printed(), expected);
-    EXPECT_EQ(bench.run.work_count, 5);
-    EXPECT_EQ(bench.m.printer.jobs_ended, 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    BothKinds, WorkedExamples,
+    ::testing::Values(
+        WorkedExample{"Ibm", PrinterVariant::ibm,
+                      "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
+                          "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" +
+                          "\x1b\x32" + first_five + "\r\n" +
+                          last_two + "\r\n" +
+                          line_ends(9) +
+                          dashes + "\r\n" +
+                          "03-15-1988 362496  Bytes free Library of J. SMITH\r\n" +
+                          line_ends(4) +
+                          "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12" "\x1b\x30\x18\x0d\x0a"},
+        WorkedExample{"Epson", PrinterVariant::epson,
+                      "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
+                          "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" +
+                          first_five + "\r\n" +
+                          last_two + "\r\n" +
+                          line_ends(9) +
+                          dashes + "\r\n" +
+                          "03-15-1988   362496 Bytes Free    Library of J. SMITH\r\n" +
+                          line_ends(1) +
+                          "\x1b\x40\x0d\x0a\x0d\x0a"}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(SevenEntries, DateIsTodaysWhenTheLabelIsPrinted)
 {
