@@ -22,6 +22,10 @@ It builds the programs for release in build-release/ of this source tree
   PNG time          CPU time (user and system) of tagview a PNG page, over a
                     stream of 50 strip pages; the wall time is shown beside
                     it (target: at most 20 ms a page)
+  idle prompts      wakeups, system calls, scheduler CPU and output a second
+                    at each waiting prompt of both programs, as
+                    bench/idle_bench.py measures them (target 0 wakeups and 0
+                    system calls a second); --no-idle leaves them out
   picture target    tagscr21 with --printer labels.pdf labels --picture-labels
                     disks (1,000) of 55 entries in one run; the time from
                     ENTER at the disk-name prompt to the label-or-exit prompt,
@@ -48,7 +52,8 @@ SOURCE_TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(SOURCE_TREE, "scripts"))
 import program_terminal as lt  # noqa: E402
-import render_bench  # noqa: E402  (beside this script)
+import idle_bench  # noqa: E402  (beside this script)
+import render_bench  # noqa: E402
 from program_terminal import Measured  # noqa: E402
 
 START_UP_RATIO_TARGET = 3.0
@@ -270,6 +275,16 @@ def measure_picture(build_dir, labels, figures):
                 f"(target at most {LIBRARIES_TARGET})", len(late_libraries) <= LIBRARIES_TARGET)
 
 
+def measure_idle_prompts(build_dir, figures, seconds=3.0):
+    with tempfile.TemporaryDirectory(prefix="lean_bench_disk_") as disk_folder:
+        image = os.path.join(disk_folder, "small.img")
+        lt.make_disk_image(image, lt.few_files(), 720)
+        for name in ("tagscr21", "tagscrsl"):
+            for prompt in idle_bench.measure(os.path.join(build_dir, "programs", name), image, seconds):
+                print(prompt.line(name), flush=True)  # the line carries its own verdict
+                figures.all_ok = figures.all_ok and prompt.ok
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--no-build", action="store_true", help="measure the programs already in the build folder")
@@ -277,6 +292,7 @@ def main():
     parser.add_argument("--repeats", type=int, default=21, help="starts measured for each program")
     parser.add_argument("--picture-labels", type=int, default=1000)
     parser.add_argument("--no-picture", action="store_true", help="leave out the picture-target run")
+    parser.add_argument("--no-idle", action="store_true", help="leave out the idle prompts")
     arguments = parser.parse_args()
     if arguments.picture_labels < EARLY_LABEL + WINDOW:
         parser.error(f"--picture-labels must be at least {EARLY_LABEL + WINDOW}")
@@ -290,6 +306,8 @@ def main():
             build(build_dir)
         measure_start_up(build_dir, arguments.repeats, figures)
         measure_tagview(build_dir, figures)
+        if not arguments.no_idle:
+            measure_idle_prompts(build_dir, figures)
         if not arguments.no_picture:
             measure_picture(build_dir, arguments.picture_labels, figures)
     except (Measured, OSError, subprocess.CalledProcessError) as problem:
