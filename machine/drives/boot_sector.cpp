@@ -13,13 +13,15 @@ struct Dos1Format {
     std::uint32_t sectors_per_cluster;
     std::uint32_t root_entries;
     std::uint32_t sectors_per_fat;
+    std::uint32_t sectors_per_track;
+    std::uint32_t heads;
 };
 
 constexpr std::array<Dos1Format, 4> dos1_formats{{
-    {163'840, 0xFE, 1, 64, 1},
-    {184'320, 0xFC, 1, 64, 2},
-    {327'680, 0xFF, 2, 112, 1},
-    {368'640, 0xFD, 2, 112, 2},
+    {163'840, 0xFE, 1, 64, 1, 8, 1},
+    {184'320, 0xFC, 1, 64, 2, 9, 1},
+    {327'680, 0xFF, 2, 112, 1, 8, 2},
+    {368'640, 0xFD, 2, 112, 2, 9, 2},
 }};
 
 constexpr std::uint32_t dos1_sector_size = 512;
@@ -35,6 +37,8 @@ FatGeometry geometry_of(const Dos1Format& format)
     geometry.sectors_per_fat = format.sectors_per_fat;
     geometry.total_sectors = format.disk_size / dos1_sector_size;
     geometry.media = format.media;
+    geometry.sectors_per_track = format.sectors_per_track;
+    geometry.heads = format.heads;
     return geometry;
 }
 
@@ -50,7 +54,7 @@ DiskResult<std::optional<FatGeometry>> dos1_volume(SectorSource& disk)
         return {};
     }
     if (const DeviceFault fault = disk.read(dos1_sector_size, fat_head); fault != DeviceFault::none) {
-        return {{}, fault};
+        return {{}, fault, disk.fault_detail()};
     }
     return {geometry_without_bpb(disk.size(), fat_head)};
 }
@@ -71,6 +75,8 @@ FatGeometry geometry_from_bpb(std::span<const std::uint8_t, boot_sector_size> bo
     geometry.total_sectors = small_total != 0 ? small_total : field32<32>(boot);
     geometry.media = boot[21];
     geometry.sectors_per_fat = field16<22>(boot);
+    geometry.sectors_per_track = field16<24>(boot);
+    geometry.heads = field16<26>(boot);
     return geometry;
 }
 
@@ -92,14 +98,14 @@ DiskResult<FatGeometry> find_volume(SectorSource& disk)
     }
     std::array<std::uint8_t, boot_sector_size> boot{};
     if (const DeviceFault fault = disk.read(0, boot); fault != DeviceFault::none) {
-        return {{}, fault};
+        return {{}, fault, disk.fault_detail()};
     }
     if (const FatGeometry geometry = geometry_from_bpb(boot); is_usable(geometry, disk.size())) {
         return {geometry};
     }
     const auto old_disk = dos1_volume(disk);
     if (!old_disk.ok()) {
-        return {{}, old_disk.fault};
+        return {{}, old_disk.fault, old_disk.detail};
     }
     if (old_disk.value && is_usable(*old_disk.value, disk.size())) {
         return {*old_disk.value};

@@ -17,6 +17,10 @@ struct FatGeometry {
     std::uint32_t sectors_per_fat = 0;
     std::uint64_t total_sectors = 0;
     std::uint8_t media = 0;
+    // The track layout through which DOS finds a sector on the medium; only
+    // images that keep their sectors by track need it. 0 when unknown.
+    std::uint32_t sectors_per_track = 0;
+    std::uint32_t heads = 0;
 
     [[nodiscard]] std::uint64_t root_first_sector() const;
     [[nodiscard]] std::uint64_t root_sectors() const;

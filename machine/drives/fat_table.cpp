@@ -16,7 +16,7 @@ DiskResult<std::vector<std::uint8_t>> read_used_fat(SectorSource& disk, const Fa
     for (std::uint64_t i = 0; i < sectors; ++i) {
         const auto piece = std::span(fat).subspan(static_cast<std::size_t>(i * sector), static_cast<std::size_t>(sector));
         if (const DeviceFault fault = disk.read(start + i * sector, piece); fault != DeviceFault::none) {
-            return {{}, fault};
+            return {{}, fault, disk.fault_detail()};
         }
     }
     return {std::move(fat)};
@@ -40,7 +40,7 @@ DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeome
 {
     const auto fat = read_used_fat(disk, geometry);
     if (!fat.ok()) {
-        return {0, fat.fault};
+        return {0, fat.fault, fat.detail};
     }
     std::uint64_t free = 0;
     const std::uint64_t last = geometry.cluster_count() + 1;

@@ -11,6 +11,7 @@
 #include "machine/drives/host_faults.hpp"
 #include "machine/drives/host_sector_source.hpp"
 #include "machine/drives/image_drive.hpp"
+#include "machine/drives/image_file.hpp"
 
 namespace machine {
 namespace {
@@ -26,7 +27,7 @@ OpenedDrive not_ready()
 OpenedDrive failed(const std::filesystem::path& path, DeviceFault (*fault_of)(int))
 {
     const int error = errno;
-    return {nullptr, fault_of(error), host_error_detail(path.string(), error)};
+    return {nullptr, fault_of(error), drive_error_detail(path, error)};
 }
 
 OpenedDrive mount_image(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
@@ -54,7 +55,7 @@ OpenedDrive open_block_device(const std::filesystem::path& path, const struct st
         return failed(path, fault_of_read_error);
     }
     if (size == 0) {
-        return {nullptr, DeviceFault::drive_not_ready, host_error_detail(path.string(), ENOMEDIUM)};
+        return {nullptr, DeviceFault::drive_not_ready, drive_error_detail(path, ENOMEDIUM)};
     }
     return mount_image(std::move(fd), static_cast<std::uint64_t>(size), path);
 }
@@ -91,7 +92,7 @@ OpenedDrive open_host_drive(const std::filesystem::path& path)
         return {std::make_unique<FolderDrive>(std::move(fd))};
     }
     if (S_ISREG(info.st_mode)) {
-        return mount_image(std::move(fd), static_cast<std::uint64_t>(info.st_size), path);
+        return open_image_file(std::move(fd), static_cast<std::uint64_t>(info.st_size), path);
     }
     if (S_ISBLK(info.st_mode)) {
         fd.reset();

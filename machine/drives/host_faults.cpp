@@ -32,4 +32,9 @@ DeviceFault fault_of_read_error(int error)
     }
 }
 
+std::string drive_error_detail(const std::filesystem::path& path, int error)
+{
+    return error == ENOMEDIUM ? "no disk in " + path.string() : host_error_detail(path.string(), error);
+}
+
 }  // namespace machine

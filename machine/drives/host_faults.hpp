@@ -2,6 +2,9 @@
 // image, device or folder is opened or read.
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "machine/device_fault.hpp"
 #include "machine/host_error_detail.hpp"
 
@@ -12,5 +15,9 @@ namespace machine {
 [[nodiscard]] DeviceFault fault_of_open_error(int error);
 // The medium went away: drive_not_ready; anything else: general_failure.
 [[nodiscard]] DeviceFault fault_of_read_error(int error);
+// The detail line of a host error met on a drive's path: "no disk in
+// /dev/sdb" for a drive with no medium in it, else the path and the host's
+// words ("/dev/sdb: Permission denied").
+[[nodiscard]] std::string drive_error_detail(const std::filesystem::path& path, int error);
 
 }  // namespace machine

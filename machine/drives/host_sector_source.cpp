@@ -20,7 +20,7 @@ DeviceFault HostSectorSource::read(std::uint64_t offset, std::span<std::uint8_t>
         }
         if (n < 0) {
             const int error = errno;
-            return failed(fault_of_read_error(error), host_error_detail(name_, error));
+            return failed(fault_of_read_error(error), drive_error_detail(name_, error));
         }
         if (n == 0) {
             return failed(DeviceFault::general_failure, host_error_detail(name_, "ends before its last sector"));

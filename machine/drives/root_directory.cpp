@@ -51,7 +51,7 @@ DiskResult<std::optional<SlotEntry>> RootDirectory::entry_from(std::size_t first
 {
     for (std::size_t slot = first; slot < geometry_.root_entries; ++slot) {
         if (const DeviceFault fault = load_sector_of(slot); fault != DeviceFault::none) {
-            return {{}, fault};
+            return {{}, fault, disk_.fault_detail()};
         }
         const DirectorySlot bytes = loaded_slot(slot);
         switch (kind_of(bytes)) {

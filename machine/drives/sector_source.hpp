@@ -22,8 +22,9 @@ public:
     // Fills `into` from `offset`; general_failure for a range beyond size()
     // or a read that comes back short.
     [[nodiscard]] virtual DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
-    // What the host said of the last failed read ("/dev/sdb: Input/output
-    // error"); empty when it said nothing.
+    // What the host or the medium said of the last failed read ("/dev/sdb:
+    // Input/output error", "track 0, side 1, sector 3: CRC error"); empty
+    // when it said nothing.
     [[nodiscard]] virtual std::string fault_detail() const { return {}; }
 
 protected:

@@ -1,0 +1,125 @@
+#include "machine/drives/archive_child.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine/drives/archive_reading.hpp"
+#include "machine/printer/child_process.hpp"
+#include "machine/unique_fd.hpp"
+
+namespace machine {
+namespace {
+
+constexpr const char* broke_off = "LibDsk broke off reading this image";
+
+ArchiveReading failed(std::string detail)
+{
+    ArchiveReading reading;
+    reading.fault = DeviceFault::general_failure;
+    reading.detail = std::move(detail);
+    return reading;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> read_all(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 0) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+// The child takes no part in the terminal or the parent's clean-up after
+// signals: default signal actions, a process group of its own (so that
+// Ctrl-C goes to the program alone), and no standard streams.
+void leave_the_parent_alone()
+{
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        ::sigaction(signal_number, &plain, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setpgid(0, 0);
+    const int nothing = ::open("/dev/null", O_RDWR);
+    for (int stream = 0; stream <= 2; ++stream) {
+        ::dup2(nothing, stream);
+    }
+}
+
+[[noreturn]] void run_child(int image_fd, bool cfi, int answer_fd)
+{
+    leave_the_parent_alone();
+    const ArchiveReading reading =
+        read_archive_here("/proc/self/fd/" + std::to_string(image_fd), cfi ? "cfi" : nullptr);
+    ::_exit(write_all(answer_fd, encode_reading(reading)) ? 0 : 1);
+}
+
+}  // namespace
+
+ArchiveReading read_archive_apart(int image_fd, bool cfi, std::chrono::milliseconds time_out)
+{
+    UniqueFd answer(::memfd_create("tagscr-archive", MFD_CLOEXEC));
+    if (!answer.valid()) {
+        return failed("no memory to read the image: " + std::string(std::strerror(errno)));
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return failed("no process to read the image: " + std::string(std::strerror(errno)));
+    }
+    if (pid == 0) {
+        run_child(image_fd, cfi, answer.get());
+    }
+    ChildProcess child(pid);
+    const ChildEnd end = child.wait_for(time_out);
+    if (end == ChildEnd::still_running) {
+        child.stop();
+        return failed("LibDsk took too long over this image");
+    }
+    if (end != ChildEnd::succeeded) {
+        return failed(broke_off);
+    }
+    const auto message = read_all(answer.get());
+    auto reading = message ? decode_reading(*message) : std::nullopt;
+    return reading ? std::move(*reading) : failed(broke_off);
+}
+
+}  // namespace machine

@@ -1,0 +1,29 @@
+// Disk images packed with gzip, unpacked through zlib into memory before
+// they are read. zlib is loaded from libz.so.1 at the first packed image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/device_fault.hpp"
+#include "machine/unique_fd.hpp"
+
+namespace machine {
+
+// Refused: an image that unpacks to more than this (floppies are a few MiB).
+inline constexpr std::uint64_t largest_unpacked_image = std::uint64_t{64} << 20;
+
+// Whether the file open at `fd` begins with the gzip mark.
+[[nodiscard]] bool is_gzip_file(int fd);
+
+struct UnpackedImage {
+    UniqueFd image;  // an in-memory file holding the unpacked bytes
+    std::uint64_t size = 0;
+    DeviceFault fault = DeviceFault::none;
+    std::string detail;
+};
+
+// Unpacks the gzip file open at `fd` (read from its start).
+[[nodiscard]] UnpackedImage unpack_gzip(int fd);
+
+}  // namespace machine

@@ -1,0 +1,71 @@
+#include "machine/drives/image_file.hpp"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "machine/drives/archive_child.hpp"
+#include "machine/drives/archived_disk.hpp"
+#include "machine/drives/boot_sector.hpp"
+#include "machine/drives/gzip_image.hpp"
+#include "machine/drives/host_sector_source.hpp"
+#include "machine/drives/image_drive.hpp"
+
+namespace machine {
+namespace {
+
+bool ends_with_any_case(std::string_view text, std::string_view ending)
+{
+    return text.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+OpenedDrive open_archived(int fd, const std::filesystem::path& path)
+{
+    ArchiveReading reading = read_archive_apart(fd, is_cfi_name(path.filename().string()));
+    if (reading.fault != DeviceFault::none) {
+        return {nullptr, reading.fault, std::move(reading.detail)};
+    }
+    return ImageDrive::mount(std::make_unique<ArchivedSectorSource>(std::move(reading.disk)));
+}
+
+}  // namespace
+
+bool is_cfi_name(std::string_view name)
+{
+    return ends_with_any_case(name, ".cfi") || ends_with_any_case(name, ".cfi.gz");
+}
+
+OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
+{
+    if (is_gzip_file(fd.get())) {
+        UnpackedImage unpacked = unpack_gzip(fd.get());
+        if (unpacked.fault != DeviceFault::none) {
+            return {nullptr, unpacked.fault, std::move(unpacked.detail)};
+        }
+        fd = std::move(unpacked.image);
+        size = unpacked.size;
+    }
+    const int image_fd = fd.get();
+    auto plain = std::make_unique<HostSectorSource>(std::move(fd), size, path.string());
+    const auto volume = find_volume(*plain);
+    if (volume.ok()) {
+        return {std::make_unique<ImageDrive>(std::move(plain), volume.value)};
+    }
+    if (volume.fault != DeviceFault::unknown_media) {
+        return ImageDrive::mount(std::move(plain));
+    }
+    // The plain source still owns the file while the archive is read.
+    OpenedDrive archived = open_archived(image_fd, path);
+    if (archived.fault == DeviceFault::unknown_media) {
+        // No archive either: the plain reader's word on it.
+        return ImageDrive::mount(std::move(plain));
+    }
+    return archived;
+}
+
+}  // namespace machine

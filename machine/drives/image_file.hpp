@@ -1,0 +1,26 @@
+// A disk image file: a plain sector image, or an archived one of the imaging
+// tools (ImageDisk, TeleDisk, CopyQM, CFI, ApriDisk, ... as LibDsk reads
+// them), either of them packed with gzip or not.
+//
+// A gzip file is unpacked into memory first. A plain FAT image is read by
+// the drives' own image reader; only a file that holds no FAT volume is
+// handed to LibDsk, which tells its format from its content (CFI, which has
+// no mark, from a name ending in .cfi or .cfi.gz).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "machine/drives/drive.hpp"
+#include "machine/unique_fd.hpp"
+
+namespace machine {
+
+// The image open at `fd`, `size` bytes long, found at `path`.
+[[nodiscard]] OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path);
+
+// Whether a file name ends as a CFI image's does (.cfi, .cfi.gz; any case).
+[[nodiscard]] bool is_cfi_name(std::string_view name);
+
+}  // namespace machine

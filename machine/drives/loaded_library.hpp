@@ -1,0 +1,37 @@
+// A shared library loaded with dlopen when a drive first needs it, and its
+// functions looked up by name.
+#pragma once
+
+#include <dlfcn.h>
+
+namespace machine {
+
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const char* file) : handle_(::dlopen(file, RTLD_NOW | RTLD_LOCAL)) {}
+    ~LoadedLibrary()
+    {
+        if (handle_ != nullptr) {
+            ::dlclose(handle_);
+        }
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    [[nodiscard]] bool loaded() const { return handle_ != nullptr; }
+
+    // Stores the function called `name` in `function`; false when it is missing.
+    template <typename Function>
+    bool find(const char* name, Function& function) const
+    {
+        void* const symbol = handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+        // dlsym hands functions out as object addresses; this is how it is meant to be used.
+        function = reinterpret_cast<Function>(symbol);
+        return symbol != nullptr;
+    }
+
+private:
+    void* handle_;
+};
+
+}  // namespace machine

@@ -1,0 +1,92 @@
+#include "tests/kit/archived_images.hpp"
+
+#include <cstdlib>
+
+#include "tests/kit/shell_quote.hpp"
+
+namespace test_kit {
+namespace {
+
+bool succeeds(const std::string& command)
+{
+    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+}
+
+constexpr char imd_header_end = 0x1A;
+
+// Where one sector's record lies in an ImageDisk file.
+struct ImdRecord {
+    std::size_t at = 0;      // the record type byte
+    std::size_t length = 0;  // type byte and data
+};
+
+std::optional<ImdRecord> find_imd_record(std::string_view imd, std::size_t cylinder, std::size_t head, std::size_t sector)
+{
+    std::size_t at = imd.find(imd_header_end);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    ++at;
+    const auto byte = [&](std::size_t i) { return std::size_t{static_cast<unsigned char>(imd[i])}; };
+    while (at + 5 <= imd.size()) {
+        const std::size_t track_cylinder = byte(at + 1);
+        const std::size_t track_head = byte(at + 2) & 0x3F;
+        const bool cylinder_map = (byte(at + 2) & 0x80) != 0;
+        const bool head_map = (byte(at + 2) & 0x40) != 0;
+        const std::size_t count = byte(at + 3);
+        const std::size_t size = std::size_t{128} << byte(at + 4);
+        const std::size_t numbers = at + 5;
+        const std::size_t maps = 1 + (cylinder_map ? 1U : 0U) + (head_map ? 1U : 0U);
+        at = numbers + count * maps;
+        for (std::size_t i = 0; i < count && at < imd.size(); ++i) {
+            const std::size_t type = byte(at);
+            const std::size_t length = 1 + (type == 0 ? std::size_t{0} : type % 2 == 1 ? size : std::size_t{1});
+            if (track_cylinder == cylinder && track_head == head && byte(numbers + i) == sector) {
+                return ImdRecord{at, length};
+            }
+            at += length;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool archive_tools_available()
+{
+    return succeeds("command -v dsktrans && command -v gzip");
+}
+
+bool convert_image(const std::filesystem::path& plain, const std::filesystem::path& archived, const std::string& type)
+{
+    return succeeds("dsktrans -itype raw -otype " + type + " " + shell_quoted(plain) + " " + shell_quoted(archived));
+}
+
+bool gzip_file(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return succeeds("gzip -c -n " + shell_quoted(from) + " > " + shell_quoted(to));
+}
+
+std::optional<std::string> mark_imd_sector(std::string_view imd, int cylinder, int head, int sector, ImdMark mark)
+{
+    if (cylinder < 0 || head < 0 || sector < 0) {
+        return std::nullopt;
+    }
+    const auto record = find_imd_record(imd, static_cast<std::size_t>(cylinder), static_cast<std::size_t>(head),
+                                        static_cast<std::size_t>(sector));
+    if (!record || record->at + record->length > imd.size()) {
+        return std::nullopt;
+    }
+    std::string marked(imd);
+    const int type = static_cast<unsigned char>(marked[record->at]);
+    if (mark == ImdMark::unavailable) {
+        marked.replace(record->at, record->length, 1, '\0');
+    } else if (type == 1 || type == 2) {
+        marked[record->at] = static_cast<char>(type + 4);
+    } else {
+        return std::nullopt;
+    }
+    return marked;
+}
+
+}  // namespace test_kit

@@ -1,0 +1,238 @@
+// Archived disk images (ImageDisk, TeleDisk, CopyQM, CFI and the other
+// formats LibDsk writes), made from an mtools image by LibDsk's dsktrans and
+// packed with gzip: each reads to the same listing and bytes free as the
+// plain image; damaged ones give their error and never crash the program.
+// Skipped where mtools, dsktrans or gzip is missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "machine/drives/host_drive_bay.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/archived_images.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/machine/drives/drive_listing.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using machine::DeviceFault;
+using test_kit::ImdMark;
+
+struct DiskReading {
+    DeviceFault fault = DeviceFault::none;  // of the open, the free space or the search
+    std::string detail;
+    std::vector<drive_test::Found> entries;
+    machine::FreeSpace free_space;
+};
+
+DiskReading read_disk(const fs::path& image)
+{
+    DiskReading reading;
+    auto opened = machine::open_host_drive(image);
+    if (!opened.drive) {
+        return {opened.fault, opened.detail, {}, {}};
+    }
+    const auto space = opened.drive->free_space();
+    if (!space.ok()) {
+        return {space.fault, space.detail, {}, {}};
+    }
+    const auto listing = drive_test::list(*opened.drive);
+    if (!listing.end.ok()) {
+        return {listing.end.fault, listing.end.detail, {}, {}};
+    }
+    return {DeviceFault::none, {}, listing.entries, space.value};
+}
+
+class ArchivedImages : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test_kit::mtools_available() || !test_kit::archive_tools_available()) {
+            GTEST_SKIP() << "mtools, dsktrans (libdsk-utils) or gzip is not installed";
+        }
+    }
+
+    // A plain image of `format` ("360", "1440", ...) with a few files on it.
+    fs::path plain_disk(const std::string& format)
+    {
+        const fs::path image = folder_ / ("plain" + format + ".img");
+        EXPECT_TRUE(test_kit::make_floppy(image, format, "ARCHIVED",
+                                            {{"COMMAND.COM", std::string(25307, 'c')},
+                                             {"README.TXT", "read me\r\n"},
+                                             {"GAME.EXE", std::string(70000, 'g')}}));
+        return image;
+    }
+
+    fs::path archived(const fs::path& plain, const std::string& type, const std::string& name)
+    {
+        const fs::path image = folder_ / name;
+        EXPECT_TRUE(test_kit::convert_image(plain, image, type)) << type;
+        return image;
+    }
+
+    test_kit::TempFolder folder_;
+};
+
+struct FormatCase {
+    const char* what;
+    const char* dsktrans_type;  // nullptr: the plain image itself
+    const char* name;
+    bool gzipped;
+};
+
+class ArchivedFormats : public ArchivedImages, public testing::WithParamInterface<std::tuple<FormatCase, const char*>> {
+};
+
+TEST_P(ArchivedFormats, ReadAsThePlainImage)
+{
+    const auto& [format, floppy] = GetParam();
+    const fs::path plain = plain_disk(floppy);
+    const DiskReading expected = read_disk(plain);
+    ASSERT_EQ(expected.fault, DeviceFault::none);
+    ASSERT_EQ(expected.entries.size(), 4u);
+    ASSERT_EQ(static_cast<double>(expected.free_space.sectors_per_cluster) * expected.free_space.free_clusters *
+                  expected.free_space.bytes_per_sector,
+              std::stod(test_kit::bytes_free(plain)));
+
+    fs::path image = format.dsktrans_type ? archived(plain, format.dsktrans_type, format.name) : plain;
+    if (format.gzipped) {
+        const fs::path packed = folder_ / (image.filename().string() + ".gz");
+        ASSERT_TRUE(test_kit::gzip_file(image, packed));
+        fs::remove(image);
+        image = packed;
+    }
+    const DiskReading reading = read_disk(image);
+    EXPECT_EQ(reading.fault, DeviceFault::none) << reading.detail;
+    EXPECT_EQ(reading.entries, expected.entries);
+    EXPECT_EQ(reading.free_space, expected.free_space);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ArchivedFormats,
+    testing::Combine(testing::Values(FormatCase{"ImageDisk", "imd", "disk.imd", false},
+                                     FormatCase{"TeleDisk", "tele", "disk.td0", false},
+                                     FormatCase{"CopyQm", "copyqm", "disk.cqm", false},
+                                     FormatCase{"Cfi", "cfi", "disk.cfi", false},
+                                     FormatCase{"CpcEmu", "dsk", "disk.dsk", false},
+                                     FormatCase{"ExtendedCpcEmu", "edsk", "disk.edsk", false},
+                                     FormatCase{"LibDskBlockStore", "ldbs", "disk.ldbs", false},
+                                     FormatCase{"QuickReleaseSectorTransfer", "qrst", "disk.qrst", false},
+                                     FormatCase{"ImageDiskGzipped", "imd", "disk.imd", true},
+                                     FormatCase{"TeleDiskGzipped", "tele", "disk.td0", true},
+                                     FormatCase{"CfiGzipped", "cfi", "disk.cfi", true},
+                                     FormatCase{"PlainGzipped", nullptr, "", true}),
+                     testing::Values("360", "1440")),
+    [](const testing::TestParamInfo<ArchivedFormats::ParamType>& param_info) {
+        return std::string(std::get<0>(param_info.param).what) + "Of" + std::get<1>(param_info.param) + "K";
+    });
+
+// The ImageDisk image of a 360K disk: boot sector (track 0, side 0, sector 1),
+// FATs in sectors 2 to 5, the root directory from sector 6 (its first sector
+// holds the end mark of these few entries, so the search reads no further).
+struct MarkCase {
+    const char* what;
+    int sector;
+    ImdMark mark;
+    const char* detail;
+};
+
+class MarkedSectors : public ArchivedImages, public testing::WithParamInterface<MarkCase> {};
+
+TEST_P(MarkedSectors, AreReadErrorsNamingTheirPlace)
+{
+    const fs::path imd = archived(plain_disk("360"), "imd", "disk.imd");
+    const auto marked =
+        test_kit::mark_imd_sector(test_kit::file_bytes(imd), 0, 0, GetParam().sector, GetParam().mark);
+    ASSERT_TRUE(marked);
+    test_kit::write_bytes(imd, *marked);
+    const DiskReading reading = read_disk(imd);
+    EXPECT_EQ(reading.fault, DeviceFault::general_failure);
+    EXPECT_EQ(reading.detail, GetParam().detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkedSectors,
+    testing::Values(MarkCase{"BootSectorUnread", 1, ImdMark::unavailable, "track 0, side 0, sector 1: no data"},
+                    MarkCase{"FatWithCrcError", 2, ImdMark::data_error, "track 0, side 0, sector 2: CRC error"},
+                    MarkCase{"FatUnread", 3, ImdMark::unavailable, "track 0, side 0, sector 3: no data"},
+                    MarkCase{"RootUnread", 6, ImdMark::unavailable, "track 0, side 0, sector 6: no data"},
+                    MarkCase{"RootWithCrcError", 6, ImdMark::data_error, "track 0, side 0, sector 6: CRC error"}),
+    [](const testing::TestParamInfo<MarkCase>& param_info) { return std::string(param_info.param.what); });
+
+TEST_F(ArchivedImages, SecondFatUnreadIsNoErrorAsOnDos)
+{
+    const fs::path imd = archived(plain_disk("360"), "imd", "disk.imd");
+    const auto marked = test_kit::mark_imd_sector(test_kit::file_bytes(imd), 0, 0, 5, ImdMark::unavailable);
+    ASSERT_TRUE(marked);
+    test_kit::write_bytes(imd, *marked);
+    EXPECT_EQ(read_disk(imd).fault, DeviceFault::none);
+}
+
+// Cut anywhere, an archive either still holds the whole system area and
+// reads as the plain image, or gives an error with a detail line.
+TEST_F(ArchivedImages, TruncatedArchivesReadWhollyOrFail)
+{
+    const fs::path plain = plain_disk("360");
+    const DiskReading expected = read_disk(plain);
+    for (const auto& [type, name] : {std::pair{"imd", "cut.imd"}, {"tele", "cut.td0"}, {"copyqm", "cut.cqm"}}) {
+        const std::string whole = test_kit::file_bytes(archived(plain, type, name));
+        int failures = 0;
+        for (std::size_t keep = 0; keep < whole.size(); keep += whole.size() / 23 + 1) {
+            test_kit::write_bytes(folder_ / name, std::string_view(whole).substr(0, keep));
+            const DiskReading reading = read_disk(folder_ / name);
+            if (reading.fault == DeviceFault::none) {
+                EXPECT_EQ(reading.entries, expected.entries) << name << " cut to " << keep;
+                EXPECT_EQ(reading.free_space, expected.free_space) << name << " cut to " << keep;
+            } else {
+                ++failures;
+            }
+        }
+        EXPECT_GT(failures, 0) << name;
+    }
+}
+
+TEST_F(ArchivedImages, CopyQmThatBringsLibDskDownIsAReadError)
+{
+    // LibDsk 1.5.9 crashes opening a CopyQM image cut after its header.
+    const std::string whole = test_kit::file_bytes(archived(plain_disk("360"), "copyqm", "disk.cqm"));
+    test_kit::write_bytes(folder_ / "cut.cqm", std::string_view(whole).substr(0, whole.size() / 2));
+    const DiskReading reading = read_disk(folder_ / "cut.cqm");
+    EXPECT_EQ(reading.fault, DeviceFault::general_failure);
+    EXPECT_EQ(reading.detail, "LibDsk broke off reading this image");
+}
+
+TEST_F(ArchivedImages, DamagedGzipIsAReadError)
+{
+    const fs::path plain = plain_disk("1440");
+    ASSERT_TRUE(test_kit::gzip_file(plain, folder_ / "disk.img.gz"));
+    const std::string whole = test_kit::file_bytes(folder_ / "disk.img.gz");
+    test_kit::write_bytes(folder_ / "cut.img.gz", std::string_view(whole).substr(0, whole.size() - 8));
+    const DiskReading reading = read_disk(folder_ / "cut.img.gz");
+    EXPECT_EQ(reading.fault, DeviceFault::general_failure);
+    EXPECT_EQ(reading.detail, "gzip: unexpected end of file");
+}
+
+TEST_F(ArchivedImages, GzipUnpackingToMoreThan64MiBIsRefused)
+{
+    const fs::path big = folder_ / "big.img";
+    test_kit::write_bytes(big, "");
+    fs::resize_file(big, (std::uintmax_t{64} << 20) + 512);
+    ASSERT_TRUE(test_kit::gzip_file(big, folder_ / "big.img.gz"));
+    const DiskReading reading = read_disk(folder_ / "big.img.gz");
+    EXPECT_EQ(reading.fault, DeviceFault::general_failure);
+    EXPECT_EQ(reading.detail, "more than 64 MiB when unpacked");
+}
+
+TEST_F(ArchivedImages, FileThatIsNoDiskImageIsUnknownMedia)
+{
+    test_kit::write_bytes(folder_ / "notes.txt", std::string(4000, 'n'));
+    EXPECT_EQ(read_disk(folder_ / "notes.txt").fault, DeviceFault::unknown_media);
+    const fs::path cpm = folder_ / "cpm.imd";
+    test_kit::write_bytes(folder_ / "cpm.img", std::string(368640, '\xE5'));
+    ASSERT_TRUE(test_kit::convert_image(folder_ / "cpm.img", cpm, "imd"));
+    EXPECT_EQ(read_disk(cpm).fault, DeviceFault::unknown_media) << "an ImageDisk image of a disk without FAT";
+}
+
+}  // namespace
