@@ -74,4 +74,14 @@ int read_directory(record::RunState& run, std::string_view drive_letter, std::st
     }
 }
 
+void disk_labelled(record::RunState& run, std::string_view drive_letter)
+{
+    run.con.drives().disk_done(drive_number_of(drive_letter), machine::DiskOutcome::labelled);
+}
+
+void disk_skipped(record::RunState& run, std::string_view drive_letter)
+{
+    run.con.drives().disk_done(drive_number_of(drive_letter), machine::DiskOutcome::skipped);
+}
+
 }  // namespace catalog

@@ -19,4 +19,10 @@ namespace catalog {
 // stops at the catalogue's 128 positions.
 [[nodiscard]] int read_directory(record::RunState& run, std::string_view drive_letter, std::string_view pattern);
 
+// The operator is done with the disk in the drive: it was labelled, or
+// skipped with XX. A drive that stands for a disk changer puts its next disk
+// in; a label run that an error broke off calls neither.
+void disk_labelled(record::RunState& run, std::string_view drive_letter);
+void disk_skipped(record::RunState& run, std::string_view drive_letter);
+
 }  // namespace catalog

@@ -174,6 +174,9 @@ void label_run(record::RunState& run)
     read_and_list_disk(run);
     if (ask_disk_name(run)) {
         print_disk_label(run);
+        catalog::disk_labelled(run, run.settings.drive_letter);
+    } else {
+        catalog::disk_skipped(run, run.settings.drive_letter);
     }
 }
 

@@ -8,12 +8,16 @@ namespace {
 struct ValueOption {
     std::string_view name;
     void (*store)(MachineWiring&, std::string value);
+    // Where words after the value go (more images for a drive), or nullptr.
+    std::vector<std::string>* (*more)(MachineWiring&);
 };
 
 constexpr std::array value_options{
-    ValueOption{"--drive-a", [](MachineWiring& w, std::string v) { w.drive_a = std::move(v); }},
-    ValueOption{"--drive-b", [](MachineWiring& w, std::string v) { w.drive_b = std::move(v); }},
-    ValueOption{"--printer", [](MachineWiring& w, std::string v) { w.printer = std::move(v); }},
+    ValueOption{"--drive-a", [](MachineWiring& w, std::string v) { w.drive_a = {std::move(v)}; },
+                [](MachineWiring& w) { return &w.drive_a; }},
+    ValueOption{"--drive-b", [](MachineWiring& w, std::string v) { w.drive_b = {std::move(v)}; },
+                [](MachineWiring& w) { return &w.drive_b; }},
+    ValueOption{"--printer", [](MachineWiring& w, std::string v) { w.printer = std::move(v); }, nullptr},
 };
 
 const ValueOption* find_value_option(std::string_view name)
@@ -45,8 +49,15 @@ std::string shown(std::string_view arg)
 std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args)
 {
     CommandLine line;
+    // The drive whose images the shell may have spread over several words.
+    std::vector<std::string>* images = nullptr;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        if (images != nullptr && !arg.starts_with("-")) {
+            images->emplace_back(arg);
+            continue;
+        }
+        images = nullptr;
         if (arg == "--help" || arg == "-h") {
             line.action = Action::help;
             continue;
@@ -68,6 +79,7 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
         } else {
             return CommandLineError{"option '" + shown(name) + "' needs a value"};
         }
+        images = option->more != nullptr ? option->more(line.wiring) : nullptr;
     }
     return line;
 }
@@ -75,11 +87,14 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
 std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
-    return "Usage: " + name + " [--drive-a PATH] [--drive-b PATH] [--printer TARGET]\n"
+    return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
-           "  --drive-a PATH    drive A: a floppy image, a block device or a folder\n"
-           "  --drive-b PATH    drive B: a floppy image, a block device or a folder\n"
+           "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
+           "                    and more, or gzipped), a block device or a folder; several\n"
+           "                    images, a folder of them, 'box/*.imd' or @LIST make it a\n"
+           "                    disk changer, one image a label (changer:DIR, folder:DIR)\n"
+           "  --drive-b PATH    the same for drive B\n"
            "  --printer TARGET  where the printer port LPT1 delivers (default LPT1.PRN):\n"
            "      FILE                a file, appended to\n"
            "      DEVICE              a printer device such as /dev/usb/lp0, written raw\n"

@@ -8,14 +8,17 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace programs {
 
 inline constexpr std::string_view default_printer_target = "LPT1.PRN";
 
 struct MachineWiring {
-    std::optional<std::string> drive_a;
-    std::optional<std::string> drive_b;
+    // The words given for each drive: one path, or several images of a box
+    // (machine/drives/drive_wiring.hpp says how they are read).
+    std::vector<std::string> drive_a;
+    std::vector<std::string> drive_b;
     std::string printer = std::string(default_printer_target);
 };
 

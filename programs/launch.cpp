@@ -5,12 +5,15 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "console/console.hpp"
 #include "console/run_error.hpp"
 #include "flow/main_flow.hpp"
 #include "machine/clock.hpp"
+#include "machine/drives/changer_drive_bay.hpp"
+#include "machine/drives/drive_wiring.hpp"
 #include "machine/drives/host_drive_bay.hpp"
 #include "machine/emergency_exit.hpp"
 #include "machine/host_file_store.hpp"
@@ -28,24 +31,58 @@ struct FinalReport {
     std::string where;
 };
 
-std::optional<FinalReport> run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& wiring,
-                                           const record::Profile& profile)
+// What the two drives are wired to.
+struct Drives {
+    machine::DriveWiring a;
+    machine::DriveWiring b;
+};
+
+std::variant<Drives, std::string> wire_drives(const MachineWiring& wiring)
+{
+    auto a = machine::wire_drive(wiring.drive_a, "drive A:");
+    auto b = machine::wire_drive(wiring.drive_b, "drive B:");
+    for (const auto* wired : {&a, &b}) {
+        if (const auto* error = std::get_if<machine::WiringError>(wired)) {
+            return (wired == &a ? "--drive-a: " : "--drive-b: ") + error->message;
+        }
+    }
+    return Drives{std::get<machine::DriveWiring>(a), std::get<machine::DriveWiring>(b)};
+}
+
+std::optional<machine::DiskChanger> changer_for(const machine::DriveWiring& wiring)
+{
+    if (!wiring.box) {
+        return std::nullopt;
+    }
+    return machine::DiskChanger(*wiring.box, machine::open_host_drive);
+}
+
+struct RunEnd {
+    std::optional<FinalReport> report;
+    std::vector<std::string> changer_lines;  // what became of each box
+};
+
+RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& wiring, const Drives& wired,
+                       const record::Profile& profile)
 {
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
     const auto printer = machine::make_printer_port(wiring.printer, start_folder);
-    machine::HostDriveBay drives(wiring.drive_a, wiring.drive_b);
+    machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
+    machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
     record::RunState run(con, profile);
+    RunEnd end;
     try {
         flow::run_program(run);
     } catch (const console::RunError& error) {
-        return FinalReport{std::string(console::error_text(error.number())), "error handler: " + error.where()};
+        end.report = FinalReport{std::string(console::error_text(error.number())), "error handler: " + error.where()};
     } catch (const std::bad_alloc&) {
-        return FinalReport{std::string(console::error_text(7)), "error handler"};
+        end.report = FinalReport{std::string(console::error_text(7)), "error handler"};
     }
-    return std::nullopt;
+    end.changer_lines = drives.reports();
+    return end;
 }
 
 }  // namespace
@@ -69,18 +106,26 @@ int launch(int argc, char** argv, const record::Profile& profile)
                     TAGSCR_VERSION);
         return 0;
     }
+    const auto wired = wire_drives(line.wiring);
+    if (const auto* problem = std::get_if<std::string>(&wired)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
+        return 2;
+    }
     machine::install_emergency_exit();
-    std::optional<FinalReport> report;
+    RunEnd end;
     {
         auto opened = machine::NcursesTerminal::open();
         if (!opened.terminal) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.problem.c_str());
             return 1;
         }
-        report = run_on_terminal(*opened.terminal, line.wiring, profile);
-    }  // the terminal is put back here, before the report is written
-    if (report) {
-        std::fprintf(stderr, "\n%s in %s\n", report->text.c_str(), report->where.c_str());
+        end = run_on_terminal(*opened.terminal, line.wiring, std::get<Drives>(wired), profile);
+    }  // the terminal is put back here, before the reports are written
+    for (const std::string& changer_line : end.changer_lines) {
+        std::printf("%s\n", changer_line.c_str());
+    }
+    if (end.report) {
+        std::fprintf(stderr, "\n%s in %s\n", end.report->text.c_str(), end.report->where.c_str());
         return 1;
     }
     return 0;

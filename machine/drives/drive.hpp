@@ -146,6 +146,9 @@ struct OpenedDrive {
     std::string detail;  // what the host said of the fault, if anything
 };
 
+// How the operator finished with the disk of a label run.
+enum class DiskOutcome { labelled, skipped };
+
 class DriveBay {
 public:
     virtual ~DriveBay() = default;
@@ -153,6 +156,11 @@ public:
     // with nothing wired to it gives drive_not_ready; any other number names
     // no drive and gives the absent drive of absent_drive.hpp.
     virtual OpenedDrive open(int drive_number) = 0;
+    // The label run of the disk in the drive has ended: labelled, or skipped
+    // by the operator (a run broken off by an error does not end it). A
+    // drive that stands for a disk changer puts its next disk in; any other
+    // drive has nothing to do.
+    virtual void disk_done(int /*drive_number*/, DiskOutcome /*outcome*/) {}
 };
 
 }  // namespace machine

@@ -24,11 +24,20 @@ bool ends_with_any_case(std::string_view text, std::string_view ending)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
+// What is said of an image's content names the image: "disk07.imd: ...".
+std::string named(const std::filesystem::path& path, std::string_view detail)
+{
+    return detail.empty() ? std::string() : path.filename().string() + ": " + std::string(detail);
+}
+
 OpenedDrive open_archived(int fd, const std::filesystem::path& path)
 {
     ArchiveReading reading = read_archive_apart(fd, is_cfi_name(path.filename().string()));
     if (reading.fault != DeviceFault::none) {
-        return {nullptr, reading.fault, std::move(reading.detail)};
+        return {nullptr, reading.fault, named(path, reading.detail)};
+    }
+    for (SectorFlaw& flaw : reading.disk.flaws) {
+        flaw.detail = named(path, flaw.detail);
     }
     return ImageDrive::mount(std::make_unique<ArchivedSectorSource>(std::move(reading.disk)));
 }
@@ -45,7 +54,7 @@ OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesyst
     if (is_gzip_file(fd.get())) {
         UnpackedImage unpacked = unpack_gzip(fd.get());
         if (unpacked.fault != DeviceFault::none) {
-            return {nullptr, unpacked.fault, std::move(unpacked.detail)};
+            return {nullptr, unpacked.fault, named(path, unpacked.detail)};
         }
         fd = std::move(unpacked.image);
         size = unpacked.size;

@@ -5,7 +5,8 @@
 // A gzip file is unpacked into memory first. A plain FAT image is read by
 // the drives' own image reader; only a file that holds no FAT volume is
 // handed to LibDsk, which tells its format from its content (CFI, which has
-// no mark, from a name ending in .cfi or .cfi.gz).
+// no mark, from a name ending in .cfi or .cfi.gz). The detail line of a fault
+// in the image names it: "disk07.imd: track 0, side 0, sector 6: no data".
 #pragma once
 
 #include <cstdint>

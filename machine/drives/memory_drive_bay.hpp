@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "machine/drives/drive.hpp"
@@ -29,9 +30,11 @@ struct MemoryDisk {
 class MemoryDriveBay final : public DriveBay {
 public:
     OpenedDrive open(int drive_number) override;
+    void disk_done(int drive_number, DiskOutcome outcome) override { done.emplace_back(drive_number, outcome); }
 
     std::map<int, MemoryDisk> disks;  // drive 1 or 2 not here is not ready
     std::vector<int> opened;          // every drive number asked for, in order
+    std::vector<std::pair<int, DiskOutcome>> done;  // every disk_done, in order
 };
 
 }  // namespace machine

@@ -168,3 +168,29 @@ TEST_F(LabelRun, DriveNotReadyIsReportedAndTheNextEnterReadsAgain)
 }
 
 }  // namespace
+
+// The drive learns how each label run ended: a disk changer moves on after
+// a label or a skip, and stays on the disk when an error broke the run off.
+TEST_F(LabelRun, DriveIsToldOfEachDiskLabelledOrSkippedButNotOfRunsBrokenOff)
+{
+    using machine::DiskOutcome;
+    label("FIRST");
+    label("XX");
+    p.terminal.then([&] { p.printer.fail_after = p.printer.received.size() + 20; });
+    label("PRINTER JAMS");
+    p.terminal.type(" ");
+    p.terminal.then([&] { p.drives.disks.erase(1); });
+    p.terminal.type("\r");
+    p.terminal.type(" ");
+    p.go();
+    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, DiskOutcome>>{{1, DiskOutcome::labelled}, {1, DiskOutcome::skipped}}));
+}
+
+TEST_F(LabelRun, DriveToldIsTheLabelDriveOfTheSettings)
+{
+    p.put_file("DSET", "\"ME\",\"b\",\"E\"\r\n");
+    p.drives.disks[2] = p.drives.disks[1];
+    label("ON B");
+    p.go();
+    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, machine::DiskOutcome>>{{2, machine::DiskOutcome::labelled}}));
+}

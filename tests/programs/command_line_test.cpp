@@ -51,14 +51,29 @@ TEST(LabelCommandLine, WiresDrivesAndPrinterWithOrWithoutEquals)
 {
     const auto line = parsed({"--drive-a", "disk.img", "--drive-b=/dev/fd0", "--printer", "|lp -o raw"});
     EXPECT_EQ(line.action, Action::run);
-    EXPECT_EQ(line.wiring.drive_a, "disk.img");
-    EXPECT_EQ(line.wiring.drive_b, "/dev/fd0");
+    EXPECT_EQ(line.wiring.drive_a, std::vector<std::string>{"disk.img"});
+    EXPECT_EQ(line.wiring.drive_b, std::vector<std::string>{"/dev/fd0"});
     EXPECT_EQ(line.wiring.printer, "|lp -o raw");
 
     const auto plain = parsed({});
-    EXPECT_FALSE(plain.wiring.drive_a.has_value());
-    EXPECT_FALSE(plain.wiring.drive_b.has_value());
+    EXPECT_TRUE(plain.wiring.drive_a.empty());
+    EXPECT_TRUE(plain.wiring.drive_b.empty());
     EXPECT_EQ(plain.wiring.printer, "LPT1.PRN");
+}
+
+// A pattern the shell spread over several words: the words after a drive's
+// value that are no options are more images for that drive.
+TEST(LabelCommandLine, DriveTakesTheImagesThatFollowItsValue)
+{
+    const auto line = parsed({"--drive-a", "box/d1.imd", "box/d2.imd", "box/d10.imd", "--printer", "x.prn",
+                              "--drive-b=b1.img", "b2.img"});
+    EXPECT_EQ(line.wiring.drive_a, (std::vector<std::string>{"box/d1.imd", "box/d2.imd", "box/d10.imd"}));
+    EXPECT_EQ(line.wiring.drive_b, (std::vector<std::string>{"b1.img", "b2.img"}));
+    EXPECT_EQ(parsed({"--drive-a", "old.img", "more.img", "--drive-a", "new.img"}).wiring.drive_a,
+              std::vector<std::string>{"new.img"})
+        << "a drive given again is wired anew";
+    EXPECT_TRUE(std::holds_alternative<programs::CommandLineError>(
+        programs::parse_command_line(std::vector<std::string_view>{"--printer", "x.prn", "stray"})));
 }
 
 // Every option the parser takes, and the help line that must name it.
@@ -81,7 +96,7 @@ TEST(LabelCommandLine, HelpGivesEveryOptionItsOwnLine)
         EXPECT_EQ(parsed(option.args).action, option.action) << option.help_word;
         EXPECT_EQ(lines_naming(help, option.help_word), 1) << option.help_word;
     }
-    EXPECT_EQ(help.front(), "Usage: tagscr21 [--drive-a PATH] [--drive-b PATH] [--printer TARGET]");
+    EXPECT_EQ(help.front(), "Usage: tagscr21 [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]");
 }
 
 TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)

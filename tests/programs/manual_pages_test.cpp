@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,7 +102,8 @@ TEST(ManualPages, LabelProgramsNameTheirFilesAndTheOtherProgram)
         }
         EXPECT_NE(source.find("*" + page.other + "*(1)"), std::string::npos) << page.program;
         EXPECT_NE(source.find("at most " + page.owner_limit + " characters"), std::string::npos) << page.program;
-        EXPECT_EQ(source.find('@'), std::string::npos) << page.program << ": a value left unfilled";
+        static const std::regex unfilled("@[A-Z_]+@");
+        EXPECT_FALSE(std::regex_search(source, unfilled)) << page.program << ": a value left unfilled";
     }
 }
 

@@ -154,11 +154,11 @@ TEST_P(MarkedSectors, AreReadErrorsNamingTheirPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkedSectors,
-    testing::Values(MarkCase{"BootSectorUnread", 1, ImdMark::unavailable, "track 0, side 0, sector 1: no data"},
-                    MarkCase{"FatWithCrcError", 2, ImdMark::data_error, "track 0, side 0, sector 2: CRC error"},
-                    MarkCase{"FatUnread", 3, ImdMark::unavailable, "track 0, side 0, sector 3: no data"},
-                    MarkCase{"RootUnread", 6, ImdMark::unavailable, "track 0, side 0, sector 6: no data"},
-                    MarkCase{"RootWithCrcError", 6, ImdMark::data_error, "track 0, side 0, sector 6: CRC error"}),
+    testing::Values(MarkCase{"BootSectorUnread", 1, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 1: no data"},
+                    MarkCase{"FatWithCrcError", 2, ImdMark::data_error, "disk.imd: track 0, side 0, sector 2: CRC error"},
+                    MarkCase{"FatUnread", 3, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 3: no data"},
+                    MarkCase{"RootUnread", 6, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 6: no data"},
+                    MarkCase{"RootWithCrcError", 6, ImdMark::data_error, "disk.imd: track 0, side 0, sector 6: CRC error"}),
     [](const testing::TestParamInfo<MarkCase>& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(ArchivedImages, SecondFatUnreadIsNoErrorAsOnDos)
@@ -200,7 +200,7 @@ TEST_F(ArchivedImages, CopyQmThatBringsLibDskDownIsAReadError)
     test_kit::write_bytes(folder_ / "cut.cqm", std::string_view(whole).substr(0, whole.size() / 2));
     const DiskReading reading = read_disk(folder_ / "cut.cqm");
     EXPECT_EQ(reading.fault, DeviceFault::general_failure);
-    EXPECT_EQ(reading.detail, "LibDsk broke off reading this image");
+    EXPECT_EQ(reading.detail, "cut.cqm: LibDsk broke off reading this image");
 }
 
 TEST_F(ArchivedImages, DamagedGzipIsAReadError)
@@ -211,7 +211,7 @@ TEST_F(ArchivedImages, DamagedGzipIsAReadError)
     test_kit::write_bytes(folder_ / "cut.img.gz", std::string_view(whole).substr(0, whole.size() - 8));
     const DiskReading reading = read_disk(folder_ / "cut.img.gz");
     EXPECT_EQ(reading.fault, DeviceFault::general_failure);
-    EXPECT_EQ(reading.detail, "gzip: unexpected end of file");
+    EXPECT_EQ(reading.detail, "cut.img.gz: gzip: unexpected end of file");
 }
 
 TEST_F(ArchivedImages, GzipUnpackingToMoreThan64MiBIsRefused)
@@ -222,7 +222,7 @@ TEST_F(ArchivedImages, GzipUnpackingToMoreThan64MiBIsRefused)
     ASSERT_TRUE(test_kit::gzip_file(big, folder_ / "big.img.gz"));
     const DiskReading reading = read_disk(folder_ / "big.img.gz");
     EXPECT_EQ(reading.fault, DeviceFault::general_failure);
-    EXPECT_EQ(reading.detail, "more than 64 MiB when unpacked");
+    EXPECT_EQ(reading.detail, "big.img.gz: more than 64 MiB when unpacked");
 }
 
 TEST_F(ArchivedImages, FileThatIsNoDiskImageIsUnknownMedia)

@@ -1,0 +1,48 @@
+#include "machine/drives/changer_drive_bay.hpp"
+
+namespace machine {
+
+ChangerDriveBay::ChangerDriveBay(DriveBay& other_drives, std::optional<DiskChanger> changer_a,
+                                 std::optional<DiskChanger> changer_b)
+    : other_drives_(other_drives), changers_{std::move(changer_a), std::move(changer_b)}
+{
+}
+
+DiskChanger* ChangerDriveBay::changer_of(int drive_number)
+{
+    if (drive_number < 1 || drive_number > static_cast<int>(changers_.size())) {
+        return nullptr;
+    }
+    auto& changer = changers_[static_cast<std::size_t>(drive_number - 1)];
+    return changer ? &*changer : nullptr;
+}
+
+OpenedDrive ChangerDriveBay::open(int drive_number)
+{
+    if (DiskChanger* changer = changer_of(drive_number)) {
+        return changer->open();
+    }
+    return other_drives_.open(drive_number);
+}
+
+void ChangerDriveBay::disk_done(int drive_number, DiskOutcome outcome)
+{
+    if (DiskChanger* changer = changer_of(drive_number)) {
+        changer->disk_done(outcome);
+        return;
+    }
+    other_drives_.disk_done(drive_number, outcome);
+}
+
+std::vector<std::string> ChangerDriveBay::reports() const
+{
+    std::vector<std::string> lines;
+    for (const auto& changer : changers_) {
+        if (changer) {
+            lines.push_back(changer->report());
+        }
+    }
+    return lines;
+}
+
+}  // namespace machine

@@ -1,0 +1,32 @@
+// Drives A and B with a disk changer in either or both of them; a drive
+// without one is the other bay's (the host's drives, looked at afresh).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/drives/disk_changer.hpp"
+#include "machine/drives/drive.hpp"
+
+namespace machine {
+
+class ChangerDriveBay final : public DriveBay {
+public:
+    ChangerDriveBay(DriveBay& other_drives, std::optional<DiskChanger> changer_a, std::optional<DiskChanger> changer_b);
+
+    OpenedDrive open(int drive_number) override;
+    void disk_done(int drive_number, DiskOutcome outcome) override;
+
+    // One line for each changer, A first: what became of its box.
+    [[nodiscard]] std::vector<std::string> reports() const;
+
+private:
+    [[nodiscard]] DiskChanger* changer_of(int drive_number);
+
+    DriveBay& other_drives_;
+    std::array<std::optional<DiskChanger>, 2> changers_;
+};
+
+}  // namespace machine

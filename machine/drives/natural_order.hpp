@@ -1,0 +1,11 @@
+// Names in the order a person sorts them: runs of digits compared as
+// numbers ("disk2" before "disk10"), letters without regard to case.
+#pragma once
+
+#include <string_view>
+
+namespace machine {
+
+[[nodiscard]] bool natural_less(std::string_view a, std::string_view b);
+
+}  // namespace machine
