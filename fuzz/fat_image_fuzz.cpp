@@ -1,15 +1,28 @@
-// Feeds arbitrary bytes to the disk-image reader as a disk: mount, free
-// space and whole directory searches. Any crash, sanitizer report, read
-// outside the image (the memory source refuses those, and the sanitizers
-// see the rest) or endless search is a fault.
+// Feeds arbitrary bytes to the disk-image readers as a disk: mount, free
+// space and whole directory searches, three ways: as a plain image; as an
+// archived image (ImageDisk, TeleDisk, ...) read by LibDsk from a file in
+// memory in a child process, as the drives read one; and as the message in
+// which such a child hands its disk back. Any crash, sanitizer report, read
+// outside the image (the memory sources refuse those, and the sanitizers see
+// the rest) or endless search in this process is a fault. LibDsk itself is
+// not safe on damaged images (it divides by zero or crashes within a few
+// dozen inputs when run here); its faults end the child, which must come
+// back as a read error.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "machine/drives/archive_child.hpp"
+#include "machine/drives/archived_disk.hpp"
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/image_drive.hpp"
 #include "machine/drives/sector_source.hpp"
+#include "machine/unique_fd.hpp"
 
 namespace {
 
@@ -29,14 +42,11 @@ void search_all(machine::Drive& drive, const char* pattern, std::uint8_t mask)
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void read_whole_disk(std::unique_ptr<machine::SectorSource> disk)
 {
-    std::vector<std::uint8_t> image(data, data + size);
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(std::move(image)));
+    auto opened = machine::ImageDrive::mount(std::move(disk));
     if (!opened.drive) {
-        return 0;
+        return;
     }
     const auto space = opened.drive->free_space();
     if (space.ok() && (space.value.free_clusters < 0 || space.value.sectors_per_cluster <= 0 ||
@@ -45,5 +55,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     search_all(*opened.drive, "*.*", machine::attribute::any);
     search_all(*opened.drive, "A:????????.COM", 0);
+}
+
+// LibDsk opens images by name: the input goes into a file in memory, which
+// the child opens through /proc/self/fd.
+void read_as_archive(const std::uint8_t* data, std::size_t size)
+{
+    machine::UniqueFd file(::memfd_create("fuzz-image", MFD_CLOEXEC));
+    if (!file.valid() || ::write(file.get(), data, size) != static_cast<ssize_t>(size)) {
+        __builtin_trap();
+    }
+    auto reading = machine::read_archive_apart(file.get(), false);
+    const auto passed = machine::decode_reading(machine::encode_reading(reading));
+    if (!passed || !(*passed == reading)) {
+        __builtin_trap();
+    }
+    if (reading.fault == machine::DeviceFault::none) {
+        read_whole_disk(std::make_unique<machine::ArchivedSectorSource>(std::move(reading.disk)));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    read_whole_disk(std::make_unique<machine::MemorySectorSource>(std::vector<std::uint8_t>(data, data + size)));
+    read_as_archive(data, size);
+    if (auto message = machine::decode_reading(std::span(data, size)); message && message->fault == machine::DeviceFault::none) {
+        read_whole_disk(std::make_unique<machine::ArchivedSectorSource>(std::move(message->disk)));
+    }
     return 0;
 }

@@ -25,6 +25,22 @@ echo "== the disk-image reader"
 corpus=$build/fuzz/corpus
 mkdir -p "$corpus"
 "$build/fuzz/tagscr_fuzz_corpus" "$corpus"
+# ImageDisk and TeleDisk seeds, made as the imaging tools' files are made:
+# a disk from mtools turned into each format by LibDsk's dsktrans.
+if command -v dsktrans >/dev/null && command -v mformat >/dev/null; then
+  seeds=$(mktemp -d)
+  for format in 360 1440; do
+    MTOOLS_NO_VFAT=1 mformat -C -i "$seeds/disk.img" -f $format -v SEED ::
+    printf 'seed' > "$seeds/README.TXT"
+    MTOOLS_NO_VFAT=1 mcopy -i "$seeds/disk.img" "$seeds/README.TXT" ::
+    dsktrans -itype raw -otype imd "$seeds/disk.img" "$corpus/seed$format.imd" >/dev/null 2>&1
+    dsktrans -itype raw -otype tele "$seeds/disk.img" "$corpus/seed$format.td0" >/dev/null 2>&1
+    rm -f "$seeds/disk.img"
+  done
+  rm -rf "$seeds"
+else
+  echo "dsktrans or mformat missing: no ImageDisk or TeleDisk seeds" >&2
+fi
 "$build/fuzz/tagscr_fuzz_image" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
   -print_final_stats=1 "$corpus"
 

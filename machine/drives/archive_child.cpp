@@ -1,17 +1,21 @@
 #include "machine/drives/archive_child.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "machine/drives/archive_reading.hpp"
+#include "machine/drives/libdsk_library.hpp"
 #include "machine/printer/child_process.hpp"
 #include "machine/unique_fd.hpp"
 
@@ -85,31 +89,59 @@ void leave_the_parent_alone()
     }
 }
 
-[[noreturn]] void run_child(int image_fd, bool cfi, int answer_fd)
+[[noreturn]] void run_child(int image_fd, bool cfi, int answer_fd, int alive_fd)
 {
+    (void)alive_fd;  // held open until the child ends: the parent sees the end at once
     leave_the_parent_alone();
     const ArchiveReading reading =
         read_archive_here("/proc/self/fd/" + std::to_string(image_fd), cfi ? "cfi" : nullptr);
     ::_exit(write_all(answer_fd, encode_reading(reading)) ? 0 : 1);
 }
 
+// Waits until the child has closed its end of the pipe (it has ended) or
+// the time is up; true when it ended.
+bool child_ended(int alive_fd, std::chrono::milliseconds time_out)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + time_out;
+    pollfd watch{alive_fd, POLLIN, 0};
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 ArchiveReading read_archive_apart(int image_fd, bool cfi, std::chrono::milliseconds time_out)
 {
+    // Loaded here, so that each child finds it loaded.
+    if (libdsk() == nullptr) {
+        return failed(std::string("LibDsk (") + libdsk_file + ") is not installed");
+    }
     UniqueFd answer(::memfd_create("tagscr-archive", MFD_CLOEXEC));
-    if (!answer.valid()) {
+    std::array<int, 2> alive{-1, -1};
+    if (!answer.valid() || ::pipe2(alive.data(), O_CLOEXEC) != 0) {
         return failed("no memory to read the image: " + std::string(std::strerror(errno)));
     }
+    UniqueFd alive_read(alive[0]);
+    UniqueFd alive_write(alive[1]);
     const pid_t pid = ::fork();
     if (pid < 0) {
         return failed("no process to read the image: " + std::string(std::strerror(errno)));
     }
     if (pid == 0) {
-        run_child(image_fd, cfi, answer.get());
+        run_child(image_fd, cfi, answer.get(), alive_write.get());
     }
     ChildProcess child(pid);
-    const ChildEnd end = child.wait_for(time_out);
+    alive_write.reset();
+    const ChildEnd end = child_ended(alive_read.get(), time_out) ? child.wait_for(time_out) : ChildEnd::still_running;
     if (end == ChildEnd::still_running) {
         child.stop();
         return failed("LibDsk took too long over this image");

@@ -10,6 +10,7 @@
 #include "machine/drives/host_faults.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
 #include "tests/machine/drives/drive_listing.hpp"
 
 namespace {
@@ -150,6 +151,49 @@ TEST(HostFaults, RefusedOpensAreADriveNotReady)
         EXPECT_EQ(machine::fault_of_open_error(error), fault) << error;
     }
     EXPECT_EQ(machine::fault_of_read_error(EACCES), DeviceFault::general_failure);
+}
+
+}  // namespace
+
+namespace {
+
+// A loop device over an empty file: a block device with no medium in it, as
+// a USB floppy drive without a disk shows itself. Needs root; skipped else.
+class EmptyLoopDevice {
+public:
+    explicit EmptyLoopDevice(const fs::path& backing)
+    {
+        std::ofstream{backing};
+        device_ = test_kit::shell_output("losetup -f --show '" + backing.string() + "' 2>/dev/null");
+        while (!device_.empty() && device_.back() == '\n') {
+            device_.pop_back();
+        }
+    }
+    ~EmptyLoopDevice()
+    {
+        if (!device_.empty()) {
+            (void)std::system(("losetup -d '" + device_ + "' 2>/dev/null").c_str());
+        }
+    }
+    EmptyLoopDevice(const EmptyLoopDevice&) = delete;
+    EmptyLoopDevice& operator=(const EmptyLoopDevice&) = delete;
+
+    [[nodiscard]] const std::string& device() const { return device_; }
+
+private:
+    std::string device_;
+};
+
+TEST(HostDriveBay, DeviceWithNoDiskInItSaysSo)
+{
+    test_kit::TempFolder folder;
+    const EmptyLoopDevice loop(folder / "empty");
+    if (loop.device().empty()) {
+        GTEST_SKIP() << "no loop device can be set up here (needs root)";
+    }
+    const auto opened = machine::open_host_drive(loop.device());
+    EXPECT_EQ(opened.fault, DeviceFault::drive_not_ready);
+    EXPECT_EQ(opened.detail, "no disk in " + loop.device());
 }
 
 }  // namespace
