@@ -16,6 +16,7 @@
 
 #include "machine/drives/archive_reading.hpp"
 #include "machine/drives/libdsk_library.hpp"
+#include "machine/emergency_exit.hpp"
 #include "machine/printer/child_process.hpp"
 #include "machine/unique_fd.hpp"
 
@@ -89,9 +90,8 @@ void leave_the_parent_alone()
     }
 }
 
-[[noreturn]] void run_child(int image_fd, bool cfi, int answer_fd, int alive_fd)
+[[noreturn]] void run_child(int image_fd, bool cfi, int answer_fd)
 {
-    (void)alive_fd;  // held open until the child ends: the parent sees the end at once
     leave_the_parent_alone();
     const ArchiveReading reading =
         read_archive_here("/proc/self/fd/" + std::to_string(image_fd), cfi ? "cfi" : nullptr);
@@ -132,12 +132,18 @@ ArchiveReading read_archive_apart(int image_fd, bool cfi, std::chrono::milliseco
     }
     UniqueFd alive_read(alive[0]);
     UniqueFd alive_write(alive[1]);
-    const pid_t pid = ::fork();
+    pid_t pid = -1;
+    {
+        // No signal reaches the child before it has dropped the parent's
+        // handlers; it holds the pipe's write end open until it ends.
+        const SignalsHeld held;
+        pid = ::fork();
+        if (pid == 0) {
+            run_child(image_fd, cfi, answer.get());
+        }
+    }
     if (pid < 0) {
         return failed("no process to read the image: " + std::string(std::strerror(errno)));
-    }
-    if (pid == 0) {
-        run_child(image_fd, cfi, answer.get(), alive_write.get());
     }
     ChildProcess child(pid);
     alive_write.reset();

@@ -2,10 +2,11 @@
 // directory search (find first, find next) over the root directory of the
 // disk in a drive, filling the 43-byte find record, and the free space.
 //
-// A run of the label program calls DriveBay::open once for the label drive
-// and then asks the opened drive for its free space and its entries. Each
-// open looks at the image, device or folder afresh, so the next run reads
-// whatever disk is in the drive by then.
+// A run of the label program opens the label drive through DriveBay::open
+// for its free space and again for its entries, and tells the bay when the
+// operator is done with the disk (disk_done). Each open looks at the image,
+// device or folder afresh, so the next run reads whatever disk is in the
+// drive by then; a drive with a disk changer opens the image it holds now.
 //
 // Nothing here throws. A device fault (no disk, unreadable or unformatted
 // medium, read error) comes back as a DeviceFault beside the value; the
