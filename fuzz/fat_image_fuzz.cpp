@@ -8,6 +8,8 @@
 // not safe on damaged images (it divides by zero or crashes within a few
 // dozen inputs when run here); its faults end the child, which must come
 // back as a read error.
+#include <pthread.h>
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -57,6 +59,12 @@ void read_whole_disk(std::unique_ptr<machine::SectorSource> disk)
     search_all(*opened.drive, "A:????????.COM", 0);
 }
 
+// The reading child is not the fuzzer's: a sanitizer report in it (LibDsk's
+// own memory errors, seen through the sanitizers' memcpy and fread) ends it
+// as a crash would, and writes no crash file of the fuzzer.
+[[maybe_unused]] const int child_leaves_the_fuzzer_alone =
+    ::pthread_atfork(nullptr, nullptr, [] { __sanitizer_set_death_callback(nullptr); });
+
 // LibDsk opens images by name: the input goes into a file in memory, which
 // the child opens through /proc/self/fd.
 void read_as_archive(const std::uint8_t* data, std::size_t size)
@@ -65,7 +73,7 @@ void read_as_archive(const std::uint8_t* data, std::size_t size)
     if (!file.valid() || ::write(file.get(), data, size) != static_cast<ssize_t>(size)) {
         __builtin_trap();
     }
-    auto reading = machine::read_archive_apart(file.get(), false);
+    auto reading = machine::read_archive_apart(file.get(), nullptr);
     const auto passed = machine::decode_reading(machine::encode_reading(reading));
     if (!passed || !(*passed == reading)) {
         __builtin_trap();

@@ -90,11 +90,11 @@ void leave_the_parent_alone()
     }
 }
 
-[[noreturn]] void run_child(int image_fd, bool cfi, int answer_fd)
+[[noreturn]] void run_child(int image_fd, const char* driver, int answer_fd)
 {
     leave_the_parent_alone();
     const ArchiveReading reading =
-        read_archive_here("/proc/self/fd/" + std::to_string(image_fd), cfi ? "cfi" : nullptr);
+        read_archive_here("/proc/self/fd/" + std::to_string(image_fd), driver);
     ::_exit(write_all(answer_fd, encode_reading(reading)) ? 0 : 1);
 }
 
@@ -119,7 +119,7 @@ bool child_ended(int alive_fd, std::chrono::milliseconds time_out)
 
 }  // namespace
 
-ArchiveReading read_archive_apart(int image_fd, bool cfi, std::chrono::milliseconds time_out)
+ArchiveReading read_archive_apart(int image_fd, const char* driver, std::chrono::milliseconds time_out)
 {
     // Loaded here, so that each child finds it loaded.
     if (libdsk() == nullptr) {
@@ -139,7 +139,7 @@ ArchiveReading read_archive_apart(int image_fd, bool cfi, std::chrono::milliseco
         const SignalsHeld held;
         pid = ::fork();
         if (pid == 0) {
-            run_child(image_fd, cfi, answer.get());
+            run_child(image_fd, driver, answer.get());
         }
     }
     if (pid < 0) {

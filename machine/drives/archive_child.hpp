@@ -12,9 +12,10 @@ namespace machine {
 
 inline constexpr auto archive_reading_time_out = std::chrono::seconds(10);
 
-// The image is the file open at `image_fd`; `cfi` asks for LibDsk's CFI
-// driver, since a CFI image has no mark by which LibDsk could know it.
-[[nodiscard]] ArchiveReading read_archive_apart(int image_fd, bool cfi,
+// The image is the file open at `image_fd`; `driver` names the LibDsk
+// driver to read it with (a string that lives as long as the program), or is
+// nullptr for LibDsk's own detection of the format.
+[[nodiscard]] ArchiveReading read_archive_apart(int image_fd, const char* driver,
                                                 std::chrono::milliseconds time_out = archive_reading_time_out);
 
 }  // namespace machine

@@ -32,7 +32,7 @@ std::string named(const std::filesystem::path& path, std::string_view detail)
 
 OpenedDrive open_archived(int fd, const std::filesystem::path& path)
 {
-    ArchiveReading reading = read_archive_apart(fd, is_cfi_name(path.filename().string()));
+    ArchiveReading reading = read_archive_apart(fd, libdsk_driver_named(path.filename().string()));
     if (reading.fault != DeviceFault::none) {
         return {nullptr, reading.fault, named(path, reading.detail)};
     }
@@ -44,9 +44,15 @@ OpenedDrive open_archived(int fd, const std::filesystem::path& path)
 
 }  // namespace
 
-bool is_cfi_name(std::string_view name)
+const char* libdsk_driver_named(std::string_view name)
 {
-    return ends_with_any_case(name, ".cfi") || ends_with_any_case(name, ".cfi.gz");
+    for (const char* driver : {"cfi", "jv3"}) {
+        const std::string ending = std::string(".") + driver;
+        if (ends_with_any_case(name, ending) || ends_with_any_case(name, ending + ".gz")) {
+            return driver;
+        }
+    }
+    return nullptr;
 }
 
 OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)

@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      FormatCase{"ExtendedCpcEmu", "edsk", "disk.edsk", false},
                                      FormatCase{"LibDskBlockStore", "ldbs", "disk.ldbs", false},
                                      FormatCase{"QuickReleaseSectorTransfer", "qrst", "disk.qrst", false},
+                                     FormatCase{"YazeYdsk", "ydsk", "disk.ydsk", false},
+                                     FormatCase{"Jv3", "jv3", "disk.jv3", false},
                                      FormatCase{"ImageDiskGzipped", "imd", "disk.imd", true},
                                      FormatCase{"TeleDiskGzipped", "tele", "disk.td0", true},
                                      FormatCase{"CfiGzipped", "cfi", "disk.cfi", true},
