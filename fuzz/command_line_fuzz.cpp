@@ -50,12 +50,14 @@ bool is_one_printable_line(std::string_view message)
 std::vector<std::string> written_out(const programs::CommandLine& line)
 {
     std::vector<std::string> words;
-    if (line.wiring.drive_a) {
-        words.push_back("--drive-a=" + *line.wiring.drive_a);
+    // A drive's further images follow its value as words of their own.
+    if (!line.wiring.drive_a.empty()) {
+        words.push_back("--drive-a=" + line.wiring.drive_a.front());
+        words.insert(words.end(), line.wiring.drive_a.begin() + 1, line.wiring.drive_a.end());
     }
-    if (line.wiring.drive_b) {
+    if (!line.wiring.drive_b.empty()) {
         words.push_back("--drive-b");
-        words.push_back(*line.wiring.drive_b);
+        words.insert(words.end(), line.wiring.drive_b.begin(), line.wiring.drive_b.end());
     }
     words.push_back("--printer=" + line.wiring.printer);
     if (line.action == programs::Action::help) {
