@@ -141,7 +141,7 @@ std::string error_of(std::vector<std::string_view> args)
 TEST(LabelCommandLine, ErrorsShowControlBytesOfTheArgumentAsQuestionMarks)
 {
     EXPECT_EQ(error_of({"--bo\x1b[2Jgus"}), "unknown option '--bo?[2Jgus' (try --help)");
-    EXPECT_EQ(error_of({"--drive-a=a", "two\nlines\x7f"}), "unknown option 'two?lines?' (try --help)");
+    EXPECT_EQ(error_of({"--printer=a", "two\nlines\x7f"}), "unknown option 'two?lines?' (try --help)");
     EXPECT_EQ(error_of({"\x01", "--printer"}), "unknown option '?' (try --help)");
 }
 
