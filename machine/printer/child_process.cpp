@@ -33,6 +33,7 @@ ChildEnd ChildProcess::reap_if_ended()
         }
         // Reaped, or reaped behind our back (SIGCHLD ignored): either way gone.
         pid_ = -1;
+        status_ = reaped > 0 ? status : 0;
         return reaped > 0 ? end_of(status) : ChildEnd::failed;
     }
 }

@@ -21,12 +21,16 @@ public:
     ChildProcess() = default;
     // Takes charge of a child that leads a process group of its own.
     explicit ChildProcess(pid_t pid) : pid_(pid) {}
-    ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    ChildProcess(ChildProcess&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), status_(std::exchange(other.status_, 0))
+    {
+    }
     ChildProcess& operator=(ChildProcess&& other) noexcept
     {
         if (this != &other) {
             stop();
             pid_ = std::exchange(other.pid_, -1);
+            status_ = std::exchange(other.status_, 0);
         }
         return *this;
     }
@@ -41,11 +45,15 @@ public:
     ChildEnd wait_for(std::chrono::milliseconds time_out);
     // Kills the child's whole process group and reaps the child.
     void stop();
+    // How the child ended, as waitpid told it (0 until it is reaped, or
+    // when it was reaped behind our back).
+    [[nodiscard]] int wait_status() const { return status_; }
 
 private:
     ChildEnd reap_if_ended();
 
     pid_t pid_ = -1;
+    int status_ = 0;
 };
 
 }  // namespace machine

@@ -1,10 +1,12 @@
 #include "machine/printer/queue_printer_port.hpp"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "machine/printer/shell_command.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
@@ -22,6 +24,27 @@ bool make_non_blocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// "exit status 1", "killed by signal 9": how a command ended that said
+// nothing on its error output.
+std::string ending_of(int wait_status)
+{
+    if (WIFEXITED(wait_status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+    }
+    if (WIFSIGNALED(wait_status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(wait_status));
+    }
+    return "failed";
+}
+
+constexpr auto error_poll_slice = std::chrono::milliseconds(20);
+
+std::string seconds_text(std::chrono::milliseconds time)
+{
+    const auto tenths = (time.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
 }  // namespace
@@ -52,13 +75,14 @@ DeviceFault QueuePrinterPort::send(std::span<const std::uint8_t> bytes)
     TimedWrite written;
     {
         const SigpipeGuard guard;
-        written = write_within(input_.get(), bytes, time_out_);
+        written = write_within(input_.get(), bytes, time_out_, &errors_);
     }
     if (written.complete()) {
         return DeviceFault::none;
     }
     abandon_job();
-    return written.timed_out ? DeviceFault::printer_not_ready : DeviceFault::write_fault;
+    return written.timed_out ? fail(DeviceFault::printer_not_ready, "took nothing for " + seconds_text(time_out_))
+                             : fail(DeviceFault::write_fault, "stopped reading the label");
 }
 
 DeviceFault QueuePrinterPort::end_job()
@@ -68,43 +92,89 @@ DeviceFault QueuePrinterPort::end_job()
 
 DeviceFault QueuePrinterPort::start_job()
 {
+    detail_.clear();
+    errors_ = ErrorTail();
     if (blank(command_)) {
         return DeviceFault::unknown_unit;
     }
     std::array<int, 2> ends{};
+    std::array<int, 2> error_ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
-        return DeviceFault::write_fault;
+        return fail(DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
     }
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
+    if (::pipe2(error_ends.data(), O_CLOEXEC) != 0) {
+        return fail(DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
+    }
+    UniqueFd error_reading(error_ends[0]);
+    const UniqueFd error_writing(error_ends[1]);
     // Only this end: the command reads its standard input the usual way.
     if (!make_non_blocking(writing.get())) {
-        return DeviceFault::write_fault;
+        return fail(DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
     }
-    StartedCommand started = start_shell_command(command_, folder_, reading.get());
+    StartedCommand started = start_shell_command(command_, folder_, reading.get(), error_writing.get());
     if (started.error != 0) {
-        return DeviceFault::write_fault;
+        return fail(DeviceFault::write_fault, std::string("/bin/sh: ") + std::strerror(started.error));
     }
     input_ = std::move(writing);
     process_ = std::move(started.process);
+    errors_ = ErrorTail(std::move(error_reading));
     return DeviceFault::none;
 }
 
 DeviceFault QueuePrinterPort::finish_job()
 {
     input_.reset();
-    const ChildEnd end = process_.wait_for(time_out_);
+    const ChildEnd end = wait_taking_errors();
     if (end == ChildEnd::still_running) {
         process_.stop();
-        return DeviceFault::printer_not_ready;
+        errors_.drain();
+        return fail(DeviceFault::printer_not_ready, "did not finish within " + seconds_text(time_out_));
     }
-    return end == ChildEnd::succeeded ? DeviceFault::none : DeviceFault::write_fault;
+    errors_.drain();
+    if (end == ChildEnd::succeeded) {
+        return DeviceFault::none;
+    }
+    return fail(DeviceFault::write_fault, ending_of(process_.wait_status()));
+}
+
+// Waits for the command to end, up to the time-out, reading its error
+// output meanwhile so that it never waits on a full pipe.
+ChildEnd QueuePrinterPort::wait_taking_errors()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + time_out_;
+    for (;;) {
+        const ChildEnd end = process_.wait_for(std::chrono::milliseconds(0));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (end != ChildEnd::still_running || left.count() <= 0) {
+            return end;
+        }
+        if (errors_.ended()) {
+            return process_.wait_for(left);
+        }
+        errors_.wait_and_drain(std::min(left, error_poll_slice));
+    }
 }
 
 void QueuePrinterPort::abandon_job()
 {
     input_.reset();
+    errors_.drain();
     process_.stop();
+    errors_.drain();
+}
+
+// The fault, with the command's own last word for the detail line, or else
+// `otherwise` after the command.
+DeviceFault QueuePrinterPort::fail(DeviceFault fault, const std::string& otherwise)
+{
+    detail_ = errors_.last_line();
+    if (detail_.empty()) {
+        detail_ = command_ + ": " + otherwise;
+    }
+    return fault;
 }
 
 }  // namespace machine

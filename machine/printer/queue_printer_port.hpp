@@ -2,7 +2,9 @@
 // job. The command starts at the job's first byte, reads the job on its
 // standard input and, once the label is complete, sees the end of its input
 // and is waited for, so every label prints as soon as it is done. The
-// command runs in the start folder, where relative names in it begin.
+// command runs in the start folder, where relative names in it begin. Its
+// output is thrown away; the end of its error output is kept for the
+// detail line of a fault ("lp: The printer or class does not exist.").
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "machine/printer/child_process.hpp"
+#include "machine/printer/error_tail.hpp"
 #include "machine/printer_port.hpp"
 #include "machine/unique_fd.hpp"
 
@@ -30,18 +33,24 @@ public:
     // A command that fails or does not finish within the time-out after the
     // end of its input is a write fault or not ready.
     DeviceFault end_job() override;
+    // The command's last line of error output; without one, how it failed.
+    [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
     [[nodiscard]] bool job_open() const { return input_.valid(); }
     DeviceFault start_job();
     DeviceFault finish_job();
+    ChildEnd wait_taking_errors();
     void abandon_job();
+    DeviceFault fail(DeviceFault fault, const std::string& otherwise);
 
     std::string command_;
     std::filesystem::path folder_;
     std::chrono::milliseconds time_out_;
     UniqueFd input_;  // the writing end of the command's standard input
     ChildProcess process_;
+    ErrorTail errors_;
+    std::string detail_;
 };
 
 }  // namespace machine

@@ -24,9 +24,9 @@ public:
     SpawnActions(const SpawnActions&) = delete;
     SpawnActions& operator=(const SpawnActions&) = delete;
 
-    // Standard input from `input`, output and errors to /dev/null, all else
-    // closed, in `folder`.
-    int wire(int input, const std::filesystem::path& folder)
+    // Standard input from `input`, output to /dev/null, errors to
+    // `error_output` or else /dev/null, all else closed, in `folder`.
+    int wire(int input, int error_output, const std::filesystem::path& folder)
     {
         if (error_ != 0) {
             return error_;
@@ -41,7 +41,8 @@ public:
             error != 0) {
             return error;
         }
-        if (const int error = posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO); error != 0) {
+        const int errors_to = error_output >= 0 ? error_output : STDOUT_FILENO;
+        if (const int error = posix_spawn_file_actions_adddup2(&actions_, errors_to, STDERR_FILENO); error != 0) {
             return error;
         }
         return posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
@@ -102,10 +103,11 @@ private:
 
 }  // namespace
 
-StartedCommand start_shell_command(const std::string& command, const std::filesystem::path& folder, int input)
+StartedCommand start_shell_command(const std::string& command, const std::filesystem::path& folder, int input,
+                                   int error_output)
 {
     SpawnActions actions;
-    if (const int error = actions.wire(input, folder.empty() ? "." : folder); error != 0) {
+    if (const int error = actions.wire(input, error_output, folder.empty() ? "." : folder); error != 0) {
         return {ChildProcess(), error};
     }
     SpawnAttributes attributes;

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <thread>
+
+#include "machine/printer/error_tail.hpp"
 
 namespace machine {
 namespace {
@@ -22,14 +25,21 @@ int milliseconds_until(Clock::time_point deadline)
 }
 
 // Waits until the descriptor can take bytes, or its reader has gone (the
-// next write then tells why).
-Wait wait_for_room(int fd, Clock::time_point deadline, int& error)
+// next write then tells why), taking in the reader's errors meanwhile.
+Wait wait_for_room(int fd, Clock::time_point deadline, int& error, ErrorTail* errors)
 {
     for (;;) {
-        pollfd entry{fd, POLLOUT, 0};
-        const int ready = ::poll(&entry, 1, milliseconds_until(deadline));
-        if (ready > 0) {
+        const bool listening = errors != nullptr && !errors->ended();
+        std::array<pollfd, 2> entries{pollfd{fd, POLLOUT, 0}, pollfd{listening ? errors->fd() : -1, POLLIN, 0}};
+        const int ready = ::poll(entries.data(), entries.size(), milliseconds_until(deadline));
+        if (ready > 0 && entries[1].revents != 0) {
+            errors->drain();
+        }
+        if (ready > 0 && entries[0].revents != 0) {
             return Wait::ready;
+        }
+        if (ready > 0) {
+            continue;
         }
         if (ready == 0) {
             return Wait::timed_out;
@@ -52,7 +62,8 @@ void pause_briefly(Clock::time_point deadline)
 
 }  // namespace
 
-TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds time_out)
+TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds time_out,
+                        ErrorTail* errors)
 {
     TimedWrite result;
     auto deadline = Clock::now() + time_out;
@@ -80,7 +91,7 @@ TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono
         if (room_reported) {
             pause_briefly(deadline);
         }
-        const Wait wait = wait_for_room(fd, deadline, result.error);
+        const Wait wait = wait_for_room(fd, deadline, result.error, errors);
         room_reported = wait == Wait::ready;
         if (wait != Wait::ready) {
             result.timed_out = wait == Wait::timed_out;

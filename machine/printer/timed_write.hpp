@@ -18,8 +18,13 @@ struct TimedWrite {
     [[nodiscard]] bool complete() const { return error == 0 && !timed_out; }
 };
 
+class ErrorTail;
+
 // The time-out starts again whenever the reader takes some bytes, so a slow
-// printer that keeps printing is never cut off.
-TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds time_out);
+// printer that keeps printing is never cut off. While it waits, what the
+// reader writes to `errors` is taken in, so that a print command that has
+// much to say goes on reading.
+TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds time_out,
+                        ErrorTail* errors = nullptr);
 
 }  // namespace machine

@@ -229,13 +229,26 @@ const FaultCase fault_cases[] = {
          return true;
      },
      25s, "{desk}/lp0: printer did not take the bytes within 10 s"},
+    // The command's own complaint stands on the detail line, cut at the row's end.
     {"PrintCommandFails", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
          d.printout = d.desk / "spool" / "label.prn";
-         d.printer_target = "|cat > '" + d.printout.string() + "'";
+         d.printer_target = "|cd '" + d.desk.string() + "' && cat > spool/label.prn";
          return true;
      },
-     [](FaultDesk& d) { return fs::create_directory(d.desk / "spool"); }},
+     [](FaultDesk& d) { return fs::create_directory(d.desk / "spool"); },
+     5s, "sh: 1: cannot create spool/label.prn: Directory non"},
+    {"PrintCommandMisspelt", "tagscr21", Needs::nothing, Stage::printing, "Is your printer ready?",
+     [](FaultDesk& d) {
+         d.printer_target = "|./lpx -d LABELS";
+         return true;
+     },
+     [](FaultDesk& d) {
+         write_bytes(d.start / "lpx", "#!/bin/sh\ncat >> " + d.printout.string() + "\n");
+         fs::permissions(d.start / "lpx", fs::perms::owner_all);
+         return true;
+     },
+     5s, "sh: 1: ./lpx: not found"},
     {"PrinterFileOnAFullDisk", "tagscr21", Needs::mounting, Stage::printing, "Disk is full",
      [](FaultDesk& d) {
          const fs::path paper = d.desk / "paper";

@@ -142,6 +142,7 @@ struct FailingCommand {
     std::size_t label_size;
     std::chrono::milliseconds time_out;
     DeviceFault fault;
+    const char* detail;  // for the error screen: the command's last word, or how it failed
 };
 
 void PrintTo(const FailingCommand& c, std::ostream* os)
@@ -163,22 +164,54 @@ TEST_P(FailingQueueTest, ReportsTheFirstFaultOfTheLabel)
         fault = printer->end_job();
     }
     EXPECT_EQ(fault, c.fault) << c.what;
+    EXPECT_EQ(printer->fault_detail(), c.detail) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailingQueueTest,
     testing::Values(
-        FailingCommand{"exits 1", "cat > /dev/null; exit 1", 100, generous_time_out, DeviceFault::write_fault},
-        FailingCommand{"cannot start", "/nonexistent/cmd", 100, generous_time_out, DeviceFault::write_fault},
+        FailingCommand{"exits 1", "cat > /dev/null; exit 1", 100, generous_time_out, DeviceFault::write_fault,
+                       "cat > /dev/null; exit 1: exit status 1"},
+        FailingCommand{"says why", "cat > /dev/null; echo 'lp: first' >&2; echo ' lp: last  ' >&2; exit 1", 100,
+                       generous_time_out, DeviceFault::write_fault, "lp: last"},
+        FailingCommand{"cannot start", "/nonexistent/cmd", 100, generous_time_out, DeviceFault::write_fault,
+                       "sh: 1: /nonexistent/cmd: not found"},
         FailingCommand{"dies by a signal", "cat > /dev/null; kill -KILL $$", 100, generous_time_out,
-                       DeviceFault::write_fault},
+                       DeviceFault::write_fault, "cat > /dev/null; kill -KILL $$: killed by signal 9"},
         FailingCommand{"closes its input early", "true", more_than_a_pipe_holds, generous_time_out,
-                       DeviceFault::write_fault},
+                       DeviceFault::write_fault, "true: stopped reading the label"},
         FailingCommand{"stops reading", "exec sleep 30", more_than_a_pipe_holds, short_time_out,
-                       DeviceFault::printer_not_ready},
+                       DeviceFault::printer_not_ready, "exec sleep 30: took nothing for 0.2 s"},
         FailingCommand{"never finishes", "cat > /dev/null; exec sleep 30", 100, short_time_out,
-                       DeviceFault::printer_not_ready},
-        FailingCommand{"no command", "  ", 100, generous_time_out, DeviceFault::unknown_unit}));
+                       DeviceFault::printer_not_ready, "cat > /dev/null; exec sleep 30: did not finish within 0.2 s"},
+        FailingCommand{"no command", "  ", 100, generous_time_out, DeviceFault::unknown_unit, ""}));
+
+// A command with much to say on its error output before it reads its input
+// is not held up by a full pipe, and its last line is what is kept.
+TEST_F(QueuePrinterTest, LongErrorOutputNeitherBlocksNorHidesTheLastLine)
+{
+    const auto printer = queue("head -c 1000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo 'queue: full' >&2; "
+                               "cat > /dev/null; exit 2");
+    DeviceFault fault = printer->send(std::vector<std::uint8_t>(more_than_a_pipe_holds, 'x'));
+    if (fault == DeviceFault::none) {
+        fault = printer->end_job();
+    }
+    EXPECT_EQ(fault, DeviceFault::write_fault);
+    EXPECT_EQ(printer->fault_detail(), "queue: full");
+}
+
+TEST_F(QueuePrinterTest, ALabelThatPrintsLeavesNoDetailOfAnEarlierFault)
+{
+    const auto flag = folder / "failed-once";
+    const auto printer = queue("cat > /dev/null; if [ ! -e " + shell_quoted(flag) + " ]; then touch " + shell_quoted(flag) +
+                               "; echo 'lp: busy' >&2; exit 1; fi; echo 'lp: warning only' >&2");
+    ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
+    EXPECT_EQ(printer->end_job(), DeviceFault::write_fault);
+    EXPECT_EQ(printer->fault_detail(), "lp: busy");
+    ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
+    EXPECT_EQ(printer->end_job(), DeviceFault::none);
+    EXPECT_EQ(printer->fault_detail(), "");
+}
 
 TEST_F(QueuePrinterTest, LabelAfterAFailedOneRunsTheCommandAfresh)
 {

@@ -1,0 +1,37 @@
+#include "machine/printer/cups_raw_printer_port.hpp"
+
+namespace machine {
+
+CupsRawPrinterPort::CupsRawPrinterPort(std::string queue, std::chrono::milliseconds time_out)
+    : queue_(std::move(queue), time_out)
+{
+}
+
+DeviceFault CupsRawPrinterPort::send(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) {
+        return DeviceFault::none;
+    }
+    if (!label_open_) {
+        QueueFacts facts;
+        if (const DeviceFault fault = queue_.look_up(facts); fault != DeviceFault::none) {
+            return fault;
+        }
+        label_open_ = true;
+    }
+    label_.insert(label_.end(), bytes.begin(), bytes.end());
+    return DeviceFault::none;
+}
+
+DeviceFault CupsRawPrinterPort::end_job()
+{
+    if (!label_open_) {
+        return DeviceFault::none;
+    }
+    label_open_ = false;
+    const DeviceFault fault = queue_.submit("disk label", cups_raw_format, label_);
+    label_.clear();
+    return fault;
+}
+
+}  // namespace machine
