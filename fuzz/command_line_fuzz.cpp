@@ -60,6 +60,16 @@ std::vector<std::string> written_out(const programs::CommandLine& line)
         words.insert(words.end(), line.wiring.drive_b.begin(), line.wiring.drive_b.end());
     }
     words.push_back("--printer=" + line.wiring.printer);
+    if (line.wiring.stock) {
+        words.push_back("--stock=" + *line.wiring.stock);
+    }
+    if (line.wiring.start) {
+        words.push_back("--start");
+        words.push_back(std::to_string(*line.wiring.start));
+    }
+    if (line.wiring.keep) {
+        words.push_back("--keep=" + *line.wiring.keep);
+    }
     if (line.action == programs::Action::help) {
         words.emplace_back("--help");
     } else if (line.action == programs::Action::version) {
@@ -71,7 +81,8 @@ std::vector<std::string> written_out(const programs::CommandLine& line)
 bool same(const programs::CommandLine& a, const programs::CommandLine& b)
 {
     return a.action == b.action && a.wiring.drive_a == b.wiring.drive_a && a.wiring.drive_b == b.wiring.drive_b &&
-           a.wiring.printer == b.wiring.printer;
+           a.wiring.printer == b.wiring.printer && a.wiring.stock == b.wiring.stock &&
+           a.wiring.start == b.wiring.start && a.wiring.keep == b.wiring.keep;
 }
 
 }  // namespace

@@ -1,23 +1,81 @@
 #include "programs/command_line.hpp"
 
 #include <array>
+#include <charconv>
+
+#include "machine/printer/printer_options.hpp"
+#include "machine/printer/sheet_stocks.hpp"
 
 namespace programs {
 namespace {
 
+using Problem = std::optional<std::string>;
+
+std::string shown(std::string_view arg);
+
+std::string stock_names()
+{
+    std::string names;
+    for (const auto& stock : machine::sheet_stock_names()) {
+        names += (names.empty() ? "" : ", ") + std::string(stock.name);
+    }
+    return names;
+}
+
+Problem take_stock(MachineWiring& wiring, std::string value)
+{
+    if (machine::find_sheet_stock(value) == nullptr) {
+        return "unknown stock '" + shown(value) + "': use one of " + stock_names();
+    }
+    wiring.stock = std::move(value);
+    return std::nullopt;
+}
+
+Problem take_start(MachineWiring& wiring, std::string value)
+{
+    int start = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), start);
+    if (problem != std::errc{} || end != value.data() + value.size() || start < 1) {
+        return "--start wants a label place from 1 up, not '" + shown(value) + "'";
+    }
+    wiring.start = start;
+    return std::nullopt;
+}
+
 struct ValueOption {
     std::string_view name;
-    void (*store)(MachineWiring&, std::string value);
+    Problem (*store)(MachineWiring&, std::string value);
     // Where words after the value go (more images for a drive), or nullptr.
     std::vector<std::string>* (*more)(MachineWiring&);
 };
 
 constexpr std::array value_options{
-    ValueOption{"--drive-a", [](MachineWiring& w, std::string v) { w.drive_a = {std::move(v)}; },
+    ValueOption{"--drive-a",
+                [](MachineWiring& w, std::string v) -> Problem {
+                    w.drive_a = {std::move(v)};
+                    return std::nullopt;
+                },
                 [](MachineWiring& w) { return &w.drive_a; }},
-    ValueOption{"--drive-b", [](MachineWiring& w, std::string v) { w.drive_b = {std::move(v)}; },
+    ValueOption{"--drive-b",
+                [](MachineWiring& w, std::string v) -> Problem {
+                    w.drive_b = {std::move(v)};
+                    return std::nullopt;
+                },
                 [](MachineWiring& w) { return &w.drive_b; }},
-    ValueOption{"--printer", [](MachineWiring& w, std::string v) { w.printer = std::move(v); }, nullptr},
+    ValueOption{"--printer",
+                [](MachineWiring& w, std::string v) -> Problem {
+                    w.printer = std::move(v);
+                    return std::nullopt;
+                },
+                nullptr},
+    ValueOption{"--stock", take_stock, nullptr},
+    ValueOption{"--start", take_start, nullptr},
+    ValueOption{"--keep",
+                [](MachineWiring& w, std::string v) -> Problem {
+                    w.keep = std::move(v);
+                    return std::nullopt;
+                },
+                nullptr},
 };
 
 const ValueOption* find_value_option(std::string_view name)
@@ -72,14 +130,22 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
         if (option == nullptr) {
             return CommandLineError{"unknown option '" + shown(arg) + "' (try --help)"};
         }
+        std::string value;
         if (equals != std::string_view::npos) {
-            option->store(line.wiring, std::string(arg.substr(equals + 1)));
+            value = std::string(arg.substr(equals + 1));
         } else if (i + 1 < args.size()) {
-            option->store(line.wiring, std::string(args[++i]));
+            value = std::string(args[++i]);
         } else {
             return CommandLineError{"option '" + shown(name) + "' needs a value"};
         }
+        if (auto problem = option->store(line.wiring, std::move(value))) {
+            return CommandLineError{std::move(*problem)};
+        }
         images = option->more != nullptr ? option->more(line.wiring) : nullptr;
+    }
+    const auto& w = line.wiring;
+    if (auto problem = machine::options_problem(w.printer, {w.stock, w.start, w.keep})) {
+        return CommandLineError{std::move(*problem)};
     }
     return line;
 }
@@ -88,6 +154,7 @@ std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
     return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
+           "         [--stock NAME] [--start N] [--keep PATH]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -99,7 +166,16 @@ std::string usage_text(std::string_view program_name)
            "      FILE                a file, appended to\n"
            "      DEVICE              a printer device such as /dev/usb/lp0, written raw\n"
            "      '|COMMAND'          a shell command given each label on standard input\n"
+           "      cups:QUEUE          a CUPS queue (cups: the default one): raw or sheets\n"
+           "      cups-raw:QUEUE      a CUPS queue given each label's bytes unfiltered\n"
+           "      cups-pdf:QUEUE      a CUPS queue given the labels drawn on sheets\n"
            "      NAME.pdf|.png|.svg  the labels drawn as a picture, the stream kept beside\n"
+           "  --stock NAME      the label sheets of a CUPS queue, or a picture's stock:\n"
+           "                    " +
+           stock_names() +
+           "\n"
+           "  --start N         the sheet's place for the next label, not LABELS.NXT's\n"
+           "  --keep PATH       a CUPS queue's printer stream appended to a file too\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "\n"

@@ -1,6 +1,7 @@
 // The command line wires the stand-in machine: which image, device or folder
-// stands in each floppy drive and where the printer port delivers. It never
-// changes what the program does.
+// stands in each floppy drive, where the printer port delivers and, for
+// label sheets, which sheets and from which place. It never changes what
+// the program does.
 #pragma once
 
 #include <optional>
@@ -20,6 +21,9 @@ struct MachineWiring {
     std::vector<std::string> drive_a;
     std::vector<std::string> drive_b;
     std::string printer = std::string(default_printer_target);
+    std::optional<std::string> stock;  // --stock, a name of machine/printer/sheet_stocks.hpp
+    std::optional<int> start;          // --start
+    std::optional<std::string> keep;   // --keep
 };
 
 enum class Action { run, help, version };

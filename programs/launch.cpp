@@ -18,6 +18,7 @@
 #include "machine/emergency_exit.hpp"
 #include "machine/host_file_store.hpp"
 #include "machine/printer/printer_target.hpp"
+#include "machine/printer/sheet_notes.hpp"
 #include "machine/terminal/ncurses_terminal.hpp"
 #include "programs/command_line.hpp"
 
@@ -62,13 +63,16 @@ struct RunEnd {
     std::vector<std::string> changer_lines;  // what became of each box
 };
 
+// `notes` gets a line for each label sheet that went out; the last one goes
+// out as the printer port goes, at the end of this function.
 RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& wiring, const Drives& wired,
-                       const record::Profile& profile)
+                       const record::Profile& profile, machine::SheetNotes& notes)
 {
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
-    const auto printer = machine::make_printer_port(wiring.printer, start_folder);
+    const auto printer =
+        machine::make_printer_port(wiring.printer, start_folder, {wiring.stock, wiring.start, wiring.keep, &notes});
     machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
@@ -83,6 +87,18 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& 
     }
     end.changer_lines = drives.reports();
     return end;
+}
+
+// One line for each label sheet the run sent; one on the error stream for
+// a sheet that could not go out at the end.
+void write_sheet_notes(const machine::SheetNotes& notes)
+{
+    for (const auto& note : notes.sent) {
+        std::printf("%s\n", note.c_str());
+    }
+    for (const auto& note : notes.not_sent) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
 }
 
 }  // namespace
@@ -113,17 +129,19 @@ int launch(int argc, char** argv, const record::Profile& profile)
     }
     machine::install_emergency_exit();
     RunEnd end;
+    machine::SheetNotes notes;
     {
         auto opened = machine::NcursesTerminal::open();
         if (!opened.terminal) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.problem.c_str());
             return 1;
         }
-        end = run_on_terminal(*opened.terminal, line.wiring, std::get<Drives>(wired), profile);
+        end = run_on_terminal(*opened.terminal, line.wiring, std::get<Drives>(wired), profile, notes);
     }  // the terminal is put back here, before the reports are written
     for (const std::string& changer_line : end.changer_lines) {
         std::printf("%s\n", changer_line.c_str());
     }
+    write_sheet_notes(notes);
     if (end.report) {
         std::fprintf(stderr, "\n%s in %s\n", end.report->text.c_str(), end.report->where.c_str());
         return 1;

@@ -5,7 +5,14 @@
 //
 // and reads the printer stream in the frames of the drawing protocol
 // (machine/printer/drawing_protocol.hpp) on its standard input, answering
-// on its standard output after each label. It ends with status 0 when its
+// on its standard output after each label. With --sheets it fills label
+// sheets across runs instead, for a print queue or into a picture:
+//
+//   tagscr-draw --sheets [--kind KIND] [--stock NAME] [--start N] - (-o OUTPUT | --print QUEUE)
+//
+// each label taking the next free place that LABELS.NXT in its folder
+// keeps (viewer/sheet_printer_port.hpp), and the sheet in hand going out
+// at "F" or when its input ends. It ends with status 0 when its
 // input ends, 2 for a bad command line or a frame it does not know;
 // --version and --help answer on the output and end.
 #pragma once

@@ -40,6 +40,9 @@ struct Page {
     std::vector<Frame> used_labels;  // places already used before `start`
     std::vector<PlacedText> texts;
     std::optional<double> strip_width;  // continuous: the backing, with tractor holes down its edges
+    // For a printer with the label stock in it: only what the head printed,
+    // no paper, outlines or used places.
+    bool ink_only = false;
 };
 
 // Where the pages go as they are completed, in order.

@@ -89,8 +89,10 @@ PagePainter::FontShape PagePainter::measure_font() const
 
 void PagePainter::paint(const Page& page)
 {
-    paint_paper(page);
-    paint_outlines(page);
+    if (!page.ink_only) {
+        paint_paper(page);
+        paint_outlines(page);
+    }
     use(context_, ink);
     for (const auto& text : page.texts) {
         paint_text(text);

@@ -55,12 +55,23 @@ Outcome take_start(TagviewCommand& command, std::string_view value)
         return error("--start wants a label number from 1 up, not '" + std::string(value) + "'");
     }
     command.start = start;
+    command.start_given = true;
     return std::nullopt;
 }
 
 Outcome take_output(TagviewCommand& command, std::string_view value)
 {
     command.output = std::filesystem::path(value);
+    return std::nullopt;
+}
+
+Outcome take_print(TagviewCommand& command, std::string_view value)
+{
+    command.print = machine::cups_target_of(value);
+    if (!command.print) {
+        return error("--print wants a CUPS queue: cups:QUEUE, cups-raw:QUEUE or cups-pdf:QUEUE, not '" +
+                     std::string(value) + "'");
+    }
     return std::nullopt;
 }
 
@@ -71,7 +82,7 @@ struct ValueOption {
 
 constexpr ValueOption value_options[] = {
     {"--kind", take_kind}, {"--stock", take_stock}, {"--start", take_start},
-    {"-o", take_output},   {"--output", take_output},
+    {"-o", take_output},   {"--output", take_output}, {"--print", take_print},
 };
 
 const ValueOption* find_value_option(std::string_view name)
@@ -84,28 +95,47 @@ const ValueOption* find_value_option(std::string_view name)
     return nullptr;
 }
 
-Outcome check_complete(const TagviewCommand& command)
+Outcome check_start(const TagviewCommand& command)
 {
-    if (command.input.empty()) {
-        return error("no input stream given (a file, or - for standard input; try --help)");
-    }
-    if (command.output.empty()) {
-        return error("no output file given: -o NAME.pdf, NAME.png or NAME.svg");
-    }
-    if (!output_format_of(command.output)) {
-        return error("cannot tell the format of '" + command.output.string() + "': name it .pdf, .png or .svg");
-    }
     if (command.start == 1) {
         return std::nullopt;
     }
-    if (command.stock == nullptr || !command.stock->sheet) {
+    // A queue that draws chooses its sheets itself when none is named.
+    const bool sheets_by_default = command.print && command.stock == nullptr;
+    if (!sheets_by_default && (command.stock == nullptr || !command.stock->sheet)) {
         return error("--start needs a sheet stock (--stock " + stock_names() + ")");
+    }
+    if (command.stock == nullptr) {
+        return std::nullopt;
     }
     if (const int places = command.stock->sheet->labels_per_sheet(); command.start > places) {
         return error("--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
                      " labels of a " + std::string(command.stock->name) + " sheet");
     }
     return std::nullopt;
+}
+
+Outcome check_complete(const TagviewCommand& command)
+{
+    if (command.input.empty()) {
+        return error("no input stream given (a file, or - for standard input; try --help)");
+    }
+    if (command.print && !command.output.empty()) {
+        return error("either -o OUTPUT or --print QUEUE, not both");
+    }
+    if (command.print) {
+        if (command.stock != nullptr && !command.stock->sheet) {
+            return error("a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35 or a4-35");
+        }
+        return check_start(command);
+    }
+    if (command.output.empty()) {
+        return error("no output file given: -o NAME.pdf, NAME.png or NAME.svg, or --print cups:QUEUE");
+    }
+    if (!output_format_of(command.output)) {
+        return error("cannot tell the format of '" + command.output.string() + "': name it .pdf, .png or .svg");
+    }
+    return check_start(command);
 }
 
 }  // namespace
@@ -164,6 +194,7 @@ std::string tagview_usage()
         stocks += "      " + name + std::string(stock.description) + "\n";
     }
     return "Usage: tagview [--kind KIND] [--stock NAME] [--start N] INPUT -o OUTPUT\n"
+           "       tagview [--kind KIND] [--stock NAME] [--start N] INPUT --print QUEUE\n"
            "Draws the labels in a printer stream of tagscr21 or tagscrsl at true size,\n"
            "as the dot-matrix printer would print them. INPUT is a file the printer port\n"
            "wrote, or - for standard input; OUTPUT ends in .pdf, .png or .svg (a PNG or\n"
@@ -174,6 +205,11 @@ std::string tagview_usage()
            stocks +
            "  --start N            on a sheet, put the first label on place N (1: top left)\n"
            "  -o, --output OUTPUT  the file to write: NAME.pdf, NAME.png or NAME.svg\n"
+           "  --print QUEUE        print on a CUPS queue instead: cups:QUEUE (cups: the\n"
+           "                       default one) gets the stream as it is when raw, else\n"
+           "                       the labels drawn on sheets, one job a sheet, Letter or\n"
+           "                       A4 ones unless --stock names them; cups-raw:QUEUE and\n"
+           "                       cups-pdf:QUEUE force either\n"
            "  -h, --help           show this text\n"
            "  --version            show the version\n";
 }

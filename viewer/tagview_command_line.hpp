@@ -1,4 +1,5 @@
 // tagview [--kind epson|ibm|auto] [--stock NAME] [--start N] INPUT -o OUTPUT
+// tagview [--kind epson|ibm|auto] [--stock NAME] [--start N] INPUT --print cups:QUEUE
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "machine/printer/cups_target.hpp"
 #include "viewer/command_set.hpp"
 #include "viewer/label_stock.hpp"
 
@@ -22,8 +24,10 @@ struct TagviewCommand {
     std::optional<CommandSet> command_set = CommandSet::epson;  // none: told from the stream
     const LabelStock* stock = nullptr;
     int start = 1;
+    bool start_given = false;  // --start was given, not left at its default
     std::string input;  // a path, or "-" for standard input
     std::filesystem::path output;
+    std::optional<machine::CupsTarget> print;  // instead of an output: a CUPS queue
 };
 
 struct TagviewCommandError {

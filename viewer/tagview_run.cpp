@@ -5,6 +5,7 @@
 #include "viewer/stream_input.hpp"
 #include "viewer/stream_rendering.hpp"
 #include "viewer/tagview_command_line.hpp"
+#include "viewer/tagview_print.hpp"
 
 namespace viewer {
 namespace {
@@ -45,6 +46,9 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
     auto input = open_input(command, standard_input);
     if (const auto* problem = std::get_if<std::string>(&input)) {
         return fail(err, *problem);
+    }
+    if (command.print) {
+        return print_stream(*std::get<0>(input), command, out, err);
     }
     const RenderSettings settings{command.command_set, command.stock, command.start};
     if (const auto problem = render_source(*std::get<0>(input), settings, command.output)) {

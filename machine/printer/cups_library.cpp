@@ -46,6 +46,7 @@ bool find_all(Loader& l, CupsLibrary& c)
            l.find(c.last_error, "cupsLastError") && l.find(c.last_error_string, "cupsLastErrorString") &&
            l.find(c.user, "cupsUser") && l.find(c.do_request, "cupsDoRequest") &&
            l.find(c.new_request, "ippNewRequest") && l.find(c.add_string, "ippAddString") &&
+           l.find(c.add_strings, "ippAddStrings") &&
            l.find(c.add_integer, "ippAddInteger") && l.find(c.find_attribute, "ippFindAttribute") &&
            l.find(c.get_integer, "ippGetInteger") && l.find(c.get_string, "ippGetString") &&
            l.find(c.delete_ipp, "ippDelete");

@@ -31,6 +31,7 @@ struct CupsLibrary {
     decltype(&::cupsDoRequest) do_request;
     decltype(&::ippNewRequest) new_request;
     decltype(&::ippAddString) add_string;
+    decltype(&::ippAddStrings) add_strings;
     decltype(&::ippAddInteger) add_integer;
     decltype(&::ippFindAttribute) find_attribute;
     decltype(&::ippGetInteger) get_integer;

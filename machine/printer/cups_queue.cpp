@@ -2,11 +2,12 @@
 
 #include <sys/socket.h>
 
-#include <cerrno>
-#include <cstring>
+#include <array>
 #include <memory>
 
 #include "machine/printer/cups_library.hpp"
+#include "machine/printer/scheduler_reach.hpp"
+#include "machine/printer/sigpipe_guard.hpp"
 
 namespace machine {
 namespace {
@@ -24,13 +25,10 @@ class Connection {
 public:
     Connection(const CupsLibrary& cups, std::chrono::milliseconds time_out) : cups_(cups)
     {
-        errno = 0;
         http_ = cups.connect(cups.server(), cups.ipp_port(), nullptr, AF_UNSPEC, cups.encryption(), 1,
                              static_cast<int>(time_out.count()), nullptr);
         if (http_ == nullptr) {
-            const int error = errno;
-            problem_ = std::string(cups.server()) + ": " +
-                       (error != 0 ? std::strerror(error) : cups.last_error_string());
+            problem_ = why_unreachable(cups.server(), cups.ipp_port(), time_out);
             return;
         }
         cups.set_timeout(http_, std::chrono::duration<double>(time_out).count(), give_up, nullptr);
@@ -70,7 +68,7 @@ std::string option(const CupsLibrary& cups, const cups_dest_t& dest, const char*
     return value != nullptr ? value : "";
 }
 
-// One attribute of the first group of a response, by name; empty when absent.
+// A text attribute of a response, by name; empty when absent.
 std::string text_attribute(const CupsLibrary& cups, ipp_t* response, const char* name)
 {
     ipp_attribute_t* attribute = cups.find_attribute(response, name, IPP_TAG_ZERO);
@@ -78,26 +76,36 @@ std::string text_attribute(const CupsLibrary& cups, ipp_t* response, const char*
     return value != nullptr ? value : "";
 }
 
+template <std::size_t count>
 IppHandle ask(const CupsLibrary& cups, http_t* http, ipp_op_t operation, const char* uri_name,
-              const std::string& uri, const char* wanted, const char* resource)
+              const std::string& uri, const std::array<const char*, count>& wanted, const char* resource)
 {
     ipp_t* request = cups.new_request(operation);
     cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_name, nullptr, uri.c_str());
     cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
-    cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, wanted);
+    cups.add_strings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(count),
+                     nullptr, wanted.data());
     return IppHandle(cups.do_request(http, request, resource), DeleteIpp{&cups});
 }
 
-// The operator's words for a queue that was stopped or set to reject jobs
-// (cupsdisable -r, cupsreject -r), or the backend's last message.
-std::string state_message(const CupsLibrary& cups, http_t* http, const std::string& printer_uri)
+struct PrinterWords {
+    std::string state_message;  // the operator's words for a queue that was stopped or set to reject
+                                // jobs (cupsdisable -r, cupsreject -r), or the backend's last message
+    std::string media_default;
+};
+
+PrinterWords printer_words(const CupsLibrary& cups, http_t* http, const std::string& printer_uri)
 {
     if (printer_uri.empty()) {
         return {};
     }
-    const auto response = ask(cups, http, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printer_uri,
-                              "printer-state-message", "/");
-    return response ? text_attribute(cups, response.get(), "printer-state-message") : std::string();
+    const std::array wanted{"printer-state-message", "media-default"};
+    const auto response = ask(cups, http, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printer_uri, wanted, "/");
+    if (!response) {
+        return {};
+    }
+    return {text_attribute(cups, response.get(), "printer-state-message"),
+            text_attribute(cups, response.get(), "media-default")};
 }
 
 struct JobEnd {
@@ -110,7 +118,8 @@ struct JobEnd {
 JobEnd job_state(const CupsLibrary& cups, http_t* http, int job_id)
 {
     const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
-    const auto response = ask(cups, http, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, "all", "/jobs/");
+    const std::array wanted{"job-state", "job-state-reasons", "job-printer-state-message"};
+    const auto response = ask(cups, http, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, wanted, "/jobs/");
     if (!response) {
         return {};
     }
@@ -138,7 +147,7 @@ DeviceFault CupsQueue::fail(DeviceFault fault, std::string_view what)
     return fault;
 }
 
-DeviceFault CupsQueue::look_up(QueueFacts& facts)
+DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
 {
     const LoadedCups& loaded = load_cups();
     if (loaded.library == nullptr) {
@@ -162,18 +171,26 @@ DeviceFault CupsQueue::look_up(QueueFacts& facts)
     facts.make_and_model = option(cups, *dest, "printer-make-and-model");
     facts.accepting = option(cups, *dest, "printer-is-accepting-jobs") != "false";
     facts.state_reasons = option(cups, *dest, "printer-state-reasons");
+    // The user's own choice (lpoptions -o media=A4) comes first.
     facts.media = option(cups, *dest, "media");
     const QueueTrouble trouble = trouble_of_queue(facts);
+    if (trouble.fault == DeviceFault::none && !(with_media && facts.media.empty())) {
+        return DeviceFault::none;
+    }
+    const PrinterWords words = printer_words(cups, http.get(), printer_uri_);
+    if (facts.media.empty()) {
+        facts.media = words.media_default;
+    }
     if (trouble.fault == DeviceFault::none) {
         return DeviceFault::none;
     }
-    const std::string message = state_message(cups, http.get(), printer_uri_);
-    return fail(trouble.fault, message.empty() ? trouble.reason : message);
+    return fail(trouble.fault, words.state_message.empty() ? trouble.reason : words.state_message);
 }
 
 DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
                               std::span<const std::uint8_t> document)
 {
+    const SigpipeGuard guard;
     const LoadedCups& loaded = load_cups();
     if (loaded.library == nullptr) {
         detail_ = loaded.problem;

@@ -27,8 +27,9 @@ public:
 
     // Asks the destination what it is and how it stands. A fault when it is
     // unknown, when the scheduler cannot be reached, or when the queue
-    // cannot take a job now (see trouble_of_queue).
-    DeviceFault look_up(QueueFacts& facts);
+    // cannot take a job now (see trouble_of_queue). The default media is
+    // asked for only with `with_media`, as it takes a request of its own.
+    DeviceFault look_up(QueueFacts& facts, bool with_media = false);
     // Hands the document to the queue as one job. None once the scheduler
     // has it, whatever then becomes of it, unless it canceled or aborted the
     // job at once. A job held by a stopped queue is no fault.

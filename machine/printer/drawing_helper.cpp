@@ -263,6 +263,14 @@ HelperFault DrawingHelper::end_label()
     return read_answer();
 }
 
+HelperFault DrawingHelper::end_run()
+{
+    if (auto failed = write_all(bytes_of(protocol::end_of_run)); failed.failed()) {
+        return failed;
+    }
+    return read_answer();
+}
+
 HelperFault DrawingHelper::write_all(std::span<const std::uint8_t> bytes)
 {
     if (!to_helper_.valid()) {
@@ -297,8 +305,19 @@ HelperFault DrawingHelper::read_answer()
             case protocol::Reply::Kind::busy:
                 deadline = Clock::now() + time_out_;
                 continue;
-            case protocol::Reply::Kind::failed:
-                return fault(DeviceFault::write_fault, reply.problem);
+            case protocol::Reply::Kind::sheet_sent:
+                sheet_lines_.sent.push_back(reply.problem);
+                deadline = Clock::now() + time_out_;
+                continue;
+            case protocol::Reply::Kind::sheet_unsent:
+                sheet_lines_.unsent.push_back(reply.problem);
+                deadline = Clock::now() + time_out_;
+                continue;
+            case protocol::Reply::Kind::failed: {
+                auto answered = fault(reply.fault, reply.problem);
+                answered.helper_lost = false;
+                return answered;
+            }
             case protocol::Reply::Kind::garbled:
                 return fault(DeviceFault::write_fault, helper_name + " gave an answer it should not");
             }

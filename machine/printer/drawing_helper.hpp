@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/device_fault.hpp"
@@ -28,6 +29,10 @@ inline constexpr std::string_view drawing_helper_name = "tagscr-draw";
 struct HelperFault {
     DeviceFault fault = DeviceFault::none;
     std::string detail;  // for the error screen's detail line
+    // The helper did not answer as it should (it ended, fell silent or said
+    // something else): it is of no more use. Otherwise it answered with the
+    // fault, and goes on.
+    bool helper_lost = true;
 
     [[nodiscard]] bool failed() const { return fault != DeviceFault::none; }
 };
@@ -51,6 +56,17 @@ public:
     // The label is complete: waits for the helper's answer. A "busy" line
     // starts the time-out again.
     [[nodiscard]] HelperFault end_label();
+    // The run ends: the helper sends the label sheet in hand; waits for its
+    // answer as for a label.
+    [[nodiscard]] HelperFault end_run();
+
+    // The label sheets that the helper said went out, or could not go out,
+    // since the last call.
+    struct SheetLines {
+        std::vector<std::string> sent;
+        std::vector<std::string> unsent;
+    };
+    [[nodiscard]] SheetLines take_sheet_lines() { return std::exchange(sheet_lines_, {}); }
 
 private:
     [[nodiscard]] HelperFault write_all(std::span<const std::uint8_t> bytes);
@@ -63,6 +79,7 @@ private:
     ChildProcess process_;
     HelperFault start_fault_;
     std::string answer_;  // what has come of the answer line so far
+    SheetLines sheet_lines_;
 };
 
 }  // namespace machine

@@ -1,6 +1,7 @@
 #include "machine/printer/drawing_protocol.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -9,6 +10,32 @@ namespace {
 
 // Longer than any header the port writes: "D " and a size_t.
 constexpr std::size_t longest_header = 24;
+
+struct FaultName {
+    DeviceFault fault;
+    std::string_view name;
+};
+
+// The faults a label sheet's print queue or its LABELS.NXT can give.
+constexpr std::array fault_names{
+    FaultName{DeviceFault::unknown_unit, "unknown-unit"},
+    FaultName{DeviceFault::write_fault, "write-fault"},
+    FaultName{DeviceFault::out_of_paper, "out-of-paper"},
+    FaultName{DeviceFault::printer_not_ready, "not-ready"},
+    FaultName{DeviceFault::write_protected, "write-protected"},
+    FaultName{DeviceFault::disk_full, "disk-full"},
+    FaultName{DeviceFault::general_failure, "general-failure"},
+};
+
+std::string one_line(std::string_view text)
+{
+    std::string line;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += byte < 32 || byte == 127 ? '?' : c;
+    }
+    return line;
+}
 
 }  // namespace
 
@@ -19,12 +46,27 @@ std::string data_header(std::size_t count)
 
 std::string failed_reply(std::string_view problem)
 {
-    std::string line = "fail ";
-    for (const char c : problem) {
-        const auto byte = static_cast<unsigned char>(c);
-        line += byte < 32 || byte == 127 ? '?' : c;
+    return "fail " + one_line(problem) + "\n";
+}
+
+std::string fault_reply(DeviceFault fault, std::string_view problem)
+{
+    for (const auto& [known, name] : fault_names) {
+        if (known == fault) {
+            return "fault " + std::string(name) + " " + one_line(problem) + "\n";
+        }
     }
-    return line + "\n";
+    return failed_reply(problem);
+}
+
+std::string sheet_reply(std::string_view note)
+{
+    return "sheet " + one_line(note) + "\n";
+}
+
+std::string unsent_reply(std::string_view note)
+{
+    return "unsent " + one_line(note) + "\n";
 }
 
 Reply read_reply(std::string_view line)
@@ -37,6 +79,22 @@ Reply read_reply(std::string_view line)
     }
     if (line.starts_with("fail ")) {
         return {Reply::Kind::failed, std::string(line.substr(5))};
+    }
+    if (line.starts_with("sheet ")) {
+        return {Reply::Kind::sheet_sent, std::string(line.substr(6))};
+    }
+    if (line.starts_with("unsent ")) {
+        return {Reply::Kind::sheet_unsent, std::string(line.substr(7))};
+    }
+    if (line.starts_with("fault ")) {
+        const auto rest = line.substr(6);
+        const auto blank = rest.find(' ');
+        const auto name = rest.substr(0, blank);
+        for (const auto& [fault, known] : fault_names) {
+            if (known == name && blank != std::string_view::npos) {
+                return {Reply::Kind::failed, std::string(rest.substr(blank + 1)), fault};
+            }
+        }
     }
     return {Reply::Kind::garbled, {}};
 }
@@ -66,6 +124,10 @@ bool FrameReader::take_header_byte(std::uint8_t byte)
     const std::string header = std::exchange(header_, {});
     if (header == "E") {
         handlers_.end_of_label();
+        return true;
+    }
+    if (header == "F") {
+        handlers_.end_of_run();
         return true;
     }
     if (!header.starts_with("D ")) {

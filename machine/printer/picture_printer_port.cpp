@@ -4,34 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 namespace machine {
-namespace {
-
-constexpr std::array picture_extensions{".pdf", ".png", ".svg"};
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-}  // namespace
-
-bool names_picture(std::string_view target)
-{
-    if (target.starts_with('|')) {
-        return false;
-    }
-    const std::string extension = lower(std::filesystem::path(target).extension().string());
-    return std::find(picture_extensions.begin(), picture_extensions.end(), extension) != picture_extensions.end();
-}
 
 PicturePrinterPort::PicturePrinterPort(std::unique_ptr<PrinterPort> stream_port, std::filesystem::path stream_file,
                                        std::string picture, std::filesystem::path folder,

@@ -23,15 +23,10 @@
 #include <string_view>
 
 #include "machine/printer/drawing_helper.hpp"
+#include "machine/printer/picture_target.hpp"
 #include "machine/printer_port.hpp"
 
 namespace machine {
-
-inline constexpr std::string_view kept_stream_suffix = ".prn";
-
-// True for a target drawn as a picture: a path ending in .pdf, .png or .svg
-// (in either case).
-[[nodiscard]] bool names_picture(std::string_view target);
 
 using HelperLookup = std::function<std::optional<std::filesystem::path>()>;
 

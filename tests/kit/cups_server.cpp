@@ -159,14 +159,16 @@ CupsServer* CupsServer::shared(std::string& why_not)
     return shared_server().get();
 }
 
+bool CupsServer::installed()
+{
+    return ::access(cupsd_program, X_OK) == 0 && fs::is_directory(fs::path(cups_programs) / "daemon") &&
+           std::system("command -v lpadmin >/dev/null 2>&1") == 0;
+}
+
 bool CupsServer::start(std::string& why_not)
 {
-    if (::access(cupsd_program, X_OK) != 0 || !fs::is_directory(fs::path(cups_programs) / "daemon")) {
-        why_not = "cupsd is not installed (Debian package cups)";
-        return false;
-    }
-    if (std::system("command -v lpadmin >/dev/null 2>&1") != 0) {
-        why_not = "lpadmin is not installed (Debian package cups-client)";
+    if (!installed()) {
+        why_not = "cupsd or lpadmin is not installed (Debian packages cups, cups-client)";
         return false;
     }
     std::string pattern = (fs::temp_directory_path() / "tagscr-cups-XXXXXX").string();

@@ -21,6 +21,9 @@ namespace test_kit {
 
 class CupsServer {
 public:
+    // Whether Debian's cupsd and lpadmin are installed; without them the
+    // CUPS tests are skipped.
+    [[nodiscard]] static bool installed();
     // The scheduler of this process, started at the first call; nothing
     // when it cannot run here, with the reason in `why_not`.
     static CupsServer* shared(std::string& why_not);

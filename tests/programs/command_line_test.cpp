@@ -1,4 +1,5 @@
-// The label programs' command line: what it takes and what --help says of it.
+// The label programs' command line: what it takes, which printer options go
+// together, and what --help says of it.
 #include "programs/command_line.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@ namespace {
 
 using programs::Action;
 using programs::CommandLine;
+using programs::CommandLineError;
+
+std::variant<CommandLine, CommandLineError> parse(std::vector<std::string_view> args)
+{
+    return programs::parse_command_line(args);
+}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -87,6 +94,9 @@ TEST(LabelCommandLine, HelpGivesEveryOptionItsOwnLine)
         {{"--drive-a", "x.img"}, Action::run, "--drive-a"},
         {{"--drive-b", "x.img"}, Action::run, "--drive-b"},
         {{"--printer", "x.prn"}, Action::run, "--printer"},
+        {{"--printer", "cups:Laser", "--stock", "letter-35"}, Action::run, "--stock"},
+        {{"--printer", "cups:Laser", "--start", "4"}, Action::run, "--start"},
+        {{"--printer", "cups:Laser", "--keep", "kept.prn"}, Action::run, "--keep"},
         {{"--help"}, Action::help, "--help"},
         {{"-h"}, Action::help, "-h"},
         {{"--version"}, Action::version, "--version"},
@@ -102,7 +112,7 @@ TEST(LabelCommandLine, HelpGivesEveryOptionItsOwnLine)
 TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)
 {
     const auto help = lines_of(programs::usage_text("tagscrsl"));
-    for (const std::string target : {"FILE", "DEVICE", "'|COMMAND'"}) {
+    for (const std::string target : {"FILE", "DEVICE", "'|COMMAND'", "cups:QUEUE", "cups-raw:QUEUE", "cups-pdf:QUEUE"}) {
         EXPECT_EQ(lines_naming(help, target), 1) << target;
     }
     // The picture target's line names each ending that the printer port draws.
@@ -143,6 +153,45 @@ TEST(LabelCommandLine, ErrorsShowControlBytesOfTheArgumentAsQuestionMarks)
     EXPECT_EQ(error_of({"--bo\x1b[2Jgus"}), "unknown option '--bo?[2Jgus' (try --help)");
     EXPECT_EQ(error_of({"--printer=a", "two\nlines\x7f"}), "unknown option 'two?lines?' (try --help)");
     EXPECT_EQ(error_of({"\x01", "--printer"}), "unknown option '?' (try --help)");
+    EXPECT_EQ(error_of({"--stock", "a\x1b" "5"}).substr(0, 21), "unknown stock 'a?5': ");
+    EXPECT_EQ(error_of({"--start=\x07"}), "--start wants a label place from 1 up, not '?'");
+}
+
+TEST(LabelCommandLine, RefusesPrinterOptionsThatDoNotGoTogether)
+{
+    const struct {
+        std::vector<std::string_view> args;
+        const char* says;
+    } cases[] = {
+        {{"--stock", "a5"}, "unknown stock 'a5'"},
+        {{"--stock", "letter-35"}, "--stock is for a cups: printer or a picture"},
+        {{"--printer", "|lp", "--stock", "letter-35"}, "--stock is for"},
+        {{"--printer", "labels.pdf", "--keep", "k.prn"}, "--keep is for a cups: printer"},
+        {{"--printer", "cups:Laser", "--stock", "continuous"}, "prints on label sheets"},
+        {{"--start", "3"}, "--start needs label sheets"},
+        {{"--printer", "labels.pdf", "--start", "3"}, "--start needs label sheets"},
+        {{"--printer", "cups-raw:Dots", "--start", "3"}, "--start needs label sheets"},
+        {{"--printer", "cups:Laser", "--stock", "letter-35", "--start", "10"}, "beyond the 9 labels"},
+        {{"--printer", "cups:Laser", "--start", "0"}, "from 1 up"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(error_of(c.args).find(c.says), std::string::npos) << error_of(c.args);
+    }
+}
+
+TEST(LabelCommandLine, TakesTheSheetOptions)
+{
+    const auto line = parsed({"--printer", "cups:", "--stock=a4-35", "--start", "8", "--keep", "kept.prn"});
+    EXPECT_EQ(line.wiring.printer, "cups:");
+    EXPECT_EQ(line.wiring.stock, "a4-35");
+    EXPECT_EQ(line.wiring.start, 8);
+    EXPECT_EQ(line.wiring.keep, "kept.prn");
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"--printer", "sheets.png", "--stock", "letter-525", "--start", "12"},
+          {"--printer", "cups-raw:Dots", "--keep", "kept.prn"},
+          {"--printer", "cups:Laser", "--start", "9"}}) {
+        EXPECT_TRUE(std::holds_alternative<CommandLine>(parse(args))) << args[1];
+    }
 }
 
 }  // namespace

@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"start_on_the_strip", {"--start", "2", "in.prn", "-o", "x.pdf"}, "sheet stock"},
                       ErrorCase{"start_beyond_the_sheet",
                                 {"--stock", "letter-35", "--start", "10", "in.prn", "-o", "x.pdf"},
-                                "beyond the 9 labels"}),
+                                "beyond the 9 labels"},
+                      ErrorCase{"print_to_no_queue", {"in.prn", "--print", "/dev/lp0"}, "--print wants a CUPS queue"},
+                      ErrorCase{"print_and_output", {"in.prn", "--print", "cups:Q", "-o", "x.pdf"}, "not both"},
+                      ErrorCase{"print_on_the_strip", {"--stock", "continuous", "in.prn", "--print", "cups:Q"},
+                                "label sheets"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST(TagviewCommandLine, TakesEveryOption)
@@ -70,6 +74,21 @@ TEST(TagviewCommandLine, TakesEveryOption)
     EXPECT_EQ(command->start, 14);
     EXPECT_EQ(command->input, "-");
     EXPECT_EQ(command->output, "sheet.svg");
+}
+
+// The queue's paper chooses the sheets when none is named, so --start is
+// checked against them later.
+TEST(TagviewCommandLine, PrintTakesAQueueAndAStartWithoutAStock)
+{
+    const auto parsed = parse({"--start", "9", "kept.prn", "--print", "cups-pdf:Laser"});
+    const auto* command = std::get_if<TagviewCommand>(&parsed);
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->print);
+    EXPECT_EQ(command->print->queue, "Laser");
+    EXPECT_EQ(command->print->form, machine::CupsForm::drawn);
+    EXPECT_EQ(command->start, 9);
+    EXPECT_TRUE(command->start_given);
+    EXPECT_TRUE(command->output.empty());
 }
 
 TEST(TagviewCommandLine, DefaultsToEpsonOnTheStrip)
@@ -137,7 +156,7 @@ TEST_F(TagviewRun, HelpGivesEveryOptionAndStockALineAndVersionOneLine)
     // Every option the parser takes (the table of TakesEveryOption and the
     // actions), each on a line of its own.
     for (const char* option : {"  --kind KIND ", "  --stock NAME ", "  --start N ", "  -o, --output OUTPUT ",
-                               "  -h, --help ", "  --version "}) {
+                               "  --print QUEUE ", "  -h, --help ", "  --version "}) {
         EXPECT_EQ(lines_starting(option), 1) << option;
     }
     for (const auto& stock : viewer::label_stocks()) {

@@ -23,9 +23,10 @@ protected:
     {
         std::string why_not;
         cups = test_kit::CupsServer::shared(why_not);
-        if (cups == nullptr) {
+        if (cups == nullptr && !test_kit::CupsServer::installed()) {
             GTEST_SKIP() << why_not;
         }
+        ASSERT_NE(cups, nullptr) << why_not;
     }
 
     static std::unique_ptr<machine::PrinterPort> port(const std::string& target)

@@ -63,4 +63,42 @@ TEST(DrawingProtocol, AnswersAreOneLineEach)
     EXPECT_EQ(protocol::failed_reply("two\nlines\x1b"), "fail two?lines?\n");
 }
 
+// The label sheets' answers: a fault with its kind, and the lines about the
+// sheets, each read back as it was written.
+TEST(DrawingProtocol, SheetAnswersKeepTheirFaultAndNotes)
+{
+    using Kind = protocol::Reply::Kind;
+    using machine::DeviceFault;
+    for (const DeviceFault fault : {DeviceFault::unknown_unit, DeviceFault::write_fault, DeviceFault::out_of_paper,
+                                    DeviceFault::printer_not_ready, DeviceFault::write_protected,
+                                    DeviceFault::disk_full, DeviceFault::general_failure}) {
+        const auto line = protocol::fault_reply(fault, "Laser: Out of labels");
+        const auto reply = protocol::read_reply(std::string_view(line).substr(0, line.size() - 1));
+        EXPECT_EQ(reply.kind, Kind::failed) << line;
+        EXPECT_EQ(reply.fault, fault) << line;
+        EXPECT_EQ(reply.problem, "Laser: Out of labels");
+    }
+    const auto sent = protocol::read_reply("sheet sheet 2 of a4-35: places 1-8 to queue Laser");
+    EXPECT_EQ(sent.kind, Kind::sheet_sent);
+    EXPECT_EQ(sent.problem, "sheet 2 of a4-35: places 1-8 to queue Laser");
+    EXPECT_EQ(protocol::read_reply("unsent sheet 3 of a4-35: place 1").kind, Kind::sheet_unsent);
+    EXPECT_EQ(protocol::sheet_reply("a\nb"), "sheet a?b\n");
+    EXPECT_EQ(protocol::read_reply("fault jammed Laser: stuck").kind, Kind::garbled);
+    EXPECT_EQ(protocol::read_reply("fault not-ready").kind, Kind::garbled);
+}
+
+TEST(DrawingProtocol, TheEndOfTheRunIsAFrameOfItsOwn)
+{
+    std::string seen;
+    protocol::FrameReader reader({
+        [&](std::span<const std::uint8_t> bytes) { seen.append(bytes.begin(), bytes.end()); },
+        [&] { seen += '|'; },
+        [&] { seen += '#'; },
+    });
+    const std::string input = protocol::data_header(2) + "ab" + std::string(protocol::end_of_label) +
+                              std::string(protocol::end_of_run);
+    EXPECT_TRUE(reader.take({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}));
+    EXPECT_EQ(seen, "ab|#");
+}
+
 }  // namespace

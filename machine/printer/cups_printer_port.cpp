@@ -1,0 +1,64 @@
+#include "machine/printer/cups_printer_port.hpp"
+
+#include "machine/printer/cups_queue.hpp"
+#include "machine/printer/cups_raw_printer_port.hpp"
+#include "machine/printer/sheet_helper_port.hpp"
+
+namespace machine {
+
+CupsPrinterPort::CupsPrinterPort(CupsTarget target, SheetSetup sheets, std::chrono::milliseconds time_out)
+    : target_(std::move(target)), sheets_(std::move(sheets)), time_out_(time_out)
+{
+}
+
+DeviceFault CupsPrinterPort::send(std::span<const std::uint8_t> bytes)
+{
+    if (!printer_ && !bytes.empty()) {
+        if (const DeviceFault fault = choose(); fault != DeviceFault::none) {
+            return fault;
+        }
+    }
+    return printer_ ? printer_->send(bytes) : DeviceFault::none;
+}
+
+DeviceFault CupsPrinterPort::end_job()
+{
+    return printer_ ? printer_->end_job() : DeviceFault::none;
+}
+
+std::string CupsPrinterPort::fault_detail() const
+{
+    return printer_ ? printer_->fault_detail() : detail_;
+}
+
+DeviceFault CupsPrinterPort::choose()
+{
+    if (target_.form == CupsForm::drawn && !target_.queue.empty()) {
+        choose_sheets(target_.queue);
+        return DeviceFault::none;
+    }
+    CupsQueue queue(target_.queue, time_out_);
+    QueueFacts facts;
+    if (const DeviceFault fault = queue.look_up(facts); fault != DeviceFault::none) {
+        detail_ = queue.detail();
+        return fault;
+    }
+    if (target_.form != CupsForm::drawn && is_raw_queue(facts)) {
+        printer_ = std::make_unique<CupsRawPrinterPort>(facts.name, time_out_);
+    } else {
+        choose_sheets(facts.name);
+    }
+    return DeviceFault::none;
+}
+
+// tagscr-draw --kind auto --sheets [--stock NAME] [--start N] - --print cups-pdf:QUEUE
+void CupsPrinterPort::choose_sheets(const std::string& queue)
+{
+    std::vector<std::string> arguments{"--kind", "auto", "--sheets"};
+    arguments.insert(arguments.end(), sheets_.options.begin(), sheets_.options.end());
+    arguments.insert(arguments.end(), {"-", "--print", "cups-pdf:" + queue});
+    printer_ = std::make_unique<SheetHelperPort>(std::move(arguments), sheets_.folder,
+                                                 time_out_ * sheet_helper_patience, sheets_.notes, sheets_.find_helper);
+}
+
+}  // namespace machine

@@ -1,0 +1,16 @@
+// What a run that filled label sheets tells the operator after its exit
+// screen: a line for each sheet that went out ("sheet 3 of letter-35:
+// places 4-9 to queue Laser"), and one for a last sheet that could not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace machine {
+
+struct SheetNotes {
+    std::vector<std::string> sent;
+    std::vector<std::string> not_sent;
+};
+
+}  // namespace machine

@@ -1,0 +1,101 @@
+// Label sheets kept by the drawing helper (tagscr-draw --sheets), here into
+// a picture: the helper places each label, draws the run's sheets and keeps
+// LABELS.NXT in its folder; the port passes on its lines about the sheets
+// and its faults.
+#include "machine/printer/sheet_helper_port.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/tmux_session.hpp"
+#include "tests/machine/printer/printer_test_folder.hpp"
+
+namespace {
+
+using machine::DeviceFault;
+using printer_test::file_text;
+using test_kit::Disk;
+using viewer::CommandSet;
+
+constexpr auto time_out = std::chrono::seconds(30);
+
+std::optional<std::filesystem::path> built_helper()
+{
+    return test_kit::built_program("tagscr-draw");
+}
+
+DeviceFault print(machine::PrinterPort& port, const std::string& label)
+{
+    const auto bytes = test_kit::bytes_of(label);
+    const auto sent = port.send(bytes);
+    return sent != DeviceFault::none ? sent : port.end_job();
+}
+
+std::string disk_35(const std::string& name)
+{
+    return test_kit::label_35(CommandSet::epson, Disk{.name = name});
+}
+
+class SheetHelperTest : public ::testing::Test {
+protected:
+    std::unique_ptr<machine::SheetHelperPort> port(std::vector<std::string> arguments,
+                                                   machine::HelperLookup helper = built_helper)
+    {
+        return std::make_unique<machine::SheetHelperPort>(std::move(arguments), folder.path(), time_out, &notes,
+                                                          std::move(helper));
+    }
+
+    [[nodiscard]] std::string pages() const
+    {
+        return test_kit::shell_output("pdfinfo '" + (folder / "sheets.pdf").string() + "' | grep Pages:");
+    }
+
+    printer_test::TestFolder folder;
+    machine::SheetNotes notes;
+};
+
+TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesOn)
+{
+    if (std::system("pdfinfo -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
+    }
+    const std::vector<std::string> arguments{"--kind", "auto", "--sheets", "--stock", "letter-35",
+                                             "--start", "8", "-", "-o", "sheets.pdf"};
+    {
+        const auto printer = port(arguments);
+        ASSERT_EQ(print(*printer, disk_35("FIRST")), DeviceFault::none) << printer->fault_detail();
+        EXPECT_EQ(pages(), "Pages:           1\n") << "drawn after the first label";
+        ASSERT_EQ(print(*printer, disk_35("SECOND")), DeviceFault::none);
+        EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 1 of letter-35: places 8-9 to sheets.pdf"})
+            << "the full sheet is told at once";
+        ASSERT_EQ(print(*printer, disk_35("THIRD")), DeviceFault::none);
+        EXPECT_EQ(pages(), "Pages:           2\n");
+    }
+    EXPECT_EQ(notes.sent.back(), "sheet 2 of letter-35: place 1 to sheets.pdf");
+    EXPECT_EQ(file_text(folder / "LABELS.NXT"), "\"letter-35\",\"2\",\"2\"\r\n");
+    const auto text = test_kit::shell_output("pdftotext -layout '" + (folder / "sheets.pdf").string() + "' -");
+    EXPECT_LT(text.find("SECOND"), text.find("THIRD"));
+
+    // Without --start the next run goes on where LABELS.NXT says.
+    notes = {};
+    {
+        const auto printer = port({"--kind", "auto", "--sheets", "--stock", "letter-35", "-", "-o", "sheets.pdf"});
+        ASSERT_EQ(print(*printer, disk_35("FOURTH")), DeviceFault::none);
+    }
+    EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 2 of letter-35: place 2 to sheets.pdf"});
+}
+
+TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
+{
+    const auto missing = port({"--sheets"}, [] { return std::optional<std::filesystem::path>(); });
+    EXPECT_EQ(print(*missing, disk_35("X")), DeviceFault::unknown_unit);
+    EXPECT_EQ(missing->fault_detail(), "no tagscr-draw beside the program or on the PATH");
+
+    // A picture that cannot be written: the helper answers with the fault.
+    std::filesystem::create_directory(folder / "taken.pdf");
+    const auto refused = port({"--kind", "auto", "--sheets", "--stock", "letter-35", "-", "-o", "taken.pdf"});
+    EXPECT_EQ(print(*refused, disk_35("X")), DeviceFault::write_fault);
+    EXPECT_NE(refused->fault_detail().find("taken.pdf"), std::string::npos) << refused->fault_detail();
+}
+
+}  // namespace

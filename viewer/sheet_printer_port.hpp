@@ -1,0 +1,94 @@
+// LPT1 onto sheets of labels for a laser or inkjet printer: each disk's
+// label takes the next free place of the sheet in hand (the two labels of a
+// 5.25-inch disk with many files stay together, the second sheet taking
+// both when only one place is left), and the sheet goes out when it is
+// full and when the port closes as the program ends. Where the next label
+// goes is kept in LABELS.NXT after every label, so that the next run goes
+// on where this one stopped; the first run on a stock, or `--start N`,
+// begins at place 1 or N.
+//
+// A label whose sheet cannot go out is not printed: the fault shows and the
+// sheet stays in hand as it was, so the label can be printed again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/file_store.hpp"
+#include "machine/printer/sheet_notes.hpp"
+#include "machine/printer_port.hpp"
+#include "viewer/label_stock.hpp"
+
+namespace viewer {
+
+struct Sheet {
+    int number = 1;
+    int first_place = 1;  // the first place that this run's labels take on it
+    int labels = 0;       // how many places they take
+    std::vector<std::uint8_t> stream;
+
+    [[nodiscard]] int last_place() const { return first_place + labels - 1; }
+};
+
+// Where finished sheets go: a print queue, or a picture file.
+class SheetOutlet {
+public:
+    virtual ~SheetOutlet() = default;
+    // At a label's first byte: a fault when no sheet could go out now.
+    virtual machine::DeviceFault ready() = 0;
+    // Whether the printer's paper is A4, for the stock when none is named.
+    [[nodiscard]] virtual bool takes_a4() const { return false; }
+    // The sheet in hand has a new label and is not full yet.
+    virtual machine::DeviceFault placed(const Sheet& sheet, const LabelStock& stock) = 0;
+    // The sheet is done: full, or the run is ending.
+    virtual machine::DeviceFault send(const Sheet& sheet, const LabelStock& stock) = 0;
+    // For the notes: "queue Laser", "labels.pdf".
+    [[nodiscard]] virtual std::string destination() const = 0;
+    [[nodiscard]] virtual std::string fault_detail() const = 0;
+};
+
+// What the port tells the operator after the run (machine/printer/sheet_notes.hpp).
+using SheetNotes = machine::SheetNotes;
+
+struct SheetChoice {
+    const LabelStock* stock = nullptr;  // a sheet stock; none: Letter or A4 sheets for the labels' size
+    std::optional<int> start;           // the place to begin at, instead of LABELS.NXT's
+};
+
+class SheetPrinterPort final : public machine::PrinterPort {
+public:
+    SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetChoice choice, machine::FileStore& files,
+                     SheetNotes& notes);
+    // The sheet in hand goes out.
+    ~SheetPrinterPort() override;
+    SheetPrinterPort(const SheetPrinterPort&) = delete;
+    SheetPrinterPort& operator=(const SheetPrinterPort&) = delete;
+
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault end_job() override;
+    [[nodiscard]] std::string fault_detail() const override { return detail_; }
+
+private:
+    machine::DeviceFault begin(std::span<const std::uint8_t> first_job);
+    machine::DeviceFault place(std::vector<std::uint8_t> job, int labels);
+    machine::DeviceFault send_sheet(const Sheet& sheet);
+    void start_next_sheet();
+    machine::DeviceFault save_mark(const Sheet& from);
+    machine::DeviceFault outlet_fault(machine::DeviceFault fault);
+    void finish();
+
+    std::unique_ptr<SheetOutlet> outlet_;
+    SheetChoice choice_;
+    machine::FileStore& files_;
+    SheetNotes& notes_;
+    const LabelStock* stock_ = nullptr;  // chosen at the first label
+    Sheet sheet_;
+    std::vector<std::uint8_t> job_;
+    bool job_open_ = false;
+    std::string detail_;
+};
+
+}  // namespace viewer
