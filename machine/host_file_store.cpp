@@ -13,6 +13,7 @@
 #include "machine/in_place_rewrite.hpp"
 #include "machine/temporary_beside.hpp"
 #include "machine/unique_fd.hpp"
+#include "machine/whole_write.hpp"
 
 namespace machine {
 namespace {
@@ -113,23 +114,6 @@ bool no_new_file_may_be_made(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-int write_all(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return errno;
-        }
-        if (n == 0) {
-            return ENOSPC;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
 
 // Every byte of an open file, or the host error (EFBIG past the limit).
 int read_whole(int fd, std::vector<std::uint8_t>& bytes)
@@ -179,7 +163,7 @@ class ReplacingFile final : public OutputFile {
 public:
     explicit ReplacingFile(std::unique_ptr<TemporaryBeside> temporary) : temporary_(std::move(temporary)) {}
 
-    int write(std::span<const std::uint8_t> bytes) override { return write_all(temporary_->fd(), bytes); }
+    int write(std::span<const std::uint8_t> bytes) override { return write_whole(temporary_->fd(), bytes); }
     Committed commit() override { return {temporary_->put_in_place(), false}; }
 
 private:

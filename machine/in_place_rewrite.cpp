@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "machine/whole_write.hpp"
+
 namespace machine {
 namespace {
 
@@ -23,21 +25,7 @@ int write_whole(RewritableFile& file, std::span<const std::uint8_t> bytes)
 
 int RewritableHostFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return errno;
-        }
-        if (n == 0) {
-            return ENOSPC;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return 0;
+    return write_whole_at(fd_, bytes, offset);
 }
 
 int RewritableHostFile::resize(std::uint64_t size)

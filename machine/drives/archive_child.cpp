@@ -19,6 +19,7 @@
 #include "machine/emergency_exit.hpp"
 #include "machine/printer/child_process.hpp"
 #include "machine/unique_fd.hpp"
+#include "machine/whole_write.hpp"
 
 namespace machine {
 namespace {
@@ -31,21 +32,6 @@ ArchiveReading failed(std::string detail)
     reading.fault = DeviceFault::general_failure;
     reading.detail = std::move(detail);
     return reading;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 std::optional<std::vector<std::uint8_t>> read_all(int fd)
@@ -95,7 +81,7 @@ void leave_the_parent_alone()
     leave_the_parent_alone();
     const ArchiveReading reading =
         read_archive_here("/proc/self/fd/" + std::to_string(image_fd), driver);
-    ::_exit(write_all(answer_fd, encode_reading(reading)) ? 0 : 1);
+    ::_exit(write_whole(answer_fd, encode_reading(reading)) == 0 ? 0 : 1);
 }
 
 // Waits until the child has closed its end of the pipe (it has ended) or

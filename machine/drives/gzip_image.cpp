@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/drives/loaded_library.hpp"
+#include "machine/whole_write.hpp"
 
 namespace machine {
 namespace {
@@ -46,21 +47,6 @@ UnpackedImage failed(std::string detail)
     unpacked.fault = DeviceFault::general_failure;
     unpacked.detail = std::move(detail);
     return unpacked;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 class GzipReader {
@@ -145,7 +131,7 @@ UnpackedImage unpack_gzip(int fd)
         if (unpacked.size > largest_unpacked_image) {
             return failed("more than 64 MiB when unpacked");
         }
-        if (!write_all(unpacked.image.get(), std::span(piece).first(static_cast<std::size_t>(n)))) {
+        if (write_whole(unpacked.image.get(), std::span(piece).first(static_cast<std::size_t>(n))) != 0) {
             return failed(std::string("cannot unpack: ") + std::strerror(errno));
         }
     }
