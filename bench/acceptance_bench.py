@@ -74,13 +74,7 @@ NAME_PROMPT_LAST_ROW = "<SPACE> reuses last entered name."
 
 
 def build(build_dir):
-    configure = ["cmake", "-S", SOURCE_TREE, "-B", build_dir, "-G", "Ninja",
-                 "-DCMAKE_BUILD_TYPE=Release", "-DTAGSCR_TESTS=OFF"]
-    for command in (configure, ["cmake", "--build", build_dir, "--target", *PROGRAMS]):
-        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            sys.stderr.write(done.stdout)
-            raise Measured(f"the build failed: {' '.join(command)}")
+    lt.build_for_release(build_dir, PROGRAMS)
 
 
 class Figures:

@@ -81,13 +81,7 @@ class Figures:
 
 
 def build(build_dir):
-    configure = ["cmake", "-S", SOURCE_TREE, "-B", build_dir, "-G", "Ninja",
-                 "-DCMAKE_BUILD_TYPE=Release", "-DTAGSCR_TESTS=OFF"]
-    for command in (configure, ["cmake", "--build", build_dir, "--target", *TARGETS]):
-        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            sys.stderr.write(done.stdout)
-            raise Measured(f"the build failed: {' '.join(command)}")
+    lt.build_for_release(build_dir, TARGETS)
 
 
 # --- start-up and libraries -------------------------------------------------

@@ -501,6 +501,23 @@ def leave(session):
     return session.wait_for_exit(session.patience_s + 10)
 
 
+# --- release builds -----------------------------------------------------------
+
+SOURCE_TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def build_for_release(build_dir, targets):
+    """Configures `build_dir` for a release build without the tests and builds
+    `targets` there; the build's output is shown only when it fails."""
+    configure = ["cmake", "-S", SOURCE_TREE, "-B", build_dir, "-G", "Ninja",
+                 "-DCMAKE_BUILD_TYPE=Release", "-DTAGSCR_TESTS=OFF"]
+    for command in (configure, ["cmake", "--build", build_dir, "--target", *targets]):
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            sys.stderr.write(done.stdout)
+            raise Measured(f"the build failed: {' '.join(command)}")
+
+
 # --- disk images -------------------------------------------------------------
 
 def mtools_available():
