@@ -20,23 +20,29 @@ int give_up(http_t*, void*)
     return 0;
 }
 
-// One connection to the scheduler, closed when it goes.
+// One connection to the scheduler through libcups, closed when it goes;
+// without libcups, or without the scheduler, there is none and `problem`
+// says why.
 class Connection {
 public:
-    Connection(const CupsLibrary& cups, std::chrono::milliseconds time_out) : cups_(cups)
+    Connection(const LoadedCups& loaded, std::chrono::milliseconds time_out) : cups_(loaded.library)
     {
-        http_ = cups.connect(cups.server(), cups.ipp_port(), nullptr, AF_UNSPEC, cups.encryption(), 1,
-                             static_cast<int>(time_out.count()), nullptr);
-        if (http_ == nullptr) {
-            problem_ = why_unreachable(cups.server(), cups.ipp_port(), time_out);
+        if (cups_ == nullptr) {
+            problem_ = loaded.problem;
             return;
         }
-        cups.set_timeout(http_, std::chrono::duration<double>(time_out).count(), give_up, nullptr);
+        http_ = cups_->connect(cups_->server(), cups_->ipp_port(), nullptr, AF_UNSPEC, cups_->encryption(), 1,
+                               static_cast<int>(time_out.count()), nullptr);
+        if (http_ == nullptr) {
+            problem_ = why_unreachable(cups_->server(), cups_->ipp_port(), time_out);
+            return;
+        }
+        cups_->set_timeout(http_, std::chrono::duration<double>(time_out).count(), give_up, nullptr);
     }
     ~Connection()
     {
         if (http_ != nullptr) {
-            cups_.close(http_);
+            cups_->close(http_);
         }
     }
     Connection(const Connection&) = delete;
@@ -46,7 +52,7 @@ public:
     [[nodiscard]] const std::string& problem() const { return problem_; }
 
 private:
-    const CupsLibrary& cups_;
+    const CupsLibrary* cups_;
     http_t* http_ = nullptr;
     std::string problem_;
 };
@@ -150,16 +156,12 @@ DeviceFault CupsQueue::fail(DeviceFault fault, std::string_view what)
 DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
 {
     const LoadedCups& loaded = load_cups();
-    if (loaded.library == nullptr) {
-        detail_ = loaded.problem;
-        return DeviceFault::unknown_unit;
-    }
-    const CupsLibrary& cups = *loaded.library;
-    const Connection http(cups, time_out_);
+    const Connection http(loaded, time_out_);
     if (http.get() == nullptr) {
         detail_ = http.problem();
         return DeviceFault::unknown_unit;
     }
+    const CupsLibrary& cups = *loaded.library;
     const std::unique_ptr<cups_dest_t, FreeDest> dest(
         cups.get_named_dest(http.get(), name_.empty() ? nullptr : name_.c_str(), nullptr), FreeDest{&cups});
     if (!dest) {
@@ -192,16 +194,12 @@ DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
 {
     const SigpipeGuard guard;
     const LoadedCups& loaded = load_cups();
-    if (loaded.library == nullptr) {
-        detail_ = loaded.problem;
-        return DeviceFault::unknown_unit;
-    }
-    const CupsLibrary& cups = *loaded.library;
-    const Connection http(cups, time_out_);
+    const Connection http(loaded, time_out_);
     if (http.get() == nullptr) {
         detail_ = http.problem();
         return DeviceFault::unknown_unit;
     }
+    const CupsLibrary& cups = *loaded.library;
     const char* queue = name_.empty() ? nullptr : name_.c_str();
     const std::string job_title(title);
     const int job_id = cups.create_job(http.get(), queue, job_title.c_str(), 0, nullptr);
