@@ -27,27 +27,18 @@ using test_kit::Disk;
 
 constexpr auto generous_time_out = std::chrono::seconds(10);
 
-std::optional<std::filesystem::path> built_helper()
-{
-    return test_kit::built_program("tagscr-draw");
-}
+using printer_test::built_drawing_helper;
+using printer_test::print_label;
 
 class PicturePrinterTest : public ::testing::Test {
 protected:
-    std::unique_ptr<machine::PrinterPort> port(const std::string& picture, machine::HelperLookup helper = built_helper,
+    std::unique_ptr<machine::PrinterPort> port(const std::string& picture, machine::HelperLookup helper = built_drawing_helper,
                                                std::chrono::milliseconds time_out = generous_time_out)
     {
         const auto kept = folder / (picture + ".prn");
         return std::make_unique<machine::PicturePrinterPort>(
             std::make_unique<machine::PathPrinterPort>(kept, picture + ".prn", time_out), kept, picture, folder.path(), time_out,
             std::move(helper));
-    }
-
-    static DeviceFault print(machine::PrinterPort& port, const std::string& label)
-    {
-        const auto bytes = test_kit::bytes_of(label);
-        const auto sent = port.send(bytes);
-        return sent != DeviceFault::none ? sent : port.end_job();
     }
 
     // A stand-in helper: a shell script in the test folder.
@@ -81,7 +72,7 @@ TEST_F(PicturePrinterTest, KeepsTheStreamAndBringsThePictureUpToDateAfterEachLab
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         const auto label = test_kit::label_525(CommandSet::ibm, Disk{.name = "LABEL " + std::to_string(n)});
-        ASSERT_EQ(print(*printer, label), DeviceFault::none) << printer->fault_detail();
+        ASSERT_EQ(print_label(*printer, label), DeviceFault::none) << printer->fault_detail();
         stream += label;
         EXPECT_EQ(file_text(folder / "labels.pdf.prn"), stream);
         EXPECT_EQ(test_kit::pages_as_text(folder / "labels.pdf"), tagview_pages("labels.pdf.prn"));
@@ -93,7 +84,7 @@ TEST_F(PicturePrinterTest, AppendsToAStreamKeptFromAnEarlierRun)
     const auto earlier = test_kit::label_35(CommandSet::epson, Disk{.name = "EARLIER"});
     std::ofstream(folder / "strip.png.prn", std::ios::binary) << earlier;
     const auto later = test_kit::label_35(CommandSet::epson, Disk{.name = "LATER"});
-    ASSERT_EQ(print(*port("strip.png"), later), DeviceFault::none);
+    ASSERT_EQ(print_label(*port("strip.png"), later), DeviceFault::none);
     EXPECT_EQ(file_text(folder / "strip.png.prn"), earlier + later);
     // Two 3.5-inch labels on the strip: 6 inches at 200 pixels an inch.
     const auto png = file_text(folder / "strip.png");
@@ -126,7 +117,7 @@ TEST_P(HelperFaults, AreFaultsOfTheirOwnWithTheStreamKeptWhole)
     }
     const auto printer = port("labels.pdf", lookup, std::chrono::milliseconds(300));
     const auto label = test_kit::label_525(CommandSet::epson, Disk{});
-    EXPECT_EQ(print(*printer, label), param.fault);
+    EXPECT_EQ(print_label(*printer, label), param.fault);
     EXPECT_EQ(printer->fault_detail(), param.detail);
     EXPECT_EQ(file_text(folder / "labels.pdf.prn"), label);
 }
@@ -151,7 +142,7 @@ TEST_F(PicturePrinterTest, AHelperThatCannotBeStartedIsAnUnknownUnit)
     const auto not_a_program = folder / "helper";
     std::ofstream(not_a_program) << "not a program";
     const auto printer = port("labels.pdf", [&] { return std::optional(not_a_program); });
-    EXPECT_EQ(print(*printer, "LABEL\r\n"), DeviceFault::unknown_unit);
+    EXPECT_EQ(print_label(*printer, "LABEL\r\n"), DeviceFault::unknown_unit);
     EXPECT_EQ(printer->fault_detail(), "helper: Permission denied");
 }
 
@@ -160,7 +151,7 @@ TEST_F(PicturePrinterTest, APictureThatCannotBeWrittenIsAWriteFault)
     std::filesystem::create_directory(folder / "taken.svg");
     const auto printer = port("taken.svg");
     const auto label = test_kit::label_525(CommandSet::epson, Disk{});
-    EXPECT_EQ(print(*printer, label), DeviceFault::write_fault);
+    EXPECT_EQ(print_label(*printer, label), DeviceFault::write_fault);
     EXPECT_NE(printer->fault_detail().find("taken.svg"), std::string::npos) << printer->fault_detail();
     EXPECT_EQ(file_text(folder / "taken.svg.prn"), label) << "the stream is kept whole";
 }
@@ -173,11 +164,11 @@ TEST_F(PicturePrinterTest, AfterAFailedHelperTheNextOneDrawsTheWholeKeptStream)
     int starts = 0;
     const auto dying = script("dying", "exit 1");
     const auto printer = port("labels.pdf", [&] {
-        return ++starts == 1 ? std::optional(dying) : built_helper();
+        return ++starts == 1 ? std::optional(dying) : built_drawing_helper();
     });
-    EXPECT_EQ(print(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "FIRST"})),
+    EXPECT_EQ(print_label(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "FIRST"})),
               DeviceFault::write_fault);
-    ASSERT_EQ(print(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "SECOND"})), DeviceFault::none);
+    ASSERT_EQ(print_label(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "SECOND"})), DeviceFault::none);
     const std::string pages = test_kit::pages_as_text(folder / "labels.pdf");
     EXPECT_NE(pages.find(">FIRST<"), std::string::npos);
     EXPECT_EQ(pages, tagview_pages("labels.pdf.prn"));
@@ -189,9 +180,9 @@ TEST_F(PicturePrinterTest, AKeptStreamMovedAwayStartsTheDrawingAgainFromTheNewFi
         GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
     }
     const auto printer = port("labels.pdf");
-    ASSERT_EQ(print(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "FIRST"})), DeviceFault::none);
+    ASSERT_EQ(print_label(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "FIRST"})), DeviceFault::none);
     std::filesystem::rename(folder / "labels.pdf.prn", folder / "older.prn");
-    ASSERT_EQ(print(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "SECOND"})), DeviceFault::none);
+    ASSERT_EQ(print_label(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "SECOND"})), DeviceFault::none);
     const std::string pages = test_kit::pages_as_text(folder / "labels.pdf");
     EXPECT_EQ(pages.find(">FIRST<"), std::string::npos);
     EXPECT_NE(pages.find(">SECOND<"), std::string::npos);

@@ -11,20 +11,35 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "machine/printer_port.hpp"
+#include "tests/kit/label_streams.hpp"
 #include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
 
 namespace printer_test {
 
 using TestFolder = test_kit::TempFolder;
+using test_kit::bytes_of;
 
-inline std::vector<std::uint8_t> bytes_of(const std::string& text)
+// One label through a port: its bytes, then the end of the job; the first
+// fault of the two.
+inline machine::DeviceFault print_label(machine::PrinterPort& port, const std::string& label)
 {
-    return {text.begin(), text.end()};
+    const auto bytes = bytes_of(label);
+    const auto sent = port.send(bytes);
+    return sent != machine::DeviceFault::none ? sent : port.end_job();
+}
+
+// The drawing helper as the build made it.
+inline std::optional<std::filesystem::path> built_drawing_helper()
+{
+    return test_kit::built_program("tagscr-draw");
 }
 
 // Every byte value, so that any translation on the way shows.

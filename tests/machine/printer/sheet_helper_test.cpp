@@ -19,17 +19,8 @@ using viewer::CommandSet;
 
 constexpr auto time_out = std::chrono::seconds(30);
 
-std::optional<std::filesystem::path> built_helper()
-{
-    return test_kit::built_program("tagscr-draw");
-}
-
-DeviceFault print(machine::PrinterPort& port, const std::string& label)
-{
-    const auto bytes = test_kit::bytes_of(label);
-    const auto sent = port.send(bytes);
-    return sent != DeviceFault::none ? sent : port.end_job();
-}
+using printer_test::built_drawing_helper;
+using printer_test::print_label;
 
 std::string disk_35(const std::string& name)
 {
@@ -39,7 +30,7 @@ std::string disk_35(const std::string& name)
 class SheetHelperTest : public ::testing::Test {
 protected:
     std::unique_ptr<machine::SheetHelperPort> port(std::vector<std::string> arguments,
-                                                   machine::HelperLookup helper = built_helper)
+                                                   machine::HelperLookup helper = built_drawing_helper)
     {
         return std::make_unique<machine::SheetHelperPort>(std::move(arguments), folder.path(), time_out, &notes,
                                                           std::move(helper));
@@ -63,12 +54,12 @@ TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesO
                                              "--start", "8", "-", "-o", "sheets.pdf"};
     {
         const auto printer = port(arguments);
-        ASSERT_EQ(print(*printer, disk_35("FIRST")), DeviceFault::none) << printer->fault_detail();
+        ASSERT_EQ(print_label(*printer, disk_35("FIRST")), DeviceFault::none) << printer->fault_detail();
         EXPECT_EQ(pages(), "Pages:           1\n") << "drawn after the first label";
-        ASSERT_EQ(print(*printer, disk_35("SECOND")), DeviceFault::none);
+        ASSERT_EQ(print_label(*printer, disk_35("SECOND")), DeviceFault::none);
         EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 1 of letter-35: places 8-9 to sheets.pdf"})
             << "the full sheet is told at once";
-        ASSERT_EQ(print(*printer, disk_35("THIRD")), DeviceFault::none);
+        ASSERT_EQ(print_label(*printer, disk_35("THIRD")), DeviceFault::none);
         EXPECT_EQ(pages(), "Pages:           2\n");
     }
     EXPECT_EQ(notes.sent.back(), "sheet 2 of letter-35: place 1 to sheets.pdf");
@@ -80,7 +71,7 @@ TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesO
     notes = {};
     {
         const auto printer = port({"--kind", "auto", "--sheets", "--stock", "letter-35", "-", "-o", "sheets.pdf"});
-        ASSERT_EQ(print(*printer, disk_35("FOURTH")), DeviceFault::none);
+        ASSERT_EQ(print_label(*printer, disk_35("FOURTH")), DeviceFault::none);
     }
     EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 2 of letter-35: place 2 to sheets.pdf"});
 }
@@ -88,13 +79,13 @@ TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesO
 TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
 {
     const auto missing = port({"--sheets"}, [] { return std::optional<std::filesystem::path>(); });
-    EXPECT_EQ(print(*missing, disk_35("X")), DeviceFault::unknown_unit);
+    EXPECT_EQ(print_label(*missing, disk_35("X")), DeviceFault::unknown_unit);
     EXPECT_EQ(missing->fault_detail(), "no tagscr-draw beside the program or on the PATH");
 
     // A picture that cannot be written: the helper answers with the fault.
     std::filesystem::create_directory(folder / "taken.pdf");
     const auto refused = port({"--kind", "auto", "--sheets", "--stock", "letter-35", "-", "-o", "taken.pdf"});
-    EXPECT_EQ(print(*refused, disk_35("X")), DeviceFault::write_fault);
+    EXPECT_EQ(print_label(*refused, disk_35("X")), DeviceFault::write_fault);
     EXPECT_NE(refused->fault_detail().find("taken.pdf"), std::string::npos) << refused->fault_detail();
 }
 
