@@ -27,6 +27,9 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import program_terminal as lt  # noqa: E402
 
 
 def run(*command, **kwargs):
@@ -35,15 +38,7 @@ def run(*command, **kwargs):
 
 def make_images(folder):
     plain = os.path.join(folder, "disk.img")
-    env = dict(os.environ, MTOOLS_NO_VFAT="1", MTOOLS_SKIP_CHECK="1")
-    run("mformat", "-C", "-i", plain, "-f", "1440", "-v", "BENCH", "::", env=env)
-    sources = []
-    for i in range(100):
-        source = os.path.join(folder, "FILE%03d.DAT" % i)
-        with open(source, "wb") as out:
-            out.write(b"x" * (i * 37 + 1))
-        sources.append(source)
-    run("mcopy", "-i", plain, *sources, "::", env=env)
+    lt.make_disk_image(plain, {"FILE%03d.DAT" % i: b"x" * (i * 37 + 1) for i in range(100)}, 1440, label="BENCH")
     archived = []
     for kind, name in (("imd", "disk.imd"), ("tele", "disk.td0"), ("copyqm", "disk.cqm")):
         path = os.path.join(folder, name)
@@ -62,8 +57,7 @@ def main():
     parser.add_argument("--repeats", type=int, default=200)
     args = parser.parse_args()
     if not args.no_build:
-        run("cmake", "-S", ROOT, "-B", args.build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release")
-        run("cmake", "--build", args.build_dir, "--target", "tagscr_image_bench")
+        lt.build_for_release(args.build_dir, ["tagscr_image_bench"])
     program = os.path.join(args.build_dir, "bench", "tagscr_image_bench")
     with tempfile.TemporaryDirectory() as folder:
         plain, archived = make_images(folder)

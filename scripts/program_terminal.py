@@ -610,7 +610,7 @@ def main():
     parser.add_argument("command", nargs="+", help="the program, perhaps behind a launcher")
     arguments = parser.parse_args()
     if not mtools_available():
-        print("label_terminal: mtools is not installed", file=sys.stderr)
+        print("program_terminal: mtools is not installed", file=sys.stderr)
         return 77
     # The run starts in a folder of its own: paths given relative to here.
     command = [os.path.abspath(word) if "/" in word and os.path.exists(word) else word
