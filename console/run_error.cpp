@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
+
+#include "machine/host_error_detail.hpp"
 
 namespace console {
 
@@ -81,7 +82,7 @@ int error_for_host(int host_error, FileAccess access)
 
 std::string host_detail(std::string_view name, int host_error)
 {
-    return std::string(name) + ": " + std::strerror(host_error);
+    return machine::host_error_detail(name, host_error);
 }
 
 int error_for_fault(machine::DeviceFault fault)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/descriptor_mode.hpp"
 #include "machine/emergency_exit.hpp"
 #include "machine/in_place_rewrite.hpp"
 #include "machine/temporary_beside.hpp"
@@ -62,8 +63,7 @@ OpenedFd open_regular(const std::filesystem::path& path, int access)
     if (const int refusal = refusal_of(info); refusal != 0) {
         return {{}, refusal};
     }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (!set_non_blocking(fd.get(), false)) {
         return {{}, errno};
     }
     return {std::move(fd), 0};

@@ -24,7 +24,6 @@ public:
 
     [[nodiscard]] int error() const { return error_; }
     [[nodiscard]] int fd() const { return fd_.get(); }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
     // The permission bits, and owner and group as far as this user may give
     // them (a plain user cannot hand a file to someone else: that is let be).

@@ -40,7 +40,6 @@ public:
     // track layout and size of the volume on the disk (where the volume
     // gives a layout that can be used).
     void use_layout(const FatGeometry& volume);
-    [[nodiscard]] std::uint32_t sector_size() const { return static_cast<std::uint32_t>(geometry_.dg_secsize); }
 
 private:
     DeviceFault read_sector(std::uint64_t sector);

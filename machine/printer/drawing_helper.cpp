@@ -15,6 +15,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "machine/descriptor_mode.hpp"
+#include "machine/host_error_detail.hpp"
 #include "machine/printer/drawing_protocol.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
 #include "machine/printer/timed_write.hpp"
@@ -66,12 +68,6 @@ std::string seconds_of(std::chrono::milliseconds time)
 {
     const auto tenths = (time.count() + 50) / 100;
     return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
-}
-
-bool make_non_blocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 // The child's standard input and output on the pipes, its errors to
@@ -211,25 +207,25 @@ DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::ve
     std::array<int, 2> input{};
     std::array<int, 2> output{};
     if (::pipe2(input.data(), O_CLOEXEC) != 0) {
-        start_fault_ = fault(DeviceFault::write_fault, helper_name + ": " + std::strerror(errno));
+        start_fault_ = fault(DeviceFault::write_fault, host_error_detail(helper_name, errno));
         return;
     }
     UniqueFd input_read(input[0]);
     UniqueFd input_write(input[1]);
     if (::pipe2(output.data(), O_CLOEXEC) != 0) {
-        start_fault_ = fault(DeviceFault::write_fault, helper_name + ": " + std::strerror(errno));
+        start_fault_ = fault(DeviceFault::write_fault, host_error_detail(helper_name, errno));
         return;
     }
     UniqueFd output_read(output[0]);
     UniqueFd output_write(output[1]);
     pid_t pid = -1;
     if (const int error = spawn(program, arguments, folder, input_read.get(), output_write.get(), pid); error != 0) {
-        start_fault_ = fault(DeviceFault::unknown_unit, program.filename().string() + ": " + std::strerror(error));
+        start_fault_ = fault(DeviceFault::unknown_unit, host_error_detail(program.filename().string(), error));
         return;
     }
     process_ = ChildProcess(pid);
-    if (!make_non_blocking(input_write.get()) || !make_non_blocking(output_read.get())) {
-        start_fault_ = fault(DeviceFault::write_fault, helper_name + ": " + std::strerror(errno));
+    if (!set_non_blocking(input_write.get(), true) || !set_non_blocking(output_read.get(), true)) {
+        start_fault_ = fault(DeviceFault::write_fault, host_error_detail(helper_name, errno));
         return;
     }
     to_helper_ = std::move(input_write);
@@ -285,8 +281,7 @@ HelperFault DrawingHelper::write_all(std::span<const std::uint8_t> bytes)
         return fault(DeviceFault::printer_not_ready, helper_name + " took nothing for " + seconds_of(time_out_));
     }
     if (written.error != 0) {
-        return written.error == EPIPE ? ended() : fault(DeviceFault::write_fault, helper_name + ": " +
-                                                                                   std::strerror(written.error));
+        return written.error == EPIPE ? ended() : fault(DeviceFault::write_fault, host_error_detail(helper_name, written.error));
     }
     return {};
 }

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "machine/descriptor_mode.hpp"
+
 namespace machine {
 namespace {
 
@@ -18,8 +20,7 @@ constexpr std::string_view blanks = " \t\r\n";
 
 ErrorTail::ErrorTail(UniqueFd reading) : reading_(std::move(reading))
 {
-    const int flags = ::fcntl(reading_.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(reading_.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    if (!set_non_blocking(reading_.get(), true)) {
         reading_.reset();
     }
 }

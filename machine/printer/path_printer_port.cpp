@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "machine/descriptor_mode.hpp"
 #include "machine/host_error_detail.hpp"
 #include "machine/printer/lp_status.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
@@ -22,12 +23,6 @@ constexpr int common_open_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 int open_flags(PrinterPathKind kind)
 {
     return kind == PrinterPathKind::file ? common_open_flags | O_APPEND | O_CREAT : common_open_flags;
-}
-
-bool blocking_again(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // "10 s", or "200 ms" for a time-out that is no whole number of seconds.
@@ -96,7 +91,7 @@ DeviceFault PathPrinterPort::open_target()
     if (kind_of_open_file(fd.get()) != expected) {
         return failed(DeviceFault::unknown_unit, "changed while it was opened");
     }
-    if (expected == PrinterPathKind::file && !blocking_again(fd.get())) {
+    if (expected == PrinterPathKind::file && !set_non_blocking(fd.get(), false)) {
         return failed(DeviceFault::general_failure, errno);
     }
     fd_ = std::move(fd);

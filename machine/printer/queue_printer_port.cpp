@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "machine/descriptor_mode.hpp"
 #include "machine/printer/shell_command.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
 #include "machine/printer/timed_write.hpp"
@@ -18,12 +19,6 @@ namespace {
 bool blank(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
-
-bool make_non_blocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 // "exit status 1", "killed by signal 9": how a command ended that said
@@ -110,7 +105,7 @@ DeviceFault QueuePrinterPort::start_job()
     UniqueFd error_reading(error_ends[0]);
     const UniqueFd error_writing(error_ends[1]);
     // Only this end: the command reads its standard input the usual way.
-    if (!make_non_blocking(writing.get())) {
+    if (!set_non_blocking(writing.get(), true)) {
         return fail(DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
     }
     StartedCommand started = start_shell_command(command_, folder_, reading.get(), error_writing.get());
