@@ -1,4 +1,3 @@
-#include "tests/kit/shell_quote.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 
 #include <fcntl.h>
@@ -16,20 +15,11 @@
 #include <iterator>
 #include <regex>
 
+#include "tests/kit/shell_quote.hpp"
 #include "tests/kit/tmux_session.hpp"
 
 namespace test_kit {
 namespace fs = std::filesystem;
-
-namespace {
-
-
-bool shell_succeeds(const std::string& command)
-{
-    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
-}
-
-}  // namespace
 
 std::string file_bytes(const fs::path& path)
 {

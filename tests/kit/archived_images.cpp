@@ -3,14 +3,10 @@
 #include <cstdlib>
 
 #include "tests/kit/shell_quote.hpp"
+#include "tests/kit/tmux_session.hpp"
 
 namespace test_kit {
 namespace {
-
-bool succeeds(const std::string& command)
-{
-    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
-}
 
 constexpr char imd_header_end = 0x1A;
 
@@ -54,17 +50,17 @@ std::optional<ImdRecord> find_imd_record(std::string_view imd, std::size_t cylin
 
 bool archive_tools_available()
 {
-    return succeeds("command -v dsktrans && command -v gzip");
+    return shell_succeeds("command -v dsktrans && command -v gzip");
 }
 
 bool convert_image(const std::filesystem::path& plain, const std::filesystem::path& archived, const std::string& type)
 {
-    return succeeds("dsktrans -itype raw -otype " + type + " " + shell_quoted(plain) + " " + shell_quoted(archived));
+    return shell_succeeds("dsktrans -itype raw -otype " + type + " " + shell_quoted(plain) + " " + shell_quoted(archived));
 }
 
 bool gzip_file(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    return succeeds("gzip -c -n " + shell_quoted(from) + " > " + shell_quoted(to));
+    return shell_succeeds("gzip -c -n " + shell_quoted(from) + " > " + shell_quoted(to));
 }
 
 std::optional<std::string> mark_imd_sector(std::string_view imd, int cylinder, int head, int sector, ImdMark mark)

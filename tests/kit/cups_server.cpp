@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/shell_quote.hpp"
 
 namespace test_kit {
@@ -106,14 +107,6 @@ bool write_file(const fs::path& path, std::string_view text, fs::perms mode)
     std::error_code failed;
     fs::permissions(path, mode, failed);
     return !failed;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool accepts_connections(const fs::path& socket_path)
@@ -260,7 +253,7 @@ bool CupsServer::wait_until_listening(std::string& why_not)
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            why_not = "cupsd ended at its start: " + read_file(root_ / "log" / "cupsd.out") + log();
+            why_not = "cupsd ended at its start: " + file_bytes(root_ / "log" / "cupsd.out") + log();
             return false;
         }
         std::this_thread::sleep_for(20ms);
@@ -368,7 +361,7 @@ bool CupsServer::wait_for_jobs(const std::string& queue, std::size_t count, std:
 
 std::string CupsServer::log() const
 {
-    return read_file(root_ / "log" / "error_log");
+    return file_bytes(root_ / "log" / "error_log");
 }
 
 }  // namespace test_kit

@@ -1,21 +1,27 @@
-#include "tests/kit/shell_quote.hpp"
 #include "tests/kit/tmux_session.hpp"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "tests/kit/shell_quote.hpp"
+
 namespace test_kit {
 namespace {
-
 
 std::atomic<int> sessions{0};
 
 }  // namespace
+
+bool shell_succeeds(const std::string& command)
+{
+    return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string shell_output(const std::string& command)
 {

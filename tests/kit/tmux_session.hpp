@@ -47,5 +47,7 @@ private:
 
 // Runs a shell command and returns what it printed.
 std::string shell_output(const std::string& command);
+// Whether `command` succeeds; its output goes nowhere.
+bool shell_succeeds(const std::string& command);
 
 }  // namespace test_kit
