@@ -1,7 +1,9 @@
 // LibDsk, the library that reads the disk images of the imaging tools
 // (ImageDisk, TeleDisk, CopyQM, CFI, ApriDisk, CPCEMU and more). It is loaded
-// from libdsk.so.4 the first time an image needs it, never at start, and only
-// in the child process that reads an archived image (archive_child.hpp).
+// from libdsk.so.4 the first time an image needs it, never at start; the
+// program loads it so that it can say when it is missing, and its functions
+// run only in the child process that reads an archived image
+// (archive_child.hpp).
 #pragma once
 
 #include <cstddef>  // libdsk.h uses size_t without including it
