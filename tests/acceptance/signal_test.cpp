@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -411,6 +412,7 @@ TEST_P(KillAfterALabel, ThePrinterFileHoldsTheWholeLabel)
     EXPECT_EQ(file_bytes(at("DSET")), old_settings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, KillAfterALabel, ::testing::Values("tagscr21", "tagscrsl"));
+INSTANTIATE_TEST_SUITE_P(Programs, KillAfterALabel, ::testing::Values("tagscr21", "tagscrsl"),
+    test_kit::ParamName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/disk_entries.hpp"
 
 namespace {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bytes from a damaged disk stay as they are: the sort compares them.
                       EntryCase{"A\x07" "B\x1b.T\x01T", 0x20, 9999999, "A\x07" "B\x1b    ", "T\x01T  ", "9999999  "},
                       EntryCase{"BIG.ISO", 0x20, 123456789, "BIG     ", "ISO  ", "123456789"},
-                      EntryCase{"HUGE.ISO", 0x20, 4294967295u, "HUGE    ", "ISO  ", " 4194303K"}));
+                      EntryCase{"HUGE.ISO", 0x20, 4294967295u, "HUGE    ", "ISO  ", " 4194303K"}),
+    test_kit::CaseName());
 
 TEST(DecodeEntry, NameStopsAtTheZeroByteOrAfterTwelveCharacters)
 {

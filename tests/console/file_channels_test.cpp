@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "console/run_error.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/memory_machine.hpp"
 #include "tests/kit/run_errors.hpp"
 
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"ME\na\nE\n", {"ME", "a", "E"}},
                       ReadCase{"\"ME\",\"a\",\"E\"\x1a,\"junk\"", {"ME", "a", "E"}},
                       ReadCase{std::string(300, 'n') + ",b,E", {std::string(255, 'n'), "b", "E"}},
-                      ReadCase{"\"" + std::string(300, 'q') + "\",b,E", {std::string(255, 'q'), "b", "E"}}));
+                      ReadCase{"\"" + std::string(300, 'q') + "\",b,E", {std::string(255, 'q'), "b", "E"}}),
+    [](const auto& test_case) { return test_kit::numbered(test_case.index, test_case.param.bytes); });
 
 TEST_F(FileChannels, ByteTwentySixEndsTheFile)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 #include <clocale>
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{1234566.5f, " 1234567"},  // halves go up
                       NumberCase{-2.5, "-2.5"}, NumberCase{1e15, " 1000000000000000"},
                       NumberCase{1e16, " 1D+16"}, NumberCase{0.1, " .1"}, NumberCase{-0.0625, "-.0625"},
-                      NumberCase{9999999.5f, " 1E+07"}, NumberCase{std::int32_t{-2147483647 - 1}, "-2147483648"}));
+                      NumberCase{9999999.5f, " 1E+07"}, NumberCase{std::int32_t{-2147483647 - 1}, "-2147483648"}),
+    [](const auto& test_case) { return test_kit::numbered(test_case.index, test_case.param.text); });
 
 TEST(FitWidth, PadsOrCuts)
 {

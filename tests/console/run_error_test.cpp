@@ -1,8 +1,10 @@
 #include "console/run_error.hpp"
+#include "tests/kit/case_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -32,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{EMFILE, FileAccess::writing, 67}, HostCase{ENOMEDIUM, FileAccess::reading, 71},
                       HostCase{EISDIR, FileAccess::reading, 75}, HostCase{ENOTDIR, FileAccess::reading, 76},
                       HostCase{ENOMEM, FileAccess::reading, 7}, HostCase{EIO, FileAccess::reading, 57},
-                      HostCase{EPROTO, FileAccess::writing, 57}));
+                      HostCase{EPROTO, FileAccess::writing, 57}),
+    [](const auto& test_case) {
+        return std::string(strerrorname_np(test_case.param.host_error)) +
+               (test_case.param.access == FileAccess::reading ? "_reading" : "_writing");
+    });
 
 TEST(DeviceFaults, BecomeTheirRunTimeErrorNumbers)
 {

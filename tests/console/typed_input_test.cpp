@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/answer_field.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/memory_machine.hpp"
 #include "tests/kit/terminal_keys.hpp"
 
@@ -26,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"\t x", "x"}, FieldCase{"two words ", "two words"}, FieldCase{"A,", std::nullopt},
                       FieldCase{"SMITH, J", std::nullopt}, FieldCase{"\"SMITH, J\"", "SMITH, J"},
                       FieldCase{"\" padded \"  ", " padded "}, FieldCase{"\"open", "open"},
-                      FieldCase{"\"a\"b", std::nullopt}, FieldCase{"\"\"", ""}));
+                      FieldCase{"\"a\"b", std::nullopt}, FieldCase{"\"\"", ""}),
+    [](const auto& test_case) { return test_kit::numbered(test_case.index, test_case.param.line); });
 
 class TypedLines : public ::testing::Test {
 protected:

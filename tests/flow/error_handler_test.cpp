@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/run_error.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/program_run.hpp"
 
 namespace {
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HintCase{24, "Is your printer ready?"}, HintCase{25, "Is your printer ready?"},
                       HintCase{27, "Is your printer ready?"}, HintCase{7, "Out of memory"},
                       HintCase{14, "Out of memory"}, HintCase{55, ""}, HintCase{67, ""}, HintCase{75, ""},
-                      HintCase{76, ""}));
+                      HintCase{76, ""}),
+    [](const auto& test_case) { return "error_" + std::to_string(test_case.param.error_number); });
 
 TEST(ErrorHandler, SpaceBarClearsToLightGreyAndTheNextErrorShowsOnlyItsOwnText)
 {
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DetailCase{"", std::string(51, ' ')},
                       DetailCase{"/dev/usb/lp0: No such device", "/dev/usb/lp0: No such device" + std::string(23, ' ')},
                       DetailCase{long_complaint, long_complaint.substr(0, 51)},
-                      DetailCase{"bad\x1b[2J\a\x7f", "bad?[2J??" + std::string(42, ' ')}));
+                      DetailCase{"bad\x1b[2J\a\x7f", "bad?[2J??" + std::string(42, ' ')}),
+    [](const auto& test_case) { return test_kit::numbered(test_case.index, test_case.param.host_detail); });
 
 TEST(ErrorHandler, HostDetailOfAFileErrorNamesTheFileAndTheSystemText)
 {

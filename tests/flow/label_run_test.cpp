@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/disk_entries.hpp"
 #include "tests/kit/program_run.hpp"
 
@@ -135,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{true, 120, 110, "PRINTING TWO LABELS"},
                       MessageCase{false, 90, 90, "PRINTING A LABEL"},
                       MessageCase{false, 91, 91, "PRINTING MAXIMUM 90 FILENAMES ON LABEL FOR 3.5 INCH DISK"},
-                      MessageCase{false, 120, 120, "PRINTING MAXIMUM 90 FILENAMES ON LABEL FOR 3.5 INCH DISK"}));
+                      MessageCase{false, 120, 120, "PRINTING MAXIMUM 90 FILENAMES ON LABEL FOR 3.5 INCH DISK"}),
+    [](const auto& test_case) {
+        return std::string(test_case.param.tagscr21 ? "tagscr21_" : "tagscrsl_") + std::to_string(test_case.param.entries);
+    });
 
 TEST_F(LabelRun, PrinterFaultShowsItsErrorAndTheSameDiskCanBeLabelledAgain)
 {

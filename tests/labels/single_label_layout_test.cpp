@@ -9,6 +9,7 @@
 #include "console/run_error.hpp"
 #include "tests/labels/label_bench.hpp"
 #include "tests/labels/paper_feed.hpp"
+#include "tests/kit/case_names.hpp"
 
 namespace {
 
@@ -174,7 +175,8 @@ TEST_P(EpsonPaperFeed35, LabelMovesThePaper216Of72Inch)
     EXPECT_EQ(label_testing::epson_paper_feed(bench.m.printed()), 216);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed35, ::testing::Values(-1, 7, 89, 90, 91));
+INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed35, ::testing::Values(-1, 7, 89, 90, 91),
+    [](const auto& test_case) { return test_kit::readable(std::to_string(test_case.param)) + "_entries"; });
 
 // The longest texts a label carries still leave every line short of the
 // channel's 80 columns: the stream is the one of short texts with the texts
@@ -203,7 +205,11 @@ TEST_P(LongestTexts35, NoLineReachesTheLastColumn)
 
 INSTANTIATE_TEST_SUITE_P(Counts, LongestTexts35,
                          ::testing::Combine(::testing::Values(7, 91),
-                                            ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)));
+                                            ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
+    [](const auto& test_case) {
+                             return test_kit::readable(std::to_string(std::get<0>(test_case.param))) +
+                                    (std::get<1>(test_case.param) == PrinterVariant::ibm ? "_ibm" : "_epson");
+                         });
 
 // A printer fault breaks the label off where it happens: what was sent
 // stays sent, no end sequence follows and the job is not handed on.

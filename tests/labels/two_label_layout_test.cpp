@@ -9,6 +9,7 @@
 #include "console/run_error.hpp"
 #include "tests/labels/label_bench.hpp"
 #include "tests/labels/paper_feed.hpp"
+#include "tests/kit/case_names.hpp"
 
 namespace {
 
@@ -244,7 +245,8 @@ TEST_P(EpsonPaperFeed, EveryLabelMovesThePaper108Of72Inch)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed, ::testing::Values(-1, 7, 55, 56, 60, 110));
+INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed, ::testing::Values(-1, 7, 55, 56, 60, 110),
+    [](const auto& test_case) { return test_kit::readable(std::to_string(test_case.param)) + "_entries"; });
 
 // The longest texts a label carries still leave every line short of the
 // channel's 80 columns: the stream is the one of short texts with the texts
@@ -275,7 +277,11 @@ TEST_P(LongestTexts, NoLineReachesTheLastColumn)
 
 INSTANTIATE_TEST_SUITE_P(Counts, LongestTexts,
                          ::testing::Combine(::testing::Values(7, 110),
-                                            ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)));
+                                            ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
+    [](const auto& test_case) {
+                             return test_kit::readable(std::to_string(std::get<0>(test_case.param))) +
+                                    (std::get<1>(test_case.param) == PrinterVariant::ibm ? "_ibm" : "_epson");
+                         });
 
 // A printer fault breaks the label off where it happens: what was sent
 // stays sent, no end sequence follows and the job is not handed on.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "programs/command_line.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
@@ -170,7 +171,8 @@ TEST_P(RealTerminal, ResizesWakeAnIdlePrompt)
     EXPECT_TRUE(session.wait_for("label a disk:"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "tagscrsl"));
+INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "tagscrsl"),
+    test_kit::ParamName());
 
 TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
 {

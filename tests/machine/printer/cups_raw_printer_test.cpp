@@ -9,6 +9,7 @@
 #include "machine/printer/cups_queue.hpp"
 #include "machine/printer/printer_target.hpp"
 #include "tests/machine/printer/printer_test_folder.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/cups_server.hpp"
 
 namespace {
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](test_kit::CupsServer& s) {
                           return s.add_switched_off_queue("OFFQ") && fail_one_label("OFFQ");
                       },
-                      DeviceFault::printer_not_ready, "OFFQ: The printer is switched off"}));
+                      DeviceFault::printer_not_ready, "OFFQ: The printer is switched off"}),
+    test_kit::CaseName());
 
 TEST_F(CupsRawPrinterTest, AQueueGoneBetweenLabelsIsAnUnknownUnit)
 {

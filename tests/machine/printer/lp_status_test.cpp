@@ -5,6 +5,7 @@
 #include <linux/lp.h>
 
 #include "machine/unique_fd.hpp"
+#include "tests/kit/case_names.hpp"
 
 namespace {
 
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"off line", LP_PERRORP | LP_PBUSY, DeviceFault::printer_not_ready, "off line"},
                     StatusCase{"off line and in error", LP_PBUSY, DeviceFault::printer_not_ready, "off line"},
                     StatusCase{"in error", LP_PSELECD | LP_PBUSY, DeviceFault::write_fault, "printer error"},
-                    StatusCase{"no lines at all", 0, DeviceFault::printer_not_ready, "off line"}));
+                    StatusCase{"no lines at all", 0, DeviceFault::printer_not_ready, "off line"}),
+    test_kit::CaseName());
 
 TEST(LpStatusRead, DriversWithoutPrinterStatusAnswerNothing)
 {

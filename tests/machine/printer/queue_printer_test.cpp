@@ -6,6 +6,7 @@
 
 #include "machine/printer/printer_target.hpp"
 #include "machine/unique_fd.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/shell_quote.hpp"
 #include "tests/machine/printer/printer_test_folder.hpp"
 
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                        DeviceFault::printer_not_ready, "exec sleep 30: took nothing for 0.2 s"},
         FailingCommand{"never finishes", "cat > /dev/null; exec sleep 30", 100, short_time_out,
                        DeviceFault::printer_not_ready, "cat > /dev/null; exec sleep 30: did not finish within 0.2 s"},
-        FailingCommand{"no command", "  ", 100, generous_time_out, DeviceFault::unknown_unit, ""}));
+        FailingCommand{"no command", "  ", 100, generous_time_out, DeviceFault::unknown_unit, ""}),
+    test_kit::CaseName());
 
 // A command with much to say on its error output before it reads its input
 // is not held up by a full pipe, and its last line is what is kept.
@@ -258,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AbandonedJob{"port closed while the command hangs", "exec sleep 30", 0, short_time_out},
                     AbandonedJob{"command stopped reading", "exec sleep 30", more_than_a_pipe_holds, short_time_out},
                     AbandonedJob{"command closed its input", "head -c 1 > /dev/null", more_than_a_pipe_holds,
-                                 generous_time_out}));
+                                 generous_time_out}),
+    test_kit::CaseName());
 
 TEST_F(QueuePrinterTest, HangingCommandIsStoppedWithWhatItStarted)
 {
