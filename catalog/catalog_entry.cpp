@@ -1,26 +1,20 @@
 #include "catalog/catalog_entry.hpp"
 
+#include <span>
 #include <string_view>
 
 #include "console/number_form.hpp"
+#include "machine/drives/little_endian.hpp"
 
 namespace catalog {
 namespace {
 
 using console::fit_width;
+using machine::little_endian::field16;
+using machine::little_endian::field32;
 namespace offset = machine::find_record_offset;
 
 constexpr std::size_t name_length = 12;
-
-std::uint16_t word_at(const machine::FindRecord& record, std::size_t at)
-{
-    return static_cast<std::uint16_t>(record[at] | (record[at + 1] << 8));
-}
-
-std::uint32_t dword_at(const machine::FindRecord& record, std::size_t at)
-{
-    return static_cast<std::uint32_t>(word_at(record, at)) | (static_cast<std::uint32_t>(word_at(record, at + 2)) << 16);
-}
 
 // The NAME.EXT text before the first zero byte, byte for byte: the sort
 // compares the name's own bytes. A byte below 32 can only come from a
@@ -94,9 +88,9 @@ CatalogEntry decode_find_record(const machine::FindRecord& record)
         const std::string_view after = split < name.size() ? std::string_view(name).substr(split + 1) : "";
         entry.ext_field = fit_width(after.substr(0, 3), 5);
     }
-    entry.size_field = is_directory(attribute) ? fit_width("  <DIR>", 9) : size_text(dword_at(record, offset::size));
-    entry.date_text = date_text_of(word_at(record, offset::date));
-    entry.time_text = time_text_of(word_at(record, offset::time));
+    entry.size_field = is_directory(attribute) ? fit_width("  <DIR>", 9) : size_text(field32<offset::size>(std::span(record)));
+    entry.date_text = date_text_of(field16<offset::date>(std::span(record)));
+    entry.time_text = time_text_of(field16<offset::time>(std::span(record)));
     return entry;
 }
 
