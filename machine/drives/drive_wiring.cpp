@@ -1,4 +1,5 @@
 #include "machine/drives/drive_wiring.hpp"
+#include "machine/drives/image_endings.hpp"
 
 #include <glob.h>
 
@@ -16,18 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 9> image_endings{".img", ".ima", ".vfd", ".flp", ".imd",
-                                                        ".td0", ".cqm", ".cfi", ".dsk"};
 constexpr std::string_view changer_prefix = "changer:";
 constexpr std::string_view folder_prefix = "folder:";
-
-std::string lower_case(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return lower;
-}
 
 bool is_hidden(const fs::path& path)
 {
@@ -179,12 +170,7 @@ std::string common_folder(std::span<const std::string> words, std::string_view d
 
 bool is_image_name(std::string_view name)
 {
-    std::string lower = lower_case(name);
-    if (lower.ends_with(".gz")) {
-        lower.resize(lower.size() - 3);
-    }
-    return std::any_of(image_endings.begin(), image_endings.end(),
-                       [&](std::string_view ending) { return lower.size() > ending.size() && lower.ends_with(ending); });
+    return image_ending_of(name) != nullptr;
 }
 
 std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> words, std::string_view drive_name)

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 
@@ -12,17 +10,11 @@
 #include "machine/drives/boot_sector.hpp"
 #include "machine/drives/gzip_image.hpp"
 #include "machine/drives/host_sector_source.hpp"
+#include "machine/drives/image_endings.hpp"
 #include "machine/drives/image_drive.hpp"
 
 namespace machine {
 namespace {
-
-bool ends_with_any_case(std::string_view text, std::string_view ending)
-{
-    return text.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
 
 // What is said of an image's content names the image: "disk07.imd: ...".
 std::string named(const std::filesystem::path& path, std::string_view detail)
@@ -46,13 +38,8 @@ OpenedDrive open_archived(int fd, const std::filesystem::path& path)
 
 const char* libdsk_driver_named(std::string_view name)
 {
-    for (const char* driver : {"cfi", "jv3"}) {
-        const std::string ending = std::string(".") + driver;
-        if (ends_with_any_case(name, ending) || ends_with_any_case(name, ending + ".gz")) {
-            return driver;
-        }
-    }
-    return nullptr;
+    const ImageEnding* ending = image_ending_of(name);
+    return ending ? ending->libdsk_driver : nullptr;
 }
 
 OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)

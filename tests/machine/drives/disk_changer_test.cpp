@@ -6,6 +6,7 @@
 
 #include "machine/drives/changer_drive_bay.hpp"
 #include "machine/drives/disk_changer.hpp"
+#include "machine/drives/image_file.hpp"
 #include "machine/drives/drive_wiring.hpp"
 #include "machine/drives/memory_drive_bay.hpp"
 #include "machine/drives/natural_order.hpp"
@@ -33,12 +34,22 @@ TEST(NaturalOrder, NumbersInNamesCompareAsNumbers)
 TEST(ImageNames, EndingsOfDiskImagesPackedOrNot)
 {
     for (const char* name : {"a.img", "a.IMA", "a.vfd", "a.flp", "a.imd", "a.TD0", "a.cqm", "a.cfi", "a.dsk",
-                             "a.img.gz", "a.td0.GZ"}) {
+                             "a.jv3", "a.img.gz", "a.td0.GZ"}) {
         EXPECT_TRUE(machine::is_image_name(name)) << name;
     }
     for (const char* name : {"a.txt", "a.gz", ".img", "img", "a.imd.zip", "a.img.gz.txt"}) {
         EXPECT_FALSE(machine::is_image_name(name)) << name;
     }
+}
+
+// The endings a box takes are the endings the drives know: the two formats
+// that LibDsk cannot tell from their content are named by them.
+TEST(ImageNames, FormatsWithoutAMarkAreToldByTheirEnding)
+{
+    EXPECT_STREQ(machine::libdsk_driver_named("disk.CFI"), "cfi");
+    EXPECT_STREQ(machine::libdsk_driver_named("disk.jv3.gz"), "jv3");
+    EXPECT_EQ(machine::libdsk_driver_named("disk.imd"), nullptr);
+    EXPECT_EQ(machine::libdsk_driver_named("disk.txt"), nullptr);
 }
 
 class Wiring : public testing::Test {
