@@ -1,5 +1,7 @@
 #include "machine/long_options.hpp"
 
+#include <algorithm>
+
 namespace machine {
 namespace {
 
@@ -69,10 +71,12 @@ LongOptionReader::LongOptionReader(std::span<const std::string_view> args, std::
     // '+' stops at the first operand and '-' hands operands on in order,
     // both whatever POSIXLY_CORRECT says; ':' reports a missing value apart.
     letters_ = operands == Operands::taken ? "-:" : "+:";
+    names_.reserve(options.size());  // getopt_long holds pointers to them
     for (std::size_t i = 0; i < options.size(); ++i) {
         const auto& each = options[i];
         const int has_arg = each.value == LongOption::Value::none ? no_argument : required_argument;
-        long_options_.push_back({each.name.data(), has_arg, nullptr, first_long_code + static_cast<int>(i)});
+        names_.emplace_back(each.name);
+        long_options_.push_back({names_.back().c_str(), has_arg, nullptr, first_long_code + static_cast<int>(i)});
         if (each.letter != 0) {
             letters_ += each.letter;
             letters_ += has_arg == required_argument ? ":" : "";
@@ -119,9 +123,8 @@ std::optional<OptionWord> LongOptionReader::next()
     if (code >= first_long_code) {
         word.option = &options_[static_cast<std::size_t>(code - first_long_code)];
     } else {
-        for (const auto& each : options_) {
-            word.option = each.letter == code ? &each : word.option;
-        }
+        word.option = &*std::find_if(options_.begin(), options_.end(),
+                                     [&](const LongOption& each) { return each.letter == code; });
     }
     if (word.option->value != LongOption::Value::none) {
         word.values.emplace_back(::optarg);

@@ -57,6 +57,7 @@ private:
     Operands operands_;
     std::vector<std::string> words_;
     std::vector<char*> argv_;
+    std::vector<std::string> names_;  // of the options, ended by a zero byte
     std::vector<::option> long_options_;
     std::string letters_;
     std::optional<std::string> problem_;
