@@ -1,8 +1,8 @@
-// Feeds arbitrary argument lists to the command-line parser: the bytes are
-// split at zero bytes into arguments, as argv holds them. Any crash or
-// sanitizer report is a fault, and so is a broken promise of the parser: an
-// error that is not one line of printable text, or wiring that the same
-// options written out again do not give back.
+// Feeds arbitrary argument lists to the command-line parser, which reads
+// them with getopt_long: the bytes are split at zero bytes into arguments,
+// as argv holds them. Any crash or sanitizer report is a fault, and so is a
+// broken promise of the parser: an error that is not one line of printable
+// text, or wiring that the same options written out again do not give back.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "machine/long_options.hpp"
 #include "machine/printer/printer_options.hpp"
 #include "machine/printer/sheet_stocks.hpp"
 
@@ -10,8 +11,6 @@ namespace programs {
 namespace {
 
 using Problem = std::optional<std::string>;
-
-std::string shown(std::string_view arg);
 
 std::string stock_names()
 {
@@ -25,7 +24,7 @@ std::string stock_names()
 Problem take_stock(MachineWiring& wiring, std::string value)
 {
     if (machine::find_sheet_stock(value) == nullptr) {
-        return "unknown stock '" + shown(value) + "': use one of " + stock_names();
+        return "unknown stock '" + machine::shown_word(value) + "': use one of " + stock_names();
     }
     wiring.stock = std::move(value);
     return std::nullopt;
@@ -36,112 +35,79 @@ Problem take_start(MachineWiring& wiring, std::string value)
     int start = 0;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), start);
     if (problem != std::errc{} || end != value.data() + value.size() || start < 1) {
-        return "--start wants a label place from 1 up, not '" + shown(value) + "'";
+        return "--start wants a label place from 1 up, not '" + machine::shown_word(value) + "'";
     }
     wiring.start = start;
     return std::nullopt;
 }
 
-struct ValueOption {
-    std::string_view name;
-    Problem (*store)(MachineWiring&, std::string value);
-    // Where words after the value go (more images for a drive), or nullptr.
-    std::vector<std::string>* (*more)(MachineWiring&);
-};
-
-constexpr std::array value_options{
-    ValueOption{"--drive-a",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.drive_a = {std::move(v)};
-                    return std::nullopt;
-                },
-                [](MachineWiring& w) { return &w.drive_a; }},
-    ValueOption{"--drive-b",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.drive_b = {std::move(v)};
-                    return std::nullopt;
-                },
-                [](MachineWiring& w) { return &w.drive_b; }},
-    ValueOption{"--printer",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.printer = std::move(v);
-                    return std::nullopt;
-                },
-                nullptr},
-    ValueOption{"--stock", take_stock, nullptr},
-    ValueOption{"--start", take_start, nullptr},
-    ValueOption{"--keep",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.keep = std::move(v);
-                    return std::nullopt;
-                },
-                nullptr},
-};
-
-const ValueOption* find_value_option(std::string_view name)
+Problem take_action(CommandLine& line, Action action)
 {
-    for (const auto& option : value_options) {
-        if (option.name == name) {
-            return &option;
-        }
-    }
-    return nullptr;
+    line.action = action;
+    return std::nullopt;
 }
 
-// An argument as the one line of an error shows it: control bytes as '?',
-// so that none of them reaches the terminal.
-std::string shown(std::string_view arg)
-{
-    std::string text(arg);
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            c = '?';
-        }
+using Values = std::vector<std::string>;
+using Value = machine::LongOption::Value;
+
+// Every option: how it is written and what it sets.
+struct ProgramOption {
+    machine::LongOption form;
+    Problem (*take)(CommandLine&, Values values);
+};
+
+constexpr std::array program_options{
+    ProgramOption{{"drive-a", 0, Value::several},
+                  [](CommandLine& line, Values values) -> Problem {
+                      line.wiring.drive_a = std::move(values);  // a drive given again is wired anew
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"drive-b", 0, Value::several},
+                  [](CommandLine& line, Values values) -> Problem {
+                      line.wiring.drive_b = std::move(values);
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"printer", 0, Value::one},
+                  [](CommandLine& line, Values values) -> Problem {
+                      line.wiring.printer = std::move(values.front());
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"stock", 0, Value::one},
+                  [](CommandLine& line, Values values) { return take_stock(line.wiring, std::move(values.front())); }},
+    ProgramOption{{"start", 0, Value::one},
+                  [](CommandLine& line, Values values) { return take_start(line.wiring, std::move(values.front())); }},
+    ProgramOption{{"keep", 0, Value::one},
+                  [](CommandLine& line, Values values) -> Problem {
+                      line.wiring.keep = std::move(values.front());
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"help", 'h', Value::none}, [](CommandLine& line, Values) { return take_action(line, Action::help); }},
+    ProgramOption{{"version", 0, Value::none},
+                  [](CommandLine& line, Values) { return take_action(line, Action::version); }},
+};
+
+constexpr auto option_forms = [] {
+    std::array<machine::LongOption, program_options.size()> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        forms[i] = program_options[i].form;
     }
-    return text;
-}
+    return forms;
+}();
 
 }  // namespace
 
 std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args)
 {
     CommandLine line;
-    // The drive whose images the shell may have spread over several words.
-    std::vector<std::string>* images = nullptr;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (images != nullptr && !arg.starts_with("-")) {
-            images->emplace_back(arg);
-            continue;
-        }
-        images = nullptr;
-        if (arg == "--help" || arg == "-h") {
-            line.action = Action::help;
-            continue;
-        }
-        if (arg == "--version") {
-            line.action = Action::version;
-            continue;
-        }
-        const auto equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const ValueOption* option = arg.starts_with("--") ? find_value_option(name) : nullptr;
-        if (option == nullptr) {
-            return CommandLineError{"unknown option '" + shown(arg) + "' (try --help)"};
-        }
-        std::string value;
-        if (equals != std::string_view::npos) {
-            value = std::string(arg.substr(equals + 1));
-        } else if (i + 1 < args.size()) {
-            value = std::string(args[++i]);
-        } else {
-            return CommandLineError{"option '" + shown(name) + "' needs a value"};
-        }
-        if (auto problem = option->store(line.wiring, std::move(value))) {
+    machine::LongOptionReader reader(args, option_forms, machine::Operands::refused);
+    while (auto word = reader.next()) {
+        const auto& option = program_options[static_cast<std::size_t>(word->option - option_forms.data())];
+        if (auto problem = option.take(line, std::move(word->values))) {
             return CommandLineError{std::move(*problem)};
         }
-        images = option->more != nullptr ? option->more(line.wiring) : nullptr;
+    }
+    if (reader.problem()) {
+        return CommandLineError{*reader.problem()};
     }
     const auto& w = line.wiring;
     if (auto problem = machine::options_problem(w.printer, {w.stock, w.start, w.keep})) {

@@ -118,8 +118,8 @@ int launch(int argc, char** argv, const record::Profile& profile)
         return 0;
     }
     if (line.action == Action::version) {
-        std::printf("%s (Disk Tagscriber %s) %s\n", name.c_str(), std::string(profile.version_text).c_str(),
-                    TAGSCR_VERSION);
+        // One version: the banner's "2.01" or "2.SL" is the DOS program's.
+        std::printf("%s (Disk Tagscriber) %s\n", name.c_str(), TAGSCR_VERSION);
         return 0;
     }
     const auto wired = wire_drives(line.wiring);

@@ -30,8 +30,6 @@ namespace protocol = machine::drawing_protocol;
 
 constexpr int bad_use = 2;
 
-constexpr std::string_view sheets_option = "--sheets";
-
 constexpr std::string_view usage =
     "Usage: tagscr-draw [--kind epson|ibm|auto] [--stock NAME] [--start N] - -o OUTPUT\n"
     "       tagscr-draw --sheets [OPTION...] - (-o OUTPUT | --print QUEUE)\n"
@@ -136,15 +134,9 @@ int run_sheets(const TagviewCommand& command, int input, int output)
 
 }  // namespace
 
-int run_draw_helper(std::span<const std::string_view> all_args, int input, int output)
+int run_draw_helper(std::span<const std::string_view> args, int input, int output)
 {
-    std::vector<std::string_view> args(all_args.begin(), all_args.end());
-    const auto sheets = std::find(args.begin(), args.end(), sheets_option);
-    const bool on_sheets = sheets != args.end();
-    if (on_sheets) {
-        args.erase(sheets);
-    }
-    const auto parsed = parse_tagview_command_line(args);
+    const auto parsed = parse_tagview_command_line(args, TagviewProgram::draw_helper);
     const auto* command = std::get_if<TagviewCommand>(&parsed);
     if (command != nullptr && command->action == TagviewCommand::Action::version) {
         reply(output, std::string("tagscr-draw (Disk Tagscriber) ") + TAGSCR_VERSION + "\n");
@@ -157,7 +149,7 @@ int run_draw_helper(std::span<const std::string_view> all_args, int input, int o
     if (command == nullptr || command->input != standard_input_name) {
         return bad_use;
     }
-    if (on_sheets) {
+    if (command->sheets) {
         const bool sheet_stock = command->stock == nullptr || command->stock->sheet.has_value();
         return sheet_stock && (command->print || command->stock != nullptr) ? run_sheets(*command, input, output)
                                                                             : bad_use;

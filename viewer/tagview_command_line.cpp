@@ -1,8 +1,10 @@
 #include "viewer/tagview_command_line.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
+#include "machine/long_options.hpp"
 #include "viewer/output_format.hpp"
 
 namespace viewer {
@@ -23,7 +25,7 @@ Outcome take_kind(TagviewCommand& command, std::string_view value)
     }
     const auto set = command_set_named(value);
     if (!set) {
-        return error("unknown printer kind '" + std::string(value) + "': use epson, ibm or auto");
+        return error("unknown printer kind '" + machine::shown_word(value) + "': use epson, ibm or auto");
     }
     command.command_set = *set;
     return std::nullopt;
@@ -42,7 +44,7 @@ Outcome take_stock(TagviewCommand& command, std::string_view value)
 {
     command.stock = find_label_stock(value);
     if (command.stock == nullptr) {
-        return error("unknown stock '" + std::string(value) + "': use one of " + stock_names());
+        return error("unknown stock '" + machine::shown_word(value) + "': use one of " + stock_names());
     }
     return std::nullopt;
 }
@@ -52,7 +54,7 @@ Outcome take_start(TagviewCommand& command, std::string_view value)
     int start = 0;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), start);
     if (problem != std::errc{} || end != value.data() + value.size() || start < 1) {
-        return error("--start wants a label number from 1 up, not '" + std::string(value) + "'");
+        return error("--start wants a label number from 1 up, not '" + machine::shown_word(value) + "'");
     }
     command.start = start;
     command.start_given = true;
@@ -70,29 +72,65 @@ Outcome take_print(TagviewCommand& command, std::string_view value)
     command.print = machine::cups_target_of(value);
     if (!command.print) {
         return error("--print wants a CUPS queue: cups:QUEUE, cups-raw:QUEUE or cups-pdf:QUEUE, not '" +
-                     std::string(value) + "'");
+                     machine::shown_word(value) + "'");
     }
     return std::nullopt;
 }
 
-struct ValueOption {
-    std::string_view name;
-    Outcome (*take)(TagviewCommand&, std::string_view);
-};
-
-constexpr ValueOption value_options[] = {
-    {"--kind", take_kind}, {"--stock", take_stock}, {"--start", take_start},
-    {"-o", take_output},   {"--output", take_output}, {"--print", take_print},
-};
-
-const ValueOption* find_value_option(std::string_view name)
+Outcome take_action(TagviewCommand& command, TagviewCommand::Action action)
 {
-    for (const auto& option : value_options) {
-        if (option.name == name) {
-            return &option;
-        }
+    command.action = action;
+    return std::nullopt;
+}
+
+Outcome take_input(TagviewCommand& command, std::string_view value)
+{
+    if (!command.input.empty()) {
+        return error("more than one input stream given: '" + machine::shown_word(command.input) + "' and '" +
+                     machine::shown_word(value) + "'");
     }
-    return nullptr;
+    command.input = std::string(value);
+    return std::nullopt;
+}
+
+using Value = machine::LongOption::Value;
+
+// Every option: how it is written and what it sets. The last one is the
+// drawing helper's alone.
+struct TagviewOption {
+    machine::LongOption form;
+    Outcome (*take)(TagviewCommand&, std::string_view value);
+};
+
+constexpr std::array tagview_options{
+    TagviewOption{{"kind", 0, Value::one}, take_kind},
+    TagviewOption{{"stock", 0, Value::one}, take_stock},
+    TagviewOption{{"start", 0, Value::one}, take_start},
+    TagviewOption{{"output", 'o', Value::one}, take_output},
+    TagviewOption{{"print", 0, Value::one}, take_print},
+    TagviewOption{{"help", 'h', Value::none},
+                  [](TagviewCommand& c, std::string_view) { return take_action(c, TagviewCommand::Action::help); }},
+    TagviewOption{{"version", 0, Value::none},
+                  [](TagviewCommand& c, std::string_view) { return take_action(c, TagviewCommand::Action::version); }},
+    TagviewOption{{"sheets", 0, Value::none},
+                  [](TagviewCommand& c, std::string_view) -> Outcome {
+                      c.sheets = true;
+                      return std::nullopt;
+                  }},
+};
+
+constexpr auto option_forms = [] {
+    std::array<machine::LongOption, tagview_options.size()> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        forms[i] = tagview_options[i].form;
+    }
+    return forms;
+}();
+
+std::span<const machine::LongOption> forms_of(TagviewProgram program)
+{
+    const std::span<const machine::LongOption> all(option_forms);
+    return program == TagviewProgram::draw_helper ? all : all.first(all.size() - 1);
 }
 
 Outcome check_start(const TagviewCommand& command)
@@ -133,51 +171,34 @@ Outcome check_complete(const TagviewCommand& command)
         return error("no output file given: -o NAME.pdf, NAME.png or NAME.svg, or --print cups:QUEUE");
     }
     if (!output_format_of(command.output)) {
-        return error("cannot tell the format of '" + command.output.string() + "': name it .pdf, .png or .svg");
+        return error("cannot tell the format of '" + machine::shown_word(command.output.string()) +
+                     "': name it .pdf, .png or .svg");
     }
     return check_start(command);
 }
 
 }  // namespace
 
-std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(std::span<const std::string_view> args)
+std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(std::span<const std::string_view> args,
+                                                                              TagviewProgram program)
 {
     TagviewCommand command;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            command.action = TagviewCommand::Action::help;
-            return command;
-        }
-        if (arg == "--version") {
-            command.action = TagviewCommand::Action::version;
-            return command;
-        }
-        if (arg == standard_input_name || !arg.starts_with('-')) {
-            if (!command.input.empty()) {
-                return TagviewCommandError{"more than one input stream given: '" + command.input + "' and '" +
-                                           std::string(arg) + "'"};
-            }
-            command.input = std::string(arg);
-            continue;
-        }
-        const auto equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const ValueOption* option = find_value_option(name);
-        if (option == nullptr) {
-            return TagviewCommandError{"unknown option '" + std::string(arg) + "' (try --help)"};
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return TagviewCommandError{"option '" + std::string(name) + "' needs a value"};
-        }
-        if (auto problem = option->take(command, value)) {
+    const auto forms = forms_of(program);
+    machine::LongOptionReader reader(args, forms, machine::Operands::taken);
+    while (auto word = reader.next()) {
+        const std::string_view value = word->values.empty() ? std::string_view{} : word->values.front();
+        auto problem = word->option == nullptr
+                           ? take_input(command, value)
+                           : tagview_options[static_cast<std::size_t>(word->option - forms.data())].take(command, value);
+        if (problem) {
             return *problem;
         }
+        if (command.action != TagviewCommand::Action::render) {
+            return command;
+        }
+    }
+    if (reader.problem()) {
+        return TagviewCommandError{*reader.problem()};
     }
     if (auto problem = check_complete(command)) {
         return *problem;
@@ -200,7 +221,8 @@ std::string tagview_usage()
            "wrote, or - for standard input; OUTPUT ends in .pdf, .png or .svg (a PNG or\n"
            "SVG holds one page: further pages go to NAME-2.png, NAME-3.png, ...).\n"
            "\n"
-           "  --kind KIND          epson (default), ibm, or auto to tell it from the stream\n"
+           "  --kind KIND          auto (default) tells it from the stream; epson or ibm\n"
+           "                       force either\n"
            "  --stock NAME         the label stock, one of:\n" +
            stocks +
            "  --start N            on a sheet, put the first label on place N (1: top left)\n"

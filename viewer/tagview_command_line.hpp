@@ -1,5 +1,5 @@
-// tagview [--kind epson|ibm|auto] [--stock NAME] [--start N] INPUT -o OUTPUT
-// tagview [--kind epson|ibm|auto] [--stock NAME] [--start N] INPUT --print cups:QUEUE
+// tagview [--kind auto|epson|ibm] [--stock NAME] [--start N] INPUT -o OUTPUT
+// tagview [--kind auto|epson|ibm] [--stock NAME] [--start N] INPUT --print cups:QUEUE
 #pragma once
 
 #include <filesystem>
@@ -21,21 +21,25 @@ struct TagviewCommand {
     enum class Action { render, help, version };
 
     Action action = Action::render;
-    std::optional<CommandSet> command_set = CommandSet::epson;  // none: told from the stream
+    std::optional<CommandSet> command_set;  // none: told from the stream
     const LabelStock* stock = nullptr;
     int start = 1;
     bool start_given = false;  // --start was given, not left at its default
     std::string input;  // a path, or "-" for standard input
     std::filesystem::path output;
     std::optional<machine::CupsTarget> print;  // instead of an output: a CUPS queue
+    bool sheets = false;  // the drawing helper's --sheets
 };
+
+// The drawing helper takes tagview's options and --sheets.
+enum class TagviewProgram { tagview, draw_helper };
 
 struct TagviewCommandError {
     std::string message;  // one line, without the program's name
 };
 
 [[nodiscard]] std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(
-    std::span<const std::string_view> args);
+    std::span<const std::string_view> args, TagviewProgram program = TagviewProgram::tagview);
 [[nodiscard]] std::string tagview_usage();
 
 }  // namespace viewer

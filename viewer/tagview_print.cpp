@@ -22,10 +22,10 @@ using machine::DeviceFault;
 // A queue that takes several minutes to take a sheet is not ready.
 constexpr auto queue_time_out = std::chrono::seconds(30);
 
-int failed(std::ostream& err, const std::string& message)
+int failed(std::ostream& err, const std::string& message, int status = tagview_failed)
 {
     err << "tagview: " << message << '\n';
-    return tagview_failed;
+    return status;
 }
 
 std::span<const std::uint8_t> bytes_of(const std::string& text)
@@ -54,8 +54,11 @@ int print_sheets(std::span<const std::uint8_t> stream, const TagviewCommand& com
     const LabelStock& stock = command.stock != nullptr ? *command.stock : default_sheet_stock(label_size_of(labels), a4);
     const int places = stock.sheet->labels_per_sheet();
     if (command.start > places) {
-        return failed(err, "--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                               " labels of a " + std::string(stock.name) + " sheet");
+        // The queue's paper chose the sheets, but --start is the command line's.
+        return failed(err,
+                      "--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
+                          " labels of a " + std::string(stock.name) + " sheet",
+                      tagview_bad_use);
     }
     const auto pages = pages_for_printing(stream, set, stock, command.start);
     int left = static_cast<int>(labels.size());

@@ -11,7 +11,8 @@
 
 namespace viewer {
 
-// 0, or tagview_failed after a line on `err`.
+// 0, or after a line on `err` tagview_failed (tagview_bad_use for a --start
+// beyond the sheets the queue chose).
 int print_stream(StreamSource& source, const TagviewCommand& command, std::ostream& out, std::ostream& err);
 
 }  // namespace viewer

@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "machine/long_options.hpp"
+#include "viewer/label_presence.hpp"
 #include "viewer/stream_input.hpp"
 #include "viewer/stream_rendering.hpp"
 #include "viewer/tagview_command_line.hpp"
@@ -10,10 +12,15 @@
 namespace viewer {
 namespace {
 
-int fail(std::ostream& err, const std::string& message)
+int fail(std::ostream& err, const std::string& message, int status = tagview_failed)
 {
     err << "tagview: " << message << '\n';
-    return tagview_failed;
+    return status;
+}
+
+std::string input_name(const TagviewCommand& command)
+{
+    return command.input == standard_input_name ? "standard input" : machine::shown_word(command.input);
 }
 
 std::variant<std::unique_ptr<StreamSource>, std::string> open_input(const TagviewCommand& command,
@@ -32,7 +39,7 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
 {
     const auto parsed = parse_tagview_command_line(args);
     if (const auto* problem = std::get_if<TagviewCommandError>(&parsed)) {
-        return fail(err, problem->message);
+        return fail(err, problem->message, tagview_bad_use);
     }
     const auto& command = std::get<TagviewCommand>(parsed);
     if (command.action == TagviewCommand::Action::help) {
@@ -47,11 +54,15 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
     if (const auto* problem = std::get_if<std::string>(&input)) {
         return fail(err, *problem);
     }
+    StreamSource& source = *std::get<0>(input);
+    if (!holds_labels(source)) {
+        return fail(err, source.problem() ? *source.problem() : "no labels found in " + input_name(command));
+    }
     if (command.print) {
-        return print_stream(*std::get<0>(input), command, out, err);
+        return print_stream(source, command, out, err);
     }
     const RenderSettings settings{command.command_set, command.stock, command.start};
-    if (const auto problem = render_source(*std::get<0>(input), settings, command.output)) {
+    if (const auto problem = render_source(source, settings, command.output)) {
         return fail(err, *problem);
     }
     return 0;

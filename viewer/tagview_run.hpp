@@ -1,5 +1,8 @@
 // The tagview program: reads the stream, renders it, and reports a problem
-// as one line on the error stream with exit status 2.
+// as one line on the error stream: exit status 2 for a command line it
+// cannot take, 1 for a run that fails (an input that cannot be read or
+// holds no labels, an output that cannot be written, a queue that is not
+// there or refuses the labels).
 #pragma once
 
 #include <istream>
@@ -9,7 +12,8 @@
 
 namespace viewer {
 
-inline constexpr int tagview_failed = 2;
+inline constexpr int tagview_failed = 1;
+inline constexpr int tagview_bad_use = 2;
 
 int run_tagview(std::span<const std::string_view> args, std::istream& standard_input, std::ostream& out,
                 std::ostream& err);

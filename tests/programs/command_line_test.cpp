@@ -83,6 +83,52 @@ TEST(LabelCommandLine, DriveTakesTheImagesThatFollowItsValue)
         programs::parse_command_line(std::vector<std::string_view>{"--printer", "x.prn", "stray"})));
 }
 
+// The forms GNU programs take, as getopt_long reads them: each line of the
+// table is the wiring it gives, or the start of its one-line error.
+TEST(LabelCommandLine, TakesTheFormsOfGetoptLong)
+{
+    const auto wiring_of = [](std::vector<std::string_view> args) {
+        const auto result = programs::parse_command_line(args);
+        if (const auto* error = std::get_if<CommandLineError>(&result)) {
+            return "! " + error->message;
+        }
+        const auto& line = std::get<CommandLine>(result);
+        std::string text = line.action == Action::help ? "help" : line.action == Action::version ? "version" : "run";
+        for (const auto& image : line.wiring.drive_a) {
+            text += " a:" + image;
+        }
+        for (const auto& image : line.wiring.drive_b) {
+            text += " b:" + image;
+        }
+        text += " printer:" + line.wiring.printer;
+        text += line.wiring.keep ? " keep:" + *line.wiring.keep : "";
+        return text;
+    };
+    const struct {
+        std::vector<std::string_view> args;
+        std::string gives;
+    } cases[] = {
+        {{"--vers"}, "version printer:LPT1.PRN"},
+        {{"--he"}, "help printer:LPT1.PRN"},
+        {{"--drive-a=one.img", "two.img", "--drive-b", "b.img"}, "run a:one.img a:two.img b:b.img printer:LPT1.PRN"},
+        {{"--drive-a", "-dash.img", "x.img"}, "run a:-dash.img a:x.img printer:LPT1.PRN"},
+        {{"--drive-b=b.img", "--drive-a=a.img"}, "run a:a.img b:b.img printer:LPT1.PRN"},
+        {{"--pri=|lp", "--printer", "cups:Q", "--k", "k.prn"}, "run printer:cups:Q keep:k.prn"},
+        {{"--drive-a", "a.img", "--"}, "run a:a.img printer:LPT1.PRN"},
+        {{"--", "--drive-a", "a.img"}, "! unknown option '--drive-a' (try --help)"},
+        {{"--drive-a", "a.img", "--", "b.img"}, "! unknown option 'b.img' (try --help)"},
+        {{"--drive=a.img"}, "! option '--drive' is ambiguous: --drive-a, --drive-b"},
+        {{"--st", "3"}, "! option '--st' is ambiguous: --stock, --start"},
+        {{"--drive-a"}, "! option '--drive-a' needs a value"},
+        {{"--print"}, "! option '--printer' needs a value"},
+        {{"--version=2"}, "! option '--version' takes no value"},
+        {{"-v"}, "! unknown option '-v' (try --help)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wiring_of(c.args), c.gives) << testing::PrintToString(c.args);
+    }
+}
+
 // Every option the parser takes, and the help line that must name it.
 TEST(LabelCommandLine, HelpGivesEveryOptionItsOwnLine)
 {

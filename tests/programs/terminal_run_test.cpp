@@ -189,8 +189,13 @@ TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
         EXPECT_EQ(test_kit::shell_output(program + " " + c.arguments + " 2>&1 </dev/null; echo $?"), c.message);
     }
     EXPECT_EQ(test_kit::shell_output(program + " --help; echo $?"), programs::usage_text("tagscr21") + "0\n");
-    EXPECT_EQ(test_kit::shell_output(program + " --version"),
-              "tagscr21 (Disk Tagscriber 2.01) " TAGSCR_VERSION "\n");
+    // One line with one version, as GNU programs give it; --vers is --version.
+    for (const std::string name : {"tagscr21", "tagscrsl"}) {
+        const auto each = test_kit::built_program(name).string();
+        for (const char* form : {" --version", " --vers"}) {
+            EXPECT_EQ(test_kit::shell_output(each + form), name + " (Disk Tagscriber) " TAGSCR_VERSION "\n") << form;
+        }
+    }
 }
 
 TEST(CommandLine, WithoutATerminalTheProgramSaysSo)
