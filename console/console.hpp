@@ -63,6 +63,9 @@ public:
     {
         printer_text(number_text(x) + " ");
     }
+    // Names the label about to be printed, for a printer port that names its
+    // jobs; the bytes printed stay the same.
+    void printer_name_job(std::string_view title) { printer_.name_job(title); }
     void printer_end_job();
 
     // Files.

@@ -20,6 +20,8 @@ public:
     // One item: a line end first when it does not fit the rest of the line.
     void send_item(std::string_view item);
     void send_line_end();
+    // What the label about to be sent is called (see PrinterPort::name_job).
+    void name_job(std::string_view title) { port_.name_job(title); }
     // A label is complete.
     void end_job();
     // The program ends: a job broken off by an error is handed on too.

@@ -35,6 +35,33 @@ constexpr int detail_row = 16;
 constexpr int detail_column = 30;
 constexpr std::size_t detail_width = 80 - detail_column + 1;
 
+// A detail of the form "PATH: REASON" too long for the row keeps its reason
+// whole and gives up the middle of the path, which "..." stands for; of the
+// rest, a third is kept from the path's start and two from its end, where
+// the file's own name is. A reason that leaves fewer than four characters
+// of the path is cut at the right like any other detail.
+constexpr std::string_view path_ellipsis = "...";
+constexpr std::size_t least_path_kept = 4;
+
+std::string fitted_to_row(std::string_view detail)
+{
+    if (detail.size() <= detail_width) {
+        return std::string(detail);
+    }
+    const std::size_t path_end = detail.find(": ");
+    const bool names_a_path = path_end != std::string_view::npos && path_end > 0;
+    const std::size_t reason_size = names_a_path ? detail.size() - path_end : detail.size();
+    if (reason_size + path_ellipsis.size() + least_path_kept > detail_width) {
+        return std::string(detail.substr(0, detail_width));
+    }
+    const std::size_t path_kept = detail_width - reason_size - path_ellipsis.size();
+    const std::size_t head = path_kept / 3;
+    const std::size_t tail = path_kept - head;
+    const std::string_view path = detail.substr(0, path_end);
+    return std::string(path.substr(0, head)) + std::string(path_ellipsis) + std::string(path.substr(path.size() - tail)) +
+           std::string(detail.substr(path_end));
+}
+
 void show_host_detail(console::Console& con, std::string_view host_detail)
 {
     if (host_detail.empty()) {
@@ -48,7 +75,7 @@ void show_host_detail(console::Console& con, std::string_view host_detail)
 
 std::string detail_line(std::string_view host_detail)
 {
-    std::string line(host_detail.substr(0, detail_width));
+    std::string line = fitted_to_row(host_detail);
     for (char& c : line) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte == 127) {

@@ -19,8 +19,10 @@ namespace flow {
 // hint; without it that line stays empty.
 void handle_run_error(record::RunState& run, int error_number, std::string_view host_detail = {});
 
-// The host's detail as the error screen shows it: control bytes as "?", cut
-// to the columns left of the row.
+// The host's detail as the error screen shows it: control bytes as "?", in
+// the columns left of the row. A longer "PATH: REASON" gives up the middle
+// of its path ("archive...ame/disk07.imd: No such file or directory"),
+// so that the reason stays whole; any other detail is cut at the right.
 [[nodiscard]] std::string detail_line(std::string_view host_detail);
 
 }  // namespace flow

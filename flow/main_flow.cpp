@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <new>
+#include <string>
 
 #include "catalog/catalog_listing.hpp"
 #include "catalog/directory_reader.hpp"
@@ -153,9 +154,17 @@ bool ask_disk_name(record::RunState& run)
     }
 }
 
+// What the label's print job is called: the disk's name and the program.
+std::string job_title(const record::RunState& run)
+{
+    const std::string program = "(" + std::string(run.profile.program_name) + ")";
+    return run.disk_name.empty() ? program : run.disk_name + " " + program;
+}
+
 void print_disk_label(record::RunState& run)
 {
     auto& con = run.con;
+    con.printer_name_job(job_title(run));
     con.clear_screen();
     con.locate(15, 12);
     con.put_line(run.entry_count > run.profile.printing_limit ? run.profile.printing_many_message

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "machine/device_fault.hpp"
 
@@ -17,6 +18,10 @@ public:
     virtual DeviceFault send(std::span<const std::uint8_t> bytes) = 0;
     // A label is complete: make what was sent durable or hand it on.
     virtual DeviceFault end_job() = 0;
+    // What the label about to be sent is called, in code page 437 ("MY DISK
+    // (tagscr21)"), for a port that names its jobs, as a CUPS queue does;
+    // the others pass it by. It holds until the next name.
+    virtual void name_job(std::string_view /*title*/) {}
     // What the host said of the last fault ("/dev/usb/lp0: No such device",
     // a print command's complaint); empty when it said nothing.
     [[nodiscard]] virtual std::string fault_detail() const { return {}; }

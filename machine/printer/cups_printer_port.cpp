@@ -17,6 +17,9 @@ DeviceFault CupsPrinterPort::send(std::span<const std::uint8_t> bytes)
         if (const DeviceFault fault = choose(); fault != DeviceFault::none) {
             return fault;
         }
+        if (!job_name_.empty()) {
+            printer_->name_job(job_name_);
+        }
     }
     return printer_ ? printer_->send(bytes) : DeviceFault::none;
 }
@@ -24,6 +27,14 @@ DeviceFault CupsPrinterPort::send(std::span<const std::uint8_t> bytes)
 DeviceFault CupsPrinterPort::end_job()
 {
     return printer_ ? printer_->end_job() : DeviceFault::none;
+}
+
+void CupsPrinterPort::name_job(std::string_view title)
+{
+    job_name_ = title;
+    if (printer_) {
+        printer_->name_job(title);
+    }
 }
 
 std::string CupsPrinterPort::fault_detail() const

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/printer/cups_target.hpp"
@@ -36,6 +37,8 @@ public:
     // to the next one.
     DeviceFault send(std::span<const std::uint8_t> bytes) override;
     DeviceFault end_job() override;
+    // Handed on to the port chosen, also when the choice comes later.
+    void name_job(std::string_view title) override;
     [[nodiscard]] std::string fault_detail() const override;
 
 private:
@@ -47,6 +50,7 @@ private:
     std::chrono::milliseconds time_out_;
     std::unique_ptr<PrinterPort> printer_;
     std::string detail_;
+    std::string job_name_;
 };
 
 }  // namespace machine

@@ -1,5 +1,7 @@
 #include "machine/printer/cups_raw_printer_port.hpp"
 
+#include "machine/printer/job_title.hpp"
+
 namespace machine {
 
 CupsRawPrinterPort::CupsRawPrinterPort(std::string queue, std::chrono::milliseconds time_out)
@@ -23,13 +25,18 @@ DeviceFault CupsRawPrinterPort::send(std::span<const std::uint8_t> bytes)
     return DeviceFault::none;
 }
 
+void CupsRawPrinterPort::name_job(std::string_view title)
+{
+    title_ = job_title(title);
+}
+
 DeviceFault CupsRawPrinterPort::end_job()
 {
     if (!label_open_) {
         return DeviceFault::none;
     }
     label_open_ = false;
-    const DeviceFault fault = queue_.submit("disk label", cups_raw_format, label_);
+    const DeviceFault fault = queue_.submit(title_, cups_raw_format, label_);
     label_.clear();
     return fault;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "machine/printer_port.hpp"
 
@@ -18,6 +19,7 @@ public:
     // The kept stream is made durable first, so that a label the printer
     // then loses can be printed again.
     DeviceFault end_job() override;
+    void name_job(std::string_view title) override { printer_->name_job(title); }
     [[nodiscard]] std::string fault_detail() const override;
 
 private:

@@ -23,6 +23,7 @@
 #include "machine/terminal/key_map.hpp"
 #include "machine/terminal/line_drawing.hpp"
 #include "machine/terminal/restore_sequence.hpp"
+#include "machine/terminal/terminfo_lookup.hpp"
 
 namespace machine {
 namespace {
@@ -117,13 +118,10 @@ std::vector<std::string> wrap_words(std::string_view text, std::size_t width)
     return lines;
 }
 
-std::string unknown_terminal_problem()
+std::string_view terminal_type()
 {
     const char* type = std::getenv("TERM");
-    if (type == nullptr || *type == '\0') {
-        return "the terminal type is not set (TERM)";
-    }
-    return std::string("the terminal type \"") + type + "\" is unknown";
+    return type == nullptr ? std::string_view() : std::string_view(type);
 }
 
 }  // namespace
@@ -137,10 +135,13 @@ OpenedTerminal NcursesTerminal::open()
     if (::tcgetattr(output_fd, &modes) != 0) {
         return {nullptr, std::string("the terminal's modes cannot be read: ") + std::strerror(errno)};
     }
+    if (std::optional<std::string> refusal = terminfo_refusal(terminal_type(), output_fd)) {
+        return {nullptr, std::move(*refusal)};
+    }
     use_the_users_locale();
     ::screen* session = newterm(nullptr, stdout, stdin);
     if (session == nullptr) {
-        return {nullptr, unknown_terminal_problem()};
+        return {nullptr, "ncurses cannot set up terminal '" + std::string(terminal_type()) + "'"};
     }
     return {std::unique_ptr<NcursesTerminal>(new NcursesTerminal(session, modes)), {}};
 }
@@ -440,7 +441,9 @@ NcursesTerminal::InputWait NcursesTerminal::wait_for_input(std::chrono::millisec
 
 // Takes every key that ncurses has or can read without waiting (it keeps
 // bytes of its own, so an idle descriptor does not mean no key). Returns
-// whether anything at all was read.
+// whether anything at all was read. A key read while the terminal is too
+// small for the screen is dropped: it was typed at the request to enlarge
+// the terminal, not at the screen it would go to.
 bool NcursesTerminal::read_available()
 {
     bool anything = false;
@@ -448,6 +451,9 @@ bool NcursesTerminal::read_available()
         anything = true;
         if (input->kind == CursesInput::Kind::key_code && input->code == KEY_RESIZE) {
             resized_ = true;
+            continue;
+        }
+        if (!large_enough()) {
             continue;
         }
         for (DosKey& key : decoder_.feed(*input)) {

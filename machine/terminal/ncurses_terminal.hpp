@@ -34,8 +34,9 @@ struct OpenedTerminal {
 
 class NcursesTerminal final : public Display, public Keyboard, public Speaker {
 public:
-    // Takes over the terminal on standard input and output. Fails when they
-    // are not a terminal or ncurses does not know its type.
+    // Takes over the terminal on standard input and output. Fails, before
+    // anything is drawn, when they are not a terminal or when its terminfo
+    // type is unknown or cannot hold the screen (terminfo_lookup.hpp).
     static OpenedTerminal open();
 
     ~NcursesTerminal() override;
@@ -44,8 +45,8 @@ public:
 
     // Draws what changed since the last call and writes nothing when nothing
     // did. A terminal smaller than 80x25 shows a request to enlarge it
-    // instead, and the call waits until it has been (keys typed meanwhile
-    // are kept).
+    // instead, and the call waits until it has been; keys typed meanwhile
+    // are dropped, as the operator could not see what they would answer.
     void present(const TextScreen& screen) override;
 
     // Waits at most `wait` for a key, asleep in the input wait (a resize and

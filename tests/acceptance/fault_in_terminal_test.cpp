@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "flow/error_handler.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -105,14 +106,15 @@ struct FaultCase {
 };
 
 // The detail line as row 16 shows it: the desk's folder put in and the whole
-// cut to the 51 columns from column 30, without the blanks at its end.
+// fitted to the 51 columns from column 30 as the error screen fits it,
+// without the blanks at its end.
 std::string shown_detail(std::string detail, const FaultDesk& d)
 {
     constexpr std::string_view desk_mark = "{desk}";
     if (const auto at = detail.find(desk_mark); at != std::string::npos) {
         detail.replace(at, desk_mark.size(), d.desk.string());
     }
-    detail.resize(std::min<std::size_t>(detail.size(), 51));
+    detail = flow::detail_line(detail);
     detail.erase(detail.find_last_not_of(' ') + 1);
     return detail;
 }

@@ -70,26 +70,73 @@ class HostDetailLine : public ::testing::TestWithParam<DetailCase> {};
 TEST_P(HostDetailLine, StandsBelowTheHintInLightGreyCutToTheRow)
 {
     ProgramRun p{programs::tagscr21_profile()};
-    p.terminal.type(" ");
+    bool looked = false;
     p.terminal.then([&] {
         EXPECT_EQ(p.text_at(14, 30, 51), "Is your printer ready?") << "the hint stays";
         EXPECT_EQ(p.text_at(16, 30, 80), GetParam().shown);
         EXPECT_EQ(p.attribute_at(16, 30), 0x07);
         EXPECT_EQ(p.row(16).substr(0, 29), std::string(29, ' '));
         EXPECT_EQ(p.row(17), std::string(80, ' ')) << "nothing wraps";
+        looked = true;
     });
+    p.terminal.type(" ");
     p.go_step([&] { flow::handle_run_error(p.run, 68, GetParam().host_detail); });
+    EXPECT_TRUE(looked) << "the error screen was shown";
 }
 
 const std::string long_complaint = "lp: The printer or class does not exist. Please check the queue name.";
+const std::string long_folder = "archive/verylongdirectorynameverylongdirectoryname";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostDetailLine,
     ::testing::Values(DetailCase{"", std::string(51, ' ')},
                       DetailCase{"/dev/usb/lp0: No such device", "/dev/usb/lp0: No such device" + std::string(23, ' ')},
                       DetailCase{long_complaint, long_complaint.substr(0, 51)},
+                      DetailCase{long_folder + "/disk07.imd: No such file or directory",
+                                 "archive...ame/disk07.imd: No such file or directory"},
                       DetailCase{"bad\x1b[2J\a\x7f", "bad?[2J??" + std::string(42, ' ')}),
     [](const auto& test_case) { return test_kit::numbered(test_case.index, test_case.param.host_detail); });
+
+struct FittedDetail {
+    std::string name;
+    std::string host_detail;
+    std::string line;  // 51 columns at most
+};
+
+class DetailLineFit : public ::testing::TestWithParam<FittedDetail> {};
+
+TEST_P(DetailLineFit, ALongPathGivesUpItsMiddleSoThatTheReasonStaysWhole)
+{
+    const std::string line = flow::detail_line(GetParam().host_detail);
+    EXPECT_EQ(line, GetParam().line);
+    EXPECT_LE(line.size(), 51U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DetailLineFit,
+    ::testing::Values(
+        FittedDetail{"Fits", "DSET: Permission denied", "DSET: Permission denied"},
+        FittedDetail{"FillsTheRow", std::string(23, 'x') + ": " + std::string(26, 'y'),
+                     std::string(23, 'x') + ": " + std::string(26, 'y')},
+        FittedDetail{"OneColumnTooMany", std::string(24, 'x') + ": " + std::string(26, 'y'),
+                     "xxxxxx...xxxxxxxxxxxxxx: yyyyyyyyyyyyyyyyyyyyyyyyyy"},
+        FittedDetail{"LongFolder", long_folder + "/disk07.imd: No such file or directory",
+                     "archive...ame/disk07.imd: No such file or directory"},
+        FittedDetail{"ReasonWithColons", "boxes/2024/march/second-shelf/disk07.imd: track 0, side 0, sector 6: no data",
+                     "boxe...sk07.imd: track 0, side 0, sector 6: no data"},
+        FittedDetail{"LongReasonKeepsFourOfThePath",
+                     "/tmp/tagscr-test-4242-17/desk/lp0: printer did not take the bytes within 10 s",
+                     "/...lp0: printer did not take the bytes within 10 s"},
+        FittedDetail{"ReasonTooLongForAnyPath", "/srv/images/old/disk07.imd: " + std::string(43, 'r'),
+                     "/srv/images/old/disk07.imd: " + std::string(23, 'r')},
+        FittedDetail{"NotAPathAndAReason", "lp: The printer or class does not exist. Please check the queue name.",
+                     "lp: The printer or class does not exist. Please che"},
+        FittedDetail{"NoColon", "printer did not take the bytes within 10 s and then went quiet",
+                     "printer did not take the bytes within 10 s and then"},
+        FittedDetail{"ColonFirst", ": " + std::string(60, 'z'), ": " + std::string(49, 'z')},
+        FittedDetail{"ControlBytesInTheKeptPath", "ab\x1b[2Jcdefghijklmnopqrstuvwxyzabcdefghijkl\x07mnop: No such device",
+                     "ab?[2Jcdef...vwxyzabcdefghijkl?mnop: No such device"}),
+    [](const auto& test_info) { return test_info.param.name; });
 
 TEST(ErrorHandler, HostDetailOfAFileErrorNamesTheFileAndTheSystemText)
 {

@@ -103,6 +103,34 @@ TEST_F(LabelRun, PrinterKindInEitherCaseChoosesTheCommandSet)
     EXPECT_NE(p.printed().find("\x1b" "2"), std::string::npos) << "the IBM list spacing";
 }
 
+// The printer port hears the name of each label's job before its first
+// byte: the disk's name and the program, in code page 437 as typed.
+TEST(LabelJobName, IsTheDisksNameAndTheProgram)
+{
+    for (const bool tagscr21 : {true, false}) {
+        ProgramRun p{tagscr21 ? programs::tagscr21_profile() : programs::tagscrsl_profile()};
+        const std::string program = tagscr21 ? "(tagscr21)" : "(tagscrsl)";
+        p.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+        p.drives.disks[1].entries.push_back(test_kit::file_entry("GAME.EXE", 100));
+        std::vector<std::size_t> names_at_first_byte;
+        p.printer.before_send = [&] {
+            if (names_at_first_byte.size() < p.printer.job_names.size()) {
+                names_at_first_byte.push_back(p.printer.job_names.size());
+            }
+        };
+        p.terminal.type("\rN\r");
+        p.terminal.type("\r\r");               // an empty name
+        p.terminal.type("\rGAMES \x9a" "BER\r");
+        p.terminal.type("\r \r");              // the last name again
+        p.terminal.type("\rXX\r");             // skipped: no job
+        p.go();
+        EXPECT_EQ(p.printer.job_names,
+                  (std::vector<std::string>{program, "GAMES \x9a" "BER " + program, "GAMES \x9a" "BER " + program}));
+        EXPECT_EQ(names_at_first_byte, (std::vector<std::size_t>{1, 2, 3}));
+        EXPECT_EQ(p.printer.jobs_ended, 3u);
+    }
+}
+
 struct MessageCase {
     bool tagscr21;
     int entries;

@@ -31,11 +31,12 @@ constexpr const char* cupsd_program = "/usr/sbin/cupsd";
 constexpr const char* cups_programs = "/usr/lib/cups";  // the system's backends, filters and helpers
 
 // Keeps each job in the folder its device URI names (keepfile:FOLDER), as
-// job-NNNNNN by the job's number.
+// job-NNNNNN by the job's number, and its title beside it as title-NNNNNN.
 constexpr std::string_view keepfile_backend = R"sh(#!/bin/sh
 if [ $# -eq 0 ]; then echo 'file keepfile "Unknown" "Jobs kept in files"'; exit 0; fi
 folder=${DEVICE_URI#keepfile:}
 name=$(printf 'job-%06d' "$1")
+printf '%s' "$3" > "$folder/title-${name#job-}" || exit 1
 if [ $# -ge 6 ]; then cat "$6"; else cat; fi > "$folder/.$name" || exit 1
 mv "$folder/.$name" "$folder/$name"
 )sh";
@@ -345,6 +346,13 @@ std::vector<fs::path> CupsServer::kept_jobs(const std::string& queue) const
     }
     std::sort(jobs.begin(), jobs.end());
     return jobs;
+}
+
+std::string CupsServer::job_title(const fs::path& kept_job)
+{
+    std::string number = kept_job.filename().string();
+    number.erase(0, std::string_view("job-").size());
+    return file_bytes(kept_job.parent_path() / ("title-" + number));
 }
 
 bool CupsServer::wait_for_jobs(const std::string& queue, std::size_t count, std::chrono::milliseconds time_out) const

@@ -54,6 +54,8 @@ public:
 
     // The jobs the queue's backend has kept so far, oldest first.
     [[nodiscard]] std::vector<std::filesystem::path> kept_jobs(const std::string& queue) const;
+    // The title that a kept job had (its job-name, as lpstat lists it).
+    [[nodiscard]] static std::string job_title(const std::filesystem::path& kept_job);
     // Waits until the queue's backend has kept `count` jobs.
     bool wait_for_jobs(const std::string& queue, std::size_t count,
                        std::chrono::milliseconds time_out = std::chrono::seconds(10)) const;

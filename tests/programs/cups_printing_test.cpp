@@ -147,6 +147,7 @@ TEST_F(CupsPrinting, ARawQueueGetsTheBytesAPrinterFileGets)
         label_and_leave("tagscr21", "--printer " + target + " --keep kept.prn", {"LEDGERS"});
         ASSERT_TRUE(cups->wait_for_jobs(queue, before + 1)) << cups->log();
         EXPECT_EQ(file_bytes(cups->kept_jobs(queue).back()), from_file) << target;
+        EXPECT_EQ(cups->job_title(cups->kept_jobs(queue).back()), "LEDGERS (tagscr21)") << target;
         EXPECT_FALSE(fs::exists(folder / "LABELS.NXT")) << "a raw queue fills no sheets";
     }
     EXPECT_EQ(file_bytes(folder / "kept.prn"), from_file + from_file);

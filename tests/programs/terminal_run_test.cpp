@@ -171,6 +171,50 @@ TEST_P(RealTerminal, ResizesWakeAnIdlePrompt)
     EXPECT_TRUE(session.wait_for("label a disk:"));
 }
 
+// ENTER typed while the request to enlarge the terminal stands is not seen
+// by the first screen; once the screen is back, its own keys count.
+TEST_P(RealTerminal, KeysTypedWhileTheTerminalIsTooSmallAreDropped)
+{
+    TmuxSession session(program(), folder.path());
+    ASSERT_TRUE(session.wait_for("Press <S> Key for Setup Routine"));
+    const auto banner = session.rows();
+    session.resize(70, 20);
+    ASSERT_TRUE(session.wait_for("has 70x20).", std::chrono::seconds(5)));
+    session.keys("Enter");
+    // The ENTER is in the terminal before this resize, so it has been read
+    // by the time the request shows the new size.
+    session.resize(72, 21);
+    ASSERT_TRUE(session.wait_for("has 72x21).", std::chrono::seconds(5)));
+    session.resize(80, 25);
+    ASSERT_TRUE(session.wait_for("Press <S> Key for Setup Routine", std::chrono::seconds(5)));
+    EXPECT_EQ(session.rows(), banner);
+    session.keys("S");
+    EXPECT_TRUE(session.wait_for("SETUP ROUTINE")) << "the first screen took the ENTER:\n" << session.rows()[4];
+}
+
+// A terminal that cannot place the cursor, or that terminfo does not know,
+// is refused before anything is drawn: the refusal is all the terminal
+// shows, and the status is 1.
+TEST_P(RealTerminal, ATerminalThatCannotPlaceTheCursorIsRefused)
+{
+    const struct {
+        std::string type;
+        std::string refusal;
+    } cases[] = {
+        {"dumb", ": terminal 'dumb' cannot place the cursor (no cup capability)"},
+        {"no-such-terminal", ": terminal 'no-such-terminal' is not in the terminfo database"},
+    };
+    for (const auto& c : cases) {
+        TmuxSession session("TERM=" + c.type + " " + program(), folder.path());
+        EXPECT_EQ(session.wait_for_exit(), 1) << c.type;
+        const auto rows = session.rows();
+        EXPECT_EQ(rows[0], GetParam() + c.refusal);
+        EXPECT_EQ(rows[1], "") << c.type << ": " << rows[1];
+        EXPECT_EQ(session.pane_value("#{alternate_on}"), "0") << c.type;
+        std::filesystem::remove(folder.path() / ".exit-status");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "tagscrsl"),
     test_kit::ParamName());
 

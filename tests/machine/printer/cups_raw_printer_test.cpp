@@ -64,6 +64,32 @@ TEST_F(CupsRawPrinterTest, EachLabelIsOneJobOfExactlyItsBytes)
     EXPECT_EQ(printer_test::file_bytes(jobs[before + 1]), second);
 }
 
+// lpstat lists each job by the name of its label, made UTF-8 from code
+// page 437; the bytes printed stay the label's.
+TEST_F(CupsRawPrinterTest, EachJobIsTitledWithTheNameOfItsLabel)
+{
+    ASSERT_TRUE(cups->add_raw_queue("TITLEQ"));
+    for (const std::string target : {"cups-raw:TITLEQ", "cups:TITLEQ"}) {
+        const auto before = cups->kept_jobs("TITLEQ").size();
+        const auto printer = port(target);
+        printer->name_job("LEDGERS (tagscr21)");
+        ASSERT_EQ(print(*printer, bytes_of("first")), DeviceFault::none) << printer->fault_detail();
+        ASSERT_EQ(print(*printer, bytes_of("again")), DeviceFault::none) << printer->fault_detail();
+        printer->name_job("M\x9a" "LLER\x07\xdb (tagscrsl)");
+        ASSERT_EQ(print(*printer, bytes_of("third")), DeviceFault::none) << printer->fault_detail();
+        ASSERT_TRUE(cups->wait_for_jobs("TITLEQ", before + 3)) << cups->log();
+        const auto jobs = cups->kept_jobs("TITLEQ");
+        EXPECT_EQ(cups->job_title(jobs[before]), "LEDGERS (tagscr21)") << target;
+        EXPECT_EQ(cups->job_title(jobs[before + 1]), "LEDGERS (tagscr21)") << target << ": the name holds";
+        EXPECT_EQ(cups->job_title(jobs[before + 2]), "M\u00dcLLER?\u2588 (tagscrsl)") << target;
+        EXPECT_EQ(printer_test::file_bytes(jobs[before + 2]), bytes_of("third")) << target;
+    }
+    const auto before = cups->kept_jobs("TITLEQ").size();
+    ASSERT_EQ(print(*port("cups-raw:TITLEQ"), bytes_of("unnamed")), DeviceFault::none);
+    ASSERT_TRUE(cups->wait_for_jobs("TITLEQ", before + 1)) << cups->log();
+    EXPECT_EQ(cups->job_title(cups->kept_jobs("TITLEQ").back()), "disk label");
+}
+
 TEST_F(CupsRawPrinterTest, TheDefaultDestinationIsUsedWhenNoQueueIsNamed)
 {
     ASSERT_TRUE(cups->add_raw_queue("DEFQ"));
