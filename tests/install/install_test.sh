@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Checks what the install rules of a built tree give, one of two ways:
 #
-#   install_test.sh tree BUILD SOURCE VERSION LIBDIR TARGET...
+#   install_test.sh tree BUILD SOURCE VERSION LIBDIR HELPERDIR TARGET...
 #       cmake --install into a fresh prefix: exactly the expected files, and
-#       the programs run from its bin/ and their manual pages are found there.
-#   install_test.sh deb BUILD SOURCE VERSION LIBDIR TARGET...
+#       the programs run from its bin/, find their drawing helper in
+#       HELPERDIR and their manual pages there.
+#   install_test.sh deb BUILD SOURCE VERSION LIBDIR HELPERDIR TARGET...
 #       cpack -G DEB: one disk-tagscriber_VERSION_ARCH.deb holding exactly the
 #       expected files, the licence as Debian's copyright file, and the
 #       dependencies that dpkg-shlibdeps reads off the programs.
 #
-# TARGET is TYPE:FILE for each runtime target that is installed
-# (EXECUTABLE:tagscr21, MODULE_LIBRARY:NAME.so); LIBDIR is where modules go.
-# Exits 0 when all is well, 1 on a fault, 77 when a tool it needs is missing.
+# TARGET is TYPE:FILE for each runtime target that is installed: PROGRAM for
+# a program the user runs (PROGRAM:tagscr21, in bin/), EXECUTABLE for a helper
+# program (in HELPERDIR), MODULE_LIBRARY:NAME.so for a module (in
+# LIBDIR/disk-tagscriber). Exits 0 when all is well, 1 on a fault, 77 when a
+# tool it needs is missing.
 set -euo pipefail
-mode=$1 build=$2 source=$3 version=$4 libdir=$5
-shift 5
+mode=$1 build=$2 source=$3 version=$4 libdir=$5 helperdir=$6
+shift 6
 targets=("$@")
 package=disk-tagscriber
 pages=(tagscr21 tagscrsl tagview)
@@ -36,14 +39,21 @@ need() {
     done
 }
 
-# The files under the prefix, sorted; $1 is the name of the licence file.
+# Where runtime target $1 (TYPE:FILE) is installed, under the prefix.
+installed_path() {
+    case ${1%%:*} in
+        PROGRAM) echo "bin/${1#*:}" ;;
+        EXECUTABLE) echo "$helperdir/${1#*:}" ;;
+        MODULE_LIBRARY | SHARED_LIBRARY) echo "$libdir/$package/${1#*:}" ;;
+        *) fail "no place for the runtime target $1" ;;
+    esac
+}
+
+# The files under the prefix, sorted; $1 is the name of the licence file,
+# further arguments name files of the package alone.
 expected_files() {
     for target in "${targets[@]}"; do
-        case ${target%%:*} in
-            EXECUTABLE) echo "bin/${target#*:}" ;;
-            MODULE_LIBRARY | SHARED_LIBRARY) echo "$libdir/$package/${target#*:}" ;;
-            *) fail "no place for the runtime target $target" ;;
-        esac
+        installed_path "$target"
     done
     for page in "${pages[@]}"; do
         echo "share/man/man1/$page.1.gz"
@@ -78,13 +88,14 @@ check_tree() {
     mv "$stage" "$work/moved"
     stage=$work/moved
     for target in "${targets[@]}"; do
-        [ "${target%%:*}" = EXECUTABLE ] || continue
+        [[ ${target%%:*} == PROGRAM || ${target%%:*} == EXECUTABLE ]] || continue
         local program=${target#*:} said
-        said=$("$stage/bin/$program" --version </dev/null) || fail "$program --version failed"
+        said=$("$stage/$(installed_path "$target")" --version </dev/null) || fail "$program --version failed"
         echo "$program --version: $said"
         [ "$(printf '%s\n' "$said" | wc -l)" -eq 1 ] || fail "$program --version gave more than one line"
         [[ $said == "$program "*" $version" ]] || fail "$program --version does not name $program and $version"
     done
+    check_picture_label "$stage"
     if command -v man >/dev/null; then
         for page in "${pages[@]}"; do
             local found
@@ -92,6 +103,22 @@ check_tree() {
             [ "$found" = "$stage/share/man/man1/$page.1.gz" ] || fail "man -w $page gives $found"
         done
     fi
+}
+
+# The moved tree's tagscr21 labels a disk as a picture: it finds its drawing
+# helper in the tree.
+check_picture_label() {
+    if ! command -v python3 >/dev/null || ! command -v mformat >/dev/null; then
+        echo "install_test: python3 or mtools is not installed; no label drawn"
+        return
+    fi
+    python3 "$source/scripts/program_terminal.py" whole-run --labels 1 --printer labels.pdf -- \
+        "$1/bin/tagscr21" >"$work/run.log" 2>&1 || {
+        cat "$work/run.log"
+        fail "tagscr21 of the moved tree could not draw a label"
+    }
+    echo "== a label drawn by the moved tree's tagscr21"
+    cat "$work/run.log"
 }
 
 # The value of a control field of the package.
