@@ -7,8 +7,10 @@
 #       HELPERDIR and their manual pages there.
 #   install_test.sh deb BUILD SOURCE VERSION LIBDIR HELPERDIR TARGET...
 #       cpack -G DEB: one disk-tagscriber_VERSION_ARCH.deb holding exactly the
-#       expected files, the licence as Debian's copyright file, and the
-#       dependencies that dpkg-shlibdeps reads off the programs.
+#       expected files, the licence as Debian's copyright file, the changelog
+#       of this version, the dependencies that dpkg-shlibdeps reads off the
+#       programs, and no error or warning of lintian (nor a hardening note
+#       when TAGSCR_DEBIAN_FLAGS in the environment is ON, as the build was).
 #
 # TARGET is TYPE:FILE for each runtime target that is installed: PROGRAM for
 # a program the user runs (PROGRAM:tagscr21, in bin/), EXECUTABLE for a helper
@@ -59,18 +61,23 @@ expected_files() {
         echo "share/man/man1/$page.1.gz"
     done
     echo "share/doc/$package/README.md"
-    echo "share/doc/$package/$1"
+    for file in "$@"; do
+        echo "share/doc/$package/$file"
+    done
 }
 
-# Compares the file list $1 (a file) with the expected one for licence $2.
+# Compares the file list $1 (a file) with the expected one for licence $2
+# and the package's own files that follow.
 compare_files() {
-    expected_files "$2" | sort >"$work/expected"
+    local list=$1
+    shift
+    expected_files "$@" | sort >"$work/expected"
     echo "== files"
-    cat "$1"
-    if ! diff -u "$work/expected" "$1"; then
+    cat "$list"
+    if ! diff -u "$work/expected" "$list"; then
         fail "the installed files are not the expected ones (- expected, + installed)"
     fi
-    ! grep -E '\.a$|\.o$|tagscr_tests|\.hpp$' "$1" || fail "libraries, objects, headers or tests are installed"
+    ! grep -E '\.a$|\.o$|tagscr_tests|\.hpp$' "$list" || fail "libraries, objects, headers or tests are installed"
 }
 
 check_tree() {
@@ -127,7 +134,7 @@ field() {
 }
 
 check_deb() {
-    need cpack dpkg dpkg-deb dpkg-shlibdeps file
+    need cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file gzip
     (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || {
         cat "$work/cpack.log"
         fail "cpack -G DEB failed"
@@ -140,16 +147,16 @@ check_deb() {
     [ "$(basename "$deb")" = "$name" ] || fail "the package is $(basename "$deb"), not $name"
 
     dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort >"$work/packaged"
-    compare_files "$work/packaged" copyright
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/copyright" | cmp - "$source/LICENSE" ||
-        fail "the copyright file is not the licence"
+    compare_files "$work/packaged" copyright changelog.gz
+    packaged_doc copyright | cmp - "$source/LICENSE" || fail "the copyright file is not the licence"
 
     echo "== control"
     dpkg-deb --field "$deb"
     [ "$(field Package)" = "$package" ] || fail "Package is $(field Package)"
     [ "$(field Version)" = "$version" ] || fail "Version is $(field Version)"
     [ "$(field Section)" = utils ] || fail "Section is $(field Section)"
-    [ -n "$(field Maintainer)" ] || fail "no Maintainer"
+    local contact='^[^<@]+ <[^@<> ]+@[^@<> ]+\.[^@<> ]+>$'
+    [[ $(field Maintainer) =~ $contact ]] || fail "Maintainer is no name with an address: $(field Maintainer)"
     [ "$(field Description | wc -l)" -gt 1 ] || fail "no long Description"
     # Read off the programs by dpkg-shlibdeps: each with its lowest version.
     local depends
@@ -158,6 +165,51 @@ check_deb() {
         [[ ", $depends," =~ ", $library (>= "[^\)]+")," ]] || fail "Depends names no $library (>= ...): $depends"
     done
     [[ ", $depends," == *", fonts-dejavu-core,"* ]] || fail "Depends names no fonts-dejavu-core: $depends"
+    # Loaded or run only when a feature needs them.
+    local recommends
+    recommends=$(field Recommends)
+    for package_used in libdsk4 libcups2 cups-client; do
+        [[ ", $recommends," == *", $package_used,"* ]] || fail "Recommends names no $package_used: $recommends"
+    done
+    check_changelog
+    check_lintian
+}
+
+# A file of the package's doc folder, on the standard output.
+packaged_doc() {
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/$1"
+}
+
+# The changelog's latest entry is of this version, by the Maintainer.
+check_changelog() {
+    packaged_doc changelog.gz | gzip -dc >"$work/changelog" || fail "the changelog is not gzip-compressed"
+    local entry
+    entry=$(dpkg-parsechangelog -l "$work/changelog" -S Version) || fail "dpkg-parsechangelog cannot read the changelog"
+    [ "$entry" = "$version" ] || fail "the changelog's latest entry is of $entry, not $version"
+    entry=$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)
+    [ "$entry" = "$(field Maintainer)" ] || fail "the changelog's latest entry is by $entry, not the Maintainer"
+}
+
+# lintian's default profile: no error and no warning; and for a build with
+# Debian's flags no hardening note either.
+check_lintian() {
+    need lintian
+    local status=0
+    lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>"$work/lintian.err" || status=$?
+    echo "== lintian"
+    cat "$work/lintian"
+    # Run as root, lintian says that it should not be.
+    grep -v 'running with root privileges' "$work/lintian.err" >&2 || true
+    case $status in
+        0) ;;
+        2) fail "lintian gives errors or warnings" ;;
+        *) fail "lintian failed (status $status)" ;;
+    esac
+    if [ "${TAGSCR_DEBIAN_FLAGS:-OFF}" = ON ]; then
+        ! grep -E '^.: [^ ]+ hardening-' "$work/lintian" >/dev/null || fail "lintian finds programs not hardened"
+    else
+        echo "install_test: built without Debian's flags (TAGSCR_DEBIAN_FLAGS); hardening not checked"
+    fi
 }
 
 case $mode in
