@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "machine/emergency_exit.hpp"
 
@@ -115,7 +116,7 @@ void TemporaryBeside::take_owner(uid_t owner, gid_t group)
 {
     if (::fchown(fd_.get(), owner, group) != 0 && errno == EPERM) {
         // A plain user may still give it a group of its own.
-        static_cast<void>(::fchown(fd_.get(), static_cast<uid_t>(-1), group));
+        std::ignore = ::fchown(fd_.get(), static_cast<uid_t>(-1), group);
     }
 }
 

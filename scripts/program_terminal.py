@@ -19,10 +19,12 @@ The benchmarks and the long-run tests drive the programs through it:
 Run as a script it makes one whole run (setup, labels on mtools images, a
 skipped disk, an error screen, exit):
 
-    program_terminal.py whole-run [--labels N] [--patience S] -- COMMAND...
+    program_terminal.py whole-run [--labels N] [--patience S] [--printer NAME] -- COMMAND...
 
 and exits with the program's exit status, or 3 when the run did not go as
-scripted.
+scripted. The labels go to the printer file NAME (labels.prn) in the run's
+folder; a NAME ending in .pdf, .png or .svg is a picture target, drawn by the
+program's drawing helper, with the stream kept in NAME.prn.
 """
 
 import argparse
@@ -570,7 +572,10 @@ def wire_drive(link, image):
 
 # --- one whole run -------------------------------------------------------------
 
-def whole_run(command, labels, patience_s):
+PICTURE_ENDINGS = (".pdf", ".png", ".svg")
+
+
+def whole_run(command, labels, patience_s, printer_name="labels.prn"):
     """Setup, `labels` labels alternately on a full 1.44M image and a small
     720K one, a skipped disk, an error screen for an empty drive, the exit.
     Returns the program's exit status."""
@@ -580,7 +585,8 @@ def whole_run(command, labels, patience_s):
         make_disk_image(full, full_root_files())
         make_disk_image(small, few_files(), 720, label="SMALL")
         drive = os.path.join(folder, "drive-a")
-        printer = os.path.join(folder, "labels.prn")
+        printer = os.path.join(folder, printer_name)
+        picture = printer_name.endswith(PICTURE_ENDINGS)
         session = ProgramInTerminal(list(command) + ["--drive-a", drive, "--printer", printer], folder, patience_s)
         try:
             run_setup(session, "A TESTER", "a", "E")
@@ -594,7 +600,9 @@ def whole_run(command, labels, patience_s):
             status = leave(session)
         finally:
             session.close()
-        with open(printer, "rb") as printed:
+        if picture and os.path.getsize(printer) == 0:
+            raise Measured(f"the picture {printer_name} is empty")
+        with open(printer + ".prn" if picture else printer, "rb") as printed:
             output = printed.read()
         missing = [number for number in range(1, labels + 1) if f"WHOLE RUN {number}\r\n".encode() not in output]
         if missing:
@@ -607,6 +615,7 @@ def main():
     parser.add_argument("what", choices=["whole-run"])
     parser.add_argument("--labels", type=int, default=2)
     parser.add_argument("--patience", type=float, default=5.0, help="seconds to wait for each screen")
+    parser.add_argument("--printer", default="labels.prn", help="the printer file or picture, in the run's folder")
     parser.add_argument("command", nargs="+", help="the program, perhaps behind a launcher")
     arguments = parser.parse_args()
     if not mtools_available():
@@ -616,7 +625,7 @@ def main():
     command = [os.path.abspath(word) if "/" in word and os.path.exists(word) else word
                for word in arguments.command]
     try:
-        status = whole_run(command, arguments.labels, arguments.patience)
+        status = whole_run(command, arguments.labels, arguments.patience, arguments.printer)
     except (Measured, OSError, subprocess.CalledProcessError) as problem:
         print(f"program_terminal: {problem}", file=sys.stderr)
         return 3

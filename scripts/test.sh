@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and in-process tests, the
 # runs of the built programs in tmux, the manual pages, the install and the
-# Debian package, then the same tests built with
+# Debian package (checked by lintian), then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for
 # a short, fixed time.
 set -euo pipefail

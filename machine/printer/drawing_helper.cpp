@@ -4,16 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "machine/descriptor_mode.hpp"
 #include "machine/host_error_detail.hpp"
@@ -28,36 +25,6 @@ namespace protocol = drawing_protocol;
 using Clock = std::chrono::steady_clock;
 
 const std::string helper_name(drawing_helper_name);
-
-bool executable(const std::filesystem::path& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::optional<std::filesystem::path> beside_this_program()
-{
-    std::error_code failed;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
-    if (failed) {
-        return std::nullopt;
-    }
-    auto helper = program.parent_path() / helper_name;
-    return executable(helper) ? std::optional(helper) : std::nullopt;
-}
-
-std::optional<std::filesystem::path> on_the_path()
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        auto helper = std::filesystem::path(folder.empty() ? "." : folder) / helper_name;
-        if (executable(helper)) {
-            return helper;
-        }
-    }
-    return std::nullopt;
-}
 
 HelperFault fault(DeviceFault kind, std::string detail)
 {
@@ -191,14 +158,6 @@ int milliseconds_until(Clock::time_point deadline)
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> find_drawing_helper()
-{
-    if (auto beside = beside_this_program()) {
-        return beside;
-    }
-    return on_the_path();
-}
 
 DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& folder, std::chrono::milliseconds time_out)

@@ -23,9 +23,6 @@ namespace machine {
 
 inline constexpr std::string_view drawing_helper_name = "tagscr-draw";
 
-// tagscr-draw beside the running program, else the first on the PATH.
-[[nodiscard]] std::optional<std::filesystem::path> find_drawing_helper();
-
 struct HelperFault {
     DeviceFault fault = DeviceFault::none;
     std::string detail;  // for the error screen's detail line

@@ -88,7 +88,7 @@ void PicturePrinterPort::start_helper()
     const auto program = find_helper_();
     if (!program) {
         picture_fault_ = {DeviceFault::unknown_unit,
-                          "no " + std::string(drawing_helper_name) + " beside the program or on the PATH"};
+                          missing_drawing_helper()};
         return;
     }
     helper_ = std::make_unique<DrawingHelper>(*program,

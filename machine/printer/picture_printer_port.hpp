@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "machine/printer/drawing_helper.hpp"
+#include "machine/printer/drawing_helper_lookup.hpp"
 #include "machine/printer/picture_target.hpp"
 #include "machine/printer_port.hpp"
 

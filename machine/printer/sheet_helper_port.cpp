@@ -62,7 +62,7 @@ void SheetHelperPort::start_helper()
     const auto program = find_helper_();
     if (!program) {
         label_fault_ = {DeviceFault::unknown_unit,
-                        "no " + std::string(drawing_helper_name) + " beside the program or on the PATH"};
+                        missing_drawing_helper()};
         return;
     }
     helper_ = std::make_unique<DrawingHelper>(*program, arguments_, folder_, time_out_);

@@ -77,8 +77,8 @@ std::optional<int> within_two_seconds(const std::function<int()>& step)
     const pid_t child = ::fork();
     if (child == 0) {
         const int result = step();
-        static_cast<void>(::write(ends[1], &result, sizeof result));
-        ::_exit(0);
+        const bool told = ::write(ends[1], &result, sizeof result) == sizeof result;
+        ::_exit(told ? 0 : 1);
     }
     ::close(ends[1]);
     pollfd ready{ends[0], POLLIN, 0};

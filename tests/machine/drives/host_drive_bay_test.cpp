@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <tuple>
 
 #include "machine/drives/dos_attributes.hpp"
 #include "machine/drives/host_drive_bay.hpp"
@@ -172,7 +173,7 @@ public:
     ~EmptyLoopDevice()
     {
         if (!device_.empty()) {
-            (void)std::system(("losetup -d '" + device_ + "' 2>/dev/null").c_str());
+            std::ignore = std::system(("losetup -d '" + device_ + "' 2>/dev/null").c_str());
         }
     }
     EmptyLoopDevice(const EmptyLoopDevice&) = delete;

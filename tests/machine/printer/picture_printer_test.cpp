@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HelperFaults,
     ::testing::Values(
         HelperFaultCase{"missing", nullptr, DeviceFault::unknown_unit,
-                        "no tagscr-draw beside the program or on the PATH"},
+                        "no tagscr-draw in ../libexec/disk-tagscriber or beside the program"},
         HelperFaultCase{"ends_at_once", "exit 3", DeviceFault::write_fault,
                         "tagscr-draw ended before the label was drawn"},
         HelperFaultCase{"never_answers", "cat > /dev/null", DeviceFault::printer_not_ready,

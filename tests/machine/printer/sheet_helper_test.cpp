@@ -80,7 +80,7 @@ TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
 {
     const auto missing = port({"--sheets"}, [] { return std::optional<std::filesystem::path>(); });
     EXPECT_EQ(print_label(*missing, disk_35("X")), DeviceFault::unknown_unit);
-    EXPECT_EQ(missing->fault_detail(), "no tagscr-draw beside the program or on the PATH");
+    EXPECT_EQ(missing->fault_detail(), "no tagscr-draw in ../libexec/disk-tagscriber or beside the program");
 
     // A picture that cannot be written: the helper answers with the fault.
     std::filesystem::create_directory(folder / "taken.pdf");
