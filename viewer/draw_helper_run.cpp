@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "machine/folder_lock.hpp"
 #include "machine/host_file_store.hpp"
 #include "machine/printer/drawing_protocol.hpp"
 #include "viewer/cups_sheet_outlet.hpp"
@@ -31,6 +33,21 @@ namespace protocol = machine::drawing_protocol;
 constexpr int bad_use = 2;
 
 constexpr std::string_view sheets_option = "--sheets";
+
+// The options that only the sheet helper takes, each with its value: the
+// destination whose line of LABELS.NXT the sheets keep, and the number of
+// the sheet that --start is on (the sheet in hand when the label program
+// hands it on to a new helper).
+struct HelperOnly {
+    std::string destination;
+    std::optional<int> sheet;
+};
+constexpr std::string_view destination_option = "--destination";
+constexpr std::string_view on_sheet_option = "--on-sheet";
+
+// How long a helper waits for another run in the folder to finish with
+// LABELS.NXT.
+constexpr auto place_file_patience = std::chrono::seconds(5);
 
 constexpr std::string_view usage =
     "Usage: tagscr-draw [--kind epson|ibm|auto] [--stock NAME] [--start N] - -o OUTPUT\n"
@@ -86,12 +103,18 @@ std::unique_ptr<SheetOutlet> sheet_outlet(const TagviewCommand& command)
 // The label sheets: each label placed by the sheet port, whose faults and
 // sheet lines are the answers; the sheet in hand goes out at "F" or when
 // the input ends.
-int run_sheets(const TagviewCommand& command, int input, int output)
+int run_sheets(const TagviewCommand& command, const HelperOnly& only, int input, int output)
 {
-    machine::HostFileStore files(std::filesystem::current_path());
+    const auto folder = std::filesystem::current_path();
+    machine::HostFileStore files(folder);
     SheetNotes notes;
-    const SheetChoice choice{command.stock, command.start_given ? std::optional<int>(command.start) : std::nullopt};
-    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes);
+    const auto start = command.start_given ? std::optional<int>(command.start) : std::nullopt;
+    const std::string destination =
+        !only.destination.empty() ? only.destination
+                                  : (command.print ? command.print->queue : command.output.string());
+    const SheetChoice choice{command.stock, start, start ? only.sheet : std::nullopt, destination};
+    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
+                                                   [folder] { return machine::lock_folder(folder, place_file_patience); });
     machine::DeviceFault label_fault = machine::DeviceFault::none;
     std::string label_detail;
     std::size_t told_sent = 0;
@@ -104,8 +127,18 @@ int run_sheets(const TagviewCommand& command, int input, int output)
             reply(output, protocol::unsent_reply(notes.not_sent[told_unsent]));
         }
     };
+    // What the label program keeps in hand for a new helper, should this
+    // one fail: the labels of the sheet in hand.
+    const auto tell_hand = [&] {
+        const auto* stock = port ? port->stock() : nullptr;
+        if (stock != nullptr) {
+            const Sheet& sheet = port->sheet_in_hand();
+            reply(output, protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs}));
+        }
+    };
     const auto answer = [&](machine::DeviceFault fault, const std::string& detail) {
         tell_sheets();
+        tell_hand();
         reply(output, fault == machine::DeviceFault::none ? std::string(protocol::done_reply)
                                                           : protocol::fault_reply(fault, detail));
     };
@@ -134,6 +167,34 @@ int run_sheets(const TagviewCommand& command, int input, int output)
     return understood ? 0 : bad_use;
 }
 
+// Takes the sheet helper's own options out of `args`; false for one
+// without its value or a sheet number that is none.
+bool take_helper_options(std::vector<std::string_view>& args, HelperOnly& only)
+{
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it != destination_option && *it != on_sheet_option) {
+            ++it;
+            continue;
+        }
+        if (it + 1 == args.end()) {
+            return false;
+        }
+        const std::string_view value = *(it + 1);
+        if (*it == destination_option) {
+            only.destination = std::string(value);
+        } else {
+            int sheet = 0;
+            const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), sheet);
+            if (problem != std::errc{} || end != value.data() + value.size() || sheet < 1) {
+                return false;
+            }
+            only.sheet = sheet;
+        }
+        it = args.erase(it, it + 2);
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_draw_helper(std::span<const std::string_view> all_args, int input, int output)
@@ -143,6 +204,10 @@ int run_draw_helper(std::span<const std::string_view> all_args, int input, int o
     const bool on_sheets = sheets != args.end();
     if (on_sheets) {
         args.erase(sheets);
+    }
+    HelperOnly only;
+    if (on_sheets && !take_helper_options(args, only)) {
+        return bad_use;
     }
     const auto parsed = parse_tagview_command_line(args);
     const auto* command = std::get_if<TagviewCommand>(&parsed);
@@ -159,8 +224,9 @@ int run_draw_helper(std::span<const std::string_view> all_args, int input, int o
     }
     if (on_sheets) {
         const bool sheet_stock = command->stock == nullptr || command->stock->sheet.has_value();
-        return sheet_stock && (command->print || command->stock != nullptr) ? run_sheets(*command, input, output)
-                                                                            : bad_use;
+        return sheet_stock && (command->print || command->stock != nullptr)
+                   ? run_sheets(*command, only, input, output)
+                   : bad_use;
     }
     if (command->print) {
         return bad_use;
