@@ -22,6 +22,7 @@ std::string detail_of(int error)
 DeviceFault fault_of(int error)
 {
     switch (error) {
+    case machine::not_a_regular_file:
     case EACCES:
     case EPERM: return DeviceFault::access_refused;
     case EROFS: return DeviceFault::write_protected;
