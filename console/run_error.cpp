@@ -91,6 +91,7 @@ int error_for_fault(machine::DeviceFault fault)
     switch (fault) {
     case DeviceFault::none: break;
     case DeviceFault::write_protected: return permission_denied;
+    case DeviceFault::access_refused: return path_file_access_error;
     case DeviceFault::unknown_unit: return device_unavailable;
     case DeviceFault::out_of_paper: return out_of_paper;
     case DeviceFault::write_fault: return device_fault;

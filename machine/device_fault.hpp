@@ -7,6 +7,7 @@ namespace machine {
 enum class DeviceFault {
     none,
     write_protected,
+    access_refused,     // the host refuses access to a file standing in for the device
     unknown_unit,       // no such device or port
     out_of_paper,
     write_fault,

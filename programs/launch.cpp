@@ -1,5 +1,6 @@
 #include "programs/launch.hpp"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -66,13 +67,13 @@ struct RunEnd {
 // `notes` gets a line for each label sheet that went out; the last one goes
 // out as the printer port goes, at the end of this function.
 RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& wiring, const Drives& wired,
-                       const record::Profile& profile, machine::SheetNotes& notes)
+                       const record::Profile& profile, machine::SheetNotes& notes, const machine::SheetHold& hold)
 {
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
-    const auto printer =
-        machine::make_printer_port(wiring.printer, start_folder, {wiring.stock, wiring.start, wiring.keep, &notes});
+    const auto printer = machine::make_printer_port(
+        wiring.printer, start_folder, {wiring.stock, wiring.start, wiring.keep, &notes, hold.descriptors()});
     machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
@@ -101,6 +102,37 @@ void write_sheet_notes(const machine::SheetNotes& notes)
     }
 }
 
+// The Letter and the A4 sheets of each program's labels, the choice for a
+// CUPS queue when --stock names none.
+struct DefaultSheets {
+    std::string_view program;
+    std::array<std::string_view, 2> stocks;
+};
+
+constexpr std::array default_sheets{
+    DefaultSheets{"tagscr21", {"letter-525", "a4-525"}},
+    DefaultSheets{"tagscrsl", {"letter-35", "a4-35"}},
+};
+
+std::span<const std::string_view> default_sheets_of(std::string_view program)
+{
+    for (const auto& row : default_sheets) {
+        if (row.program == program) {
+            return row.stocks;
+        }
+    }
+    return {};
+}
+
+// The run's hold on the label sheets it prints on, or why another run's
+// keeps it from them.
+std::variant<machine::SheetHold, std::string> hold_sheets(const MachineWiring& wiring, std::string_view program)
+{
+    const machine::PrinterOptions options{wiring.stock, wiring.start, wiring.keep, nullptr, {}};
+    return machine::SheetHold::take(std::filesystem::current_path(),
+                                    machine::sheet_keys(wiring.printer, options, default_sheets_of(program)));
+}
+
 }  // namespace
 
 int launch(int argc, char** argv, const record::Profile& profile)
@@ -127,6 +159,11 @@ int launch(int argc, char** argv, const record::Profile& profile)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
         return 2;
     }
+    auto hold = hold_sheets(line.wiring, name);
+    if (const auto* refused = std::get_if<std::string>(&hold)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), refused->c_str());
+        return 1;
+    }
     machine::install_emergency_exit();
     RunEnd end;
     machine::SheetNotes notes;
@@ -136,7 +173,8 @@ int launch(int argc, char** argv, const record::Profile& profile)
             std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.problem.c_str());
             return 1;
         }
-        end = run_on_terminal(*opened.terminal, line.wiring, std::get<Drives>(wired), profile, notes);
+        end = run_on_terminal(*opened.terminal, line.wiring, std::get<Drives>(wired), profile, notes,
+                              std::get<machine::SheetHold>(hold));
     }  // the terminal is put back here, before the reports are written
     for (const std::string& changer_line : end.changer_lines) {
         std::printf("%s\n", changer_line.c_str());

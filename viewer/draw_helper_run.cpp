@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "machine/folder_lock.hpp"
 #include "machine/host_file_store.hpp"
 #include "machine/printer/drawing_protocol.hpp"
 #include "viewer/cups_sheet_outlet.hpp"
@@ -29,6 +31,10 @@ namespace {
 namespace protocol = machine::drawing_protocol;
 
 constexpr int bad_use = 2;
+
+// How long a helper waits for another run in the folder to finish with
+// LABELS.NXT.
+constexpr auto place_file_patience = std::chrono::seconds(5);
 
 constexpr std::string_view usage =
     "Usage: tagscr-draw [--kind epson|ibm|auto] [--stock NAME] [--start N] - -o OUTPUT\n"
@@ -86,10 +92,16 @@ std::unique_ptr<SheetOutlet> sheet_outlet(const TagviewCommand& command)
 // the input ends.
 int run_sheets(const TagviewCommand& command, int input, int output)
 {
-    machine::HostFileStore files(std::filesystem::current_path());
+    const auto folder = std::filesystem::current_path();
+    machine::HostFileStore files(folder);
     SheetNotes notes;
-    const SheetChoice choice{command.stock, command.start_given ? std::optional<int>(command.start) : std::nullopt};
-    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes);
+    const auto start = command.start_given ? std::optional<int>(command.start) : std::nullopt;
+    const std::string destination =
+        !command.destination.empty() ? command.destination
+                                  : (command.print ? command.print->queue : command.output.string());
+    const SheetChoice choice{command.stock, start, start ? command.on_sheet : std::nullopt, destination};
+    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
+                                                   [folder] { return machine::lock_folder(folder, place_file_patience); });
     machine::DeviceFault label_fault = machine::DeviceFault::none;
     std::string label_detail;
     std::size_t told_sent = 0;
@@ -102,8 +114,18 @@ int run_sheets(const TagviewCommand& command, int input, int output)
             reply(output, protocol::unsent_reply(notes.not_sent[told_unsent]));
         }
     };
+    // What the label program keeps in hand for a new helper, should this
+    // one fail: the labels of the sheet in hand.
+    const auto tell_hand = [&] {
+        const auto* stock = port ? port->stock() : nullptr;
+        if (stock != nullptr) {
+            const Sheet& sheet = port->sheet_in_hand();
+            reply(output, protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs}));
+        }
+    };
     const auto answer = [&](machine::DeviceFault fault, const std::string& detail) {
         tell_sheets();
+        tell_hand();
         reply(output, fault == machine::DeviceFault::none ? std::string(protocol::done_reply)
                                                           : protocol::fault_reply(fault, detail));
     };
@@ -151,8 +173,9 @@ int run_draw_helper(std::span<const std::string_view> args, int input, int outpu
     }
     if (command->sheets) {
         const bool sheet_stock = command->stock == nullptr || command->stock->sheet.has_value();
-        return sheet_stock && (command->print || command->stock != nullptr) ? run_sheets(*command, input, output)
-                                                                            : bad_use;
+        return sheet_stock && (command->print || command->stock != nullptr)
+                   ? run_sheets(*command, input, output)
+                   : bad_use;
     }
     if (command->print) {
         return bad_use;

@@ -24,8 +24,8 @@ int places_on(const LabelStock& stock)
 }  // namespace
 
 SheetPrinterPort::SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetChoice choice,
-                                   machine::FileStore& files, SheetNotes& notes)
-    : outlet_(std::move(outlet)), choice_(choice), files_(files), notes_(notes)
+                                   machine::FileStore& files, SheetNotes& notes, NextPlaceLock lock)
+    : outlet_(std::move(outlet)), choice_(std::move(choice)), files_(files), notes_(notes), lock_(std::move(lock))
 {
 }
 
@@ -59,7 +59,8 @@ DeviceFault SheetPrinterPort::end_job()
     job_.clear();
     const auto labels = labels_of(job);
     if (labels.empty()) {
-        return DeviceFault::none;  // nothing that prints
+        ++sheet_.jobs;  // nothing that prints, but handed over all the same
+        return DeviceFault::none;
     }
     if (stock_ == nullptr) {
         if (const DeviceFault fault = begin(job); fault != DeviceFault::none) {
@@ -72,15 +73,16 @@ DeviceFault SheetPrinterPort::end_job()
 // The stock, and where its sheet stands.
 DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
 {
-    const NextPlaceRead stored = read_next_place(files_);
+    const NextPlaceRead stored = read_next_places(files_);
     if (stored.fault != DeviceFault::none && !choice_.start) {
         detail_ = stored.detail;
         return stored.fault;
     }
     stock_ = choice_.stock != nullptr ? choice_.stock
                                       : &default_sheet_stock(label_size_of(labels_of(first_job)), outlet_->takes_a4());
-    const SheetMark mark = starting_mark(*stock_, stored.mark, choice_.start);
-    sheet_ = Sheet{mark.sheet, mark.place, 0, {}};
+    const auto mark_stored = stored.lines ? mark_for(*stored.lines, choice_.destination, stock_->name) : std::nullopt;
+    const SheetMark mark = starting_mark(*stock_, mark_stored, choice_.start, choice_.sheet);
+    sheet_ = Sheet{mark.sheet, mark.place, 0, sheet_.jobs, {}};
     return DeviceFault::none;
 }
 
@@ -98,20 +100,29 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, int labels)
     }
     Sheet with_job = sheet_;
     with_job.labels += labels;
+    ++with_job.jobs;
     with_job.stream.insert(with_job.stream.end(), job.begin(), job.end());
-    if (with_job.last_place() == places) {
-        if (const DeviceFault fault = send_sheet(with_job); fault != DeviceFault::none) {
-            return fault;
-        }
-        sheet_ = std::move(with_job);
-        start_next_sheet();
-    } else {
-        if (const DeviceFault fault = outlet_fault(outlet_->placed(with_job, *stock_)); fault != DeviceFault::none) {
-            return fault;
-        }
-        sheet_ = std::move(with_job);
+    const bool fills_sheet = with_job.last_place() == places;
+    // The place is recorded first: a label whose place cannot be recorded
+    // has not joined the sheet, nor gone out with it.
+    const SheetMark after = fills_sheet ? SheetMark{std::string(stock_->name), 1, with_job.number + 1}
+                                        : SheetMark{std::string(stock_->name), with_job.last_place() + 1, with_job.number};
+    if (const DeviceFault fault = save_mark(after); fault != DeviceFault::none) {
+        return fault;
     }
-    return save_mark(sheet_);
+    const DeviceFault fault =
+        fills_sheet ? send_sheet(with_job) : outlet_fault(outlet_->placed(with_job, *stock_));
+    if (fault != DeviceFault::none) {
+        const std::string told = detail_;
+        static_cast<void>(save_mark(sheet_));  // the place is free again
+        detail_ = told;
+        return fault;
+    }
+    sheet_ = std::move(with_job);
+    if (fills_sheet) {
+        start_next_sheet();
+    }
+    return DeviceFault::none;
 }
 
 DeviceFault SheetPrinterPort::send_sheet(const Sheet& sheet)
@@ -126,14 +137,18 @@ DeviceFault SheetPrinterPort::send_sheet(const Sheet& sheet)
 
 void SheetPrinterPort::start_next_sheet()
 {
-    sheet_ = Sheet{sheet_.number + 1, 1, 0, {}};
+    sheet_ = Sheet{sheet_.number + 1, 1, 0, 0, {}};
 }
 
 // LABELS.NXT: the place after the last label of `from`.
 DeviceFault SheetPrinterPort::save_mark(const Sheet& from)
 {
-    const SheetMark mark{std::string(stock_->name), from.last_place() + 1, from.number};
-    const NextPlaceWritten written = write_next_place(files_, mark);
+    return save_mark(SheetMark{std::string(stock_->name), from.last_place() + 1, from.number});
+}
+
+DeviceFault SheetPrinterPort::save_mark(const SheetMark& mark)
+{
+    const NextPlaceWritten written = write_next_place(files_, choice_.destination, mark, lock_);
     detail_ = written.detail;
     return written.fault;
 }
@@ -156,6 +171,7 @@ void SheetPrinterPort::finish()
     const Sheet last = sheet_;
     sheet_.labels = 0;
     if (send_sheet(last) == DeviceFault::none) {
+        sheet_ = Sheet{last.number + 1, 1, 0, 0, {}};
         return;
     }
     notes_.not_sent.push_back(sheet_note(stock_->name, last.number, last.first_place, last.last_place(),

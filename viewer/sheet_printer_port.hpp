@@ -3,12 +3,14 @@
 // 5.25-inch disk with many files stay together, the second sheet taking
 // both when only one place is left), and the sheet goes out when it is
 // full and when the port closes as the program ends. Where the next label
-// goes is kept in LABELS.NXT after every label, so that the next run goes
-// on where this one stopped; the first run on a stock, or `--start N`,
-// begins at place 1 or N.
+// goes is kept in LABELS.NXT, in the destination's line for the stock,
+// after every label, so that the next run goes on where this one stopped;
+// the first run on a stock, or `--start N`, begins at place 1 or N.
 //
-// A label whose sheet cannot go out is not printed: the fault shows and the
-// sheet stays in hand as it was, so the label can be printed again.
+// A label joins the sheet only once its place is recorded and its sheet
+// drawn or, when it fills the sheet, sent; else the fault shows, the sheet
+// stays in hand as it was and LABELS.NXT as it was, so that the label can
+// be printed again and takes the same place.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "machine/printer/sheet_notes.hpp"
 #include "machine/printer_port.hpp"
 #include "viewer/label_stock.hpp"
+#include "viewer/next_place_file.hpp"
 
 namespace viewer {
 
@@ -28,6 +31,7 @@ struct Sheet {
     int number = 1;
     int first_place = 1;  // the first place that this run's labels take on it
     int labels = 0;       // how many places they take
+    int jobs = 0;         // this run's labels handed over for it, those that print nothing too
     std::vector<std::uint8_t> stream;
 
     [[nodiscard]] int last_place() const { return first_place + labels - 1; }
@@ -56,12 +60,14 @@ using SheetNotes = machine::SheetNotes;
 struct SheetChoice {
     const LabelStock* stock = nullptr;  // a sheet stock; none: Letter or A4 sheets for the labels' size
     std::optional<int> start;           // the place to begin at, instead of LABELS.NXT's
+    std::optional<int> sheet;           // with `start`: the sheet's number, instead of LABELS.NXT's
+    std::string destination;            // whose line of LABELS.NXT, as the operator named it
 };
 
 class SheetPrinterPort final : public machine::PrinterPort {
 public:
     SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetChoice choice, machine::FileStore& files,
-                     SheetNotes& notes);
+                     SheetNotes& notes, NextPlaceLock lock = {});
     // The sheet in hand goes out.
     ~SheetPrinterPort() override;
     SheetPrinterPort(const SheetPrinterPort&) = delete;
@@ -71,12 +77,17 @@ public:
     machine::DeviceFault end_job() override;
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
+    // The sheet in hand and its stock, once the first label has chosen it.
+    [[nodiscard]] const Sheet& sheet_in_hand() const { return sheet_; }
+    [[nodiscard]] const LabelStock* stock() const { return stock_; }
+
 private:
     machine::DeviceFault begin(std::span<const std::uint8_t> first_job);
     machine::DeviceFault place(std::vector<std::uint8_t> job, int labels);
     machine::DeviceFault send_sheet(const Sheet& sheet);
     void start_next_sheet();
     machine::DeviceFault save_mark(const Sheet& from);
+    machine::DeviceFault save_mark(const SheetMark& mark);
     machine::DeviceFault outlet_fault(machine::DeviceFault fault);
     void finish();
 
@@ -84,6 +95,7 @@ private:
     SheetChoice choice_;
     machine::FileStore& files_;
     SheetNotes& notes_;
+    NextPlaceLock lock_;
     const LabelStock* stock_ = nullptr;  // chosen at the first label
     Sheet sheet_;
     std::vector<std::uint8_t> job_;

@@ -95,7 +95,18 @@ Outcome take_input(TagviewCommand& command, std::string_view value)
 
 using Value = machine::LongOption::Value;
 
-// Every option: how it is written and what it sets. The last one is the
+Outcome take_on_sheet(TagviewCommand& command, std::string_view value)
+{
+    int sheet = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), sheet);
+    if (problem != std::errc{} || end != value.data() + value.size() || sheet < 1) {
+        return error("--on-sheet wants a sheet number from 1, not '" + machine::shown_word(value) + "'");
+    }
+    command.on_sheet = sheet;
+    return std::nullopt;
+}
+
+// Every option: how it is written and what it sets. The last ones are the
 // drawing helper's alone.
 struct TagviewOption {
     machine::LongOption form;
@@ -117,7 +128,15 @@ constexpr std::array tagview_options{
                       c.sheets = true;
                       return std::nullopt;
                   }},
+    TagviewOption{{"destination", 0, Value::one},
+                  [](TagviewCommand& c, std::string_view value) -> Outcome {
+                      c.destination = std::string(value);
+                      return std::nullopt;
+                  }},
+    TagviewOption{{"on-sheet", 0, Value::one}, take_on_sheet},
 };
+
+constexpr std::size_t helper_only_options = 3;
 
 constexpr auto option_forms = [] {
     std::array<machine::LongOption, tagview_options.size()> forms{};
@@ -130,7 +149,7 @@ constexpr auto option_forms = [] {
 std::span<const machine::LongOption> forms_of(TagviewProgram program)
 {
     const std::span<const machine::LongOption> all(option_forms);
-    return program == TagviewProgram::draw_helper ? all : all.first(all.size() - 1);
+    return program == TagviewProgram::draw_helper ? all : all.first(all.size() - helper_only_options);
 }
 
 Outcome check_start(const TagviewCommand& command)

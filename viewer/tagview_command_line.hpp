@@ -29,9 +29,15 @@ struct TagviewCommand {
     std::filesystem::path output;
     std::optional<machine::CupsTarget> print;  // instead of an output: a CUPS queue
     bool sheets = false;  // the drawing helper's --sheets
+    // The sheet helper's own: the destination whose line of LABELS.NXT the
+    // sheets keep, and the number of the sheet that --start is on (the sheet
+    // in hand when the label program hands it on to a new helper).
+    std::string destination;
+    std::optional<int> on_sheet;
 };
 
-// The drawing helper takes tagview's options and --sheets.
+// The drawing helper takes tagview's options and --sheets, --destination
+// and --on-sheet.
 enum class TagviewProgram { tagview, draw_helper };
 
 struct TagviewCommandError {

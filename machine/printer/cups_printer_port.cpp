@@ -62,14 +62,13 @@ DeviceFault CupsPrinterPort::choose()
     return DeviceFault::none;
 }
 
-// tagscr-draw --kind auto --sheets [--stock NAME] [--start N] - --print cups-pdf:QUEUE
+// tagscr-draw --sheets ... - --print cups-pdf:QUEUE
 void CupsPrinterPort::choose_sheets(const std::string& queue)
 {
-    std::vector<std::string> arguments{"--kind", "auto", "--sheets"};
-    arguments.insert(arguments.end(), sheets_.options.begin(), sheets_.options.end());
-    arguments.insert(arguments.end(), {"-", "--print", "cups-pdf:" + queue});
-    printer_ = std::make_unique<SheetHelperPort>(std::move(arguments), sheets_.folder,
-                                                 time_out_ * sheet_helper_patience, sheets_.notes, sheets_.find_helper);
+    SheetHelperSetup setup = sheets_.helper;
+    setup.outlet = {"-", "--print", "cups-pdf:" + queue};
+    printer_ = std::make_unique<SheetHelperPort>(std::move(setup), time_out_ * sheet_helper_patience, sheets_.notes,
+                                                 sheets_.find_helper);
 }
 
 }  // namespace machine

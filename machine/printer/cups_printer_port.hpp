@@ -15,16 +15,16 @@
 
 #include "machine/printer/cups_target.hpp"
 #include "machine/printer/picture_printer_port.hpp"
+#include "machine/printer/sheet_helper_port.hpp"
 #include "machine/printer/sheet_notes.hpp"
 #include "machine/printer_port.hpp"
 
 namespace machine {
 
-// What the label sheets need: the helper's options for the stock and the
-// start, the start folder, and where the sheets are noted.
+// What the label sheets need: the helper's setup but for its outlet, and
+// where the sheets are noted.
 struct SheetSetup {
-    std::vector<std::string> options;
-    std::filesystem::path folder;
+    SheetHelperSetup helper;
     SheetNotes* notes = nullptr;
     HelperLookup find_helper = find_drawing_helper;
 };

@@ -38,7 +38,8 @@ std::string seconds_of(std::chrono::milliseconds time)
 }
 
 // The child's standard input and output on the pipes, its errors to
-// /dev/null, nothing else open, in `folder`.
+// /dev/null, `shared` as descriptors 3, 4, ..., nothing else open, in
+// `folder`.
 class Wiring {
 public:
     Wiring() { error_ = posix_spawn_file_actions_init(&actions_); }
@@ -51,8 +52,9 @@ public:
     Wiring(const Wiring&) = delete;
     Wiring& operator=(const Wiring&) = delete;
 
-    int wire(int input, int output, const std::filesystem::path& folder)
+    int wire(int input, int output, const std::filesystem::path& folder, const std::vector<int>& shared)
     {
+        int next = STDERR_FILENO + 1;
         int error = error_;
         if (error == 0) {
             error = posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
@@ -66,8 +68,13 @@ public:
         if (error == 0) {
             error = posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         }
+        for (const int fd : shared) {
+            if (error == 0) {
+                error = posix_spawn_file_actions_adddup2(&actions_, fd, next++);
+            }
+        }
         if (error == 0) {
-            error = posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+            error = posix_spawn_file_actions_addclosefrom_np(&actions_, next);
         }
         return error;
     }
@@ -126,10 +133,10 @@ private:
 // Starts the program with the two pipe ends as its standard input and
 // output; the host error, or 0.
 int spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-          const std::filesystem::path& folder, int input, int output, pid_t& pid)
+          const std::filesystem::path& folder, int input, int output, const std::vector<int>& shared, pid_t& pid)
 {
     Wiring wiring;
-    if (const int error = wiring.wire(input, output, folder.empty() ? "." : folder); error != 0) {
+    if (const int error = wiring.wire(input, output, folder.empty() ? "." : folder, shared); error != 0) {
         return error;
     }
     Attributes attributes;
@@ -160,7 +167,8 @@ int milliseconds_until(Clock::time_point deadline)
 }  // namespace
 
 DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                             const std::filesystem::path& folder, std::chrono::milliseconds time_out)
+                             const std::filesystem::path& folder, std::chrono::milliseconds time_out,
+                             const std::vector<int>& shared)
     : time_out_(time_out)
 {
     std::array<int, 2> input{};
@@ -178,7 +186,7 @@ DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::ve
     UniqueFd output_read(output[0]);
     UniqueFd output_write(output[1]);
     pid_t pid = -1;
-    if (const int error = spawn(program, arguments, folder, input_read.get(), output_write.get(), pid); error != 0) {
+    if (const int error = spawn(program, arguments, folder, input_read.get(), output_write.get(), shared, pid); error != 0) {
         start_fault_ = fault(DeviceFault::unknown_unit, host_error_detail(program.filename().string(), error));
         return;
     }
@@ -197,6 +205,13 @@ DrawingHelper::~DrawingHelper()
     if (process_.running() && process_.wait_for(time_out_) == ChildEnd::still_running) {
         process_.stop();
     }
+}
+
+void DrawingHelper::abandon()
+{
+    process_.stop();
+    to_helper_.reset();
+    from_helper_.reset();
 }
 
 HelperFault DrawingHelper::send(std::span<const std::uint8_t> bytes)
@@ -266,6 +281,9 @@ HelperFault DrawingHelper::read_answer()
             case protocol::Reply::Kind::sheet_unsent:
                 sheet_lines_.unsent.push_back(reply.problem);
                 deadline = Clock::now() + time_out_;
+                continue;
+            case protocol::Reply::Kind::in_hand:
+                in_hand_ = reply.hand;
                 continue;
             case protocol::Reply::Kind::failed: {
                 auto answered = fault(reply.fault, reply.problem);

@@ -17,6 +17,7 @@
 
 #include "machine/device_fault.hpp"
 #include "machine/printer/child_process.hpp"
+#include "machine/printer/drawing_protocol.hpp"
 #include "machine/unique_fd.hpp"
 
 namespace machine {
@@ -37,8 +38,11 @@ struct HelperFault {
 class DrawingHelper {
 public:
     // Starts `program` with `arguments`; check running() and start_fault.
+    // `shared` become the helper's descriptors 3, 4, ... (the run's locks on
+    // its label sheets, which the helper holds for as long as it runs).
     DrawingHelper(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                  const std::filesystem::path& folder, std::chrono::milliseconds time_out);
+                  const std::filesystem::path& folder, std::chrono::milliseconds time_out,
+                  const std::vector<int>& shared = {});
     // Lets the helper end at the end of its input; stops it when it does
     // not within the time-out.
     ~DrawingHelper();
@@ -64,6 +68,13 @@ public:
         std::vector<std::string> unsent;
     };
     [[nodiscard]] SheetLines take_sheet_lines() { return std::exchange(sheet_lines_, {}); }
+    // The sheet in hand as the helper last told it, if it has since the
+    // last call.
+    [[nodiscard]] std::optional<drawing_protocol::SheetInHand> take_in_hand() { return std::exchange(in_hand_, {}); }
+
+    // Ends the helper at once, before it can do anything more (such as
+    // send the sheet in hand as its input ends).
+    void abandon();
 
 private:
     [[nodiscard]] HelperFault write_all(std::span<const std::uint8_t> bytes);
@@ -77,6 +88,7 @@ private:
     HelperFault start_fault_;
     std::string answer_;  // what has come of the answer line so far
     SheetLines sheet_lines_;
+    std::optional<drawing_protocol::SheetInHand> in_hand_;
 };
 
 }  // namespace machine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <utility>
 
 namespace machine::drawing_protocol {
@@ -23,6 +24,8 @@ constexpr std::array fault_names{
     FaultName{DeviceFault::out_of_paper, "out-of-paper"},
     FaultName{DeviceFault::printer_not_ready, "not-ready"},
     FaultName{DeviceFault::write_protected, "write-protected"},
+    FaultName{DeviceFault::access_refused, "access-refused"},
+    FaultName{DeviceFault::sharing_violation, "in-use"},
     FaultName{DeviceFault::disk_full, "disk-full"},
     FaultName{DeviceFault::general_failure, "general-failure"},
 };
@@ -35,6 +38,34 @@ std::string one_line(std::string_view text)
         line += byte < 32 || byte == 127 ? '?' : c;
     }
     return line;
+}
+
+std::optional<int> count_of(std::string_view text, int least)
+{
+    int value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || problem != std::errc{} || end != text.data() + text.size() || value < least) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "<stock> <sheet> <place> <labels>"
+std::optional<SheetInHand> hand_of(std::string_view text)
+{
+    std::array<std::string_view, 4> words;
+    for (auto& word : words) {
+        const auto blank = text.find(' ');
+        word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    }
+    const auto sheet = count_of(words[1], 1);
+    const auto place = count_of(words[2], 1);
+    const auto labels = count_of(words[3], 0);
+    if (words[0].empty() || !text.empty() || !sheet || !place || !labels) {
+        return std::nullopt;
+    }
+    return SheetInHand{std::string(words[0]), *sheet, *place, *labels};
 }
 
 }  // namespace
@@ -69,22 +100,50 @@ std::string unsent_reply(std::string_view note)
     return "unsent " + one_line(note) + "\n";
 }
 
+std::string in_hand_reply(const SheetInHand& hand)
+{
+    return "hand " + one_line(hand.stock) + " " + std::to_string(hand.sheet) + " " + std::to_string(hand.place) + " " +
+           std::to_string(hand.labels) + "\n";
+}
+
+namespace {
+
+// A reply of the kind, with the problem and fault it carries.
+Reply reply_of(Reply::Kind kind, std::string problem = {}, DeviceFault fault = DeviceFault::write_fault)
+{
+    Reply reply;
+    reply.kind = kind;
+    reply.problem = std::move(problem);
+    reply.fault = fault;
+    return reply;
+}
+
+}  // namespace
+
 Reply read_reply(std::string_view line)
 {
+    if (line.starts_with("hand ")) {
+        if (auto hand = hand_of(line.substr(5))) {
+            Reply reply = reply_of(Reply::Kind::in_hand);
+            reply.hand = std::move(*hand);
+            return reply;
+        }
+        return reply_of(Reply::Kind::garbled);
+    }
     if (line == done_reply.substr(0, done_reply.size() - 1)) {
-        return {Reply::Kind::done, {}};
+        return reply_of(Reply::Kind::done);
     }
     if (line == busy_reply.substr(0, busy_reply.size() - 1)) {
-        return {Reply::Kind::busy, {}};
+        return reply_of(Reply::Kind::busy);
     }
     if (line.starts_with("fail ")) {
-        return {Reply::Kind::failed, std::string(line.substr(5))};
+        return reply_of(Reply::Kind::failed, std::string(line.substr(5)));
     }
     if (line.starts_with("sheet ")) {
-        return {Reply::Kind::sheet_sent, std::string(line.substr(6))};
+        return reply_of(Reply::Kind::sheet_sent, std::string(line.substr(6)));
     }
     if (line.starts_with("unsent ")) {
-        return {Reply::Kind::sheet_unsent, std::string(line.substr(7))};
+        return reply_of(Reply::Kind::sheet_unsent, std::string(line.substr(7)));
     }
     if (line.starts_with("fault ")) {
         const auto rest = line.substr(6);
@@ -92,11 +151,11 @@ Reply read_reply(std::string_view line)
         const auto name = rest.substr(0, blank);
         for (const auto& [fault, known] : fault_names) {
             if (known == name && blank != std::string_view::npos) {
-                return {Reply::Kind::failed, std::string(rest.substr(blank + 1)), fault};
+                return reply_of(Reply::Kind::failed, std::string(rest.substr(blank + 1)), fault);
             }
         }
     }
-    return {Reply::Kind::garbled, {}};
+    return reply_of(Reply::Kind::garbled);
 }
 
 bool FrameReader::take(std::span<const std::uint8_t> bytes)

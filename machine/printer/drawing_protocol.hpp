@@ -17,6 +17,11 @@
 //   "busy\n"                            still drawing: wait on
 //   "sheet <note>\n"                    a label sheet went out
 //   "unsent <note>\n"                   the last sheet could not go out
+//   "hand <stock> <sheet> <place> <n>\n" (label sheets) the sheet in hand
+//                                       is number <sheet> of <stock>, this
+//                                       run's labels begin at <place>, and
+//                                       they are the last <n> labels that
+//                                       the helper answered "ok" for
 // The helper ends when its standard input ends; with label sheets it first
 // sends the sheet in hand, as for "F".
 #pragma once
@@ -44,12 +49,24 @@ inline constexpr std::string_view busy_reply = "busy\n";
 [[nodiscard]] std::string sheet_reply(std::string_view note);
 [[nodiscard]] std::string unsent_reply(std::string_view note);
 
+// The sheet in hand, as the "hand" line tells it.
+struct SheetInHand {
+    std::string stock;
+    int sheet = 1;
+    int place = 1;
+    int labels = 0;  // the last labels answered "ok" that are on it
+
+    bool operator==(const SheetInHand&) const = default;
+};
+[[nodiscard]] std::string in_hand_reply(const SheetInHand& hand);
+
 struct Reply {
-    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, garbled };
+    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, in_hand, garbled };
 
     Kind kind = Kind::garbled;
     std::string problem;                         // for failed; the note for the sheet lines
     DeviceFault fault = DeviceFault::write_fault;  // for failed
+    SheetInHand hand;                            // for in_hand
 };
 
 // One line of the helper's answer, without its line end.

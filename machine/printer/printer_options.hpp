@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/printer/sheet_notes.hpp"
 
@@ -16,6 +17,7 @@ struct PrinterOptions {
     std::optional<int> start;          // --start, counted from 1
     std::optional<std::string> keep;   // --keep: a file that keeps a CUPS queue's stream as well
     SheetNotes* notes = nullptr;       // where the sheets that go out are noted; none: not noted
+    std::vector<int> sheet_holds;      // the run's locks on its label sheets (sheet_hold.hpp), for the helper
 };
 
 // Why the options do not go with the target ("--keep is for a cups:

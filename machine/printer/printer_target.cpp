@@ -21,17 +21,12 @@ bool on_sheets(const PrinterOptions& options)
     return stock != nullptr && stock->places > 0;
 }
 
-// The helper's options for the stock and the start the operator named.
-std::vector<std::string> sheet_options(const PrinterOptions& options)
+// The helper's setup for the stock and the start the operator named, but
+// for its outlet.
+SheetHelperSetup sheet_setup(std::string_view target, const std::filesystem::path& start_folder,
+                             const PrinterOptions& options)
 {
-    std::vector<std::string> words;
-    if (options.stock) {
-        words.insert(words.end(), {"--stock", *options.stock});
-    }
-    if (options.start) {
-        words.insert(words.end(), {"--start", std::to_string(*options.start)});
-    }
-    return words;
+    return {{}, options.stock, options.start, std::string(target), start_folder, options.sheet_holds};
 }
 
 std::unique_ptr<PrinterPort> file_port(const std::string& name, const std::filesystem::path& start_folder,
@@ -40,38 +35,55 @@ std::unique_ptr<PrinterPort> file_port(const std::string& name, const std::files
     return std::make_unique<PathPrinterPort>(start_folder / name, name, time_out);
 }
 
-std::unique_ptr<PrinterPort> cups_port(const CupsTarget& cups, const std::filesystem::path& start_folder,
-                                       const PrinterOptions& options, std::chrono::milliseconds time_out)
+std::unique_ptr<PrinterPort> cups_port(std::string_view target, const CupsTarget& cups,
+                                       const std::filesystem::path& start_folder, const PrinterOptions& options,
+                                       std::chrono::milliseconds time_out)
 {
     if (cups.form == CupsForm::raw) {
         return std::make_unique<CupsRawPrinterPort>(cups.queue, time_out);
     }
-    return std::make_unique<CupsPrinterPort>(cups, SheetSetup{sheet_options(options), start_folder, options.notes},
+    return std::make_unique<CupsPrinterPort>(cups, SheetSetup{sheet_setup(target, start_folder, options), options.notes},
                                              time_out);
 }
 
-// tagscr-draw --kind auto --sheets --stock NAME [--start N] - -o PICTURE,
-// the stream kept beside the picture as on the strip.
+// tagscr-draw --sheets ... - -o PICTURE, the stream kept beside the picture
+// as on the strip.
 std::unique_ptr<PrinterPort> picture_sheets_port(std::string_view target, const std::filesystem::path& start_folder,
                                                  const PrinterOptions& options, std::chrono::milliseconds time_out)
 {
-    std::vector<std::string> arguments{"--kind", "auto", "--sheets"};
-    const auto sheet = sheet_options(options);
-    arguments.insert(arguments.end(), sheet.begin(), sheet.end());
-    arguments.insert(arguments.end(), {"-", "-o", std::string(target)});
-    auto sheets = std::make_unique<SheetHelperPort>(std::move(arguments), start_folder, time_out * sheet_helper_patience,
-                                                    options.notes);
+    SheetHelperSetup setup = sheet_setup(target, start_folder, options);
+    setup.outlet = {"-", "-o", std::string(target)};
+    auto sheets = std::make_unique<SheetHelperPort>(std::move(setup), time_out * sheet_helper_patience, options.notes);
     const std::string kept = std::string(target) + std::string(kept_stream_suffix);
     return std::make_unique<KeepingPrinterPort>(std::move(sheets), file_port(kept, start_folder, time_out));
 }
 
 }  // namespace
 
+std::vector<SheetKey> sheet_keys(std::string_view target, const PrinterOptions& options,
+                                 std::span<const std::string_view> default_stocks)
+{
+    const auto cups = cups_target_of(target);
+    const bool may_draw = cups ? cups->form != CupsForm::raw : names_picture(target) && on_sheets(options);
+    std::vector<SheetKey> keys;
+    if (!may_draw) {
+        return keys;
+    }
+    if (options.stock) {
+        keys.push_back({std::string(target), *options.stock});
+        return keys;
+    }
+    for (const auto stock : default_stocks) {
+        keys.push_back({std::string(target), std::string(stock)});
+    }
+    return keys;
+}
+
 std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
                                                const PrinterOptions& options, std::chrono::milliseconds time_out)
 {
     if (const auto cups = cups_target_of(target)) {
-        auto printer = cups_port(*cups, start_folder, options, time_out);
+        auto printer = cups_port(target, *cups, start_folder, options, time_out);
         if (!options.keep) {
             return printer;
         }
@@ -90,7 +102,7 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
         return std::make_unique<QueuePrinterPort>(std::string(target.substr(1)), start_folder, time_out);
     }
     if (const auto cups = cups_target_of(target)) {
-        return cups_port(*cups, start_folder, {}, time_out);
+        return cups_port(target, *cups, start_folder, {}, time_out);
     }
     if (names_picture(target)) {
         const std::string kept = std::string(target) + std::string(kept_stream_suffix);

@@ -20,10 +20,13 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "machine/printer/cups_target.hpp"
 #include "machine/printer/printer_options.hpp"
+#include "machine/printer/sheet_hold.hpp"
 #include "machine/printer_port.hpp"
 
 namespace machine {
@@ -38,5 +41,13 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
                                                std::chrono::milliseconds time_out = std::chrono::seconds(10));
 std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
                                                std::chrono::milliseconds time_out = std::chrono::seconds(10));
+
+// The label sheets that a run on `target` may take places of, for its hold
+// on them: none but for a picture with a sheet stock and a CUPS queue that
+// may draw; for a queue without --stock, both of `default_stocks` (the
+// Letter and the A4 sheets of the program's labels), since which it takes
+// is the queue's paper, asked at the first label.
+[[nodiscard]] std::vector<SheetKey> sheet_keys(std::string_view target, const PrinterOptions& options,
+                                               std::span<const std::string_view> default_stocks);
 
 }  // namespace machine

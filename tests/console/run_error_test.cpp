@@ -49,6 +49,7 @@ TEST(DeviceFaults, BecomeTheirRunTimeErrorNumbers)
         {DeviceFault::drive_not_ready, 71},   {DeviceFault::unknown_media, 72},
         {DeviceFault::printer_not_ready, 24}, {DeviceFault::sharing_violation, 70},
         {DeviceFault::general_failure, 57},   {DeviceFault::disk_full, 61},
+        {DeviceFault::access_refused, 75},
     };
     for (const auto& [fault, number] : table) {
         EXPECT_EQ(console::error_for_fault(fault), number);

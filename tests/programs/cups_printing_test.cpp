@@ -175,7 +175,7 @@ TEST_F(CupsPrinting, FourDisksTakeTheFirstFourPlacesAndTheNextRunTheFifth)
     for (const auto& [title, place] : {std::pair{"ALPHA", 1}, {"BRAVO", 2}, {"CHARLIE", 3}, {"DELTA", 4}}) {
         EXPECT_TRUE(title_in_place(words, title, stock, place));
     }
-    EXPECT_EQ(next_place(), "\"letter-35\",\"5\",\"1\"\r\n");
+    EXPECT_EQ(next_place(), "\"cups:PDFQ\",\"letter-35\",\"5\",\"1\"\r\n");
 
     const auto again = label_and_leave("tagscrsl", "--printer cups:PDFQ --stock letter-35 --keep kept.prn", {"ECHO"});
     EXPECT_TRUE(shows(again, "sheet 1 of letter-35: place 5 to queue PDFQ")) << testing::PrintToString(again);
@@ -183,7 +183,7 @@ TEST_F(CupsPrinting, FourDisksTakeTheFirstFourPlacesAndTheNextRunTheFifth)
     const auto second = words_of(cups->kept_jobs("PDFQ").back());
     EXPECT_TRUE(title_in_place(second, "ECHO", stock, 5));
     EXPECT_EQ(second.count("ALPHA"), 0U) << "the used places stay blank";
-    EXPECT_EQ(next_place(), "\"letter-35\",\"6\",\"1\"\r\n");
+    EXPECT_EQ(next_place(), "\"cups:PDFQ\",\"letter-35\",\"6\",\"1\"\r\n");
 
     // The kept stream printed again on a fresh sheet.
     const std::string reprint = cups->client_environment() + test_kit::built_program("tagview").string() +
@@ -206,7 +206,8 @@ TEST_F(CupsPrinting, AFullSheetGoesOutAtOnceAndAnA4PrinterGetsA4Sheets)
     }
     // The eighth place filled the sheet: it is out before the program ends.
     ASSERT_TRUE(cups->wait_for_jobs("A4Q", 1)) << next_place() << cups->log();
-    EXPECT_EQ(next_place(), "\"a4-35\",\"1\",\"3\"\r\n");
+    EXPECT_EQ(next_place(), "\"a4-35\",\"7\",\"2\"\r\n\"cups:A4Q\",\"a4-35\",\"1\",\"3\"\r\n")
+        << "the line of the older form stays for the other destinations";
     ASSERT_TRUE(t->start_label());
     ASSERT_TRUE(t->name_disk("THREE"));
     EXPECT_TRUE(t->leave());
@@ -217,6 +218,33 @@ TEST_F(CupsPrinting, AFullSheetGoesOutAtOnceAndAnA4PrinterGetsA4Sheets)
     const auto first = cups->kept_jobs("A4Q").front();
     EXPECT_NE(shell_output("pdfinfo '" + first.string() + "'").find("595.276 x 841.89 pts (A4)"), std::string::npos);
     EXPECT_TRUE(title_in_place(words_of(first), "TWO", *viewer::find_label_stock("a4-35"), 8));
+}
+
+// The drawing helper killed (kill -9) after the first label: the program
+// still has the sheet in hand and gives it to a new helper, so both labels
+// are on the one sheet, each once, and LABELS.NXT says where they end.
+TEST_F(CupsPrinting, AKilledHelperLosesNoLabelOfTheSheetInHand)
+{
+    ASSERT_TRUE(cups->add_pdf_queue("KILLQ"));
+    const viewer::LabelStock& stock = *viewer::find_label_stock("letter-35");
+    const auto t = start("tagscrsl", "--printer cups:KILLQ --stock letter-35");
+    ASSERT_TRUE(t->start_label());
+    ASSERT_TRUE(t->name_disk("FIRST"));
+    const int pid = t->session().program_pid();
+    const std::string helper = shell_output("pgrep -P " + std::to_string(pid) + " -x tagscr-draw");
+    ASSERT_FALSE(helper.empty()) << "no helper under " << pid;
+    ::kill(std::stoi(helper), SIGKILL);
+    ASSERT_TRUE(t->start_label());
+    ASSERT_TRUE(t->name_disk("SECOND"));
+    EXPECT_TRUE(t->leave());
+    const auto rows = t->session().rows();
+    EXPECT_TRUE(shows(rows, "sheet 1 of letter-35: places 1-2 to queue KILLQ")) << testing::PrintToString(rows);
+    ASSERT_TRUE(cups->wait_for_jobs("KILLQ", 1)) << cups->log();
+    ASSERT_EQ(cups->kept_jobs("KILLQ").size(), 1U);
+    const auto words = words_of(cups->kept_jobs("KILLQ").front());
+    EXPECT_TRUE(title_in_place(words, "FIRST", stock, 1));
+    EXPECT_TRUE(title_in_place(words, "SECOND", stock, 2));
+    EXPECT_EQ(next_place(), "\"cups:KILLQ\",\"letter-35\",\"3\",\"1\"\r\n");
 }
 
 // The sheet in hand is the drawing helper's, whose input ends with the
@@ -242,7 +270,7 @@ TEST_F(CupsPrinting, ASignalDoesNotLoseTheSheetInHand)
         const auto words = words_of(cups->kept_jobs(queue).front());
         EXPECT_TRUE(title_in_place(words, "KEPT", stock, 3));
         EXPECT_TRUE(title_in_place(words, "SAFE", stock, 4));
-        EXPECT_EQ(next_place(), "\"letter-35\",\"5\",\"1\"\r\n");
+        EXPECT_EQ(next_place(), "\"cups:" + queue + "\",\"letter-35\",\"5\",\"1\"\r\n");
     }
 }
 

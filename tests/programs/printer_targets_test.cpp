@@ -87,4 +87,33 @@ TEST_F(PrinterTargets, APictureShowsWhatTagviewDrawsFromTheKeptStream)
     EXPECT_EQ(pages, test_kit::pages_as_text(folder.path() / "tagview.pdf"));
 }
 
+// A run that prints on label sheets holds them: a second run on the same
+// destination and stock in the folder is refused before its first screen,
+// naming the first; runs on other sheets are not, nor a run after the
+// first has ended.
+TEST_F(PrinterTargets, ASecondRunOnTheSameSheetIsRefusedBeforeItsFirstScreen)
+{
+    const auto program = test_kit::built_program("tagscr21").string();
+    const auto run_beside = [&](const std::string& printer) {
+        return shell_output("cd '" + folder.path().string() + "' && " + program + " --drive-a disk.img --printer " +
+                            printer + " </dev/null 2>&1; echo status $?");
+    };
+    {
+        test_kit::ProgramTerminal t(program + " --drive-a disk.img --printer sheets.pdf --stock letter-525",
+                                    folder.path());
+        ASSERT_TRUE(t.skip_setup());
+        const int pid = t.session().program_pid();
+        EXPECT_EQ(run_beside("sheets.pdf --stock letter-525"),
+                  "tagscr21: the sheets letter-525 of sheets.pdf are in use by process " + std::to_string(pid) +
+                      " in this folder\nstatus 1\n");
+        for (const std::string other : {"sheets.pdf --stock a4-525", "other.pdf --stock letter-525", "cups-raw:Q"}) {
+            EXPECT_EQ(run_beside(other).find("in use"), std::string::npos) << other;
+        }
+        ASSERT_TRUE(t.choose_sort("N"));
+        t.session().keys("e");
+        ASSERT_EQ(t.session().wait_for_exit(), 0);
+    }
+    EXPECT_EQ(run_beside("sheets.pdf --stock letter-525").find("in use"), std::string::npos);
+}
+
 }  // namespace

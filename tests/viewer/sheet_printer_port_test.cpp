@@ -65,7 +65,8 @@ protected:
     {
         const viewer::LabelStock* chosen = stock != nullptr ? viewer::find_label_stock(stock) : nullptr;
         return std::make_unique<viewer::SheetPrinterPort>(std::make_unique<RecordingOutlet>(outlet),
-                                                          viewer::SheetChoice{chosen, start}, files, notes);
+                                                          viewer::SheetChoice{chosen, start, {}, "cups:TEST"}, files,
+                                                          notes);
     }
 
     static DeviceFault label(machine::PrinterPort& printer, const std::string& bytes)
@@ -83,6 +84,8 @@ protected:
         const auto found = files.files.find("LABELS.NXT");
         return found == files.files.end() ? "(none)" : std::string(found->second.begin(), found->second.end());
     }
+    // The test port's own line of LABELS.NXT.
+    static std::string own(const std::string& record) { return "\"cups:TEST\"," + record; }
     void store_next_place(const std::string& record) { files.files["LABELS.NXT"].assign(record.begin(), record.end()); }
 
     Outlet outlet;
@@ -99,7 +102,7 @@ TEST_F(SheetPort, LabelsFillTheSheetWhichGoesOutWhenFullAndTheRestAtTheEnd)
         }
         ASSERT_EQ(outlet.sent.size(), 1U);
         EXPECT_EQ(outlet.sent[0].last, 9);
-        EXPECT_EQ(next_place(), "\"letter-35\",\"3\",\"2\"\r\n");
+        EXPECT_EQ(next_place(), own("\"letter-35\",\"3\",\"2\"\r\n"));
     }
     ASSERT_EQ(outlet.sent.size(), 2U);
     EXPECT_EQ(outlet.sent[1].number, 2);
@@ -108,7 +111,7 @@ TEST_F(SheetPort, LabelsFillTheSheetWhichGoesOutWhenFullAndTheRestAtTheEnd)
     EXPECT_EQ(notes.sent, (std::vector<std::string>{"sheet 1 of letter-35: places 1-9 to queue TEST",
                                                     "sheet 2 of letter-35: places 1-2 to queue TEST"}));
     EXPECT_TRUE(notes.not_sent.empty());
-    EXPECT_EQ(next_place(), "\"letter-35\",\"3\",\"2\"\r\n");
+    EXPECT_EQ(next_place(), own("\"letter-35\",\"3\",\"2\"\r\n"));
 }
 
 TEST_F(SheetPort, TheNextRunGoesOnWhereTheLastStopped)
@@ -122,7 +125,7 @@ TEST_F(SheetPort, TheNextRunGoesOnWhereTheLastStopped)
     EXPECT_EQ(outlet.sent[0].number, 3);
     EXPECT_EQ(outlet.sent[0].first, 5);
     EXPECT_EQ(notes.sent.front(), "sheet 3 of letter-35: place 5 to queue TEST");
-    EXPECT_EQ(next_place(), "\"letter-35\",\"6\",\"3\"\r\n");
+    EXPECT_EQ(next_place(), "\"letter-35\",\"5\",\"3\"\r\n" + own("\"letter-35\",\"6\",\"3\"\r\n"));
 }
 
 struct StartCase {
@@ -185,7 +188,7 @@ TEST_F(SheetPort, AQueueThatCannotTakeALabelRefusesItAtItsFirstByte)
     EXPECT_EQ(next_place(), "(none)");
     outlet.refuse = DeviceFault::none;
     ASSERT_EQ(label(*printer, disk_35(1)), DeviceFault::none);
-    EXPECT_EQ(next_place(), "\"letter-35\",\"2\",\"1\"\r\n");
+    EXPECT_EQ(next_place(), own("\"letter-35\",\"2\",\"1\"\r\n"));
 }
 
 TEST_F(SheetPort, ASheetThatCannotGoOutKeepsItsLabelsAndTheLabelThatFilledItIsNotPlaced)
@@ -196,13 +199,13 @@ TEST_F(SheetPort, ASheetThatCannotGoOutKeepsItsLabelsAndTheLabelThatFilledItIsNo
     outlet.refuse_send = DeviceFault::write_fault;
     EXPECT_EQ(label(*printer, disk_35(9)), DeviceFault::write_fault);
     EXPECT_EQ(printer->fault_detail(), "TEST: Out of labels");
-    EXPECT_EQ(next_place(), "\"letter-35\",\"9\",\"1\"\r\n");
+    EXPECT_EQ(next_place(), "\"letter-35\",\"8\",\"1\"\r\n" + own("\"letter-35\",\"9\",\"1\"\r\n"));
     outlet.refuse_send = DeviceFault::none;
     ASSERT_EQ(label(*printer, disk_35(9)), DeviceFault::none);
     ASSERT_EQ(outlet.sent.size(), 1U);
     EXPECT_EQ(outlet.sent[0].first, 8);
     EXPECT_EQ(outlet.sent[0].last, 9);
-    EXPECT_EQ(next_place(), "\"letter-35\",\"1\",\"2\"\r\n");
+    EXPECT_EQ(next_place(), "\"letter-35\",\"8\",\"1\"\r\n" + own("\"letter-35\",\"1\",\"2\"\r\n"));
 }
 
 TEST_F(SheetPort, ALastSheetThatCannotGoOutIsReportedAndItsPlacesStayFree)
@@ -212,13 +215,13 @@ TEST_F(SheetPort, ALastSheetThatCannotGoOutIsReportedAndItsPlacesStayFree)
         const auto printer = port();
         ASSERT_EQ(label(*printer, disk_35(1)), DeviceFault::none);
         ASSERT_EQ(label(*printer, disk_35(2)), DeviceFault::none);
-        EXPECT_EQ(next_place(), "\"letter-35\",\"5\",\"4\"\r\n");
+        EXPECT_EQ(next_place(), "\"letter-35\",\"3\",\"4\"\r\n" + own("\"letter-35\",\"5\",\"4\"\r\n"));
         outlet.refuse_send = DeviceFault::write_fault;
     }
     EXPECT_TRUE(notes.sent.empty());
     EXPECT_EQ(notes.not_sent,
               std::vector<std::string>{"sheet 4 of letter-35: places 3-4 to queue TEST failed: TEST: Out of labels"});
-    EXPECT_EQ(next_place(), "\"letter-35\",\"3\",\"4\"\r\n");
+    EXPECT_EQ(next_place(), "\"letter-35\",\"3\",\"4\"\r\n" + own("\"letter-35\",\"3\",\"4\"\r\n"));
 }
 
 TEST_F(SheetPort, ABrokenNextPlaceFileIsAFaultUntilStartSaysWhere)
@@ -232,10 +235,89 @@ TEST_F(SheetPort, ABrokenNextPlaceFileIsAFaultUntilStartSaysWhere)
 
 TEST_F(SheetPort, ANextPlaceFileThatCannotBeWrittenIsAFaultWithItsReason)
 {
-    files.faults.open_output = EROFS;
-    const auto printer = port();
-    EXPECT_EQ(label(*printer, disk_35(1)), DeviceFault::write_protected);
-    EXPECT_EQ(printer->fault_detail(), "LABELS.NXT: Read-only file system");
+    const struct {
+        int error;
+        DeviceFault fault;
+        const char* detail;
+    } cases[] = {
+        {EROFS, DeviceFault::write_protected, "LABELS.NXT: Read-only file system"},
+        {EACCES, DeviceFault::access_refused, "LABELS.NXT: Permission denied"},
+        {ENOSPC, DeviceFault::disk_full, "LABELS.NXT: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        files.faults.open_output = c.error;
+        const auto printer = port();
+        EXPECT_EQ(label(*printer, disk_35(1)), c.fault) << c.detail;
+        EXPECT_EQ(printer->fault_detail(), c.detail);
+    }
+}
+
+// A label joins the sheet only once its place is recorded: the tries that
+// fail leave nothing behind, and the one that works takes the place once,
+// whether it goes on the sheet in hand or fills it.
+TEST_F(SheetPort, ALabelWhosePlaceCannotBeRecordedDoesNotJoinTheSheet)
+{
+    const struct {
+        const char* what;
+        const char* stored;
+        int sheet;  // where the label goes
+        int place;
+        const char* after;  // the port's own line of LABELS.NXT afterwards
+    } cases[] = {
+        {"on the sheet in hand", "", 1, 1, "\"letter-35\",\"2\",\"1\"\r\n"},
+        {"filling it", "\"letter-35\",\"9\",\"3\"\r\n", 3, 9, "\"letter-35\",\"1\",\"4\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.files.clear();
+        outlet = Outlet{};
+        notes = {};
+        if (*c.stored != '\0') {
+            store_next_place(c.stored);
+        }
+        {
+            const auto printer = port();
+            files.faults.open_output = EACCES;
+            for (int tries = 0; tries < 2; ++tries) {
+                EXPECT_EQ(label(*printer, disk_35(1)), DeviceFault::access_refused);
+                EXPECT_TRUE(outlet.sent.empty()) << "a sheet went out with a label whose place was not recorded";
+            }
+            files.faults.open_output = 0;
+            ASSERT_EQ(label(*printer, disk_35(1)), DeviceFault::none) << printer->fault_detail();
+        }
+        ASSERT_EQ(outlet.sent.size(), 1U);
+        EXPECT_EQ(outlet.sent[0].number, c.sheet);
+        EXPECT_EQ(outlet.sent[0].first, c.place);
+        EXPECT_EQ(outlet.sent[0].last, c.place) << "the label took one place";
+        EXPECT_EQ(next_place(), c.stored + own(c.after));
+    }
+}
+
+// Each destination keeps its own line on each stock: a preview into a
+// picture leaves the queue's place alone, a line of the older form is where
+// a destination without a line of its own starts, and stays for the others.
+TEST_F(SheetPort, EachDestinationKeepsItsOwnPlaceOnEachStock)
+{
+    store_next_place("\"letter-35\",\"5\",\"1\"\r\n");
+    const auto run = [&](const char* destination, int labels) {
+        const auto printer = std::make_unique<viewer::SheetPrinterPort>(
+            std::make_unique<RecordingOutlet>(outlet),
+            viewer::SheetChoice{viewer::find_label_stock("letter-35"), {}, {}, destination}, files, notes);
+        for (int disk = 1; disk <= labels; ++disk) {
+            ASSERT_EQ(label(*printer, disk_35(disk)), DeviceFault::none);
+        }
+    };
+    run("cups:Laser", 1);    // from the older line: place 5
+    run("preview.pdf", 3);   // from the older line too: places 5-7
+    run("cups:Laser", 1);    // its own line: place 6
+    ASSERT_EQ(outlet.sent.size(), 3U);
+    EXPECT_EQ(outlet.sent[0].first, 5);
+    EXPECT_EQ(outlet.sent[1].first, 5);
+    EXPECT_EQ(outlet.sent[1].last, 7);
+    EXPECT_EQ(outlet.sent[2].first, 6) << "the preview moved the queue's sheet on";
+    EXPECT_EQ(next_place(), "\"letter-35\",\"5\",\"1\"\r\n"
+                            "\"cups:Laser\",\"letter-35\",\"7\",\"1\"\r\n"
+                            "\"preview.pdf\",\"letter-35\",\"8\",\"1\"\r\n");
 }
 
 TEST_F(SheetPort, WithoutAStockTheSheetsSuitTheLabelsAndThePaper)
@@ -275,14 +357,54 @@ TEST(SheetStockNames, AreTheStocksThatAreDrawn)
     }
 }
 
-TEST(NextPlaceRecord, ReadsWhatItWritesAndNothingElse)
+TEST(NextPlaceLines, ReadWhatTheyWriteAndNothingElse)
 {
-    const viewer::SheetMark mark{"a4-525", 14, 12};
-    EXPECT_EQ(viewer::parse_next_place(viewer::next_place_record(mark)), mark);
+    const std::vector<viewer::PlaceLine> lines{
+        {"cups:Laser", {"a4-525", 14, 12}},
+        {"", {"letter-35", 5, 1}},
+        {"my, labels.pdf", {"letter-35", 2, 3}},
+    };
+    EXPECT_EQ(viewer::next_places_text(lines),
+              "\"cups:Laser\",\"a4-525\",\"14\",\"12\"\r\n\"letter-35\",\"5\",\"1\"\r\n"
+              "\"my, labels.pdf\",\"letter-35\",\"2\",\"3\"\r\n");
+    EXPECT_EQ(viewer::parse_next_places(viewer::next_places_text(lines)), lines);
     for (const char* broken : {"", "\"letter-35\"\r\n", "\"letter-35\",\"0\",\"1\"\r\n", "\"letter-35\",\"3\",\"-1\"",
-                               "\"letter-35\",\"3\",\"1\",\"9\"", "\"\",\"3\"", "\"letter-35\",\"3\"\r\nmore\r\n"}) {
-        EXPECT_FALSE(viewer::parse_next_place(broken)) << broken;
+                               "\"d\",\"letter-35\",\"3\",\"1\",\"9\"", "\"\",\"3\"", "\"\",\"letter-35\",\"3\",\"1\"",
+                               "\"letter-35\",\"3\"\r\nmore\r\n", "\"cups:Laser,\"letter-35\",\"3\",\"1\""}) {
+        EXPECT_FALSE(viewer::parse_next_places(broken)) << broken;
     }
+}
+
+// Today's lines and those of the older form, without a destination: a
+// destination's own line comes first, the older one holds for the rest.
+TEST(NextPlaceLines, ADestinationTakesItsOwnLineElseTheStocksLineOfTheOlderForm)
+{
+    const std::vector<viewer::PlaceLine> lines{
+        {"", {"letter-35", 5, 1}},
+        {"cups:Laser", {"letter-35", 7, 2}},
+        {"preview.pdf", {"a4-35", 3, 1}},
+    };
+    const struct {
+        const char* destination;
+        const char* stock;
+        std::optional<viewer::SheetMark> mark;
+    } cases[] = {
+        {"cups:Laser", "letter-35", viewer::SheetMark{"letter-35", 7, 2}},
+        {"cups:Other", "letter-35", viewer::SheetMark{"letter-35", 5, 1}},
+        {"preview.pdf", "letter-35", viewer::SheetMark{"letter-35", 5, 1}},
+        {"preview.pdf", "a4-35", viewer::SheetMark{"a4-35", 3, 1}},
+        {"cups:Laser", "a4-35", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(viewer::mark_for(lines, c.destination, c.stock), c.mark) << c.destination << " " << c.stock;
+    }
+    auto changed = lines;
+    viewer::set_mark(changed, "cups:Other", {"letter-35", 6, 1});
+    viewer::set_mark(changed, "cups:Laser", {"letter-35", 8, 2});
+    EXPECT_EQ(changed, (std::vector<viewer::PlaceLine>{{"", {"letter-35", 5, 1}},
+                                                      {"cups:Laser", {"letter-35", 8, 2}},
+                                                      {"preview.pdf", {"a4-35", 3, 1}},
+                                                      {"cups:Other", {"letter-35", 6, 1}}}));
 }
 
 }  // namespace

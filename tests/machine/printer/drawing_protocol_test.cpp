@@ -71,6 +71,7 @@ TEST(DrawingProtocol, SheetAnswersKeepTheirFaultAndNotes)
     using machine::DeviceFault;
     for (const DeviceFault fault : {DeviceFault::unknown_unit, DeviceFault::write_fault, DeviceFault::out_of_paper,
                                     DeviceFault::printer_not_ready, DeviceFault::write_protected,
+                                    DeviceFault::access_refused, DeviceFault::sharing_violation,
                                     DeviceFault::disk_full, DeviceFault::general_failure}) {
         const auto line = protocol::fault_reply(fault, "Laser: Out of labels");
         const auto reply = protocol::read_reply(std::string_view(line).substr(0, line.size() - 1));
@@ -85,6 +86,22 @@ TEST(DrawingProtocol, SheetAnswersKeepTheirFaultAndNotes)
     EXPECT_EQ(protocol::sheet_reply("a\nb"), "sheet a?b\n");
     EXPECT_EQ(protocol::read_reply("fault jammed Laser: stuck").kind, Kind::garbled);
     EXPECT_EQ(protocol::read_reply("fault not-ready").kind, Kind::garbled);
+}
+
+TEST(DrawingProtocol, TheSheetInHandIsToldAsItStands)
+{
+    using Kind = protocol::Reply::Kind;
+    const protocol::SheetInHand hand{"letter-35", 3, 4, 2};
+    const auto line = protocol::in_hand_reply(hand);
+    EXPECT_EQ(line, "hand letter-35 3 4 2\n");
+    const auto reply = protocol::read_reply(std::string_view(line).substr(0, line.size() - 1));
+    EXPECT_EQ(reply.kind, Kind::in_hand);
+    EXPECT_EQ(reply.hand, hand);
+    EXPECT_EQ(protocol::read_reply("hand a4-35 1 1 0").hand, (protocol::SheetInHand{"a4-35", 1, 1, 0}));
+    for (const char* broken : {"hand letter-35 3 4", "hand letter-35 0 4 2", "hand letter-35 3 0 2",
+                               "hand letter-35 3 4 -1", "hand letter-35 3 4 2 9", "hand  3 4 2", "hand x y z w"}) {
+        EXPECT_EQ(protocol::read_reply(broken).kind, Kind::garbled) << broken;
+    }
 }
 
 TEST(DrawingProtocol, TheEndOfTheRunIsAFrameOfItsOwn)
