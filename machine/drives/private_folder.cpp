@@ -25,7 +25,12 @@ PrivateFolder::PrivateFolder(std::string_view prefix)
         error_ = errno;
         return;
     }
-    path_ = pattern;
+    // Absolute, so that it still names the folder after a change of folder.
+    std::error_code unknown;
+    path_ = std::filesystem::absolute(pattern, unknown);
+    if (unknown) {
+        path_ = pattern;
+    }
 }
 
 PrivateFolder::~PrivateFolder()
