@@ -73,7 +73,7 @@ void read_as_archive(const std::uint8_t* data, std::size_t size)
     if (!file.valid() || ::write(file.get(), data, size) != static_cast<ssize_t>(size)) {
         __builtin_trap();
     }
-    auto reading = machine::read_archive_apart(file.get(), nullptr);
+    auto reading = machine::read_archive_apart(file.get(), size, nullptr);
     const auto passed = machine::decode_reading(machine::encode_reading(reading));
     if (!passed || !(*passed == reading)) {
         __builtin_trap();

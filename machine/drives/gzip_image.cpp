@@ -129,7 +129,7 @@ UnpackedImage unpack_gzip(int fd)
         }
         unpacked.size += static_cast<std::uint64_t>(n);
         if (unpacked.size > largest_unpacked_image) {
-            return failed("more than 64 MiB when unpacked");
+            return failed(unpacked_too_large);
         }
         if (write_whole(unpacked.image.get(), std::span(piece).first(static_cast<std::size_t>(n))) != 0) {
             return failed(std::string("cannot unpack: ") + std::strerror(errno));

@@ -6,12 +6,10 @@
 #include <string>
 
 #include "machine/device_fault.hpp"
+#include "machine/drives/unpacked_bound.hpp"
 #include "machine/unique_fd.hpp"
 
 namespace machine {
-
-// Refused: an image that unpacks to more than this (floppies are a few MiB).
-inline constexpr std::uint64_t largest_unpacked_image = std::uint64_t{64} << 20;
 
 // Whether the file open at `fd` begins with the gzip mark.
 [[nodiscard]] bool is_gzip_file(int fd);
@@ -23,7 +21,8 @@ struct UnpackedImage {
     std::string detail;
 };
 
-// Unpacks the gzip file open at `fd` (read from its start).
+// Unpacks the gzip file open at `fd` (read from its start); refused past
+// largest_unpacked_image.
 [[nodiscard]] UnpackedImage unpack_gzip(int fd);
 
 }  // namespace machine

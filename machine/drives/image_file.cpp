@@ -22,9 +22,9 @@ std::string named(const std::filesystem::path& path, std::string_view detail)
     return detail.empty() ? std::string() : path.filename().string() + ": " + std::string(detail);
 }
 
-OpenedDrive open_archived(int fd, const std::filesystem::path& path)
+OpenedDrive open_archived(int fd, std::uint64_t size, const std::filesystem::path& path)
 {
-    ArchiveReading reading = read_archive_apart(fd, libdsk_driver_named(path.filename().string()));
+    ArchiveReading reading = read_archive_apart(fd, size, libdsk_driver_named(path.filename().string()));
     if (reading.fault != DeviceFault::none) {
         return {nullptr, reading.fault, named(path, reading.detail)};
     }
@@ -62,7 +62,7 @@ OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesyst
         return ImageDrive::mount(std::move(plain));
     }
     // The plain source still owns the file while the archive is read.
-    OpenedDrive archived = open_archived(image_fd, path);
+    OpenedDrive archived = open_archived(image_fd, size, path);
     if (archived.fault == DeviceFault::unknown_media) {
         // No archive either: the plain reader's word on it.
         return ImageDrive::mount(std::move(plain));

@@ -12,7 +12,8 @@ std::optional<LibDsk> load(const LoadedLibrary& library)
     LibDsk functions{};
     if (library.loaded() && library.find("dsk_open", functions.open) && library.find("dsk_close", functions.close) &&
         library.find("dsk_getgeom", functions.getgeom) && library.find("dsk_pread", functions.pread) &&
-        library.find("dsk_drvname", functions.drvname) && library.find("dsk_strerror", functions.strerror)) {
+        library.find("dsk_drvname", functions.drvname) && library.find("dsk_strerror", functions.strerror) &&
+        library.find("dsk_reportfunc_set", functions.reportfunc_set)) {
         return functions;
     }
     return std::nullopt;

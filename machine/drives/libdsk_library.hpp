@@ -19,6 +19,7 @@ struct LibDsk {
     decltype(&::dsk_pread) pread;
     decltype(&::dsk_drvname) drvname;
     decltype(&::dsk_strerror) strerror;
+    decltype(&::dsk_reportfunc_set) reportfunc_set;
 };
 
 inline constexpr const char* libdsk_file = "libdsk.so.4";

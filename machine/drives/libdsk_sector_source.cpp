@@ -1,6 +1,7 @@
 #include "machine/drives/libdsk_sector_source.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -10,15 +11,27 @@ namespace {
 constexpr std::uint32_t largest_layout_figure = 255;
 constexpr std::size_t largest_sector = 8192;
 
-// What LibDsk says of a sector it cannot give, in the words of a disk
-// controller.
-std::string sector_fault_text(const LibDsk& library, dsk_err_t error)
+// LibDsk's "system error" stands for errno, which LibDsk leaves as it
+// was when a read of its file comes short: errno is cleared before each
+// call and at each step LibDsk reports starting (it looks for its settings
+// files first, which leaves "No such file or directory").
+void clear_system_error(const char* /*step*/)
+{
+    errno = 0;
+}
+
+void step_done() {}
+
+// What LibDsk says of a failed call (a sector it cannot give in the words of
+// a disk controller); `system_error` is errno after the call.
+std::string error_text(const LibDsk& library, dsk_err_t error, int system_error)
 {
     switch (error) {
     case DSK_ERR_NOADDR: return "sector not found";
     case DSK_ERR_NODATA: return "no data";
     case DSK_ERR_DATAERR: return "CRC error";
     case DSK_ERR_SEEKFAIL: return "track not found";
+    case DSK_ERR_SYSERR: return system_error == 0 ? "file ends too soon" : std::strerror(system_error);
     default: break;
     }
     std::string text = library.strerror(error);
@@ -57,13 +70,17 @@ bool usable(const DSK_GEOMETRY& geometry)
 
 LibDskSectorSource::Opened LibDskSectorSource::open(const LibDsk& library, const std::string& file, const char* type)
 {
+    library.reportfunc_set(clear_system_error, step_done);
     DSK_PDRIVER image = nullptr;
+    errno = 0;
     const dsk_err_t opened = library.open(&image, file.c_str(), type, nullptr);
+    const int system_error = errno;
     if (opened == DSK_ERR_NOTME) {
         return {nullptr, DeviceFault::unknown_media, {}};
     }
     if (opened != DSK_ERR_OK || image == nullptr) {
-        return {nullptr, DeviceFault::general_failure, "LibDsk: " + sector_fault_text(library, opened)};
+        return {nullptr, DeviceFault::general_failure,
+                "LibDsk open: " + error_text(library, opened, system_error)};
     }
     if (type == nullptr && std::string_view(library.drvname(image)) == "raw") {
         library.close(&image);
@@ -142,12 +159,14 @@ DeviceFault LibDskSectorSource::read_sector(std::uint64_t sector)
     const auto cylinder = static_cast<dsk_pcyl_t>(track / geometry_.dg_heads);
     const auto head = static_cast<dsk_phead_t>(track % geometry_.dg_heads);
     const auto number = static_cast<dsk_psect_t>(geometry_.dg_secbase + sector % per_track);
+    errno = 0;
     const dsk_err_t error = library_.pread(image_, &geometry_, sector_.data(), cylinder, head, number);
+    const int system_error = errno;
     if (error == DSK_ERR_OK) {
         return DeviceFault::none;
     }
     detail_ = "track " + std::to_string(cylinder) + ", side " + std::to_string(head) + ", sector " +
-              std::to_string(number) + ": " + sector_fault_text(library_, error);
+              std::to_string(number) + ": " + error_text(library_, error, system_error);
     return error == DSK_ERR_NOTRDY ? DeviceFault::drive_not_ready : DeviceFault::general_failure;
 }
 

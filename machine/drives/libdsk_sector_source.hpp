@@ -24,7 +24,8 @@ public:
     };
     // Opens `file` with LibDsk's own detection of the format, or with the
     // driver `type` when it is given. A file that only LibDsk's raw driver
-    // takes is no archived image: unknown_media.
+    // takes is no archived image: unknown_media; one that LibDsk refuses is
+    // general_failure, "LibDsk open: " and LibDsk's words on it.
     [[nodiscard]] static Opened open(const LibDsk& library, const std::string& file, const char* type);
 
     LibDskSectorSource(const LibDsk& library, DSK_PDRIVER image, const DSK_GEOMETRY& geometry);

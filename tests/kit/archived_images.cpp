@@ -1,5 +1,6 @@
 #include "tests/kit/archived_images.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "tests/kit/shell_quote.hpp"
@@ -46,16 +47,81 @@ std::optional<ImdRecord> find_imd_record(std::string_view imd, std::size_t cylin
     return std::nullopt;
 }
 
+// The squeezed stream of squeezed_filler: a header (mark, checksum of the
+// unpacked bytes, the file's name, the decoding tree) and Huffman codes,
+// their bits from the lowest of each byte on. A leaf of the tree holds
+// -(symbol + 1); symbol 256 ends the stream. A run is the byte, the repeat
+// mark 90 and the run's length.
+constexpr int squeeze_repeat = 0x90;
+constexpr int squeeze_end = 256;
+
+class BitWriter {
+public:
+    void code(std::string_view bits)
+    {
+        for (const char bit : bits) {
+            if (used_ % 8 == 0) {
+                bytes_.push_back('\0');
+            }
+            if (bit == '1') {
+                bytes_.back() = static_cast<char>(bytes_.back() | (1 << (used_ % 8)));
+            }
+            ++used_;
+        }
+    }
+    [[nodiscard]] const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    std::size_t used_ = 0;
+};
+
+void put_word(std::string& out, int value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
 }  // namespace
+
+std::string squeezed_filler(std::size_t runs)
+{
+    constexpr int filler = 0xE5;
+    constexpr int run_length = 255;
+    const auto leaf = [](int symbol) { return -(symbol + 1); };
+    // Codes: repeat mark 0, run length 10, filler 110, end 111.
+    const int tree[3][2] = {{leaf(squeeze_repeat), 1}, {leaf(run_length), 2}, {leaf(filler), leaf(squeeze_end)}};
+    std::string out;
+    put_word(out, 0xFF76);
+    put_word(out, static_cast<int>((std::uint64_t{filler} * run_length * runs) & 0xFFFF));
+    out += "FILLER.IMG";
+    out.push_back('\0');
+    put_word(out, 3);
+    for (const auto& node : tree) {
+        put_word(out, node[0]);
+        put_word(out, node[1]);
+    }
+    BitWriter bits;
+    for (std::size_t i = 0; i < runs; ++i) {
+        bits.code("110");
+        bits.code("0");
+        bits.code("10");
+    }
+    bits.code("111");
+    return out + bits.bytes();
+}
 
 bool archive_tools_available()
 {
     return shell_succeeds("command -v dsktrans && command -v gzip");
 }
 
-bool convert_image(const std::filesystem::path& plain, const std::filesystem::path& archived, const std::string& type)
+bool convert_image(const std::filesystem::path& plain, const std::filesystem::path& archived, const std::string& type,
+                   const std::string& compression)
 {
-    return shell_succeeds("dsktrans -itype raw -otype " + type + " " + shell_quoted(plain) + " " + shell_quoted(archived));
+    const std::string squeeze = compression.empty() ? std::string() : " -ocomp " + compression;
+    return shell_succeeds("dsktrans -itype raw -otype " + type + squeeze + " " + shell_quoted(plain) + " " +
+                          shell_quoted(archived));
 }
 
 bool gzip_file(const std::filesystem::path& from, const std::filesystem::path& to)
