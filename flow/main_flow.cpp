@@ -254,9 +254,9 @@ bool next_disk(record::RunState& run)
 
 void run_program(record::RunState& run)
 {
+    show_changer_place(run);
     // An error while the setup writes DSET arrives before the sort choice
     // and the colour capture; they are made before the run goes on.
-    show_changer_place(run);
     guarded(run, [&] {
         start_up(run);
         first_screen(run);

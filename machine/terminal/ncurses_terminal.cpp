@@ -256,7 +256,7 @@ void NcursesTerminal::arm_restore()
         .exit_ca_mode = capability("rmcup"),
         .saved_title = title_saved_ ? restore_title_bytes.data() : nullptr,
     });
-    const SignalsHeld held;  // a signal meanwhile finds the restore armed
+    const SignalsHeld held;  // no signal comes while the restore is disarmed to be replaced
     register_terminal_restore(restore_bytes_.c_str(), output_fd, saved_modes_);
 }
 

@@ -207,6 +207,7 @@ TEST_F(DamagedBoxRun, TitleComesBackWhenASignalEndsTheRun)
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(t.session().wait_for_exit(), 128 + SIGTERM);
+    ASSERT_TRUE(t.wait_for(test_kit::shell_marker)) << "tmux has read what the program wrote last";
     EXPECT_EQ(t.session().pane_value("#{pane_title}"), shell_title);
 }
 
