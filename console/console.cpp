@@ -73,6 +73,15 @@ void Console::pause(std::chrono::milliseconds length)
     parts_.clock.pause(length);
 }
 
+void Console::set_title(std::string_view title)
+{
+    if (title == title_) {
+        return;
+    }
+    title_ = title;
+    parts_.display.set_title(title_);
+}
+
 void Console::end_program()
 {
     show();

@@ -84,6 +84,12 @@ public:
         return parts_.drives;
     }
 
+    // Where the disk changers stand ("disk07.imd, 7 of 48"), empty without one.
+    [[nodiscard]] std::string changer_place() const { return parts_.drives.changer_place(); }
+    // The terminal window's title, where the terminal has one; the same
+    // title again is not sent.
+    void set_title(std::string_view title);
+
     // Date, pause, end.
     [[nodiscard]] std::string today_text() const;
     void pause(std::chrono::milliseconds length);
@@ -111,6 +117,7 @@ private:
     bool scrolled_ = false;
     // The screen when the last poll found no key; empty after a key.
     std::optional<machine::TextScreen> idle_screen_;
+    std::string title_;
 };
 
 }  // namespace console

@@ -176,11 +176,17 @@ void print_disk_label(record::RunState& run)
     run.profile.print_label(run, variant);
 }
 
-void label_run(record::RunState& run)
+// The steps of a label run; the one that an error broke off tells what
+// becomes of the disk.
+enum class LabelRunStep { before_the_disk, reading_the_disk, naming_and_printing };
+
+void label_run(record::RunState& run, LabelRunStep& step)
 {
     read_settings(run);
     run.con.clear_screen();
+    step = LabelRunStep::reading_the_disk;
     read_and_list_disk(run);
+    step = LabelRunStep::naming_and_printing;
     if (ask_disk_name(run)) {
         print_disk_label(run);
         catalog::disk_labelled(run, run.settings.drive_letter);
@@ -203,15 +209,15 @@ void show_exit_screen(record::RunState& run)
 }
 
 // Runs one step of the run; a run-time error raised in it goes to the
-// handler. Returns false when the step was broken off by an error.
+// handler. Returns the number of the error that broke the step off, or 0.
 template <typename Step>
-bool guarded(record::RunState& run, Step step)
+int guarded(record::RunState& run, Step step)
 {
     int error_number = 0;
     std::string host_detail;
     try {
         step();
-        return true;
+        return 0;
     } catch (const console::RunError& error) {
         error_number = error.number();
         host_detail = error.detail();
@@ -219,13 +225,45 @@ bool guarded(record::RunState& run, Step step)
         error_number = console::error_number::out_of_memory;
     }
     handle_run_error(run, error_number, host_detail);
-    return false;
+    return error_number;
+}
+
+// The terminal's title says where a disk changer stands
+// ("tagscr21: disk07.imd, 7 of 48"); without a changer it is left alone.
+void show_changer_place(record::RunState& run)
+{
+    const std::string place = run.con.changer_place();
+    if (!place.empty()) {
+        run.con.set_title(std::string(run.profile.program_name) + ": " + place);
+    }
+}
+
+// One disk: the label-or-exit prompt and the label run. Returns false when
+// the operator leaves. A disk that could not be read is passed over once its
+// error screen has been seen.
+bool next_disk(record::RunState& run)
+{
+    bool leaving = false;
+    LabelRunStep step = LabelRunStep::before_the_disk;
+    const int error_number = guarded(run, [&] {
+        if (!label_or_exit(run)) {
+            leaving = true;
+            return;
+        }
+        label_run(run, step);
+    });
+    if (error_number != 0 && step == LabelRunStep::reading_the_disk) {
+        catalog::disk_read_failed(run, run.settings.drive_letter, error_number);
+    }
+    show_changer_place(run);
+    return !leaving;
 }
 
 }  // namespace
 
 void run_program(record::RunState& run)
 {
+    show_changer_place(run);
     // An error while the setup writes DSET arrives before the sort choice
     // and the colour capture; they are made before the run goes on.
     guarded(run, [&] {
@@ -234,14 +272,7 @@ void run_program(record::RunState& run)
     });
     choose_sort_order(run);
     capture_screen_colors(run);
-    for (bool leaving = false; !leaving;) {
-        guarded(run, [&] {
-            if (!label_or_exit(run)) {
-                leaving = true;
-                return;
-            }
-            label_run(run);
-        });
+    while (next_disk(run)) {
     }
     show_exit_screen(run);
     run.con.end_program();

@@ -1,5 +1,6 @@
 // A terminal in memory: keys come from a script, the last presented screen is
-// kept (and handed to on_present when that is set), beeps are counted. It
+// kept (and handed to on_present when that is set), beeps are counted, the
+// window titles are kept. It
 // never sleeps: an empty key in the script is a wait that ended without a
 // key, however long it was asked to be; the wait asked for last is kept.
 // When the script is used up, next_key throws
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "machine/terminal.hpp"
 
@@ -23,6 +25,7 @@ struct ScriptEnded : std::runtime_error {
 class MemoryTerminal final : public Display, public Keyboard, public Speaker {
 public:
     void present(const TextScreen& screen) override;
+    void set_title(std::string_view title) override { titles.emplace_back(title); }
     DosKey next_key(std::chrono::milliseconds wait) override;
     void beep() override;
 
@@ -38,6 +41,7 @@ public:
     TextScreen shown;
     int beeps = 0;
     int presents = 0;
+    std::vector<std::string> titles;  // every title set, in order
     // What the last call of next_key was asked to wait; seen by a step
     // queued with then() as the wait of the poll that runs it.
     std::chrono::milliseconds last_wait{};

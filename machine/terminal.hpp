@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "machine/text_screen.hpp"
 
@@ -20,6 +21,10 @@ public:
     // Brings the terminal in line with the screen; writes nothing when it
     // already shows it.
     virtual void present(const TextScreen& screen) = 0;
+    // Shows `title` as the terminal window's title, where the terminal has
+    // one (the 80x25 screen is not touched); the title the window had before
+    // comes back when the terminal is put back.
+    virtual void set_title(std::string_view title) = 0;
 };
 
 // A wait for a key without a time limit.

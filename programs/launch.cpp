@@ -41,8 +41,8 @@ struct Drives {
 
 std::variant<Drives, std::string> wire_drives(const MachineWiring& wiring)
 {
-    auto a = machine::wire_drive(wiring.drive_a, "drive A:");
-    auto b = machine::wire_drive(wiring.drive_b, "drive B:");
+    auto a = machine::wire_drive(wiring.drive_a);
+    auto b = machine::wire_drive(wiring.drive_b);
     for (const auto* wired : {&a, &b}) {
         if (const auto* error = std::get_if<machine::WiringError>(wired)) {
             return (wired == &a ? "--drive-a: " : "--drive-b: ") + error->message;

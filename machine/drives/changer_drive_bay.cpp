@@ -25,13 +25,32 @@ OpenedDrive ChangerDriveBay::open(int drive_number)
     return other_drives_.open(drive_number);
 }
 
-void ChangerDriveBay::disk_done(int drive_number, DiskOutcome outcome)
+void ChangerDriveBay::disk_done(int drive_number, LabelRunEnd end)
 {
     if (DiskChanger* changer = changer_of(drive_number)) {
-        changer->disk_done(outcome);
+        changer->disk_done(end);
         return;
     }
-    other_drives_.disk_done(drive_number, outcome);
+    other_drives_.disk_done(drive_number, end);
+}
+
+std::string ChangerDriveBay::changer_place() const
+{
+    const bool both = changers_[0] && changers_[1];
+    std::string place;
+    for (std::size_t i = 0; i < changers_.size(); ++i) {
+        if (!changers_[i]) {
+            continue;
+        }
+        if (!place.empty()) {
+            place += "; ";
+        }
+        if (both) {
+            place += std::string(1, static_cast<char>('A' + i)) + ": ";
+        }
+        place += changers_[i]->place();
+    }
+    return place;
 }
 
 std::vector<std::string> ChangerDriveBay::reports() const

@@ -17,7 +17,9 @@ public:
     ChangerDriveBay(DriveBay& other_drives, std::optional<DiskChanger> changer_a, std::optional<DiskChanger> changer_b);
 
     OpenedDrive open(int drive_number) override;
-    void disk_done(int drive_number, DiskOutcome outcome) override;
+    void disk_done(int drive_number, LabelRunEnd end) override;
+    // The place of each changer; "A: ..., B: ..." when both drives hold one.
+    [[nodiscard]] std::string changer_place() const override;
 
     // One line for each changer, A first: what became of its box.
     [[nodiscard]] std::vector<std::string> reports() const;

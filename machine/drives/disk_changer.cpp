@@ -1,5 +1,7 @@
 #include "machine/drives/disk_changer.hpp"
 
+#include <string_view>
+
 namespace machine {
 namespace {
 
@@ -9,6 +11,14 @@ std::string with_image_name(const std::string& image, const std::string& detail)
         return detail;
     }
     return detail.empty() ? image : image + ": " + detail;
+}
+
+// "; skipped disk07.imd, disk19.imd" after the line, when there are any.
+void append_names(std::string& line, std::string_view heading, const std::vector<std::string>& names)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        line += (i == 0 ? "; " + std::string(heading) + " " : std::string(", ")) + names[i];
+    }
 }
 
 }  // namespace
@@ -30,26 +40,35 @@ OpenedDrive DiskChanger::open() const
     return opened;
 }
 
-void DiskChanger::disk_done(DiskOutcome outcome)
+void DiskChanger::disk_done(LabelRunEnd end)
 {
     if (current_ >= box_.images.size()) {
         return;
     }
-    if (outcome == DiskOutcome::labelled) {
-        ++labelled_;
-    } else {
-        skipped_.push_back(box_.images[current_].filename().string());
+    const std::string image = box_.images[current_].filename().string();
+    switch (end.outcome) {
+    case DiskOutcome::labelled: ++labelled_; break;
+    case DiskOutcome::skipped: skipped_.push_back(image); break;
+    case DiskOutcome::unreadable: unreadable_.push_back(image + " (" + std::to_string(end.error_number) + ")"); break;
     }
     ++current_;
+}
+
+std::string DiskChanger::place() const
+{
+    if (current_ >= box_.images.size()) {
+        return "no more disks in " + box_.name;
+    }
+    return box_.images[current_].filename().string() + ", " + std::to_string(current_ + 1) + " of " +
+           std::to_string(box_.images.size());
 }
 
 std::string DiskChanger::report() const
 {
     std::string line = box_.name + ": labelled " + std::to_string(labelled_) + " of " +
                        std::to_string(box_.images.size());
-    for (std::size_t i = 0; i < skipped_.size(); ++i) {
-        line += (i == 0 ? "; skipped " : ", ") + skipped_[i];
-    }
+    append_names(line, "skipped", skipped_);
+    append_names(line, "unreadable", unreadable_);
     return line;
 }
 

@@ -147,8 +147,20 @@ struct OpenedDrive {
     std::string detail;  // what the host said of the fault, if anything
 };
 
-// How the operator finished with the disk of a label run.
-enum class DiskOutcome { labelled, skipped };
+// How the label run of a disk ended: the operator labelled it or skipped it,
+// or an error of the disk itself broke the reading off (it cannot be read as
+// a disk: no volume, a sector missing, an archive LibDsk cannot read).
+enum class DiskOutcome { labelled, skipped, unreadable };
+
+struct LabelRunEnd {
+    // NOLINTNEXTLINE(google-explicit-constructor): a labelled or skipped disk says no more
+    LabelRunEnd(DiskOutcome how) : outcome(how) {}
+    LabelRunEnd(DiskOutcome how, int error) : outcome(how), error_number(error) {}
+
+    DiskOutcome outcome;
+    int error_number = 0;  // of an unreadable disk: the DOS error its error screen showed
+    friend bool operator==(const LabelRunEnd&, const LabelRunEnd&) = default;
+};
 
 class DriveBay {
 public:
@@ -157,11 +169,15 @@ public:
     // with nothing wired to it gives drive_not_ready; any other number names
     // no drive and gives the absent drive of absent_drive.hpp.
     virtual OpenedDrive open(int drive_number) = 0;
-    // The label run of the disk in the drive has ended: labelled, or skipped
-    // by the operator (a run broken off by an error does not end it). A
-    // drive that stands for a disk changer puts its next disk in; any other
-    // drive has nothing to do.
-    virtual void disk_done(int /*drive_number*/, DiskOutcome /*outcome*/) {}
+    // The label run of the disk in the drive has ended: labelled, skipped
+    // by the operator, or the disk found unreadable once its error screen
+    // was seen (any other error, a drive not ready or a printer fault, does
+    // not end it). A drive that stands for a disk changer puts its next disk
+    // in; any other drive has nothing to do.
+    virtual void disk_done(int /*drive_number*/, LabelRunEnd /*end*/) {}
+    // Where the disk changers stand, for the terminal's title
+    // ("disk07.imd, 7 of 48"); empty when no drive holds one.
+    [[nodiscard]] virtual std::string changer_place() const { return {}; }
 };
 
 }  // namespace machine

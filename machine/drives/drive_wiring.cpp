@@ -97,7 +97,7 @@ std::variant<DriveWiring, WiringError> listed_images(std::string_view list_name)
     if (images.empty()) {
         return WiringError{"the list " + std::string(list_name) + " names no disk image"};
     }
-    return box_of(std::string(list_name), std::move(images));
+    return box_of("@" + std::string(list_name), std::move(images));
 }
 
 std::variant<DriveWiring, WiringError> matching_images(const std::string& pattern)
@@ -155,15 +155,10 @@ std::variant<DriveWiring, WiringError> wire_one(const std::string& word)
     return DriveWiring{fs::path(word), std::nullopt};
 }
 
-std::string common_folder(std::span<const std::string> words, std::string_view drive_name)
+// "3 images": several paths given one by one.
+std::string several_paths_name(std::size_t count)
 {
-    const fs::path folder = fs::path(words.front()).parent_path();
-    const bool shared = std::all_of(words.begin(), words.end(),
-                                    [&](const std::string& word) { return fs::path(word).parent_path() == folder; });
-    if (!shared) {
-        return std::string(drive_name);
-    }
-    return folder.empty() ? std::string("./") : folder_name(folder.string());
+    return std::to_string(count) + " images";
 }
 
 }  // namespace
@@ -173,7 +168,7 @@ bool is_image_name(std::string_view name)
     return image_ending_of(name) != nullptr;
 }
 
-std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> words, std::string_view drive_name)
+std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> words)
 {
     if (words.empty()) {
         return DriveWiring{};
@@ -181,7 +176,7 @@ std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> w
     if (words.size() == 1) {
         return wire_one(words.front());
     }
-    return box_of(common_folder(words, drive_name), std::vector<fs::path>(words.begin(), words.end()));
+    return box_of(several_paths_name(words.size()), std::vector<fs::path>(words.begin(), words.end()));
 }
 
 }  // namespace machine

@@ -27,7 +27,7 @@
 namespace machine {
 
 struct ImageBox {
-    std::string name;  // as the operator gave it: "box3/", "box3/*.imd", "list.txt"
+    std::string name;  // for the closing line: "box3/", "box3/*.imd", "@list.txt", "3 images"
     std::vector<std::filesystem::path> images;
     friend bool operator==(const ImageBox&, const ImageBox&) = default;
 };
@@ -42,10 +42,10 @@ struct WiringError {
     std::string message;  // one line
 };
 
-// `drive_name` ("drive A:") names a box of several paths given one by one
-// that lie in different folders.
-[[nodiscard]] std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> words,
-                                                                std::string_view drive_name);
+// A box is named for the closing line as the operator gave it: the folder
+// ("box3/"), the pattern, the list ("@box3.txt"), or for several paths their
+// number ("3 images").
+[[nodiscard]] std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> words);
 
 // Whether a file name ends as a disk image's does: .img, .ima, .vfd, .flp,
 // .imd, .td0, .cqm, .cfi or .dsk, each also with .gz, in any case.

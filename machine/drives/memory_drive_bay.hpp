@@ -30,11 +30,11 @@ struct MemoryDisk {
 class MemoryDriveBay final : public DriveBay {
 public:
     OpenedDrive open(int drive_number) override;
-    void disk_done(int drive_number, DiskOutcome outcome) override { done.emplace_back(drive_number, outcome); }
+    void disk_done(int drive_number, LabelRunEnd end) override { done.emplace_back(drive_number, end); }
 
     std::map<int, MemoryDisk> disks;  // drive 1 or 2 not here is not ready
     std::vector<int> opened;          // every drive number asked for, in order
-    std::vector<std::pair<int, DiskOutcome>> done;  // every disk_done, in order
+    std::vector<std::pair<int, LabelRunEnd>> done;  // every disk_done, in order
 };
 
 }  // namespace machine

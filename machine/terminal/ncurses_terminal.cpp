@@ -24,6 +24,8 @@
 #include "machine/terminal/line_drawing.hpp"
 #include "machine/terminal/restore_sequence.hpp"
 #include "machine/terminal/terminfo_lookup.hpp"
+#include "machine/terminal/window_title.hpp"
+#include "machine/whole_write.hpp"
 
 namespace machine {
 namespace {
@@ -118,6 +120,25 @@ std::vector<std::string> wrap_words(std::string_view text, std::size_t width)
     return lines;
 }
 
+bool terminal_has_title()
+{
+    const char* type = std::getenv("TERM");
+    const char* status_line = capability("tsl");
+    return has_window_title({
+        .type = type == nullptr ? "" : type,
+        .xterm_extensions = tigetflag("XT") > 0,
+        .status_line = status_line == nullptr ? "" : status_line,
+    });
+}
+
+// Bytes for the terminal outside ncurses, which has sent all it holds at
+// the end of each drawing; a terminal that takes nothing more is let be.
+void write_to_terminal(std::string_view bytes)
+{
+    const auto* start = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    static_cast<void>(write_whole(output_fd, {start, bytes.size()}));
+}
+
 std::string_view terminal_type()
 {
     const char* type = std::getenv("TERM");
@@ -153,11 +174,15 @@ NcursesTerminal::NcursesTerminal(::screen* session, const termios& saved_modes)
     configure_meta_key(saved_modes);
     configure_colors();
     build_glyphs();
+    has_title_ = terminal_has_title();
     arm_restore();
 }
 
 NcursesTerminal::~NcursesTerminal()
 {
+    if (title_saved_) {
+        write_to_terminal(restore_title_bytes);
+    }
     endwin();
     clear_terminal_restore();
     delscreen(session_);
@@ -230,8 +255,28 @@ void NcursesTerminal::arm_restore()
         .cursor_normal = capability("cnorm"),
         .keypad_local = capability("rmkx"),
         .exit_ca_mode = capability("rmcup"),
+        .saved_title = title_saved_ ? restore_title_bytes.data() : nullptr,
     });
+    const SignalsHeld held;  // no signal comes while the restore is disarmed to be replaced
     register_terminal_restore(restore_bytes_.c_str(), output_fd, saved_modes_);
+}
+
+void NcursesTerminal::set_title(std::string_view title)
+{
+    if (!has_title_) {
+        return;
+    }
+    if (!title_saved_) {
+        save_window_title();
+    }
+    write_to_terminal(title_bytes(title));
+}
+
+void NcursesTerminal::save_window_title()
+{
+    write_to_terminal(save_title_bytes);
+    title_saved_ = true;
+    arm_restore();
 }
 
 void NcursesTerminal::present(const TextScreen& screen)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "machine/terminal.hpp"
@@ -49,6 +50,11 @@ public:
     // are dropped, as the operator could not see what they would answer.
     void present(const TextScreen& screen) override;
 
+    // On a terminal that keeps a window title (machine/terminal/window_title.hpp)
+    // the first title saves the one the window has, which comes back when the
+    // terminal is put back, after a signal too; elsewhere nothing is written.
+    void set_title(std::string_view title) override;
+
     // Waits at most `wait` for a key, asleep in the input wait (a resize and
     // signals end it too). Alt keys are decoded from the ESC before them,
     // which is why a lone ESC comes after the escape delay (ESCDELAY).
@@ -74,6 +80,7 @@ private:
     void configure_colors();
     void build_glyphs();
     void arm_restore();
+    void save_window_title();
 
     [[nodiscard]] bool large_enough() const;
     void settle_size();
@@ -109,6 +116,8 @@ private:
     bool curses_waits_after_escape_ = true;
     bool one_byte_characters_ = false;
     bool eight_bit_meta_ = false;
+    bool has_title_ = false;
+    bool title_saved_ = false;
 };
 
 }  // namespace machine

@@ -50,6 +50,7 @@ std::string terminal_restore_bytes(const RestoreCapabilities& capabilities)
     append_without_delays(bytes, capabilities.exit_attribute_mode);
     append_without_delays(bytes, capabilities.cursor_normal);
     append_without_delays(bytes, capabilities.keypad_local);
+    append_without_delays(bytes, capabilities.saved_title);
     append_without_delays(bytes, capabilities.exit_ca_mode);
     if (capabilities.exit_ca_mode == nullptr) {
         bytes += "\r\n";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "tests/kit/case_names.hpp"
 #include "tests/kit/disk_entries.hpp"
 #include "tests/kit/program_run.hpp"
@@ -215,7 +218,7 @@ TEST_F(LabelRun, DriveIsToldOfEachDiskLabelledOrSkippedButNotOfRunsBrokenOff)
     p.terminal.type("\r");
     p.terminal.type(" ");
     p.go();
-    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, DiskOutcome>>{{1, DiskOutcome::labelled}, {1, DiskOutcome::skipped}}));
+    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, machine::LabelRunEnd>>{{1, DiskOutcome::labelled}, {1, DiskOutcome::skipped}}));
 }
 
 TEST_F(LabelRun, DriveToldIsTheLabelDriveOfTheSettings)
@@ -224,5 +227,54 @@ TEST_F(LabelRun, DriveToldIsTheLabelDriveOfTheSettings)
     p.drives.disks[2] = p.drives.disks[1];
     label("ON B");
     p.go();
-    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, machine::DiskOutcome>>{{2, machine::DiskOutcome::labelled}}));
+    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, machine::LabelRunEnd>>{{2, machine::DiskOutcome::labelled}}));
+}
+
+// An error of the disk itself, once its error screen has been seen, ends the
+// disk's label run as unreadable with the error's number; a drive that is
+// not ready, or an error before the disk is read, leaves the disk in.
+TEST_F(LabelRun, DriveIsToldTheDiskIsUnreadableOnlyForErrorsOfTheDiskItself)
+{
+    using machine::DeviceFault;
+    using machine::DiskOutcome;
+    using Done = std::vector<std::pair<int, machine::LabelRunEnd>>;
+    struct Case {
+        const char* name;
+        std::function<void(ProgramRun&)> spoil;
+        Done done;
+    };
+    const Case cases[] = {
+        {"no volume", [](ProgramRun& r) { r.drives.disks[1].open_fault = DeviceFault::unknown_media; },
+         {{1, {DiskOutcome::unreadable, 72}}}},
+        {"archive broken off", [](ProgramRun& r) { r.drives.disks[1].open_fault = DeviceFault::general_failure; },
+         {{1, {DiskOutcome::unreadable, 57}}}},
+        {"free space unreadable",
+         [](ProgramRun& r) { r.drives.disks[1].free_space_fault = DeviceFault::general_failure; },
+         {{1, {DiskOutcome::unreadable, 57}}}},
+        {"sector missing in the directory",
+         [](ProgramRun& r) {
+             r.drives.disks[1].search_fault = DeviceFault::general_failure;
+             r.drives.disks[1].search_fault_at = 2;
+         },
+         {{1, {DiskOutcome::unreadable, 57}}}},
+        {"drive not ready", [](ProgramRun& r) { r.drives.disks[1].open_fault = DeviceFault::drive_not_ready; }, {}},
+        {"DSET unreadable", [](ProgramRun& r) { r.files.faults.read = EIO; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun r(programs::tagscr21_profile());
+        r.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+        r.drives.disks[1] = p.drives.disks[1];
+        c.spoil(r);
+        r.terminal.type("\rN\r\r");
+        std::string error_screen_hint;
+        r.terminal.then([&] {
+            error_screen_hint = r.line(14);
+            EXPECT_TRUE(r.drives.done.empty()) << "told only once the error screen has been seen";
+        });
+        r.terminal.type(" ");
+        r.go();
+        EXPECT_NE(error_screen_hint, "");
+        EXPECT_EQ(r.drives.done, c.done);
+    }
 }

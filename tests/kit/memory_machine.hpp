@@ -15,12 +15,20 @@
 namespace test_kit {
 
 struct MemoryMachine {
+    MemoryMachine() : MemoryMachine(nullptr) {}
+    // A machine whose disks are read through `bay` (a disk changer's, say)
+    // instead of `drives`; null: through `drives`.
+    explicit MemoryMachine(machine::DriveBay* bay)
+        : con{{terminal, terminal, terminal, clock, files, printer, bay != nullptr ? *bay : drives}}
+    {
+    }
+
     machine::MemoryTerminal terminal;
     machine::FixedClock clock;
     machine::MemoryFileStore files;
     machine::MemoryPrinterPort printer;
     machine::MemoryDriveBay drives;
-    console::Console con{{terminal, terminal, terminal, clock, files, printer, drives}};
+    console::Console con;
 
     // The 80 characters of a screen row, as bytes.
     [[nodiscard]] std::string row(int row_number) const;

@@ -9,7 +9,10 @@
 namespace test_kit {
 
 struct ProgramRun : MemoryMachine {
-    explicit ProgramRun(const record::Profile& profile) : run(con, profile) {}
+    explicit ProgramRun(const record::Profile& profile, machine::DriveBay* bay = nullptr)
+        : MemoryMachine(bay), run(con, profile)
+    {
+    }
 
     // Runs the program until it ends or the key script is used up; true
     // when it ended through its exit screen.

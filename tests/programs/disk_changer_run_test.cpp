@@ -3,10 +3,17 @@
 // another in one sitting: the labels come in the box's order and are byte for
 // byte those of the same disks as plain images; the ENTER after the last disk
 // finds the drive empty; the run ends with a line on what became of the box.
+// A box with a damaged image in it goes past that image, and the terminal's
+// title follows the box.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/kit/acceptance_desk.hpp"
@@ -122,6 +129,86 @@ TEST_F(DiskChangerRun, LabelsTheWholeBoxInOrderAsPlainImagesWouldBe)
     EXPECT_EQ(from_box, from_plain) << "the labels of the archived images are those of the plain ones";
     EXPECT_NE(std::find(box_screen.begin(), box_screen.end(), "../box/: labelled 12 of 12"), box_screen.end())
         << "the line after the exit screen";
+}
+
+}  // namespace
+
+namespace {
+
+// A box of three in drive A of the built tagscr21, the second a CopyQM image
+// cut short, on a terminal whose window title tmux keeps (TERM tmux-256color,
+// whose own screen switch leaves the title alone).
+class DamagedBoxRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test_kit::tmux_available() || !test_kit::mtools_available() ||
+            !test_kit::archive_tools_available()) {
+            GTEST_SKIP() << "tmux, mtools, dsktrans or gzip is not installed";
+        }
+        fs::create_directories(folder_ / "box");
+        fs::create_directories(folder_ / "run");
+        ASSERT_TRUE(test_kit::make_floppy(folder_ / "box" / "disk1.img", "720", "BOX1", {{"ONE.TXT", "one"}}));
+        ASSERT_TRUE(test_kit::make_floppy(folder_ / "whole.img", "1440", "BOX2", {{"TWO.TXT", "two"}}));
+        ASSERT_TRUE(test_kit::convert_image(folder_ / "whole.img", folder_ / "whole.cqm", "copyqm"));
+        const std::string whole = file_bytes(folder_ / "whole.cqm");
+        std::ofstream(folder_ / "box" / "disk2.cqm", std::ios::binary) << whole.substr(0, whole.size() / 2);
+        ASSERT_TRUE(test_kit::make_floppy(folder_ / "box" / "disk3.img", "360", "BOX3", {{"THREE.TXT", "three"}}));
+        std::ofstream(folder_ / "run" / "DSET", std::ios::binary) << "\"J SMITH\",\"a\",\"E\"\r\n";
+    }
+
+    std::string command() const
+    {
+        return "printf '\\033]2;%s\\007' '" + std::string(shell_title) + "'; TERM=tmux-256color " +
+               test_kit::built_program("tagscr21").string() + " --drive-a ../box/ --printer labels.prn";
+    }
+
+    static constexpr std::string_view shell_title = "before the run";
+    test_kit::TempFolder folder_;
+};
+
+TEST_F(DamagedBoxRun, CutImageIsPassedOverOnceItsErrorScreenWasSeen)
+{
+    test_kit::ProgramTerminal t(command(), folder_ / "run");
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort("D"));
+    EXPECT_EQ(t.session().pane_value("#{pane_title}"), "tagscr21: disk1.img, 1 of 3");
+    ASSERT_TRUE(t.start_label());
+    ASSERT_TRUE(t.name_disk("FIRST"));
+    EXPECT_EQ(t.session().pane_value("#{pane_title}"), "tagscr21: disk2.cqm, 2 of 3");
+
+    t.session().keys("Enter");
+    ASSERT_TRUE(t.wait_for("ERROR CONDITION"));
+    EXPECT_TRUE(t.shows_error_screen("Is the disk formatted?", "disk2.cqm: LibDsk broke off reading this image"));
+    t.session().keys("Space");
+    ASSERT_TRUE(t.wait_for("label a disk:"));
+    EXPECT_EQ(t.session().pane_value("#{pane_title}"), "tagscr21: disk3.img, 3 of 3");
+    ASSERT_TRUE(t.start_label()) << "the next ENTER reads the next image";
+    EXPECT_EQ(t.session().rows()[0].substr(0, 4), "BOX3");
+    ASSERT_TRUE(t.name_disk("THIRD"));
+    ASSERT_TRUE(t.leave());
+
+    const auto after = t.session().rows();
+    EXPECT_NE(std::find(after.begin(), after.end(), "../box/: labelled 2 of 3; unreadable disk2.cqm (57)"), after.end())
+        << t.screen();
+    EXPECT_EQ(t.session().pane_value("#{pane_title}"), shell_title) << "the title the window had comes back";
+    const std::string labels = file_bytes(folder_ / "run" / "labels.prn");
+    EXPECT_NE(labels.find("FIRST\r\n"), std::string::npos);
+    EXPECT_NE(labels.find("THIRD\r\n"), std::string::npos);
+}
+
+TEST_F(DamagedBoxRun, TitleComesBackWhenASignalEndsTheRun)
+{
+    test_kit::ProgramTerminal t(command(), folder_ / "run");
+    ASSERT_TRUE(t.skip_setup());
+    ASSERT_TRUE(t.choose_sort("D"));
+    ASSERT_EQ(t.session().pane_value("#{pane_title}"), "tagscr21: disk1.img, 1 of 3");
+    const int pid = t.session().program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(t.session().wait_for_exit(), 128 + SIGTERM);
+    ASSERT_TRUE(t.wait_for(test_kit::shell_marker)) << "tmux has read what the program wrote last";
+    EXPECT_EQ(t.session().pane_value("#{pane_title}"), shell_title);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ protected:
 
     machine::DriveWiring wired(std::vector<std::string> words)
     {
-        auto result = machine::wire_drive(words, "drive A:");
+        auto result = machine::wire_drive(words);
         if (const auto* error = std::get_if<machine::WiringError>(&result)) {
             ADD_FAILURE() << error->message;
             return {};
@@ -72,7 +72,7 @@ protected:
     }
     std::string refused(std::vector<std::string> words)
     {
-        auto result = machine::wire_drive(words, "drive A:");
+        auto result = machine::wire_drive(words);
         const auto* error = std::get_if<machine::WiringError>(&result);
         return error ? error->message : "(accepted)";
     }
@@ -136,10 +136,35 @@ TEST_F(Wiring, PatternListAndSeveralPaths)
 
     const auto several = wired({at("box3/d9.imd"), at("box3/d1.td0")});
     ASSERT_TRUE(several.box);
-    EXPECT_EQ(several.box->name, at("box3") + "/");
     EXPECT_EQ(several.box->images, (Paths{at("box3/d9.imd"), at("box3/d1.td0")})) << "in the order given";
-    touch("other/x.img");
-    EXPECT_EQ(wired({at("box3/d9.imd"), at("other/x.img")}).box->name, "drive A:");
+}
+
+// The closing line names a box as the operator gave it; several paths,
+// which share no name, by their number.
+TEST_F(Wiring, BoxIsNamedForTheClosingLineAsGiven)
+{
+    for (const char* name : {"box3/d1.imd", "box3/d2.imd", "other/x.img"}) {
+        touch(name);
+    }
+    std::ofstream(folder_ / "box.lst") << "box3/d1.imd\nother/x.img\n";
+    struct Case {
+        std::vector<std::string> words;
+        std::string name;
+    };
+    const Case cases[] = {
+        {{at("box3")}, at("box3") + "/"},
+        {{at("box3") + "/"}, at("box3") + "/"},
+        {{"changer:" + at("box3")}, at("box3") + "/"},
+        {{at("box3") + "/*.imd"}, at("box3") + "/*.imd"},
+        {{"@" + at("box.lst")}, "@" + at("box.lst")},
+        {{at("box3/d1.imd"), at("box3/d2.imd")}, "2 images"},
+        {{at("box3/d2.imd"), at("other/x.img"), at("box3/d1.imd")}, "3 images"},
+    };
+    for (const Case& c : cases) {
+        const auto wiring = wired(c.words);
+        ASSERT_TRUE(wiring.box) << c.words.front();
+        EXPECT_EQ(wiring.box->name, c.name) << c.words.front();
+    }
 }
 
 // A changer over names; the "drive" of an image is a memory drive, and an
@@ -200,6 +225,40 @@ TEST_F(Changer, ReportOfABoxLeftEarly)
     EXPECT_EQ(box.report(), "box3/: labelled 1 of 4; skipped a.imd, c.imd");
 }
 
+TEST_F(Changer, UnreadableDisksArePassedOverAndNamedWithTheirErrors)
+{
+    auto box = changer({"bad1.cqm", "disk2.imd", "bad3.imd.gz", "disk4.imd", "bad5.td0"});
+    box.disk_done({DiskOutcome::unreadable, 57});
+    EXPECT_TRUE(box.open().drive) << "the next image is in";
+    box.disk_done(DiskOutcome::labelled);
+    box.disk_done({DiskOutcome::unreadable, 72});
+    box.disk_done(DiskOutcome::skipped);
+    EXPECT_EQ(box.report(), "box3/: labelled 1 of 5; skipped disk4.imd; unreadable bad1.cqm (57), bad3.imd.gz (72)");
+    box.disk_done({DiskOutcome::unreadable, 57});
+    box.disk_done({DiskOutcome::unreadable, 57});
+    EXPECT_EQ(box.report(),
+              "box3/: labelled 1 of 5; skipped disk4.imd; unreadable bad1.cqm (57), bad3.imd.gz (72), bad5.td0 (57)")
+        << "an empty drive has no disk to pass over";
+}
+
+TEST_F(Changer, PlaceSaysWhichImageIsInAndAfterTheLastThatTheBoxIsEmpty)
+{
+    auto box = changer({"disk1.imd", "disk2.td0"});
+    EXPECT_EQ(box.place(), "disk1.imd, 1 of 2");
+    EXPECT_TRUE(box.open().drive);
+    EXPECT_EQ(box.place(), "disk1.imd, 1 of 2") << "opening keeps the place";
+    box.disk_done({DiskOutcome::unreadable, 57});
+    EXPECT_EQ(box.place(), "disk2.td0, 2 of 2");
+    box.disk_done(DiskOutcome::labelled);
+    EXPECT_EQ(box.place(), "no more disks in box3/");
+
+    machine::MemoryDriveBay host;
+    EXPECT_EQ(machine::ChangerDriveBay(host, std::nullopt, std::nullopt).changer_place(), "");
+    EXPECT_EQ(machine::ChangerDriveBay(host, std::nullopt, changer({"b1.imd"})).changer_place(), "b1.imd, 1 of 1");
+    EXPECT_EQ(machine::ChangerDriveBay(host, changer({"a1.imd", "a2.imd"}), changer({"b1.imd"})).changer_place(),
+              "A: a1.imd, 1 of 2; B: b1.imd, 1 of 1");
+}
+
 TEST_F(Changer, BayHandsDrivesWithoutAChangerToTheOtherDrives)
 {
     machine::MemoryDriveBay host;
@@ -210,7 +269,7 @@ TEST_F(Changer, BayHandsDrivesWithoutAChangerToTheOtherDrives)
     bay.disk_done(1, DiskOutcome::labelled);
     bay.disk_done(2, DiskOutcome::skipped);
     EXPECT_EQ(bay.open(2).detail, "no more disks in box3/");
-    EXPECT_EQ(host.done, (std::vector<std::pair<int, DiskOutcome>>{{1, DiskOutcome::labelled}}));
+    EXPECT_EQ(host.done, (std::vector<std::pair<int, machine::LabelRunEnd>>{{1, DiskOutcome::labelled}}));
     EXPECT_EQ(bay.reports(), (std::vector<std::string>{"box3/: labelled 0 of 1; skipped b1.imd"}));
     EXPECT_EQ(bay.open(3).fault, host.open(3).fault) << "a drive without a changer is the other bay's";
 }

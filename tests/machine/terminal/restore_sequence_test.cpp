@@ -25,6 +25,11 @@ TEST(RestoreSequence, JoinsTheCapabilitiesLeavingOutDelays)
         Case{"dollar signs that are no delays", {"$<x>", "$<5", "$<>", "a$"}, "$<x>$<5$<>a$"},
         Case{"no alternate screen", {"\x1b[0m", nullptr, nullptr, nullptr}, "\x1b[0m\r\n"},
         Case{"nothing at all", {}, "\r\n"},
+        Case{"a title to bring back, before xterm's screen brings back its own",
+             {"\x1b[m", "\x1b[?25h", nullptr, "\x1b[?1049l\x1b[23;0;0t", "\x1b[23;0t"},
+             "\x1b[m\x1b[?25h\x1b[23;0t\x1b[?1049l\x1b[23;0;0t"},
+        Case{"a title on a terminal without an alternate screen", {nullptr, nullptr, nullptr, nullptr, "\x1b[23;0t"},
+             "\x1b[23;0t\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
