@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/file_channels.hpp"
 #include "console/machine_parts.hpp"
@@ -64,6 +65,8 @@ public:
         printer_text(number_text(x) + " ");
     }
     void printer_end_job();
+    // What the printer channel sent since the last call.
+    [[nodiscard]] std::vector<std::uint8_t> take_printed_bytes() { return printer_.take_sent(); }
 
     // Files.
     void open_input(std::string_view name, int channel);

@@ -1,11 +1,16 @@
 #include "flow/main_flow.hpp"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "catalog/catalog_listing.hpp"
 #include "catalog/directory_reader.hpp"
 #include "console/run_error.hpp"
+#include "flow/disk_recording.hpp"
 #include "flow/error_handler.hpp"
 #include "flow/prompt_rules.hpp"
 #include "flow/setup.hpp"
@@ -153,7 +158,20 @@ bool ask_disk_name(record::RunState& run)
     }
 }
 
-void print_disk_label(record::RunState& run)
+// The printer kind's name as the catalogue keeps it.
+struct PrinterKind {
+    record::PrinterVariant variant;
+    std::string_view name;
+};
+
+constexpr std::array printer_kinds{
+    PrinterKind{record::PrinterVariant::ibm, "ibm"},
+    PrinterKind{record::PrinterVariant::epson, "epson"},
+};
+
+// Prints the label as many times as the run's copies; returns the bytes of
+// one copy and the printer kind.
+std::pair<std::vector<std::uint8_t>, std::string_view> print_disk_label(record::RunState& run)
 {
     auto& con = run.con;
     con.clear_screen();
@@ -165,18 +183,45 @@ void print_disk_label(record::RunState& run)
                              ? record::PrinterVariant::ibm
                              : record::PrinterVariant::epson;
     run.profile.print_label(run, variant);
+    auto label = con.take_printed_bytes();
+    for (int copy = 2; copy <= run.copies; ++copy) {
+        run.profile.print_label(run, variant);
+    }
+    static_cast<void>(con.take_printed_bytes());
+    const auto kind = std::find_if(printer_kinds.begin(), printer_kinds.end(),
+                                   [&](const PrinterKind& k) { return k.variant == variant; });
+    return {std::move(label), kind->name};
 }
 
-void label_run(record::RunState& run)
+void label_steps(record::RunState& run)
 {
     read_settings(run);
     run.con.clear_screen();
     read_and_list_disk(run);
-    if (ask_disk_name(run)) {
-        print_disk_label(run);
+    const bool naming = ask_disk_name(run);
+    run.findings.named = true;
+    if (naming) {
+        auto [label, kind] = print_disk_label(run);
         catalog::disk_labelled(run, run.settings.drive_letter);
+        record_labelled_disk(run, kind, std::move(label));
     } else {
         catalog::disk_skipped(run, run.settings.drive_letter);
+        record_skipped_disk(run);
+    }
+}
+
+// One disk: its record is kept when the run is done with it, and also when
+// an error breaks the run off (an error in keeping the record excepted).
+void label_run(record::RunState& run)
+{
+    begin_disk_findings(run);
+    try {
+        label_steps(run);
+    } catch (const console::RunError& error) {
+        if (error.where() != catalogue_operation) {
+            record_broken_off_disk(run, error);
+        }
+        throw;
     }
 }
 

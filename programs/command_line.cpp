@@ -11,6 +11,8 @@ namespace {
 
 using Problem = std::optional<std::string>;
 
+constexpr int record_copies_limit = 99;
+
 std::string shown(std::string_view arg);
 
 std::string stock_names()
@@ -42,40 +44,62 @@ Problem take_start(MachineWiring& wiring, std::string value)
     return std::nullopt;
 }
 
+Problem take_copies(CommandLine& line, std::string value)
+{
+    int copies = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), copies);
+    if (problem != std::errc{} || end != value.data() + value.size() || copies < 1 || copies > record_copies_limit) {
+        return "--copies wants a number from 1 to " + std::to_string(record_copies_limit) + ", not '" +
+               shown(value) + "'";
+    }
+    line.options.copies = copies;
+    return std::nullopt;
+}
+
 struct ValueOption {
     std::string_view name;
-    Problem (*store)(MachineWiring&, std::string value);
+    Problem (*store)(CommandLine&, std::string value);
     // Where words after the value go (more images for a drive), or nullptr.
-    std::vector<std::string>* (*more)(MachineWiring&);
+    std::vector<std::string>* (*more)(CommandLine&);
 };
 
 constexpr std::array value_options{
     ValueOption{"--drive-a",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.drive_a = {std::move(v)};
+                [](CommandLine& l, std::string v) -> Problem {
+                    l.wiring.drive_a = {std::move(v)};
                     return std::nullopt;
                 },
-                [](MachineWiring& w) { return &w.drive_a; }},
+                [](CommandLine& l) { return &l.wiring.drive_a; }},
     ValueOption{"--drive-b",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.drive_b = {std::move(v)};
+                [](CommandLine& l, std::string v) -> Problem {
+                    l.wiring.drive_b = {std::move(v)};
                     return std::nullopt;
                 },
-                [](MachineWiring& w) { return &w.drive_b; }},
+                [](CommandLine& l) { return &l.wiring.drive_b; }},
     ValueOption{"--printer",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.printer = std::move(v);
+                [](CommandLine& l, std::string v) -> Problem {
+                    l.wiring.printer = std::move(v);
                     return std::nullopt;
                 },
                 nullptr},
-    ValueOption{"--stock", take_stock, nullptr},
-    ValueOption{"--start", take_start, nullptr},
+    ValueOption{"--stock", [](CommandLine& l, std::string v) { return take_stock(l.wiring, std::move(v)); }, nullptr},
+    ValueOption{"--start", [](CommandLine& l, std::string v) { return take_start(l.wiring, std::move(v)); }, nullptr},
     ValueOption{"--keep",
-                [](MachineWiring& w, std::string v) -> Problem {
-                    w.keep = std::move(v);
+                [](CommandLine& l, std::string v) -> Problem {
+                    l.wiring.keep = std::move(v);
                     return std::nullopt;
                 },
                 nullptr},
+    ValueOption{"--catalog",
+                [](CommandLine& l, std::string v) -> Problem {
+                    if (v.empty()) {
+                        return std::string("--catalog wants a file name");
+                    }
+                    l.options.catalog = std::move(v);
+                    return std::nullopt;
+                },
+                nullptr},
+    ValueOption{"--copies", take_copies, nullptr},
 };
 
 const ValueOption* find_value_option(std::string_view name)
@@ -138,10 +162,10 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
         } else {
             return CommandLineError{"option '" + shown(name) + "' needs a value"};
         }
-        if (auto problem = option->store(line.wiring, std::move(value))) {
+        if (auto problem = option->store(line, std::move(value))) {
             return CommandLineError{std::move(*problem)};
         }
-        images = option->more != nullptr ? option->more(line.wiring) : nullptr;
+        images = option->more != nullptr ? option->more(line) : nullptr;
     }
     const auto& w = line.wiring;
     if (auto problem = machine::options_problem(w.printer, {w.stock, w.start, w.keep})) {
@@ -154,7 +178,7 @@ std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
     return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
-           "         [--stock NAME] [--start N] [--keep PATH]\n"
+           "         [--stock NAME] [--start N] [--keep PATH] [--catalog DB] [--copies N]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -176,6 +200,9 @@ std::string usage_text(std::string_view program_name)
            "\n"
            "  --start N         the sheet's place for the next label, not LABELS.NXT's\n"
            "  --keep PATH       a CUPS queue's printer stream appended to a file too\n"
+           "  --catalog DB      keep every disk of the run in this box catalogue (SQLite),\n"
+           "                    for tagbox to list, find, export and reprint\n"
+           "  --copies N        print each label N times (1 to 99)\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "\n"

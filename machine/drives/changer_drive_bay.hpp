@@ -18,12 +18,14 @@ public:
 
     OpenedDrive open(int drive_number) override;
     void disk_done(int drive_number, DiskOutcome outcome) override;
+    [[nodiscard]] std::optional<DiskSource> source(int drive_number) const override;
 
     // One line for each changer, A first: what became of its box.
     [[nodiscard]] std::vector<std::string> reports() const;
 
 private:
     [[nodiscard]] DiskChanger* changer_of(int drive_number);
+    [[nodiscard]] const DiskChanger* changer_of(int drive_number) const;
 
     DriveBay& other_drives_;
     std::array<std::optional<DiskChanger>, 2> changers_;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     // The image in the drive now. Its faults' detail lines name it; after
     // the last image: drive_not_ready, "no more disks in box3/".
     [[nodiscard]] OpenedDrive open() const;
+    // The image in the drive now; nothing after the last.
+    [[nodiscard]] std::optional<std::filesystem::path> image() const;
     void disk_done(DiskOutcome outcome);
 
     // "box3/: labelled 41 of 48; skipped disk07.imd, disk19.imd"
