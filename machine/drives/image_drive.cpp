@@ -37,8 +37,13 @@ OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
     if (!volume.ok()) {
         return {nullptr, volume.fault, detail_of(volume.fault, *disk)};
     }
+    return mount_found(std::move(disk), volume.value);
+}
+
+OpenedDrive ImageDrive::mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry)
+{
     auto identity = identity_of(*disk);
-    return {std::make_unique<ImageDrive>(std::move(disk), volume.value, std::move(identity))};
+    return {std::make_unique<ImageDrive>(std::move(disk), geometry, std::move(identity))};
 }
 
 ImageDrive::ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry,

@@ -17,6 +17,8 @@ public:
     // The drive, or unknown_media when the disk holds no volume that can be
     // read, or the fault of reading its boot sector.
     [[nodiscard]] static OpenedDrive mount(std::unique_ptr<SectorSource> disk);
+    // The drive of a disk whose volume has been found already.
+    [[nodiscard]] static OpenedDrive mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry);
 
     ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry,
                std::optional<VolumeIdentity> identity = std::nullopt);
