@@ -17,7 +17,7 @@ mode=$1 build=$2 source=$3 version=$4 libdir=$5
 shift 5
 targets=("$@")
 package=disk-tagscriber
-pages=(tagscr21 tagscrsl tagview)
+pages=(tagscr21 tagscrsl tagview tagbox)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -131,6 +131,9 @@ check_deb() {
         [[ ", $depends," =~ ", $library (>= "[^\)]+")," ]] || fail "Depends names no $library (>= ...): $depends"
     done
     [[ ", $depends," == *", fonts-dejavu-core,"* ]] || fail "Depends names no fonts-dejavu-core: $depends"
+    # tagbox links SQLite; the label programs load it and Nettle when given a catalogue.
+    [[ ", $depends," =~ ", libsqlite3-0 (>= "[^\)]+")," ]] || fail "Depends names no libsqlite3-0: $depends"
+    [[ ", $(field Recommends)," == *", libnettle8,"* ]] || fail "Recommends names no libnettle8: $(field Recommends)"
 }
 
 case $mode in
