@@ -24,7 +24,7 @@ double milliseconds_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Entry names like a real box: 200 extensions, names of letters and numbers.
+// Entry names like a real box: 100 extensions, names of letters and numbers.
 box::DiskRecord disk_number(int disk, int entries, const std::string& image)
 {
     static const std::vector<std::string> stems{"GAME", "DATA", "SETUP", "README", "INSTALL", "PROG", "TEXT", "SAVE"};
@@ -36,7 +36,8 @@ box::DiskRecord disk_number(int disk, int entries, const std::string& image)
     record.bytes_free = 1024;
     for (int e = 0; e < entries; ++e) {
         const int n = disk * entries + e;
-        const std::string ext = "E" + std::to_string(n % 200);
+        const std::string number = std::to_string(1000 + n % 200);
+        const std::string ext = "E" + number.substr(2);  // E00 to E99, each on 1 entry in 100
         record.entries.push_back({stems[static_cast<std::size_t>(n) % stems.size()] + std::to_string(n % 9973), ext,
                                   static_cast<std::uint32_t>(n), 0x1065, 0x4820, 0x20});
     }
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
     }
     std::printf("record a disk       median %.2f ms, p95 %.2f ms  (%d disks of %d entries, SHA-256 included)\n",
                 median(times), percentile95(times), disks, entries);
-    time_find(store, "exact name", "GAME4000.E0");
+    time_find(store, "exact name", "GAME4000.E00");
     time_find(store, "prefix", "INSTALL99*");
     time_find(store, "leading wildcard", "*.E17");
     return 0;
