@@ -55,14 +55,19 @@ void store_entry(record::Catalog& catalog, int position, const CatalogEntry& ent
 double query_free_space(record::RunState& run, std::string_view drive_text)
 {
     const auto drive = open_drive(run, drive_text);
+    run.findings.source = run.con.drives().source(drive_number_of(drive_text));
+    run.findings.volume = drive->volume_identity();
     const auto figures = value_or_raise(drive->free_space(), "free space");
-    return static_cast<double>(figures.sectors_per_cluster) * static_cast<double>(figures.free_clusters) *
-           static_cast<double>(figures.bytes_per_sector);
+    run.findings.bytes_free = static_cast<double>(figures.sectors_per_cluster) *
+                              static_cast<double>(figures.free_clusters) *
+                              static_cast<double>(figures.bytes_per_sector);
+    return *run.findings.bytes_free;
 }
 
 int read_directory(record::RunState& run, std::string_view drive_letter, std::string_view pattern)
 {
     const auto drive = open_drive(run, drive_letter);
+    run.findings.entries.clear();
     const std::string search_path = std::string(drive_letter) + ":" + std::string(pattern);
     machine::FindRecord find_record{};
     int count = 0;
@@ -75,6 +80,7 @@ int read_directory(record::RunState& run, std::string_view drive_letter, std::st
             return count == 1 ? 0 : count;
         }
         store_entry(run.catalog, count, decode_find_record(find_record));
+        run.findings.entries.push_back(find_record);
         if (count == record::catalog_capacity) {
             return count + 1;  // the catalogue is full: the rest is not read
         }

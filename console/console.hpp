@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/file_channels.hpp"
 #include "console/machine_parts.hpp"
@@ -67,6 +68,8 @@ public:
     // jobs; the bytes printed stay the same.
     void printer_name_job(std::string_view title) { printer_.name_job(title); }
     void printer_end_job();
+    // What the printer channel sent since the last call.
+    [[nodiscard]] std::vector<std::uint8_t> take_printed_bytes() { return printer_.take_sent(); }
 
     // Files.
     void open_input(std::string_view name, int channel);

@@ -1,5 +1,7 @@
 #include "console/printer_channel.hpp"
 
+#include <utility>
+
 #include "console/run_error.hpp"
 
 namespace console {
@@ -50,6 +52,7 @@ void PrinterChannel::put_byte(std::uint8_t byte, std::vector<std::uint8_t>& out)
 void PrinterChannel::deliver(const std::vector<std::uint8_t>& bytes)
 {
     job_open_ = true;
+    sent_.insert(sent_.end(), bytes.begin(), bytes.end());
     if (const auto fault = port_.send(bytes); fault != machine::DeviceFault::none) {
         raise_run_error(error_for_fault(fault), "printer", port_.fault_detail());
     }
@@ -61,6 +64,11 @@ void PrinterChannel::end_job()
     if (const auto fault = port_.end_job(); fault != machine::DeviceFault::none) {
         raise_run_error(error_for_fault(fault), "printer", port_.fault_detail());
     }
+}
+
+std::vector<std::uint8_t> PrinterChannel::take_sent()
+{
+    return std::exchange(sent_, {});
 }
 
 void PrinterChannel::close()

@@ -28,6 +28,9 @@ public:
     void close();
 
     [[nodiscard]] int column() const { return column_; }
+    // The bytes handed to the port since the last call, in order: the
+    // label just printed, for the box catalogue.
+    [[nodiscard]] std::vector<std::uint8_t> take_sent();
 
 private:
     void put_byte(std::uint8_t byte, std::vector<std::uint8_t>& out);
@@ -36,6 +39,7 @@ private:
     machine::PrinterPort& port_;
     int column_ = 0;
     bool job_open_ = false;
+    std::vector<std::uint8_t> sent_;
 };
 
 }  // namespace console

@@ -1,12 +1,17 @@
 #include "flow/main_flow.hpp"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalog/catalog_listing.hpp"
 #include "catalog/directory_reader.hpp"
 #include "console/run_error.hpp"
+#include "flow/disk_recording.hpp"
 #include "flow/error_handler.hpp"
 #include "flow/prompt_rules.hpp"
 #include "flow/setup.hpp"
@@ -161,7 +166,20 @@ std::string job_title(const record::RunState& run)
     return run.disk_name.empty() ? program : run.disk_name + " " + program;
 }
 
-void print_disk_label(record::RunState& run)
+// The printer kind's name as the catalogue keeps it.
+struct PrinterKind {
+    record::PrinterVariant variant;
+    std::string_view name;
+};
+
+constexpr std::array printer_kinds{
+    PrinterKind{record::PrinterVariant::ibm, "ibm"},
+    PrinterKind{record::PrinterVariant::epson, "epson"},
+};
+
+// Prints the label as many times as the run's copies; returns the bytes of
+// one copy and the printer kind.
+std::pair<std::vector<std::uint8_t>, std::string_view> print_disk_label(record::RunState& run)
 {
     auto& con = run.con;
     con.printer_name_job(job_title(run));
@@ -174,24 +192,51 @@ void print_disk_label(record::RunState& run)
                              ? record::PrinterVariant::ibm
                              : record::PrinterVariant::epson;
     run.profile.print_label(run, variant);
+    auto label = con.take_printed_bytes();
+    for (int copy = 2; copy <= run.copies; ++copy) {
+        run.profile.print_label(run, variant);
+    }
+    static_cast<void>(con.take_printed_bytes());
+    const auto kind = std::find_if(printer_kinds.begin(), printer_kinds.end(),
+                                   [&](const PrinterKind& k) { return k.variant == variant; });
+    return {std::move(label), kind->name};
 }
 
 // The steps of a label run; the one that an error broke off tells what
 // becomes of the disk.
 enum class LabelRunStep { before_the_disk, reading_the_disk, naming_and_printing };
 
-void label_run(record::RunState& run, LabelRunStep& step)
+void label_steps(record::RunState& run, LabelRunStep& step)
 {
     read_settings(run);
     run.con.clear_screen();
     step = LabelRunStep::reading_the_disk;
     read_and_list_disk(run);
     step = LabelRunStep::naming_and_printing;
-    if (ask_disk_name(run)) {
-        print_disk_label(run);
+    const bool naming = ask_disk_name(run);
+    run.findings.named = true;
+    if (naming) {
+        auto [label, kind] = print_disk_label(run);
         catalog::disk_labelled(run, run.settings.drive_letter);
+        record_labelled_disk(run, kind, std::move(label));
     } else {
         catalog::disk_skipped(run, run.settings.drive_letter);
+        record_skipped_disk(run);
+    }
+}
+
+// One disk: its record is kept when the run is done with it, and also when
+// an error breaks the run off (an error in keeping the record excepted).
+void label_run(record::RunState& run, LabelRunStep& step)
+{
+    begin_disk_findings(run);
+    try {
+        label_steps(run, step);
+    } catch (const console::RunError& error) {
+        if (error.where() != catalogue_operation) {
+            record_broken_off_disk(run, error);
+        }
+        throw;
     }
 }
 

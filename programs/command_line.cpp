@@ -12,6 +12,8 @@ namespace {
 
 using Problem = std::optional<std::string>;
 
+constexpr int record_copies_limit = 99;
+
 std::string stock_names()
 {
     std::string names;
@@ -38,6 +40,18 @@ Problem take_start(MachineWiring& wiring, std::string value)
         return "--start wants a label place from 1 up, not '" + machine::shown_word(value) + "'";
     }
     wiring.start = start;
+    return std::nullopt;
+}
+
+Problem take_copies(CommandLine& line, std::string value)
+{
+    int copies = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), copies);
+    if (problem != std::errc{} || end != value.data() + value.size() || copies < 1 || copies > record_copies_limit) {
+        return "--copies wants a number from 1 to " + std::to_string(record_copies_limit) + ", not '" +
+               machine::shown_word(value) + "'";
+    }
+    line.options.copies = copies;
     return std::nullopt;
 }
 
@@ -81,6 +95,16 @@ constexpr std::array program_options{
                       line.wiring.keep = std::move(values.front());
                       return std::nullopt;
                   }},
+    ProgramOption{{"catalog", 0, Value::one},
+                  [](CommandLine& line, Values values) -> Problem {
+                      if (values.front().empty()) {
+                          return std::string("--catalog wants a file name");
+                      }
+                      line.options.catalog = std::move(values.front());
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"copies", 0, Value::one},
+                  [](CommandLine& line, Values values) { return take_copies(line, std::move(values.front())); }},
     ProgramOption{{"help", 'h', Value::none}, [](CommandLine& line, Values) { return take_action(line, Action::help); }},
     ProgramOption{{"version", 0, Value::none},
                   [](CommandLine& line, Values) { return take_action(line, Action::version); }},
@@ -110,7 +134,7 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
         return CommandLineError{*reader.problem()};
     }
     const auto& w = line.wiring;
-    if (auto problem = machine::options_problem(w.printer, {w.stock, w.start, w.keep})) {
+    if (auto problem = machine::options_problem(w.printer, {w.stock, w.start, w.keep, nullptr, {}})) {
         return CommandLineError{std::move(*problem)};
     }
     return line;
@@ -120,7 +144,7 @@ std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
     return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
-           "         [--stock NAME] [--start N] [--keep PATH]\n"
+           "         [--stock NAME] [--start N] [--keep PATH] [--catalog DB] [--copies N]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -142,6 +166,9 @@ std::string usage_text(std::string_view program_name)
            "\n"
            "  --start N         the sheet's place for the next label, not LABELS.NXT's\n"
            "  --keep PATH       a CUPS queue's printer stream appended to a file too\n"
+           "  --catalog DB      keep every disk of the run in this box catalogue (SQLite),\n"
+           "                    for tagbox to list, find, export and reprint\n"
+           "  --copies N        print each label N times (1 to 99)\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "\n"

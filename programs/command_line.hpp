@@ -1,7 +1,8 @@
 // The command line wires the stand-in machine: which image, device or folder
 // stands in each floppy drive, where the printer port delivers and, for
-// label sheets, which sheets and from which place. It never changes what
-// the program does.
+// label sheets, which sheets and from which place; and what the run does
+// besides: the box catalogue it records each disk in and the copies of each
+// label. It never changes what the screens show.
 #pragma once
 
 #include <optional>
@@ -26,11 +27,18 @@ struct MachineWiring {
     std::optional<std::string> keep;   // --keep
 };
 
+// What the run does besides, which the screens never show.
+struct RunOptions {
+    std::optional<std::string> catalog;  // --catalog: the box catalogue's file
+    int copies = 1;                      // --copies: each label this many times
+};
+
 enum class Action { run, help, version };
 
 struct CommandLine {
     Action action = Action::run;
     MachineWiring wiring;
+    RunOptions options;
 };
 
 struct CommandLineError {

@@ -3,12 +3,16 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "box/disk_recorder.hpp"
+#include "box/sqlite_loaded.hpp"
+#include "box/sqlite_store.hpp"
 #include "console/console.hpp"
 #include "console/run_error.hpp"
 #include "flow/main_flow.hpp"
@@ -59,6 +63,32 @@ std::optional<machine::DiskChanger> changer_for(const machine::DriveWiring& wiri
     return machine::DiskChanger(*wiring.box, machine::open_host_drive);
 }
 
+// The box catalogue of a run given --catalog, opened before the first
+// screen so that a file that is no catalogue stops the program there.
+struct OpenCatalogue {
+    std::unique_ptr<box::CatalogStore> store;
+    std::unique_ptr<box::DiskRecorder> recorder;
+};
+
+std::variant<OpenCatalogue, std::string> open_catalogue(const RunOptions& options)
+{
+    if (!options.catalog) {
+        return OpenCatalogue{};
+    }
+    const auto& sqlite = box::loaded_sqlite();
+    if (sqlite.api == nullptr) {
+        return "--catalog: " + sqlite.problem;
+    }
+    auto opened = box::SqliteStore::open(*sqlite.api, *options.catalog, box::SqliteStore::Creation::allowed);
+    if (auto* error = std::get_if<box::StoreError>(&opened)) {
+        return error->message;
+    }
+    OpenCatalogue catalogue;
+    catalogue.store = std::move(std::get<std::unique_ptr<box::SqliteStore>>(opened));
+    catalogue.recorder = std::make_unique<box::StoreRecorder>(*catalogue.store);
+    return catalogue;
+}
+
 struct RunEnd {
     std::optional<FinalReport> report;
     std::vector<std::string> changer_lines;  // what became of each box
@@ -66,9 +96,11 @@ struct RunEnd {
 
 // `notes` gets a line for each label sheet that went out; the last one goes
 // out as the printer port goes, at the end of this function.
-RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& wiring, const Drives& wired,
-                       const record::Profile& profile, machine::SheetNotes& notes, const machine::SheetHold& hold)
+RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& line, const Drives& wired,
+                       const record::Profile& profile, machine::SheetNotes& notes, const machine::SheetHold& hold,
+                       box::DiskRecorder* recorder)
 {
+    const MachineWiring& wiring = line.wiring;
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
@@ -78,6 +110,8 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& 
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
     record::RunState run(con, profile);
+    run.copies = line.options.copies;
+    run.recorder = recorder;
     RunEnd end;
     try {
         flow::run_program(run);
@@ -164,6 +198,11 @@ int launch(int argc, char** argv, const record::Profile& profile)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), refused->c_str());
         return 1;
     }
+    auto catalogue = open_catalogue(line.options);
+    if (const auto* problem = std::get_if<std::string>(&catalogue)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
+        return 1;
+    }
     machine::install_emergency_exit();
     RunEnd end;
     machine::SheetNotes notes;
@@ -173,8 +212,8 @@ int launch(int argc, char** argv, const record::Profile& profile)
             std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.problem.c_str());
             return 1;
         }
-        end = run_on_terminal(*opened.terminal, line.wiring, std::get<Drives>(wired), profile, notes,
-                              std::get<machine::SheetHold>(hold));
+        end = run_on_terminal(*opened.terminal, line, std::get<Drives>(wired), profile, notes,
+                              std::get<machine::SheetHold>(hold), std::get<OpenCatalogue>(catalogue).recorder.get());
     }  // the terminal is put back here, before the reports are written
     for (const std::string& changer_line : end.changer_lines) {
         std::printf("%s\n", changer_line.c_str());

@@ -3,16 +3,34 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "record/catalog.hpp"
 #include "record/profile.hpp"
 #include "record/settings.hpp"
 
+namespace box {
+class DiskRecorder;
+}
+
 namespace record {
 
 inline constexpr std::size_t max_disk_name = 36;
+inline constexpr int max_copies = 99;
+
+// What the label run of the disk in the drive found of it, for the box
+// catalogue: gathered while the disk is read, forgotten when the next run
+// begins.
+struct DiskFindings {
+    std::optional<machine::DiskSource> source;
+    std::optional<machine::VolumeIdentity> volume;
+    std::optional<double> bytes_free;
+    std::vector<machine::FindRecord> entries;  // as the search gave them
+    bool named = false;                        // the operator has answered the name prompt
+};
 
 struct RunState {
     RunState(console::Console& console_services, const Profile& program_profile)
@@ -35,6 +53,12 @@ struct RunState {
     std::string last_disk_name;
     record::Catalog catalog;
     std::string order_text;    // " by filename" or " by filename extension"
+
+    // Set by the program's wiring: how many times each label is printed,
+    // and where each disk is recorded (none: no catalogue).
+    int copies = 1;
+    box::DiskRecorder* recorder = nullptr;
+    DiskFindings findings;
 };
 
 }  // namespace record

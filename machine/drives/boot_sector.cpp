@@ -91,6 +91,23 @@ std::optional<FatGeometry> geometry_without_bpb(std::uint64_t disk_size, std::sp
     return std::nullopt;
 }
 
+std::optional<VolumeIdentity> volume_identity_from_bpb(std::span<const std::uint8_t, boot_sector_size> boot)
+{
+    constexpr std::size_t signature_at = 38;
+    constexpr std::size_t label_at = 43;
+    constexpr std::size_t label_length = 11;
+    constexpr std::uint8_t extended_signature = 0x29;
+    if (boot[signature_at] != extended_signature) {
+        return std::nullopt;
+    }
+    VolumeIdentity identity;
+    identity.serial = little_endian::field32<signature_at + 1>(boot);
+    for (std::size_t i = 0; i < label_length; ++i) {
+        identity.label += static_cast<char>(boot[label_at + i]);
+    }
+    return identity;
+}
+
 DiskResult<FatGeometry> find_volume(SectorSource& disk)
 {
     if (disk.size() < boot_sector_size) {

@@ -19,6 +19,11 @@ inline constexpr std::size_t boot_sector_size = 512;
 // The figures of the parameter block, whether they make sense or not.
 [[nodiscard]] FatGeometry geometry_from_bpb(std::span<const std::uint8_t, boot_sector_size> boot);
 
+// The serial number and volume label of the extended parameter block (DOS
+// 4 and later: signature 29h at offset 38); nothing on older disks.
+[[nodiscard]] std::optional<VolumeIdentity> volume_identity_from_bpb(
+    std::span<const std::uint8_t, boot_sector_size> boot);
+
 // The fixed layout of a DOS 1.x disk (160K FE, 180K FC, 320K FF, 360K FD)
 // when the disk has that size and its FAT begins with the media byte and two
 // bytes FFh.

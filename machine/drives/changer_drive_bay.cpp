@@ -1,5 +1,7 @@
 #include "machine/drives/changer_drive_bay.hpp"
 
+#include <utility>
+
 namespace machine {
 
 ChangerDriveBay::ChangerDriveBay(DriveBay& other_drives, std::optional<DiskChanger> changer_a,
@@ -8,13 +10,18 @@ ChangerDriveBay::ChangerDriveBay(DriveBay& other_drives, std::optional<DiskChang
 {
 }
 
-DiskChanger* ChangerDriveBay::changer_of(int drive_number)
+const DiskChanger* ChangerDriveBay::changer_of(int drive_number) const
 {
     if (drive_number < 1 || drive_number > static_cast<int>(changers_.size())) {
         return nullptr;
     }
-    auto& changer = changers_[static_cast<std::size_t>(drive_number - 1)];
+    const auto& changer = changers_[static_cast<std::size_t>(drive_number - 1)];
     return changer ? &*changer : nullptr;
+}
+
+DiskChanger* ChangerDriveBay::changer_of(int drive_number)
+{
+    return const_cast<DiskChanger*>(std::as_const(*this).changer_of(drive_number));
 }
 
 OpenedDrive ChangerDriveBay::open(int drive_number)
@@ -51,6 +58,15 @@ std::string ChangerDriveBay::changer_place() const
         place += changers_[i]->place();
     }
     return place;
+}
+
+std::optional<DiskSource> ChangerDriveBay::source(int drive_number) const
+{
+    if (const DiskChanger* changer = changer_of(drive_number)) {
+        const auto image = changer->image();
+        return image ? std::optional<DiskSource>(DiskSource{SourceKind::image, *image}) : std::nullopt;
+    }
+    return other_drives_.source(drive_number);
 }
 
 std::vector<std::string> ChangerDriveBay::reports() const

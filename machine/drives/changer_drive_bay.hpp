@@ -20,12 +20,14 @@ public:
     void disk_done(int drive_number, LabelRunEnd end) override;
     // The place of each changer; "A: ..., B: ..." when both drives hold one.
     [[nodiscard]] std::string changer_place() const override;
+    [[nodiscard]] std::optional<DiskSource> source(int drive_number) const override;
 
     // One line for each changer, A first: what became of its box.
     [[nodiscard]] std::vector<std::string> reports() const;
 
 private:
     [[nodiscard]] DiskChanger* changer_of(int drive_number);
+    [[nodiscard]] const DiskChanger* changer_of(int drive_number) const;
 
     DriveBay& other_drives_;
     std::array<std::optional<DiskChanger>, 2> changers_;

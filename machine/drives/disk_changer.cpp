@@ -40,6 +40,14 @@ OpenedDrive DiskChanger::open() const
     return opened;
 }
 
+std::optional<std::filesystem::path> DiskChanger::image() const
+{
+    if (current_ >= box_.images.size()) {
+        return std::nullopt;
+    }
+    return box_.images[current_];
+}
+
 void DiskChanger::disk_done(LabelRunEnd end)
 {
     if (current_ >= box_.images.size()) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     // The image in the drive now. Its faults' detail lines name it; after
     // the last image: drive_not_ready, "no more disks in box3/".
     [[nodiscard]] OpenedDrive open() const;
+    // The image in the drive now; nothing after the last.
+    [[nodiscard]] std::optional<std::filesystem::path> image() const;
     void disk_done(LabelRunEnd end);
 
     // "disk07.imd, 7 of 48"; after the last image "no more disks in box3/".

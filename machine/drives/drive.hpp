@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,15 @@ struct FreeSpace {
     friend bool operator==(const FreeSpace&, const FreeSpace&) = default;
 };
 
+// What the boot sector of a DOS 4 or later disk says of its volume (the
+// extended parameter block, signature 29h): the serial number and the
+// label, as stored (eleven bytes, blanks kept).
+struct VolumeIdentity {
+    std::uint32_t serial = 0;
+    std::string label;
+    friend bool operator==(const VolumeIdentity&, const VolumeIdentity&) = default;
+};
+
 // An 8.3 name as FAT stores it: eight name bytes then three extension bytes,
 // each part filled up with blanks.
 using ShortName = std::array<std::uint8_t, 11>;
@@ -97,6 +107,8 @@ public:
     virtual ~Drive() = default;
 
     [[nodiscard]] virtual DiskResult<FreeSpace> free_space() = 0;
+    // The volume's serial number and label where the boot sector holds them.
+    [[nodiscard]] virtual std::optional<VolumeIdentity> volume_identity() const { return std::nullopt; }
 
     // Find First Matching File in the root directory. `pattern` is a DOS
     // file pattern such as "*.*" ('?' one character, '*' the rest of the name
@@ -147,6 +159,15 @@ struct OpenedDrive {
     std::string detail;  // what the host said of the fault, if anything
 };
 
+// What stands in a drive now: the image file, device or folder it reads.
+enum class SourceKind { image, device, folder };
+
+struct DiskSource {
+    SourceKind kind = SourceKind::image;
+    std::filesystem::path path;
+    friend bool operator==(const DiskSource&, const DiskSource&) = default;
+};
+
 // How the label run of a disk ended: the operator labelled it or skipped it,
 // or an error of the disk itself broke the reading off (it cannot be read as
 // a disk: no volume, a sector missing, an archive LibDsk cannot read).
@@ -178,6 +199,8 @@ public:
     // Where the disk changers stand, for the terminal's title
     // ("disk07.imd, 7 of 48"); empty when no drive holds one.
     [[nodiscard]] virtual std::string changer_place() const { return {}; }
+    // What the drive reads now; nothing for a drive without a path.
+    [[nodiscard]] virtual std::optional<DiskSource> source(int /*drive_number*/) const { return std::nullopt; }
 };
 
 }  // namespace machine

@@ -77,6 +77,26 @@ OpenedDrive HostDriveBay::open(int drive_number)
     return path ? open_host_drive(*path) : not_ready();
 }
 
+std::optional<DiskSource> HostDriveBay::source(int drive_number) const
+{
+    if (!names_a_drive(drive_number)) {
+        return std::nullopt;
+    }
+    const auto& path = drive_number == drive_a ? drive_a_ : drive_b_;
+    return path ? std::optional<DiskSource>(host_disk_source(*path)) : std::nullopt;
+}
+
+DiskSource host_disk_source(const std::filesystem::path& path)
+{
+    struct stat info {};
+    const bool seen = ::stat(path.c_str(), &info) == 0;
+    const SourceKind kind = !seen                   ? SourceKind::image
+                            : S_ISDIR(info.st_mode) ? SourceKind::folder
+                            : S_ISBLK(info.st_mode) ? SourceKind::device
+                                                    : SourceKind::image;
+    return {kind, path};
+}
+
 OpenedDrive open_host_drive(const std::filesystem::path& path)
 {
     // O_NONBLOCK: a FIFO put in place of an image must not hold the run up.

@@ -24,6 +24,7 @@ public:
     HostDriveBay(std::optional<std::filesystem::path> drive_a, std::optional<std::filesystem::path> drive_b);
 
     OpenedDrive open(int drive_number) override;
+    [[nodiscard]] std::optional<DiskSource> source(int drive_number) const override;
 
 private:
     std::optional<std::filesystem::path> drive_a_;
@@ -32,5 +33,9 @@ private:
 
 // The drive behind one path.
 [[nodiscard]] OpenedDrive open_host_drive(const std::filesystem::path& path);
+
+// What kind of disk source a path is now: a folder, a block device or else
+// an image file.
+[[nodiscard]] DiskSource host_disk_source(const std::filesystem::path& path);
 
 }  // namespace machine

@@ -1,5 +1,7 @@
 #include "machine/drives/image_drive.hpp"
 
+#include <array>
+
 #include "machine/drives/boot_sector.hpp"
 #include "machine/drives/fat_table.hpp"
 #include "machine/drives/free_space_figures.hpp"
@@ -16,6 +18,17 @@ std::string detail_of(DeviceFault fault, const SectorSource& disk)
     return fault == DeviceFault::unknown_media ? std::string(no_volume) : disk.fault_detail();
 }
 
+// The boot sector was read once to find the volume; a second read of it
+// that fails only leaves the identity out.
+std::optional<VolumeIdentity> identity_of(SectorSource& disk)
+{
+    std::array<std::uint8_t, boot_sector_size> boot{};
+    if (disk.read(0, boot) != DeviceFault::none) {
+        return std::nullopt;
+    }
+    return volume_identity_from_bpb(boot);
+}
+
 }  // namespace
 
 OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
@@ -24,11 +37,18 @@ OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
     if (!volume.ok()) {
         return {nullptr, volume.fault, detail_of(volume.fault, *disk)};
     }
-    return {std::make_unique<ImageDrive>(std::move(disk), volume.value)};
+    return mount_found(std::move(disk), volume.value);
 }
 
-ImageDrive::ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry)
-    : disk_(std::move(disk)), geometry_(geometry), root_(*disk_, geometry_)
+OpenedDrive ImageDrive::mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry)
+{
+    auto identity = identity_of(*disk);
+    return {std::make_unique<ImageDrive>(std::move(disk), geometry, std::move(identity))};
+}
+
+ImageDrive::ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry,
+                       std::optional<VolumeIdentity> identity)
+    : disk_(std::move(disk)), geometry_(geometry), root_(*disk_, geometry_), identity_(std::move(identity))
 {
 }
 

@@ -56,7 +56,7 @@ OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesyst
     auto plain = std::make_unique<HostSectorSource>(std::move(fd), size, path.string());
     const auto volume = find_volume(*plain);
     if (volume.ok()) {
-        return {std::make_unique<ImageDrive>(std::move(plain), volume.value)};
+        return ImageDrive::mount_found(std::move(plain), volume.value);
     }
     if (volume.fault != DeviceFault::unknown_media) {
         return ImageDrive::mount(std::move(plain));

@@ -16,6 +16,7 @@ public:
         }
         return {disk_.free_space};
     }
+    [[nodiscard]] std::optional<VolumeIdentity> volume_identity() const override { return disk_.identity; }
 
 protected:
     DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override
@@ -49,6 +50,12 @@ OpenedDrive MemoryDriveBay::open(int drive_number)
         return {nullptr, disk->second.open_fault};
     }
     return {std::make_unique<MemoryDrive>(disk->second)};
+}
+
+std::optional<DiskSource> MemoryDriveBay::source(int drive_number) const
+{
+    const auto disk = disks.find(drive_number);
+    return disk == disks.end() ? std::nullopt : disk->second.source;
 }
 
 }  // namespace machine

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,12 +26,15 @@ struct MemoryDisk {
     // already by find_first).
     DeviceFault search_fault = DeviceFault::none;
     std::size_t search_fault_at = 0;
+    std::optional<VolumeIdentity> identity;  // as a boot sector would give it
+    std::optional<DiskSource> source;        // what the drive says it reads
 };
 
 class MemoryDriveBay final : public DriveBay {
 public:
     OpenedDrive open(int drive_number) override;
     void disk_done(int drive_number, LabelRunEnd end) override { done.emplace_back(drive_number, end); }
+    [[nodiscard]] std::optional<DiskSource> source(int drive_number) const override;
 
     std::map<int, MemoryDisk> disks;  // drive 1 or 2 not here is not ready
     std::vector<int> opened;          // every drive number asked for, in order

@@ -22,7 +22,7 @@ mode=$1 build=$2 source=$3 version=$4 libdir=$5 helperdir=$6
 shift 6
 targets=("$@")
 package=disk-tagscriber
-pages=(tagscr21 tagscrsl tagview)
+pages=(tagscr21 tagscrsl tagview tagbox)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -168,9 +168,11 @@ check_deb() {
     # Loaded or run only when a feature needs them.
     local recommends
     recommends=$(field Recommends)
-    for package_used in libdsk4 libcups2 cups-client; do
+    for package_used in libdsk4 libcups2 cups-client libnettle8; do
         [[ ", $recommends," == *", $package_used,"* ]] || fail "Recommends names no $package_used: $recommends"
     done
+    # tagbox links SQLite; the label programs load it and Nettle when given a catalogue.
+    [[ ", $depends," =~ ", libsqlite3-0 (>= "[^\)]+")," ]] || fail "Depends names no libsqlite3-0: $depends"
     check_changelog
     check_lintian
 }

@@ -143,6 +143,8 @@ TEST(LabelCommandLine, HelpGivesEveryOptionItsOwnLine)
         {{"--printer", "cups:Laser", "--stock", "letter-35"}, Action::run, "--stock"},
         {{"--printer", "cups:Laser", "--start", "4"}, Action::run, "--start"},
         {{"--printer", "cups:Laser", "--keep", "kept.prn"}, Action::run, "--keep"},
+        {{"--catalog", "box.db"}, Action::run, "--catalog"},
+        {{"--copies", "3"}, Action::run, "--copies"},
         {{"--help"}, Action::help, "--help"},
         {{"-h"}, Action::help, "-h"},
         {{"--version"}, Action::version, "--version"},
@@ -190,6 +192,20 @@ std::string error_of(std::vector<std::string_view> args)
     const auto result = programs::parse_command_line(args);
     const auto* error = std::get_if<programs::CommandLineError>(&result);
     return error == nullptr ? "(no error)" : error->message;
+}
+
+TEST(LabelCommandLine, TakesTheCatalogueAndOneToNinetyNineCopies)
+{
+    const auto line = std::get<programs::CommandLine>(
+        programs::parse_command_line(std::vector<std::string_view>{"--catalog", "box.db", "--copies=99"}));
+    EXPECT_EQ(line.options.catalog, "box.db");
+    EXPECT_EQ(line.options.copies, 99);
+    EXPECT_EQ(std::get<programs::CommandLine>(programs::parse_command_line({})).options.copies, 1);
+    for (const std::string_view copies : {"0", "100", "2x", "", "-1"}) {
+        EXPECT_EQ(error_of({"--copies", copies}),
+                  "--copies wants a number from 1 to 99, not '" + std::string(copies) + "'");
+    }
+    EXPECT_EQ(error_of({"--catalog", ""}), "--catalog wants a file name");
 }
 
 // The error is printed on the user's terminal: a control byte in a mistyped

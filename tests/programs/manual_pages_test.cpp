@@ -14,6 +14,7 @@
 #include "flow/error_handler.hpp"
 #include "programs/command_line.hpp"
 #include "viewer/label_stock.hpp"
+#include "tagbox/tagbox_command_line.hpp"
 #include "viewer/tagview_command_line.hpp"
 
 namespace {
@@ -66,6 +67,7 @@ TEST(ManualPages, ListEveryOptionOfHelp)
         expect_every_option(program, programs::usage_text(program));
     }
     expect_every_option("tagview", viewer::tagview_usage());
+    expect_every_option("tagbox", tagbox::tagbox_usage());
 }
 
 TEST(ManualPages, LabelProgramsListEveryErrorWithItsTextAndHint)

@@ -1,0 +1,52 @@
+// Where the box catalogue is kept: the interface that the recording, tagbox
+// and the exports use, so that another store (a database server) can stand
+// beside the SQLite file without a change to them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "box/disk_record.hpp"
+#include "box/search_key.hpp"
+#include "box/store_error.hpp"
+
+namespace box {
+
+// A disk that holds entries a find matched, with those entries and their
+// catalogue positions (from 1).
+struct FoundDisk {
+    StoredDisk disk;  // its record without entries or label
+    std::vector<std::pair<int, CatalogedEntry>> matches;
+};
+
+class CatalogStore {
+public:
+    CatalogStore() = default;
+    CatalogStore(const CatalogStore&) = delete;
+    CatalogStore& operator=(const CatalogStore&) = delete;
+    virtual ~CatalogStore() = default;
+
+    // Keeps one disk in one transaction and gives its number. A record whose
+    // key is kept already is not kept again: the number of the one kept.
+    [[nodiscard]] virtual std::variant<std::int64_t, StoreError> add(const DiskRecord& record) = 0;
+
+    // Every disk in the order recorded, handed to `take` one at a time; with
+    // its entries and label bytes when `whole`.
+    [[nodiscard]] virtual std::optional<StoreError> each_disk(bool whole,
+                                                              const std::function<void(const StoredDisk&)>& take) = 0;
+
+    // The disks with this number, or with this name (case-insensitive), whole.
+    [[nodiscard]] virtual std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) = 0;
+
+    // The disks holding entries that match any of the patterns, in the order
+    // recorded, each entry once.
+    [[nodiscard]] virtual std::variant<std::vector<FoundDisk>, StoreError> find(
+        std::span<const KeyPattern> patterns) = 0;
+};
+
+}  // namespace box

@@ -1,0 +1,52 @@
+// Where a label run hands each disk it is done with. The programs give a
+// run a recorder only when they are given a catalogue; the store recorder
+// completes each record (its key, the time, the source file's size and
+// SHA-256) and keeps it in a catalogue store; the memory recorder keeps the
+// records as they came, for whole runs in tests.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "box/catalog_store.hpp"
+#include "box/disk_record.hpp"
+#include "box/store_error.hpp"
+
+namespace box {
+
+class DiskRecorder {
+public:
+    virtual ~DiskRecorder() = default;
+    // The error, if the record could not be kept.
+    [[nodiscard]] virtual std::optional<StoreError> record(DiskRecord disk) = 0;
+};
+
+class StoreRecorder final : public DiskRecorder {
+public:
+    explicit StoreRecorder(CatalogStore& store) : store_(store) {}
+    [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override;
+
+private:
+    CatalogStore& store_;
+};
+
+class MemoryRecorder final : public DiskRecorder {
+public:
+    [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override
+    {
+        if (failure) {
+            return failure;
+        }
+        records.push_back(std::move(disk));
+        return std::nullopt;
+    }
+
+    std::vector<DiskRecord> records;
+    std::optional<StoreError> failure;  // when set, every record fails with it
+};
+
+// Fills in what the station adds to a record: a fresh key, the time now
+// (UTC) and, for an image file, its size and SHA-256.
+void complete_record(DiskRecord& disk);
+
+}  // namespace box

@@ -1,0 +1,148 @@
+#include "box/search_key.hpp"
+
+#include <vector>
+
+#include "box/cp437_text.hpp"
+
+namespace box {
+namespace {
+
+constexpr std::size_t name_width = 8;
+constexpr std::size_t ext_width = 3;
+constexpr char32_t any_character = U'?';
+
+char32_t upper(char32_t c)
+{
+    return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c;
+}
+
+// One part of a name, upper-cased and padded to `width` code points.
+void append_part(std::vector<char32_t>& key, std::string_view part, std::size_t width)
+{
+    std::size_t taken = 0;
+    for (const char32_t c : code_points(part)) {
+        if (taken == width) {
+            break;
+        }
+        key.push_back(upper(c));
+        ++taken;
+    }
+    key.insert(key.end(), width - taken, U' ');
+}
+
+// One part of a wildcard pattern: literal characters, '?' any one, '*' any
+// for the rest of the part. Nothing marks a literal here: the pattern's
+// characters are code points, and `any_character` stands for a wildcard
+// only where `wild` says so.
+void append_pattern_part(std::vector<char32_t>& key, std::vector<bool>& wild, std::string_view part,
+                         std::size_t width)
+{
+    std::size_t taken = 0;
+    for (const char32_t c : code_points(part)) {
+        if (taken == width) {
+            break;
+        }
+        if (c == U'*') {
+            break;
+        }
+        key.push_back(c == U'?' ? any_character : upper(c));
+        wild.push_back(c == U'?');
+        ++taken;
+    }
+    const bool star = part.find('*') != std::string_view::npos;
+    key.insert(key.end(), width - taken, star ? any_character : U' ');
+    wild.insert(wild.end(), width - taken, star);
+}
+
+std::string text_of(const std::vector<char32_t>& points)
+{
+    std::string text;
+    for (const char32_t c : points) {
+        append_utf8(text, c);
+    }
+    return text;
+}
+
+// GLOB's own characters stand for themselves inside brackets.
+void append_glob_literal(std::string& glob, char32_t c)
+{
+    if (c == U'*' || c == U'?' || c == U'[') {
+        glob += '[';
+        append_utf8(glob, c);
+        glob += ']';
+    } else {
+        append_utf8(glob, c);
+    }
+}
+
+std::string upper_text(std::string_view text)
+{
+    std::string out;
+    for (const char32_t c : code_points(text)) {
+        append_utf8(out, upper(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string search_key(std::string_view name, std::string_view ext)
+{
+    std::vector<char32_t> key;
+    append_part(key, name, name_width);
+    append_part(key, ext, ext_width);
+    return text_of(key);
+}
+
+std::string reversed_key(std::string_view key)
+{
+    auto points = code_points(key);
+    return text_of({points.rbegin(), points.rend()});
+}
+
+std::optional<KeyPattern> key_pattern(std::string_view pattern)
+{
+    const auto dot = pattern.find('.');
+    if (pattern.empty() || (dot != std::string_view::npos && pattern.find('.', dot + 1) != std::string_view::npos)) {
+        return std::nullopt;
+    }
+    const bool wildcards = pattern.find_first_of("*?") != std::string_view::npos;
+    if (!wildcards && dot == std::string_view::npos) {
+        return KeyPattern{KeyPattern::Kind::contains, upper_text(pattern), {}, {}};
+    }
+    std::vector<char32_t> key;
+    std::vector<bool> wild;
+    append_pattern_part(key, wild, pattern.substr(0, dot), name_width);
+    append_pattern_part(key, wild, dot == std::string_view::npos ? "*" : pattern.substr(dot + 1), ext_width);
+    KeyPattern result;
+    std::size_t first_wild = key.size();
+    std::size_t last_wild = key.size();
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (wild[i]) {
+            result.text += '?';
+            first_wild = first_wild == key.size() ? i : first_wild;
+            last_wild = i;
+        } else {
+            append_glob_literal(result.text, key[i]);
+        }
+    }
+    const std::size_t suffix_from = last_wild == key.size() ? 0 : last_wild + 1;
+    result.prefix = text_of({key.begin(), key.begin() + static_cast<std::ptrdiff_t>(first_wild)});
+    const std::vector<char32_t> suffix(key.begin() + static_cast<std::ptrdiff_t>(suffix_from), key.end());
+    result.reversed_suffix = text_of({suffix.rbegin(), suffix.rend()});
+    return result;
+}
+
+std::string prefix_end(std::string_view prefix)
+{
+    std::string end(prefix);
+    while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF) {
+        end.pop_back();
+    }
+    if (!end.empty()) {
+        end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+    }
+    return end;
+}
+
+}  // namespace box

@@ -1,0 +1,44 @@
+// The forms of a file name that the catalogue's find looks names up by:
+// the name and extension upper-cased (ASCII letters) and padded with blanks
+// to 8 and 3 characters, as FAT holds them ("GAME    EXE"), and the same
+// characters in reverse order ("EXE    EMAG"). An index on each makes an
+// exact name and a prefix a range of the first, and a pattern that starts
+// with a wildcard a range of the second.
+//
+// A pattern is a DOS wildcard (`*.EXE`, `GAME?.*`: '?' one character or the
+// blank of a short part, '*' the rest of the part; a pattern without a dot
+// takes any extension, as DIR does), a whole name (`DBASE.EXE`), or a plain
+// word without a dot, which matches a name or an extension that holds it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace box {
+
+inline constexpr std::size_t key_length = 11;
+
+[[nodiscard]] std::string search_key(std::string_view name, std::string_view ext);
+[[nodiscard]] std::string reversed_key(std::string_view key);
+
+struct KeyPattern {
+    enum class Kind { glob, contains };
+    Kind kind = Kind::glob;
+    // For a glob: SQLite GLOB text over the key, literal characters escaped;
+    // for contains: the upper-cased word.
+    std::string text;
+    // The literal characters at the start of the key, and those at its end
+    // in reverse order: the ranges that the two indexes can give.
+    std::string prefix;
+    std::string reversed_suffix;
+};
+
+// Nothing for an empty pattern or one with more than one dot.
+[[nodiscard]] std::optional<KeyPattern> key_pattern(std::string_view pattern);
+
+// The smallest text above every text that starts with `prefix` (which is
+// not empty).
+[[nodiscard]] std::string prefix_end(std::string_view prefix);
+
+}  // namespace box

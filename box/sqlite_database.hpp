@@ -1,0 +1,107 @@
+// An open SQLite database and its prepared statements, each held by an
+// owner that closes or finalizes it. Nothing here throws: a failed call
+// returns false, and the database's error() says what SQLite said.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "box/sqlite_api.hpp"
+#include "box/store_error.hpp"
+
+namespace box {
+
+class SqliteDatabase {
+public:
+    enum class Mode { read_write_create, read_only, memory };
+
+    // `path` is shown in errors; for Mode::memory it only names the database.
+    [[nodiscard]] static std::variant<std::unique_ptr<SqliteDatabase>, StoreError> open(const SqliteApi& api,
+                                                                                        const std::string& path,
+                                                                                        Mode mode);
+    SqliteDatabase(const SqliteApi& api, sqlite3* handle, std::string path);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Runs statements that take no values.
+    bool exec(const char* sql);
+    // The error of the last call that failed, as a StoreError.
+    [[nodiscard]] StoreError error() const;
+    [[nodiscard]] StoreError error(std::string_view words) const;
+    [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] const SqliteApi& api() const { return api_; }
+    [[nodiscard]] sqlite3* handle() const { return handle_; }
+
+private:
+    const SqliteApi& api_;
+    sqlite3* handle_;
+    std::string path_;
+};
+
+class Statement {
+public:
+    Statement(SqliteDatabase& db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    [[nodiscard]] bool prepared() const { return statement_ != nullptr; }
+
+    // Parameters count from 1.
+    bool bind(int at, std::int64_t value);
+    bool bind(int at, std::string_view text);
+    bool bind_blob(int at, std::span<const std::uint8_t> bytes);
+    bool bind_null(int at);
+    template <typename Value>
+    bool bind(int at, const std::optional<Value>& value)
+    {
+        return value ? bind(at, *value) : bind_null(at);
+    }
+
+    // The next row: true while there is one; `failed()` tells an error from
+    // the end.
+    bool next_row();
+    [[nodiscard]] bool failed() const { return failed_; }
+    // Runs a statement that returns no rows; false when it failed.
+    bool run();
+    // Ready for new values.
+    void reset();
+
+    // Columns count from 0.
+    [[nodiscard]] bool is_null(int column) const;
+    [[nodiscard]] std::int64_t integer(int column) const;
+    [[nodiscard]] std::string text(int column) const;
+    [[nodiscard]] std::vector<std::uint8_t> blob(int column) const;
+
+private:
+    SqliteDatabase& db_;
+    sqlite3_stmt* statement_ = nullptr;
+    bool failed_ = false;
+};
+
+// BEGIN IMMEDIATE: the write lock is taken at once (waiting the busy time),
+// so that two writers never meet half-way. A transaction not committed is
+// rolled back when it goes.
+class Transaction {
+public:
+    explicit Transaction(SqliteDatabase& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    [[nodiscard]] bool begun() const { return begun_; }
+    bool commit();
+
+private:
+    SqliteDatabase& db_;
+    bool begun_ = false;
+};
+
+}  // namespace box

@@ -1,0 +1,348 @@
+#include "box/sqlite_store.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <type_traits>
+
+#include "box/schema.hpp"
+
+namespace box {
+namespace {
+
+constexpr const char* disk_columns =
+    "number, record_key, program, recorded_at, disk_name, outcome, error_number, error_detail, source_kind, "
+    "source_path, source_size, source_sha256, volume_label, volume_serial, bytes_free, entry_count";
+
+constexpr const char* entry_columns = "name, ext, size, date, time, attributes";
+
+template <typename Value>
+std::optional<Value> optional_column(const Statement& row, int column)
+{
+    if (row.is_null(column)) {
+        return std::nullopt;
+    }
+    if constexpr (std::is_same_v<Value, std::string>) {
+        return row.text(column);
+    } else {
+        return static_cast<Value>(row.integer(column));
+    }
+}
+
+StoredDisk disk_from_row(const Statement& row)
+{
+    StoredDisk disk;
+    disk.number = row.integer(0);
+    DiskRecord& r = disk.record;
+    r.record_key = row.text(1);
+    r.program = row.text(2);
+    r.recorded_at = row.text(3);
+    r.disk_name = row.text(4);
+    r.outcome = outcome_named(row.text(5)).value_or(Outcome::error);
+    r.error_number = static_cast<int>(row.integer(6));
+    r.error_detail = row.text(7);
+    r.source_kind = row.text(8);
+    r.source_path = row.text(9);
+    r.source_size = optional_column<std::uint64_t>(row, 10);
+    r.source_sha256 = row.text(11);
+    r.volume_label = optional_column<std::string>(row, 12);
+    r.volume_serial = optional_column<std::uint32_t>(row, 13);
+    r.bytes_free = row.integer(14);
+    r.entry_count = static_cast<int>(row.integer(15));
+    return disk;
+}
+
+// The entry columns from `first` on.
+CatalogedEntry entry_from_row(const Statement& row, int first)
+{
+    return {row.text(first),
+            row.text(first + 1),
+            static_cast<std::uint32_t>(row.integer(first + 2)),
+            static_cast<std::uint16_t>(row.integer(first + 3)),
+            static_cast<std::uint16_t>(row.integer(first + 4)),
+            static_cast<std::uint8_t>(row.integer(first + 5))};
+}
+
+bool bind_disk(Statement& insert, const DiskRecord& r)
+{
+    const auto no_error = r.outcome != Outcome::error;
+    return insert.bind(1, r.record_key) && insert.bind(2, r.program) && insert.bind(3, r.recorded_at) &&
+           insert.bind(4, r.disk_name) && insert.bind(5, outcome_name(r.outcome)) &&
+           (no_error ? insert.bind_null(6) : insert.bind(6, std::int64_t{r.error_number})) &&
+           (no_error ? insert.bind_null(7) : insert.bind(7, std::string_view(r.error_detail))) &&
+           insert.bind(8, std::string_view(r.source_kind)) && insert.bind(9, std::string_view(r.source_path)) &&
+           (r.source_size ? insert.bind(10, static_cast<std::int64_t>(*r.source_size))
+                          : insert.bind_null(10)) &&
+           insert.bind(11, std::string_view(r.source_sha256)) &&
+           (r.volume_label ? insert.bind(12, std::string_view(*r.volume_label)) : insert.bind_null(12)) &&
+           (r.volume_serial ? insert.bind(13, std::int64_t{*r.volume_serial}) : insert.bind_null(13)) &&
+           insert.bind(14, r.bytes_free) && insert.bind(15, std::int64_t{r.entry_count});
+}
+
+bool insert_entries(SqliteDatabase& db, std::int64_t number, const std::vector<CatalogedEntry>& entries)
+{
+    Statement insert(db, "INSERT INTO entries (disk, position, name, ext, size, date, time, attributes, "
+                         "search_key, reversed_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    std::int64_t position = 0;
+    for (const auto& e : entries) {
+        const std::string key = search_key(e.name, e.ext);
+        insert.reset();
+        if (!insert.bind(1, number) || !insert.bind(2, ++position) || !insert.bind(3, std::string_view(e.name)) ||
+            !insert.bind(4, std::string_view(e.ext)) || !insert.bind(5, std::int64_t{e.size}) ||
+            !insert.bind(6, std::int64_t{e.date}) || !insert.bind(7, std::int64_t{e.time}) ||
+            !insert.bind(8, std::int64_t{e.attributes}) || !insert.bind(9, std::string_view(key)) ||
+            !insert.bind(10, std::string_view(reversed_key(key))) || !insert.run()) {
+            return false;
+        }
+    }
+    return insert.prepared() || entries.empty();
+}
+
+bool insert_label(SqliteDatabase& db, std::int64_t number, const DiskRecord& r)
+{
+    if (r.label_bytes.empty()) {
+        return true;
+    }
+    Statement insert(db, "INSERT INTO labels (disk, printer_kind, bytes) VALUES (?1, ?2, ?3)");
+    return insert.bind(1, number) && insert.bind(2, std::string_view(r.printer_kind)) &&
+           insert.bind_blob(3, r.label_bytes) && insert.run();
+}
+
+// The entries and label of a disk read from the store.
+bool fill_whole(SqliteDatabase& db, StoredDisk& disk)
+{
+    Statement entries(db, std::string("SELECT ") + entry_columns + " FROM entries WHERE disk = ?1 ORDER BY position");
+    if (!entries.bind(1, disk.number)) {
+        return false;
+    }
+    while (entries.next_row()) {
+        disk.record.entries.push_back(entry_from_row(entries, 0));
+    }
+    Statement label(db, "SELECT printer_kind, bytes FROM labels WHERE disk = ?1");
+    if (entries.failed() || !label.bind(1, disk.number)) {
+        return false;
+    }
+    if (label.next_row()) {
+        disk.record.printer_kind = label.text(0);
+        disk.record.label_bytes = label.blob(1);
+    }
+    return !label.failed();
+}
+
+bool all_digits(std::string_view text)
+{
+    return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The condition of a find for one pattern: the range of whichever index has
+// the longer literal end, then the pattern itself.
+std::string find_condition(const KeyPattern& pattern)
+{
+    if (pattern.kind == KeyPattern::Kind::contains) {
+        return "instr(upper(e.name), ?3) > 0 OR instr(upper(e.ext), ?3) > 0";
+    }
+    if (!pattern.prefix.empty() && pattern.prefix.size() >= pattern.reversed_suffix.size()) {
+        return "e.search_key >= ?1 AND e.search_key < ?2 AND e.search_key GLOB ?3";
+    }
+    if (!pattern.reversed_suffix.empty()) {
+        return "e.reversed_key >= ?1 AND e.reversed_key < ?2 AND e.search_key GLOB ?3";
+    }
+    return "e.search_key GLOB ?3";  // ?1 and ?2 are bound and not used
+}
+
+std::string range_start(const KeyPattern& pattern)
+{
+    return !pattern.prefix.empty() && pattern.prefix.size() >= pattern.reversed_suffix.size()
+               ? pattern.prefix
+               : pattern.reversed_suffix;
+}
+
+std::optional<StoreError> refusal(const std::string& path, std::string reason)
+{
+    return StoreError{EINVAL, path + ": not a box catalogue (" + std::move(reason) + ")"};
+}
+
+// Whether the open file is one this program may take; read only.
+std::optional<StoreError> check_catalogue(SqliteDatabase& db)
+{
+    const auto mark = pragma_number(db, "application_id");
+    if (!mark) {
+        const StoreError said = db.error();
+        return refusal(db.path(), said.message.substr(db.path().size() + 2));
+    }
+    const auto version = pragma_number(db, "user_version");
+    Statement tables(db, "SELECT count(*) FROM sqlite_master");
+    if (!version || !tables.next_row()) {
+        return db.error();
+    }
+    if (*mark == 0 && *version == 0 && tables.integer(0) == 0) {
+        return std::nullopt;  // a new, empty file
+    }
+    if (*mark != catalogue_application_id) {
+        return refusal(db.path(), "an SQLite database of another program");
+    }
+    if (*version > current_schema_version()) {
+        return StoreError{EINVAL, db.path() + ": made by a newer program (schema " + std::to_string(*version) +
+                                      "; this one reads up to " + std::to_string(current_schema_version()) + ")"};
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> not_a_file(const std::string& path, SqliteStore::Creation creation)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT && creation == SqliteStore::Creation::allowed) {
+            return std::nullopt;
+        }
+        return StoreError{errno, path + ": " + std::strerror(errno)};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return refusal(path, "not a regular file");
+    }
+    return std::nullopt;
+}
+
+bool set_up_connection(SqliteDatabase& db)
+{
+    Statement wal(db, "PRAGMA journal_mode = WAL");
+    return wal.next_row() && db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<SqliteStore>, StoreError> SqliteStore::open(const SqliteApi& api, const std::string& path,
+                                                                         Creation creation)
+{
+    if (auto problem = not_a_file(path, creation)) {
+        return *problem;
+    }
+    auto opened = SqliteDatabase::open(api, path, SqliteDatabase::Mode::read_write_create);
+    if (auto* error = std::get_if<StoreError>(&opened)) {
+        return *error;
+    }
+    auto db = std::move(std::get<std::unique_ptr<SqliteDatabase>>(opened));
+    if (auto problem = check_catalogue(*db)) {
+        return *problem;
+    }
+    if (!set_up_connection(*db)) {
+        return db->error();
+    }
+    if (auto problem = upgrade_to(*db, current_schema_version())) {
+        return *problem;
+    }
+    return std::make_unique<SqliteStore>(std::move(db));
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::in_memory(const SqliteApi& api)
+{
+    auto opened = SqliteDatabase::open(api, ":memory:", SqliteDatabase::Mode::memory);
+    auto db = std::move(std::get<std::unique_ptr<SqliteDatabase>>(opened));
+    db->exec("PRAGMA foreign_keys = ON");
+    static_cast<void>(upgrade_to(*db, current_schema_version()));
+    return std::make_unique<SqliteStore>(std::move(db));
+}
+
+SqliteStore::SqliteStore(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db))
+{
+}
+
+std::variant<std::int64_t, StoreError> SqliteStore::add(const DiskRecord& record)
+{
+    Transaction transaction(*db_);
+    if (!transaction.begun()) {
+        return db_->error();
+    }
+    Statement known(*db_, "SELECT number FROM disks WHERE record_key = ?1");
+    if (!known.bind(1, std::string_view(record.record_key))) {
+        return db_->error();
+    }
+    if (known.next_row()) {
+        return known.integer(0);
+    }
+    Statement insert(*db_, std::string("INSERT INTO disks (") + disk_columns +
+                               ") VALUES (NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    if (known.failed() || !bind_disk(insert, record) || !insert.run()) {
+        return db_->error();
+    }
+    const std::int64_t number = db_->api().last_insert_rowid(db_->handle());
+    if (!insert_entries(*db_, number, record.entries) || !insert_label(*db_, number, record) ||
+        !transaction.commit()) {
+        return db_->error();
+    }
+    return number;
+}
+
+std::optional<StoreError> SqliteStore::each_disk(bool whole, const std::function<void(const StoredDisk&)>& take)
+{
+    Statement disks(*db_, std::string("SELECT ") + disk_columns + " FROM disks ORDER BY number");
+    while (disks.next_row()) {
+        StoredDisk disk = disk_from_row(disks);
+        if (whole && !fill_whole(*db_, disk)) {
+            return db_->error();
+        }
+        take(disk);
+    }
+    if (disks.failed()) {
+        return db_->error();
+    }
+    return std::nullopt;
+}
+
+std::variant<std::vector<StoredDisk>, StoreError> SqliteStore::disks_called(std::string_view which)
+{
+    const bool by_number = all_digits(which);
+    Statement disks(*db_, std::string("SELECT ") + disk_columns + " FROM disks WHERE " +
+                              (by_number ? "number = ?1" : "disk_name = ?1 COLLATE NOCASE") + " ORDER BY number");
+    const bool bound = by_number ? disks.bind(1, std::stoll(std::string(which))) : disks.bind(1, which);
+    std::vector<StoredDisk> found;
+    while (bound && disks.next_row()) {
+        found.push_back(disk_from_row(disks));
+        if (!fill_whole(*db_, found.back())) {
+            return db_->error();
+        }
+    }
+    if (!bound || disks.failed()) {
+        return db_->error();
+    }
+    return found;
+}
+
+std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<const KeyPattern> patterns)
+{
+    std::map<std::int64_t, std::map<int, CatalogedEntry>> hits;
+    for (const auto& pattern : patterns) {
+        Statement matching(*db_, std::string("SELECT e.disk, e.position, ") + entry_columns +
+                                     " FROM entries AS e WHERE " + find_condition(pattern));
+        const std::string start = range_start(pattern);
+        if (!matching.bind(1, std::string_view(start)) || !matching.bind(2, std::string_view(prefix_end(start))) ||
+            !matching.bind(3, std::string_view(pattern.text))) {
+            return db_->error();
+        }
+        while (matching.next_row()) {
+            hits[matching.integer(0)].emplace(static_cast<int>(matching.integer(1)), entry_from_row(matching, 2));
+        }
+        if (matching.failed()) {
+            return db_->error();
+        }
+    }
+    std::vector<FoundDisk> found;
+    Statement disk(*db_, std::string("SELECT ") + disk_columns + " FROM disks WHERE number = ?1");
+    for (auto& [number, entries] : hits) {
+        disk.reset();
+        if (!disk.bind(1, number) || !disk.next_row()) {
+            return db_->error();
+        }
+        FoundDisk one{disk_from_row(disk), {}};
+        for (auto& [position, entry] : entries) {
+            one.matches.emplace_back(position, std::move(entry));
+        }
+        found.push_back(std::move(one));
+    }
+    return found;
+}
+
+}  // namespace box

@@ -1,0 +1,47 @@
+// The box catalogue in an SQLite file: WAL mode, so that readers and one
+// writer at a time go on together and a killed program leaves the file
+// whole; a busy time-out, so that two programs recording into one file
+// wait for each other instead of failing; one transaction a disk.
+//
+// A file is taken only when it is empty, new, or a catalogue this program
+// can read (its mark and a schema version not above the program's own);
+// anything else is refused before a byte of it is changed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "box/catalog_store.hpp"
+#include "box/sqlite_database.hpp"
+
+namespace box {
+
+class SqliteStore final : public CatalogStore {
+public:
+    enum class Creation { allowed, refused };
+
+    // The store of `path` (made when missing and `creation` allows), brought
+    // up to the current schema; or why it cannot be.
+    [[nodiscard]] static std::variant<std::unique_ptr<SqliteStore>, StoreError> open(const SqliteApi& api,
+                                                                                     const std::string& path,
+                                                                                     Creation creation);
+    // A store that lives in memory only, for tests.
+    [[nodiscard]] static std::unique_ptr<SqliteStore> in_memory(const SqliteApi& api);
+
+    explicit SqliteStore(std::unique_ptr<SqliteDatabase> db);
+
+    [[nodiscard]] std::variant<std::int64_t, StoreError> add(const DiskRecord& record) override;
+    [[nodiscard]] std::optional<StoreError> each_disk(bool whole,
+                                                      const std::function<void(const StoredDisk&)>& take) override;
+    [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
+    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(
+        std::span<const KeyPattern> patterns) override;
+
+    [[nodiscard]] SqliteDatabase& database() { return *db_; }
+
+private:
+    std::unique_ptr<SqliteDatabase> db_;
+};
+
+}  // namespace box

@@ -1,0 +1,297 @@
+#include "box_export/box_exports.hpp"
+
+#include <cstdio>
+#include <vector>
+
+#include "box_export/label_picture.hpp"
+
+namespace box_export {
+namespace {
+
+using box::CatalogedEntry;
+using box::StoredDisk;
+
+std::string number_text(std::optional<std::int64_t> value)
+{
+    return value ? std::to_string(*value) : std::string();
+}
+
+std::optional<std::int64_t> wide(const std::optional<std::uint64_t>& value)
+{
+    return value ? std::optional<std::int64_t>(static_cast<std::int64_t>(*value)) : std::nullopt;
+}
+
+std::optional<std::int64_t> wide(const std::optional<std::uint32_t>& value)
+{
+    return value ? std::optional<std::int64_t>(*value) : std::nullopt;
+}
+
+// The disk's fields, in the order of the CSV header and the JSON object.
+std::vector<std::pair<std::string_view, std::string>> disk_fields(const StoredDisk& disk)
+{
+    const box::DiskRecord& r = disk.record;
+    const bool error = r.outcome == box::Outcome::error;
+    return {
+        {"disk", std::to_string(disk.number)},
+        {"record_key", r.record_key},
+        {"program", r.program},
+        {"recorded_at", r.recorded_at},
+        {"disk_name", r.disk_name},
+        {"outcome", std::string(box::outcome_name(r.outcome))},
+        {"error_number", error ? std::to_string(r.error_number) : std::string()},
+        {"error_detail", r.error_detail},
+        {"source_kind", r.source_kind},
+        {"source_path", r.source_path},
+        {"source_size", number_text(wide(r.source_size))},
+        {"source_sha256", r.source_sha256},
+        {"volume_label", r.volume_label.value_or("")},
+        {"volume_serial", number_text(wide(r.volume_serial))},
+        {"bytes_free", std::to_string(r.bytes_free)},
+        {"entry_count", std::to_string(r.entry_count)},
+        {"printer_kind", r.printer_kind},
+    };
+}
+
+// Fields that are numbers in JSON (when they are there at all).
+bool is_number_field(std::string_view name)
+{
+    return name == "disk" || name == "error_number" || name == "source_size" || name == "volume_serial" ||
+           name == "bytes_free" || name == "entry_count";
+}
+
+std::vector<std::pair<std::string_view, std::string>> entry_fields(int position, const CatalogedEntry& e)
+{
+    return {
+        {"position", std::to_string(position)},
+        {"name", e.name},
+        {"ext", e.ext},
+        {"size", std::to_string(e.size)},
+        {"date", iso_date(e.date)},
+        {"time", iso_time(e.time)},
+        {"attributes", std::to_string(e.attributes)},
+    };
+}
+
+std::string csv_field(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+template <typename Fields>
+void write_csv_fields(std::ostream& out, const Fields& fields, bool names, bool first)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        out << (first && i == 0 ? "" : ",") << csv_field(names ? fields[i].first : fields[i].second);
+    }
+}
+
+std::optional<box::StoreError> write_csv(box::CatalogStore& store, std::ostream& out)
+{
+    const StoredDisk none;
+    const CatalogedEntry no_entry;
+    write_csv_fields(out, disk_fields(none), true, true);
+    write_csv_fields(out, entry_fields(0, no_entry), true, false);
+    out << "\r\n";
+    return store.each_disk(true, [&](const StoredDisk& disk) {
+        const auto fields = disk_fields(disk);
+        if (disk.record.entries.empty()) {
+            write_csv_fields(out, fields, false, true);
+            out << std::string(entry_fields(0, no_entry).size(), ',') << "\r\n";
+        }
+        int position = 0;
+        for (const auto& entry : disk.record.entries) {
+            write_csv_fields(out, fields, false, true);
+            write_csv_fields(out, entry_fields(++position, entry), false, false);
+            out << "\r\n";
+        }
+    });
+}
+
+template <typename Fields>
+void write_json_object(std::ostream& out, const Fields& fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto& [name, value] = fields[i];
+        out << (i == 0 ? "" : ", ") << json_string(name) << ": ";
+        const bool number = is_number_field(name) || name == "position" || name == "size" || name == "attributes";
+        out << (number ? (value.empty() ? std::string("null") : value) : json_string(value));
+    }
+}
+
+std::optional<box::StoreError> write_json(box::CatalogStore& store, std::ostream& out)
+{
+    out << "[";
+    bool first = true;
+    auto problem = store.each_disk(true, [&](const StoredDisk& disk) {
+        out << (first ? "\n  {" : ",\n  {");
+        first = false;
+        write_json_object(out, disk_fields(disk));
+        out << ", \"entries\": [";
+        int position = 0;
+        for (const auto& entry : disk.record.entries) {
+            out << (position == 0 ? "\n    {" : ",\n    {");
+            write_json_object(out, entry_fields(++position, entry));
+            out << "}";
+        }
+        out << (position == 0 ? "]}" : "\n  ]}");
+    });
+    out << (first ? "]\n" : "\n]\n");
+    return problem;
+}
+
+std::string html_text(std::string_view text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string base64(std::string_view bytes)
+{
+    constexpr const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) {
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        }
+        if (i + 2 < bytes.size()) {
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        }
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+constexpr std::string_view html_head = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Box catalogue</title>
+<style>
+body { font-family: sans-serif; margin: 2em; }
+section { margin-bottom: 2em; }
+table { border-collapse: collapse; font-family: monospace; }
+td, th { border: 1px solid #bbb; padding: 0.1em 0.5em; text-align: left; }
+td.n { text-align: right; }
+img.label { display: block; margin: 0.5em 0; border: 1px solid #ddd; }
+</style>
+</head>
+<body>
+<h1>Box catalogue</h1>
+)";
+
+void write_html_disk(std::ostream& out, const StoredDisk& disk)
+{
+    const box::DiskRecord& r = disk.record;
+    out << "<section id=\"disk-" << disk.number << "\">\n<h2>" << disk.number << ". "
+        << html_text(r.disk_name.empty() ? "(no name)" : r.disk_name) << "</h2>\n<p>"
+        << html_text(std::string(box::outcome_name(r.outcome))) << ", " << html_text(r.recorded_at) << ", "
+        << html_text(r.source_path) << ", " << r.entry_count << " entries, " << r.bytes_free << " bytes free";
+    if (r.outcome == box::Outcome::error) {
+        out << ", error " << r.error_number << " " << html_text(r.error_detail);
+    }
+    out << "</p>\n";
+    if (!r.label_bytes.empty()) {
+        if (const auto svg = label_svg(r.label_bytes, r.printer_kind)) {
+            out << "<img class=\"label\" alt=\"the label of disk " << disk.number
+                << "\" src=\"data:image/svg+xml;base64," << base64(*svg) << "\">\n";
+        }
+    }
+    out << "<table>\n<tr><th>#</th><th>Name</th><th>Ext</th><th>Size</th><th>Date</th><th>Time</th><th>Attr</th></tr>\n";
+    int position = 0;
+    for (const auto& e : r.entries) {
+        out << "<tr><td class=\"n\">" << ++position << "</td><td>" << html_text(e.name) << "</td><td>"
+            << html_text(e.ext) << "</td><td class=\"n\">" << e.size << "</td><td>" << iso_date(e.date)
+            << "</td><td>" << iso_time(e.time) << "</td><td class=\"n\">" << int{e.attributes} << "</td></tr>\n";
+    }
+    out << "</table>\n</section>\n";
+}
+
+std::optional<box::StoreError> write_html(box::CatalogStore& store, std::ostream& out)
+{
+    out << html_head;
+    auto problem = store.each_disk(true, [&](const StoredDisk& disk) { write_html_disk(out, disk); });
+    out << "</body>\n</html>\n";
+    return problem;
+}
+
+}  // namespace
+
+std::optional<Format> format_named(std::string_view name)
+{
+    for (const auto& entry : format_names) {
+        if (entry.name == name) {
+            return entry.format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<box::StoreError> write_export(box::CatalogStore& store, Format format, std::ostream& out)
+{
+    switch (format) {
+    case Format::csv: return write_csv(store, out);
+    case Format::json: return write_json(store, out);
+    case Format::html: return write_html(store, out);
+    }
+    return std::nullopt;
+}
+
+std::string iso_date(std::uint16_t date_word)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1980 + (date_word >> 9), (date_word >> 5) & 0x0F,
+                  date_word & 0x1F);
+    return text;
+}
+
+std::string iso_time(std::uint16_t time_word)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time_word >> 11, (time_word >> 5) & 0x3F,
+                  (time_word & 0x1F) * 2);
+    return text;
+}
+
+std::string json_string(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace box_export

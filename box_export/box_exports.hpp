@@ -1,0 +1,43 @@
+// The box catalogue written out whole, for a spreadsheet, a program or a
+// browser: CSV (RFC 4180: one row an entry with its disk's fields, a header
+// row, CRLF line ends), JSON (an array, one object a disk with its
+// entries) and a self-contained HTML page (a table a disk, each labelled
+// disk's label drawn as SVG by the viewer's drawing code, inside the page).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "box/catalog_store.hpp"
+
+namespace box_export {
+
+enum class Format { csv, json, html };
+
+struct FormatName {
+    Format format;
+    std::string_view name;
+};
+
+inline constexpr std::array format_names{
+    FormatName{Format::csv, "csv"},
+    FormatName{Format::json, "json"},
+    FormatName{Format::html, "html"},
+};
+
+[[nodiscard]] std::optional<Format> format_named(std::string_view name);
+
+// Writes every disk of the store to `out`; the store's error, if any.
+[[nodiscard]] std::optional<box::StoreError> write_export(box::CatalogStore& store, Format format, std::ostream& out);
+
+// The DOS date and time words as ISO text: 1988-03-05, 09:05:00.
+[[nodiscard]] std::string iso_date(std::uint16_t date_word);
+[[nodiscard]] std::string iso_time(std::uint16_t time_word);
+
+// A JSON string, quotes included.
+[[nodiscard]] std::string json_string(std::string_view text);
+
+}  // namespace box_export

@@ -1,0 +1,31 @@
+// The box catalogue's side of a label run: what the run found of its disk
+// made into one record and handed to the run's recorder (none without a
+// catalogue) when the run is done with the disk.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/run_error.hpp"
+#include "record/run_state.hpp"
+
+namespace flow {
+
+// The operation named by the run-time error of a record that could not be kept.
+inline constexpr std::string_view catalogue_operation = "catalogue";
+
+// A label run begins: what the last one found is forgotten.
+void begin_disk_findings(record::RunState& run);
+
+// The disk was labelled with these bytes (one copy), or skipped. A record
+// that cannot be kept raises the run-time error of its host error, with the
+// store's words for the error screen's detail line.
+void record_labelled_disk(record::RunState& run, std::string_view printer_kind, std::vector<std::uint8_t> label);
+void record_skipped_disk(record::RunState& run);
+
+// An error broke the run off. This record failing adds nothing to the
+// error the operator is about to see.
+void record_broken_off_disk(record::RunState& run, const console::RunError& error);
+
+}  // namespace flow

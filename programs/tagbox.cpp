@@ -1,0 +1,16 @@
+// tagbox: the box catalogue that the label programs keep with --catalog.
+#include <unistd.h>
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "box/sqlite_linked.hpp"
+#include "tagbox/tagbox_run.hpp"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const bool on_terminal = ::isatty(STDERR_FILENO) == 1;
+    return tagbox::run_tagbox(args, box::linked_sqlite(), {std::cout, std::cerr, on_terminal});
+}

@@ -1,0 +1,19 @@
+// How tagbox shows a kept disk: its line in the list, the head of a found
+// disk, and the listing of show.
+#pragma once
+
+#include <string>
+
+#include "box/catalog_store.hpp"
+
+namespace tagbox {
+
+// "    3  2024-05-01  GAMES 1          box3/disk3.img  41 entries  1,024 bytes free  labelled"
+[[nodiscard]] std::string list_line(const box::StoredDisk& disk);
+[[nodiscard]] std::string list_json(const box::StoredDisk& disk);
+// "DBASE    EXE    123456  3-05-88  9:05a"
+[[nodiscard]] std::string entry_line(const box::CatalogedEntry& entry);
+// The disk's fields, and its entries as the catalogue screen lists them.
+[[nodiscard]] std::string disk_listing(const box::StoredDisk& disk);
+
+}  // namespace tagbox

@@ -1,0 +1,46 @@
+// tagbox's command line: the catalogue file, a command and its words, and
+// the options, which may stand anywhere after the file.
+//
+//   tagbox FILE list [--json]
+//   tagbox FILE find PATTERN...
+//   tagbox FILE show DISK
+//   tagbox FILE export --format csv|json|html [-o OUT]
+//   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
+//   tagbox FILE add IMAGE...
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "box_export/box_exports.hpp"
+
+namespace tagbox {
+
+enum class Command { list, find, show, export_box, reprint, add };
+
+struct TagboxLine {
+    bool help = false;
+    bool version = false;
+    std::string catalogue;
+    Command command = Command::list;
+    std::vector<std::string> words;  // patterns, disks or images
+    bool json = false;
+    std::optional<box_export::Format> format;
+    std::optional<std::string> output;
+    int copies = 1;
+    std::string printer = "LPT1.PRN";
+    std::optional<std::string> stock;
+};
+
+struct TagboxLineError {
+    std::string message;
+};
+
+[[nodiscard]] std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std::string_view> args);
+[[nodiscard]] std::string tagbox_usage();
+
+}  // namespace tagbox

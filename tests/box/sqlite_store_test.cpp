@@ -1,0 +1,210 @@
+// The SQLite store on real files: what it keeps comes back whole; a file it
+// must not take is refused with its path and reason and left as it was; an
+// older file is upgraded; two writers at once and a writer killed in the
+// middle lose nothing and leave no half-kept disk.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "box/schema.hpp"
+#include "tests/box/box_fixtures.hpp"
+#include "tests/kit/temp_folder.hpp"
+
+namespace {
+
+using box_fixtures::disk_of;
+using box_fixtures::open_file_store;
+using box_fixtures::open_problem;
+
+std::string file_text(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<box::StoredDisk> every_disk(box::CatalogStore& store)
+{
+    std::vector<box::StoredDisk> disks;
+    EXPECT_FALSE(store.each_disk(true, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));
+    return disks;
+}
+
+// What a raw SQL look at the file says.
+std::int64_t count_of(box::SqliteStore& store, const char* sql)
+{
+    box::Statement count(store.database(), sql);
+    return count.next_row() ? count.integer(0) : -1;
+}
+
+TEST(SqliteStore, KeepsEveryFieldAndGivesNumbersInTheOrderRecorded)
+{
+    test_kit::TempFolder folder;
+    auto disk = disk_of("key-1", "GAMES 'n' \"; DROP TABLE disks; --", {"GAME.EXE", "\xE2\x98\xBA.TXT"});
+    disk.volume_label = "GAMES";
+    disk.volume_serial = 0xDEADBEEF;
+    disk.source_size = 1474560;
+    disk.source_sha256 = std::string(64, 'a');
+    {
+        auto store = open_file_store(folder / "box.db");
+        ASSERT_TRUE(store);
+        EXPECT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
+        auto skipped = disk_of("key-2", "XX", {});
+        skipped.outcome = box::Outcome::skipped;
+        skipped.label_bytes.clear();
+        skipped.printer_kind.clear();
+        EXPECT_EQ(std::get<std::int64_t>(store->add(skipped)), 2);
+    }
+    auto store = open_file_store(folder / "box.db");
+    const auto disks = every_disk(*store);
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0].number, 1);
+    EXPECT_EQ(disks[0].record, disk);
+    EXPECT_EQ(disks[1].record.outcome, box::Outcome::skipped);
+    const auto called = std::get<std::vector<box::StoredDisk>>(store->disks_called("xx"));
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_EQ(called[0].number, 2);
+    EXPECT_EQ(std::get<std::vector<box::StoredDisk>>(store->disks_called("1"))[0].record, disk);
+}
+
+TEST(SqliteStore, ARecordSentTwiceIsKeptOnce)
+{
+    auto store = box::SqliteStore::in_memory(box::linked_sqlite());
+    const auto disk = disk_of("same-key", "ONCE", {"A.COM"});
+    EXPECT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
+    EXPECT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
+    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks"), 1);
+    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM entries"), 1);
+}
+
+TEST(SqliteStore, RefusesAFileThatIsNoCatalogueAndLeavesItAsItWas)
+{
+    test_kit::TempFolder folder;
+    {
+        std::ofstream(folder / "notes.txt") << "not a database at all, but longer than a header would be....\n";
+        auto other = box::SqliteDatabase::open(box::linked_sqlite(), (folder / "other.db").string(),
+                                               box::SqliteDatabase::Mode::read_write_create);
+        ASSERT_TRUE(std::get<std::unique_ptr<box::SqliteDatabase>>(other)->exec("CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
+        std::filesystem::create_directory(folder / "folder.db");
+    }
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"notes.txt", "not a box catalogue (file is not a database)"},
+        {"other.db", "not a box catalogue (an SQLite database of another program)"},
+        {"folder.db", "not a box catalogue (not a regular file)"},
+    };
+    for (const auto& c : cases) {
+        const auto path = folder / c.name;
+        const auto before = std::filesystem::is_regular_file(path) ? file_text(path) : "";
+        EXPECT_EQ(open_problem(path.string()), path.string() + ": " + c.reason);
+        if (!before.empty()) {
+            EXPECT_EQ(file_text(path), before) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal")) << c.name;
+    }
+}
+
+TEST(SqliteStore, RefusesAFileOfANewerSchema)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "box.db").string();
+    {
+        auto store = open_file_store(path);
+        ASSERT_TRUE(store->database().exec("PRAGMA user_version = 99"));
+    }
+    EXPECT_EQ(open_problem(path), path + ": made by a newer program (schema 99; this one reads up to " +
+                                      std::to_string(box::current_schema_version()) + ")");
+}
+
+TEST(SqliteStore, UpgradesAFileOfTheFirstSchemaAndFindsItsOldEntries)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "box.db").string();
+    {
+        auto opened = box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        ASSERT_FALSE(box::upgrade_to(db, 1));
+        ASSERT_TRUE(db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, bytes_free, "
+                            "entry_count) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', 'OLD DISK', 'labelled', "
+                            "0, 1);"
+                            "INSERT INTO entries VALUES (1, 1, 'WordStar', 'com', 100, 0, 0, 32);"));
+    }
+    auto store = open_file_store(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+    const auto patterns = std::vector{*box::key_pattern("WORD*.COM")};
+    const auto found = std::get<std::vector<box::FoundDisk>>(store->find(patterns));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].disk.record.disk_name, "OLD DISK");
+    EXPECT_EQ(found[0].matches.at(0).second.name, "WordStar");
+    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'entries_by%'"),
+              2);
+}
+
+TEST(SqliteStore, TwoWritersAtOnceLoseNothing)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "box.db").string();
+    ASSERT_TRUE(open_file_store(path));
+    constexpr int per_writer = 200;
+    auto write = [&](const std::string& station) {
+        auto store = open_file_store(path);
+        for (int i = 0; i < per_writer; ++i) {
+            const auto disk = disk_of(station + std::to_string(i), station, {"A.COM", "B.EXE", "C.BAT"});
+            EXPECT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
+        }
+    };
+    std::thread first(write, "one-");
+    std::thread second(write, "two-");
+    first.join();
+    second.join();
+    auto store = open_file_store(path);
+    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks"), 2 * per_writer);
+    EXPECT_EQ(count_of(*store, "SELECT count(DISTINCT number) FROM disks"), 2 * per_writer);
+    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM entries"), 3 * 2 * per_writer);
+}
+
+TEST(SqliteStore, AWriterKilledInTheMiddleLeavesAWholeFileWithNoHalfKeptDisk)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "box.db").string();
+    ASSERT_TRUE(open_file_store(path));
+    for (const int delay_ms : {5, 30, 80}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto store = open_file_store(path);
+            std::vector<std::string> files(100, "FILE.DAT");
+            for (int i = 0;; ++i) {
+                static_cast<void>(store->add(disk_of(std::to_string(delay_ms) + "-" + std::to_string(i), "K", files)));
+            }
+        }
+        ::usleep(static_cast<useconds_t>(delay_ms * 1000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    auto store = open_file_store(path);
+    ASSERT_TRUE(store);
+    box::Statement check(store->database(), "PRAGMA integrity_check");
+    ASSERT_TRUE(check.next_row());
+    EXPECT_EQ(check.text(0), "ok");
+    EXPECT_GT(count_of(*store, "SELECT count(*) FROM disks"), 0);
+    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks AS d WHERE d.entry_count <> "
+                               "(SELECT count(*) FROM entries AS e WHERE e.disk = d.number)"),
+              0);
+    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks AS d LEFT JOIN labels AS l ON l.disk = d.number "
+                               "WHERE l.disk IS NULL"),
+              0);
+}
+
+}  // namespace

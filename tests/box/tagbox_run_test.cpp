@@ -1,0 +1,206 @@
+// tagbox's commands over a real catalogue file, run in-process: the list,
+// find and show lines; the exports read back (the CSV with a CSV reader, the
+// JSON parsed, the HTML holding each disk and a label as SVG); reprint
+// byte-identical, N times; add through the drives; the exit statuses.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "box/sqlite_linked.hpp"
+#include "tagbox/tagbox_run.hpp"
+#include "tests/box/box_fixtures.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/archived_images.hpp"
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/shell_quote.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
+
+namespace {
+
+using box_fixtures::disk_of;
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class Tagbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto store = box_fixtures::open_file_store(catalogue());
+        auto tools = disk_of("k1", "TOOLS", {"DBASE.EXE", "DBASE.OVL", "README"});
+        tools.label_bytes = label_bytes;
+        auto games = disk_of("k2", "GAMES, \"BEST\"", {"GAME.EXE", "SAVE.DAT"});
+        auto skipped = disk_of("k3", "XX", {"OTHER.TXT"});
+        skipped.outcome = box::Outcome::skipped;
+        skipped.label_bytes.clear();
+        for (const auto& disk : {tools, games, skipped}) {
+            ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
+        }
+    }
+
+    [[nodiscard]] std::string catalogue() const { return (folder / "box.db").string(); }
+
+    Ran run(std::vector<std::string> words)
+    {
+        std::vector<std::string_view> args;
+        for (const auto& word : words) {
+            args.emplace_back(word);
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
+        return {status, out.str(), err.str()};
+    }
+
+    test_kit::TempFolder folder;
+    // A whole 3.5-inch label as tagscrsl prints it on an Epson.
+    const std::vector<std::uint8_t> label_bytes = [] {
+        const std::string stream = test_kit::label_35(viewer::CommandSet::epson, {"TOOLS", "Jane Owner", " 1024 ", 3});
+        return std::vector<std::uint8_t>(stream.begin(), stream.end());
+    }();
+};
+
+TEST_F(Tagbox, ListsOneLineADiskInTheOrderRecorded)
+{
+    const auto ran = run({catalogue(), "list"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "    1  2024-05-01  TOOLS                 box/k1.img  3 entries  1,024 bytes free  labelled\n"
+              "    2  2024-05-01  GAMES, \"BEST\"         box/k2.img  2 entries  1,024 bytes free  labelled\n"
+              "    3  2024-05-01  XX                    box/k3.img  1 entries  1,024 bytes free  skipped\n");
+    const auto json = run({catalogue(), "list", "--json"});
+    const auto path = folder / "list.json";
+    test_kit::write_bytes(path, json.out);
+    EXPECT_TRUE(test_kit::shell_succeeds("python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                                         "assert [x[\"disk_name\"] for x in d] == [\"TOOLS\", \"GAMES, \\\"BEST\\\"\", \"XX\"]' " +
+                                         test_kit::shell_quoted(path.string())));
+}
+
+TEST_F(Tagbox, FindsAndShowsTheDisksWithTheirEntries)
+{
+    const auto found = run({catalogue(), "find", "*.exe", "save"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("    1  2024-05-01  TOOLS"), std::string::npos);
+    EXPECT_NE(found.out.find("       DBASE    EXE         9"), std::string::npos);
+    EXPECT_NE(found.out.find("       GAME     EXE         8"), std::string::npos);
+    EXPECT_NE(found.out.find("       SAVE     DAT         8"), std::string::npos);
+    EXPECT_EQ(found.out.find("README"), std::string::npos);
+    const auto shown = run({catalogue(), "show", "tools"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), "Disk 1: TOOLS");
+    EXPECT_NE(shown.out.find("DBASE   EXE  DBASE   OVL  README       \n 3 File(s)  1,024 Bytes free"), std::string::npos)
+        << shown.out;
+    EXPECT_EQ(run({catalogue(), "show", "9"}).err, "tagbox: " + catalogue() + ": no disk 9\n");
+}
+
+TEST_F(Tagbox, ExportsCsvThatACsvReaderReadsBack)
+{
+    const auto out = folder / "box.csv";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", out.string()}).status, 0);
+    // One row an entry: 3 + 2 + 1, the quoted disk name whole.
+    EXPECT_TRUE(test_kit::shell_succeeds(
+        "python3 -c 'import csv,sys; r=list(csv.DictReader(open(sys.argv[1], newline=\"\"))); "
+        "assert len(r) == 6, r; assert r[3][\"disk_name\"] == \"GAMES, \\\"BEST\\\"\"; "
+        "assert [x[\"name\"] for x in r] == [\"DBASE\",\"DBASE\",\"README\",\"GAME\",\"SAVE\",\"OTHER\"]; "
+        "assert r[0][\"date\"] == \"1988-03-05\"' " + test_kit::shell_quoted(out.string())));
+}
+
+TEST_F(Tagbox, ExportsJsonOneObjectADiskWithItsEntries)
+{
+    const auto out = folder / "box.json";
+    ASSERT_EQ(run({catalogue(), "export", "--format=json", "-o", out.string()}).status, 0);
+    EXPECT_TRUE(test_kit::shell_succeeds(
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+        "assert [len(x[\"entries\"]) for x in d] == [3, 2, 1]; assert d[0][\"entries\"][2][\"name\"] == \"README\"; "
+        "assert d[2][\"outcome\"] == \"skipped\" and d[0][\"error_number\"] is None' " +
+        test_kit::shell_quoted(out.string())));
+}
+
+TEST_F(Tagbox, ExportsAnHtmlPageWithEachDiskAndTheLabelsAsSvg)
+{
+    const auto page = run({catalogue(), "export", "--format", "html"});
+    ASSERT_EQ(page.status, 0) << page.err;
+    for (const char* part : {"<section id=\"disk-1\">", "<section id=\"disk-2\">", "<section id=\"disk-3\">",
+                             "GAMES, &quot;BEST&quot;", "<td>README</td>"}) {
+        EXPECT_NE(page.out.find(part), std::string::npos) << part;
+    }
+    const std::string marker = "src=\"data:image/svg+xml;base64,";
+    const auto at = page.out.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const auto second = page.out.find(marker, at + 1);
+    EXPECT_NE(second, std::string::npos) << "the two labelled disks";
+    EXPECT_EQ(page.out.find(marker, second + 1), std::string::npos) << "not the skipped one";
+    EXPECT_GT(second, page.out.find("<section id=\"disk-2\">"));
+    const auto svg_path = folder / "label.b64";
+    const auto start = at + marker.size();
+    test_kit::write_bytes(svg_path, page.out.substr(start, page.out.find('"', start) - start));
+    const auto svg = test_kit::shell_output("base64 -d " + test_kit::shell_quoted(svg_path.string()));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_EQ(page.out.find("<link"), std::string::npos) << "self-contained";
+}
+
+TEST_F(Tagbox, ReprintsTheKeptBytesByteIdenticalAndNTimes)
+{
+    const auto once = folder / "once.prn";
+    const auto thrice = folder / "thrice.prn";
+    ASSERT_EQ(run({catalogue(), "reprint", "1", "--printer", once.string()}).status, 0);
+    ASSERT_EQ(run({catalogue(), "reprint", "TOOLS", "--copies", "3", "--printer", thrice.string()}).status, 0);
+    const std::string label(label_bytes.begin(), label_bytes.end());
+    EXPECT_EQ(test_kit::file_bytes(once), label);
+    EXPECT_EQ(test_kit::file_bytes(thrice), label + label + label);
+    EXPECT_EQ(run({catalogue(), "reprint", "3", "--printer", once.string()}).err, "tagbox: disk 3 has no label\n");
+}
+
+TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
+{
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{}, 2, "tagbox: give a catalogue file and a command (try --help)\n"},
+        {{"box.db", "frob"}, 2, "tagbox: unknown command 'frob' (try --help)\n"},
+        {{"box.db", "find"}, 2, "tagbox: find wants at least one PATTERN\n"},
+        {{"box.db", "export"}, 2, "tagbox: export wants --format csv, json or html\n"},
+        {{"box.db", "export", "--format", "xml"}, 2, "tagbox: --format wants csv, json or html, not 'xml'\n"},
+        {{"box.db", "reprint", "1", "--copies", "0"}, 2, "tagbox: --copies wants a number from 1 to 99, not '0'\n"},
+        {{(folder / "none.db").string(), "list"}, 1,
+         "tagbox: " + (folder / "none.db").string() + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const auto ran = run(c.words);
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_EQ(ran.err, c.err);
+    }
+    EXPECT_EQ(run({"--help"}).status, 0);
+}
+
+TEST_F(Tagbox, AddReadsPlainAndArchivedImagesAndRecordsAnUnreadableOneWithItsError)
+{
+    if (!test_kit::mtools_available() || !test_kit::archive_tools_available()) {
+        GTEST_SKIP() << "mtools, dsktrans or gzip is not installed";
+    }
+    fs::create_directory(folder / "old");
+    ASSERT_TRUE(test_kit::make_floppy(folder / "old" / "disk1.img", "720", "OLDONE", {{"WS.COM", "ws"}}));
+    ASSERT_TRUE(test_kit::make_floppy(folder / "plain2.img", "360", "", {{"WS4.EXE", "ws4"}}));
+    ASSERT_TRUE(test_kit::convert_image(folder / "plain2.img", folder / "old" / "disk2.imd", "imd"));
+    test_kit::write_bytes(folder / "old" / "disk3.img", "no disk at all");
+    const auto ran = run({catalogue(), "add", (folder / "old").string() + "/"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "added 2 of 3 images; 1 unreadable, recorded with their error\n");
+    EXPECT_EQ(ran.err, "") << "no progress line off a terminal";
+    const auto found = run({catalogue(), "find", "ws*"});
+    EXPECT_NE(found.out.find("disk1.img"), std::string::npos);
+    EXPECT_NE(found.out.find("disk2.imd"), std::string::npos);
+    const auto listed = run({catalogue(), "list"});
+    EXPECT_NE(listed.out.find("disk3.img  0 entries  0 bytes free  error 57"), std::string::npos) << listed.out;
+    EXPECT_NE(run({catalogue(), "show", "4"}).out.find("Volume   OLDONE"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The built label programs with --catalog in a real 80x25 terminal: a box of
+// images labelled and skipped is recorded disk by disk in a real SQLite
+// file, with the images' fingerprints and the label bytes that reprint sends
+// again; a file that is no catalogue stops the program before its first
+// screen and is left as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "box/sqlite_linked.hpp"
+#include "tagbox/tagbox_run.hpp"
+#include "tests/box/box_fixtures.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BoxCatalogueRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test_kit::tmux_available() || !test_kit::mtools_available()) {
+            GTEST_SKIP() << "tmux or mtools is not installed";
+        }
+        fs::create_directory(folder_ / "box");
+        for (int number = 1; number <= 3; ++number) {
+            ASSERT_TRUE(test_kit::make_floppy(folder_ / "box" / ("disk" + std::to_string(number) + ".img"), "720",
+                                              "VOL" + std::to_string(number),
+                                              {{"DISK" + std::to_string(number) + ".TXT", "d"}, {"COMMON.DAT", "c"}}));
+        }
+    }
+
+    test_kit::TempFolder folder_;
+};
+
+TEST_F(BoxCatalogueRun, EachDiskOfAChangerRunIsRecordedWithItsOutcome)
+{
+    const std::string program = test_kit::built_program("tagscrsl").string();
+    test_kit::ProgramTerminal t(program + " --drive-a box/ --printer labels.prn --catalog box.db", folder_.path());
+    ASSERT_TRUE(t.setup("J SMITH", "a", "E"));
+    ASSERT_TRUE(t.choose_sort("D"));
+    ASSERT_TRUE(t.start_label());
+    ASSERT_TRUE(t.name_disk("FIRST"));
+    ASSERT_TRUE(t.start_label());
+    ASSERT_TRUE(t.name_disk("XX"));
+    ASSERT_TRUE(t.start_label());
+    ASSERT_TRUE(t.name_disk("THIRD"));
+    ASSERT_TRUE(t.leave());
+
+    auto store = box_fixtures::open_file_store((folder_ / "box.db").string());
+    ASSERT_TRUE(store);
+    std::vector<box::StoredDisk> disks;
+    ASSERT_FALSE(store->each_disk(true, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));
+    ASSERT_EQ(disks.size(), 3u);
+    const std::vector<std::pair<std::string, box::Outcome>> expected{
+        {"FIRST", box::Outcome::labelled}, {"XX", box::Outcome::skipped}, {"THIRD", box::Outcome::labelled}};
+    for (std::size_t i = 0; i < disks.size(); ++i) {
+        const auto& r = disks[i].record;
+        EXPECT_EQ(r.disk_name, expected[i].first);
+        EXPECT_EQ(r.outcome, expected[i].second);
+        EXPECT_EQ(r.program, "tagscrsl");
+        EXPECT_EQ(fs::path(r.source_path).filename(), "disk" + std::to_string(i + 1) + ".img");
+        EXPECT_EQ(r.source_size, 737280u);
+        EXPECT_EQ(r.source_sha256.size(), 64u);
+        EXPECT_EQ(r.volume_label, "VOL" + std::to_string(i + 1));
+        EXPECT_EQ(r.entry_count, 3) << "the volume label and two files";
+    }
+    // The printer file holds the two labels; each record holds its own.
+    const std::string printed = test_kit::file_bytes(folder_ / "labels.prn");
+    const auto& first = disks[0].record.label_bytes;
+    const auto& third = disks[2].record.label_bytes;
+    EXPECT_EQ(printed, std::string(first.begin(), first.end()) + std::string(third.begin(), third.end()));
+
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto again = (folder_ / "again.prn").string();
+    const std::string catalogue = (folder_ / "box.db").string();
+    const std::vector<std::string_view> words{catalogue, "reprint", "FIRST", "--printer", again};
+    ASSERT_EQ(tagbox::run_tagbox(words, box::linked_sqlite(), {out, err, false}), 0) << err.str();
+    EXPECT_EQ(test_kit::file_bytes(again), std::string(first.begin(), first.end()));
+}
+
+TEST_F(BoxCatalogueRun, AFileThatIsNoCatalogueIsRefusedBeforeTheFirstScreen)
+{
+    const std::string notes = "my notes, not a database, long enough to be read as one........\n";
+    test_kit::write_bytes(folder_ / "notes.txt", notes);
+    const std::string program = test_kit::built_program("tagscr21").string();
+    test_kit::TmuxSession session(program + " --drive-a box/disk1.img --catalog notes.txt", folder_.path());
+    EXPECT_TRUE(session.wait_for("tagscr21: notes.txt: not a box catalogue (file is not a database)"));
+    EXPECT_EQ(session.wait_for_exit(), 1);
+    EXPECT_EQ(test_kit::file_bytes(folder_ / "notes.txt"), notes);
+    EXPECT_FALSE(fs::exists(folder_ / "notes.txt-wal"));
+}
+
+}  // namespace
