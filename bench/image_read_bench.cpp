@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/drives/boot_sector.hpp"
-#include "machine/drives/host_drive_bay.hpp"
-#include "machine/drives/image_drive.hpp"
-#include "machine/drives/libdsk_library.hpp"
-#include "machine/drives/libdsk_sector_source.hpp"
+#include "host/drives/boot_sector.hpp"
+#include "host/drives/host_drive_bay.hpp"
+#include "host/drives/image_drive.hpp"
+#include "host/drives/libdsk_library.hpp"
+#include "host/drives/libdsk_sector_source.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "machine/terminal/cp437.hpp"
+#include "machine/cp437.hpp"
 
 namespace box {
 namespace {

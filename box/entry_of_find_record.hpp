@@ -3,7 +3,7 @@
 #pragma once
 
 #include "box/disk_record.hpp"
-#include "machine/drives/drive.hpp"
+#include "machine/drive.hpp"
 
 namespace box {
 

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "machine/drives/loaded_library.hpp"
+#include "host/system/loaded_library.hpp"
 
 namespace box {
 namespace {

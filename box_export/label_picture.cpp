@@ -3,10 +3,10 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include "viewer/cairo_drawing.hpp"
-#include "viewer/cairo_handles.hpp"
-#include "viewer/command_set.hpp"
-#include "viewer/stream_rendering.hpp"
+#include "viewer/drawing/cairo_drawing.hpp"
+#include "viewer/drawing/cairo_handles.hpp"
+#include "viewer/stream/command_set.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 namespace box_export {
 namespace {

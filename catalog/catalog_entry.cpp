@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/number_form.hpp"
-#include "machine/drives/little_endian.hpp"
+#include "machine/little_endian.hpp"
 
 namespace catalog {
 namespace {

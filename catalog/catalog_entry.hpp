@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/drives/drive.hpp"
+#include "machine/drive.hpp"
 
 namespace catalog {
 

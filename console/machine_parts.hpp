@@ -2,7 +2,7 @@
 #pragma once
 
 #include "machine/clock.hpp"
-#include "machine/drives/drive.hpp"
+#include "machine/drive.hpp"
 #include "machine/file_store.hpp"
 #include "machine/printer_port.hpp"
 #include "machine/terminal.hpp"

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "machine/drives/archive_child.hpp"
-#include "machine/drives/archived_disk.hpp"
-#include "machine/drives/dos_attributes.hpp"
-#include "machine/drives/image_drive.hpp"
-#include "machine/drives/sector_source.hpp"
-#include "machine/unique_fd.hpp"
+#include "host/drives/archive_child.hpp"
+#include "host/drives/archived_disk.hpp"
+#include "machine/dos_attributes.hpp"
+#include "host/drives/image_drive.hpp"
+#include "host/drives/sector_source.hpp"
+#include "host/system/unique_fd.hpp"
 
 namespace {
 

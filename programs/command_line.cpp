@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
-#include "machine/long_options.hpp"
-#include "machine/printer/printer_options.hpp"
-#include "machine/printer/sheet_stocks.hpp"
+#include "host/system/long_options.hpp"
+#include "host/printer/printer_options.hpp"
+#include "host/printer/sheet_stocks.hpp"
 
 namespace programs {
 namespace {

@@ -18,11 +18,11 @@ inline constexpr std::string_view default_printer_target = "LPT1.PRN";
 
 struct MachineWiring {
     // The words given for each drive: one path, or several images of a box
-    // (machine/drives/drive_wiring.hpp says how they are read).
+    // (host/drives/drive_wiring.hpp says how they are read).
     std::vector<std::string> drive_a;
     std::vector<std::string> drive_b;
     std::string printer = std::string(default_printer_target);
-    std::optional<std::string> stock;  // --stock, a name of machine/printer/sheet_stocks.hpp
+    std::optional<std::string> stock;  // --stock, a name of host/printer/sheet_stocks.hpp
     std::optional<int> start;          // --start
     std::optional<std::string> keep;   // --keep
 };

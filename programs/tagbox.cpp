@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "box/sqlite_linked.hpp"
-#include "tagbox/tagbox_run.hpp"
+#include "programs/box/tagbox_run.hpp"
 
 int main(int argc, char** argv)
 {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/emergency_exit.hpp"
-#include "viewer/draw_helper_run.hpp"
+#include "host/system/emergency_exit.hpp"
+#include "programs/viewing/draw_helper_run.hpp"
 
 namespace {
 

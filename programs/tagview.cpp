@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/tagview_run.hpp"
+#include "programs/viewing/tagview_run.hpp"
 
 int main(int argc, char** argv)
 {

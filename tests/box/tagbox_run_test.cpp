@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "box/sqlite_linked.hpp"
-#include "tagbox/tagbox_run.hpp"
+#include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/archived_images.hpp"

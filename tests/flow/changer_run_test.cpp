@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/drives/changer_drive_bay.hpp"
-#include "machine/drives/memory_drive_bay.hpp"
+#include "host/drives/changer_drive_bay.hpp"
+#include "machine/memory_drive_bay.hpp"
 #include "tests/kit/disk_entries.hpp"
 #include "tests/kit/program_run.hpp"
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "machine/drives/dos_attributes.hpp"
-#include "machine/drives/drive.hpp"
-#include "machine/drives/short_name.hpp"
+#include "machine/dos_attributes.hpp"
+#include "machine/drive.hpp"
+#include "machine/short_name.hpp"
 
 namespace test_kit {
 

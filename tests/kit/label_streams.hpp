@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/command_set.hpp"
+#include "viewer/stream/command_set.hpp"
 
 namespace test_kit {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "machine/drives/memory_drive_bay.hpp"
+#include "machine/memory_drive_bay.hpp"
 #include "machine/fixed_clock.hpp"
 #include "machine/memory_file_store.hpp"
 #include "machine/memory_printer_port.hpp"

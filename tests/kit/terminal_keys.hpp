@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "machine/memory_terminal.hpp"
-#include "machine/terminal/key_map.hpp"
+#include "host/terminal/key_map.hpp"
 
 namespace test_kit {
 

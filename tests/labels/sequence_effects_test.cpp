@@ -10,7 +10,7 @@
 
 #include "labels/printer_sequences.hpp"
 #include "tests/kit/memory_machine.hpp"
-#include "viewer/stream_interpreter.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The command line read as getopt_long reads it: each form of an option,
 // the words after --, several values, and the one-line refusals.
-#include "machine/long_options.hpp"
+#include "host/system/long_options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "box/sqlite_linked.hpp"
-#include "tagbox/tagbox_run.hpp"
+#include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"

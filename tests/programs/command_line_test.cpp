@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/printer/picture_printer_port.hpp"
+#include "host/printer/picture_printer_port.hpp"
 
 namespace {
 

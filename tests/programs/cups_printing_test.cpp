@@ -17,7 +17,7 @@
 #include "tests/kit/cups_server.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
-#include "viewer/label_stock.hpp"
+#include "viewer/stream/label_stock.hpp"
 
 namespace {
 

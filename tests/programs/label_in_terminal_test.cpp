@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/drives/dos_attributes.hpp"
+#include "machine/dos_attributes.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
-#include "viewer/label_split.hpp"
-#include "viewer/paper_units.hpp"
-#include "viewer/stream_interpreter.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/stream/paper_units.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
 
 namespace {
 

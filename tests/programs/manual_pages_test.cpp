@@ -13,9 +13,9 @@
 #include "console/run_error.hpp"
 #include "flow/error_handler.hpp"
 #include "programs/command_line.hpp"
-#include "viewer/label_stock.hpp"
-#include "tagbox/tagbox_command_line.hpp"
-#include "viewer/tagview_command_line.hpp"
+#include "viewer/stream/label_stock.hpp"
+#include "programs/box/tagbox_command_line.hpp"
+#include "programs/viewing/tagview_command_line.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
-#include "viewer/stream_rendering.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 

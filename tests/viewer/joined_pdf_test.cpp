@@ -1,7 +1,7 @@
 // The joined PDF over more pages than one page-tree group holds, brought
 // up to date again and again: every page is there, in order, and poppler
 // reads the file without complaint.
-#include "viewer/joined_pdf.hpp"
+#include "viewer/drawing/joined_pdf.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "viewer/label_split.hpp"
+#include "viewer/stream/label_split.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/kit/label_streams.hpp"
-#include "viewer/stream_interpreter.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
 
 namespace {
 

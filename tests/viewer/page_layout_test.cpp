@@ -1,4 +1,4 @@
-#include "viewer/page_layout.hpp"
+#include "viewer/stream/page_layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/kit/label_streams.hpp"
-#include "viewer/paper_units.hpp"
-#include "viewer/stream_rendering.hpp"
+#include "viewer/stream/paper_units.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 

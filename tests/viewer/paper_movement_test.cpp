@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/kit/label_streams.hpp"
-#include "viewer/paper_units.hpp"
-#include "viewer/stream_interpreter.hpp"
+#include "viewer/stream/paper_units.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // far, also when the stream makes the layout start again (a command set
 // told late, a 3.5-inch label on a strip of 5.25-inch ones) and when the
 // picture was removed between labels.
-#include "viewer/picture_follower.hpp"
+#include "viewer/drawing/picture_follower.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
-#include "viewer/output_format.hpp"
-#include "viewer/stream_rendering.hpp"
+#include "viewer/drawing/output_format.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "programs/profiles.hpp"
 #include "record/run_state.hpp"
 #include "tests/kit/memory_machine.hpp"
-#include "viewer/command_set_guess.hpp"
-#include "viewer/label_split.hpp"
-#include "viewer/paper_units.hpp"
-#include "viewer/stream_interpreter.hpp"
+#include "viewer/stream/command_set_guess.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/stream/paper_units.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
 
 namespace {
 

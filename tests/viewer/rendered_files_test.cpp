@@ -14,9 +14,9 @@
 
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/temp_folder.hpp"
-#include "viewer/label_stock.hpp"
-#include "viewer/output_format.hpp"
-#include "viewer/stream_rendering.hpp"
+#include "viewer/stream/label_stock.hpp"
+#include "viewer/drawing/output_format.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 // Fontconfig keeps its patterns in caches that it reaches through offsets,
 // not pointers, so LeakSanitizer takes what cairo's font lookup leaves there

@@ -2,16 +2,16 @@
 // take, when a sheet goes out, what LABELS.NXT says afterwards, and what a
 // sheet that cannot go out leaves behind. The sheets go to an outlet that
 // records them; LABELS.NXT to the in-memory file store.
-#include "viewer/sheet_printer_port.hpp"
+#include "viewer/sheets/sheet_printer_port.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "machine/memory_file_store.hpp"
-#include "machine/printer/sheet_stocks.hpp"
+#include "host/printer/sheet_stocks.hpp"
 #include "tests/kit/label_streams.hpp"
-#include "viewer/sheet_places.hpp"
+#include "viewer/sheets/sheet_places.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/stream_interpreter.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/kit/label_streams.hpp"
-#include "viewer/paper_units.hpp"
+#include "viewer/stream/paper_units.hpp"
 
 namespace {
 

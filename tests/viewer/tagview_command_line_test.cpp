@@ -1,4 +1,4 @@
-#include "viewer/tagview_command_line.hpp"
+#include "programs/viewing/tagview_command_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
-#include "viewer/output_format.hpp"
-#include "viewer/tagview_run.hpp"
+#include "viewer/drawing/output_format.hpp"
+#include "programs/viewing/tagview_run.hpp"
 
 namespace {
 

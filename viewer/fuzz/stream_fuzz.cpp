@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "viewer/command_set_guess.hpp"
-#include "viewer/label_split.hpp"
-#include "viewer/label_stock.hpp"
-#include "viewer/page_layout.hpp"
-#include "viewer/stream_interpreter.hpp"
-#include "viewer/stream_layout.hpp"
+#include "viewer/stream/command_set_guess.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/stream/label_stock.hpp"
+#include "viewer/stream/page_layout.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
+#include "viewer/stream/stream_layout.hpp"
 
 namespace {
 

@@ -1,0 +1,16 @@
+// The file allocation table of a volume, read for its free clusters.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/drive.hpp"
+#include "host/drives/fat_geometry.hpp"
+#include "host/drives/sector_source.hpp"
+
+namespace machine {
+
+// The clusters 2 .. cluster_count() + 1 whose entry in the first FAT is 0.
+// Reads only the sectors that hold those entries.
+[[nodiscard]] DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeometry& geometry);
+
+}  // namespace machine

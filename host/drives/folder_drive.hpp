@@ -1,0 +1,44 @@
+// A drive that shows a host folder as the root directory of a disk. Every
+// search takes a fresh listing: every entry except "." and "..", in the
+// order of the host names (byte by byte), under 8.3 names made as in
+// host_short_names.hpp. Only the names are read at the start of a search;
+// each entry is named and looked at when the search reaches it.
+// Attributes: directory 10h, archive 20h for anything else; hidden 02h for a
+// name that begins with a dot; read-only 01h where this process may not
+// write the entry. Date and time are the modification
+// time in local time (dos_date_time.hpp); a directory has size 0 and a file
+// over 4 GiB the size FFFFFFFFh.
+//
+// Free space: what statvfs leaves to unprivileged users, in the figures of
+// free_space_of_bytes (512-byte sectors, clusters of up to 16384 sectors, at
+// most 32767 of them).
+#pragma once
+
+#include <cerrno>  // for unique_fd.hpp, which uses errno
+#include <string>
+#include <vector>
+
+#include "machine/drive.hpp"
+#include "host/drives/host_short_names.hpp"
+#include "host/system/unique_fd.hpp"
+
+namespace machine {
+
+class FolderDrive final : public Drive {
+public:
+    // `folder` is an open descriptor of the directory.
+    explicit FolderDrive(UniqueFd folder);
+
+    [[nodiscard]] DiskResult<FreeSpace> free_space() override;
+
+protected:
+    DeviceFault begin_search() override;
+    DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
+
+private:
+    UniqueFd folder_;
+    std::vector<std::string> names_;  // of the last search, sorted
+    ShortNamer namer_;                // over names_
+};
+
+}  // namespace machine

@@ -1,0 +1,19 @@
+// Reading a host folder: the names it holds and what each one is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "machine/drive.hpp"
+
+namespace machine {
+
+// The names in the folder open at `folder`, without "." and "..", sorted.
+[[nodiscard]] DiskResult<std::vector<std::string>> folder_names(int folder);
+
+// The entry for `name` in that folder, under `short_name`, or nothing when
+// it has gone meanwhile.
+[[nodiscard]] DiskResult<std::optional<DirectoryEntry>> folder_entry(int folder, const std::string& name,
+                                                                     const ShortName& short_name);
+
+}  // namespace machine

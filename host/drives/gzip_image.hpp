@@ -1,0 +1,28 @@
+// Disk images packed with gzip, unpacked through zlib into memory before
+// they are read. zlib is loaded from libz.so.1 at the first packed image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "machine/device_fault.hpp"
+#include "host/drives/unpacked_bound.hpp"
+#include "host/system/unique_fd.hpp"
+
+namespace machine {
+
+// Whether the file open at `fd` begins with the gzip mark.
+[[nodiscard]] bool is_gzip_file(int fd);
+
+struct UnpackedImage {
+    UniqueFd image;  // an in-memory file holding the unpacked bytes
+    std::uint64_t size = 0;
+    DeviceFault fault = DeviceFault::none;
+    std::string detail;
+};
+
+// Unpacks the gzip file open at `fd` (read from its start); refused past
+// largest_unpacked_image.
+[[nodiscard]] UnpackedImage unpack_gzip(int fd);
+
+}  // namespace machine

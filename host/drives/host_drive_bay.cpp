@@ -1,0 +1,124 @@
+#include "host/drives/host_drive_bay.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "machine/absent_drive.hpp"
+#include "host/drives/folder_drive.hpp"
+#include "host/drives/host_faults.hpp"
+#include "host/drives/host_sector_source.hpp"
+#include "host/drives/image_drive.hpp"
+#include "host/drives/image_file.hpp"
+
+namespace machine {
+namespace {
+
+constexpr int drive_a = 1;
+
+OpenedDrive not_ready()
+{
+    return {nullptr, DeviceFault::drive_not_ready};
+}
+
+// The fault of the host error in errno, and the path with the host's words.
+OpenedDrive failed(const std::filesystem::path& path, DeviceFault (*fault_of)(int))
+{
+    const int error = errno;
+    return {nullptr, fault_of(error), drive_error_detail(path, error)};
+}
+
+OpenedDrive mount_image(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
+{
+    return ImageDrive::mount(std::make_unique<HostSectorSource>(std::move(fd), size, path.string()));
+}
+
+// Opened again without O_NONBLOCK, so that a drive with no disk in it says
+// so at open; it must still be the same device.
+OpenedDrive open_block_device(const std::filesystem::path& path, const struct stat& first_look)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (!fd.valid()) {
+        return failed(path, fault_of_open_error);
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        return failed(path, fault_of_read_error);
+    }
+    if (!S_ISBLK(info.st_mode) || info.st_rdev != first_look.st_rdev) {
+        return {nullptr, DeviceFault::general_failure, host_error_detail(path.string(), "changed while it was opened")};
+    }
+    const off_t size = ::lseek(fd.get(), 0, SEEK_END);
+    if (size < 0) {
+        return failed(path, fault_of_read_error);
+    }
+    if (size == 0) {
+        return {nullptr, DeviceFault::drive_not_ready, drive_error_detail(path, ENOMEDIUM)};
+    }
+    return mount_image(std::move(fd), static_cast<std::uint64_t>(size), path);
+}
+
+}  // namespace
+
+HostDriveBay::HostDriveBay(std::optional<std::filesystem::path> drive_a_path,
+                           std::optional<std::filesystem::path> drive_b_path)
+    : drive_a_(std::move(drive_a_path)), drive_b_(std::move(drive_b_path))
+{
+}
+
+OpenedDrive HostDriveBay::open(int drive_number)
+{
+    if (!names_a_drive(drive_number)) {
+        return {absent_drive()};
+    }
+    const auto& path = drive_number == drive_a ? drive_a_ : drive_b_;
+    return path ? open_host_drive(*path) : not_ready();
+}
+
+std::optional<DiskSource> HostDriveBay::source(int drive_number) const
+{
+    if (!names_a_drive(drive_number)) {
+        return std::nullopt;
+    }
+    const auto& path = drive_number == drive_a ? drive_a_ : drive_b_;
+    return path ? std::optional<DiskSource>(host_disk_source(*path)) : std::nullopt;
+}
+
+DiskSource host_disk_source(const std::filesystem::path& path)
+{
+    struct stat info {};
+    const bool seen = ::stat(path.c_str(), &info) == 0;
+    const SourceKind kind = !seen                   ? SourceKind::image
+                            : S_ISDIR(info.st_mode) ? SourceKind::folder
+                            : S_ISBLK(info.st_mode) ? SourceKind::device
+                                                    : SourceKind::image;
+    return {kind, path};
+}
+
+OpenedDrive open_host_drive(const std::filesystem::path& path)
+{
+    // O_NONBLOCK: a FIFO put in place of an image must not hold the run up.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        return failed(path, fault_of_open_error);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return failed(path, fault_of_read_error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return {std::make_unique<FolderDrive>(std::move(fd))};
+    }
+    if (S_ISREG(info.st_mode)) {
+        return open_image_file(std::move(fd), static_cast<std::uint64_t>(info.st_size), path);
+    }
+    if (S_ISBLK(info.st_mode)) {
+        fd.reset();
+        return open_block_device(path, info);
+    }
+    return {nullptr, DeviceFault::unknown_media, host_error_detail(path.string(), "no disk image, device or folder")};
+}
+
+}  // namespace machine

@@ -1,0 +1,76 @@
+#include "host/drives/image_drive.hpp"
+
+#include <array>
+
+#include "host/drives/boot_sector.hpp"
+#include "host/drives/fat_table.hpp"
+#include "host/drives/free_space_figures.hpp"
+
+namespace machine {
+namespace {
+
+constexpr std::string_view no_volume = "no FAT volume";
+
+// What the host said of a fault: the disk's own words for a failed read; for
+// a disk without a volume, that there is none.
+std::string detail_of(DeviceFault fault, const SectorSource& disk)
+{
+    return fault == DeviceFault::unknown_media ? std::string(no_volume) : disk.fault_detail();
+}
+
+// The boot sector was read once to find the volume; a second read of it
+// that fails only leaves the identity out.
+std::optional<VolumeIdentity> identity_of(SectorSource& disk)
+{
+    std::array<std::uint8_t, boot_sector_size> boot{};
+    if (disk.read(0, boot) != DeviceFault::none) {
+        return std::nullopt;
+    }
+    return volume_identity_from_bpb(boot);
+}
+
+}  // namespace
+
+OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
+{
+    const auto volume = find_volume(*disk);
+    if (!volume.ok()) {
+        return {nullptr, volume.fault, detail_of(volume.fault, *disk)};
+    }
+    return mount_found(std::move(disk), volume.value);
+}
+
+OpenedDrive ImageDrive::mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry)
+{
+    auto identity = identity_of(*disk);
+    return {std::make_unique<ImageDrive>(std::move(disk), geometry, std::move(identity))};
+}
+
+ImageDrive::ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry,
+                       std::optional<VolumeIdentity> identity)
+    : disk_(std::move(disk)), geometry_(geometry), root_(*disk_, geometry_), identity_(std::move(identity))
+{
+}
+
+DiskResult<FreeSpace> ImageDrive::free_space()
+{
+    const auto free = count_free_clusters(*disk_, geometry_);
+    if (!free.ok()) {
+        return {{}, free.fault, detail_of(free.fault, *disk_)};
+    }
+    return {fit_free_space(geometry_.bytes_per_sector, geometry_.sectors_per_cluster, free.value)};
+}
+
+DiskResult<std::optional<Drive::ListedEntry>> ImageDrive::next_entry(std::size_t position)
+{
+    const auto found = root_.entry_from(position);
+    if (!found.ok()) {
+        return {{}, found.fault, detail_of(found.fault, *disk_)};
+    }
+    if (!found.value) {
+        return {};
+    }
+    return {ListedEntry{found.value->entry, found.value->slot + 1}};
+}
+
+}  // namespace machine

@@ -1,0 +1,39 @@
+// A drive that holds a FAT12 or FAT16 disk: an image file, a block device or
+// an image in memory. The boot sector is read when the drive is mounted; the
+// FAT and the root directory when they are asked for.
+#pragma once
+
+#include <memory>
+
+#include "machine/drive.hpp"
+#include "host/drives/fat_geometry.hpp"
+#include "host/drives/root_directory.hpp"
+#include "host/drives/sector_source.hpp"
+
+namespace machine {
+
+class ImageDrive final : public Drive {
+public:
+    // The drive, or unknown_media when the disk holds no volume that can be
+    // read, or the fault of reading its boot sector.
+    [[nodiscard]] static OpenedDrive mount(std::unique_ptr<SectorSource> disk);
+    // The drive of a disk whose volume has been found already.
+    [[nodiscard]] static OpenedDrive mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry);
+
+    ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry,
+               std::optional<VolumeIdentity> identity = std::nullopt);
+
+    [[nodiscard]] DiskResult<FreeSpace> free_space() override;
+    [[nodiscard]] std::optional<VolumeIdentity> volume_identity() const override { return identity_; }
+
+protected:
+    DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
+
+private:
+    std::unique_ptr<SectorSource> disk_;
+    FatGeometry geometry_;
+    RootDirectory root_;
+    std::optional<VolumeIdentity> identity_;
+};
+
+}  // namespace machine

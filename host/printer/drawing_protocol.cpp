@@ -1,0 +1,206 @@
+#include "host/printer/drawing_protocol.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+namespace machine::drawing_protocol {
+namespace {
+
+// Longer than any header the port writes: "D " and a size_t.
+constexpr std::size_t longest_header = 24;
+
+struct FaultName {
+    DeviceFault fault;
+    std::string_view name;
+};
+
+// The faults a label sheet's print queue or its LABELS.NXT can give.
+constexpr std::array fault_names{
+    FaultName{DeviceFault::unknown_unit, "unknown-unit"},
+    FaultName{DeviceFault::write_fault, "write-fault"},
+    FaultName{DeviceFault::out_of_paper, "out-of-paper"},
+    FaultName{DeviceFault::printer_not_ready, "not-ready"},
+    FaultName{DeviceFault::write_protected, "write-protected"},
+    FaultName{DeviceFault::access_refused, "access-refused"},
+    FaultName{DeviceFault::sharing_violation, "in-use"},
+    FaultName{DeviceFault::disk_full, "disk-full"},
+    FaultName{DeviceFault::general_failure, "general-failure"},
+};
+
+std::string one_line(std::string_view text)
+{
+    std::string line;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += byte < 32 || byte == 127 ? '?' : c;
+    }
+    return line;
+}
+
+std::optional<int> count_of(std::string_view text, int least)
+{
+    int value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || problem != std::errc{} || end != text.data() + text.size() || value < least) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "<stock> <sheet> <place> <labels>"
+std::optional<SheetInHand> hand_of(std::string_view text)
+{
+    std::array<std::string_view, 4> words;
+    for (auto& word : words) {
+        const auto blank = text.find(' ');
+        word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    }
+    const auto sheet = count_of(words[1], 1);
+    const auto place = count_of(words[2], 1);
+    const auto labels = count_of(words[3], 0);
+    if (words[0].empty() || !text.empty() || !sheet || !place || !labels) {
+        return std::nullopt;
+    }
+    return SheetInHand{std::string(words[0]), *sheet, *place, *labels};
+}
+
+}  // namespace
+
+std::string data_header(std::size_t count)
+{
+    return "D " + std::to_string(count) + "\n";
+}
+
+std::string failed_reply(std::string_view problem)
+{
+    return "fail " + one_line(problem) + "\n";
+}
+
+std::string fault_reply(DeviceFault fault, std::string_view problem)
+{
+    for (const auto& [known, name] : fault_names) {
+        if (known == fault) {
+            return "fault " + std::string(name) + " " + one_line(problem) + "\n";
+        }
+    }
+    return failed_reply(problem);
+}
+
+std::string sheet_reply(std::string_view note)
+{
+    return "sheet " + one_line(note) + "\n";
+}
+
+std::string unsent_reply(std::string_view note)
+{
+    return "unsent " + one_line(note) + "\n";
+}
+
+std::string in_hand_reply(const SheetInHand& hand)
+{
+    return "hand " + one_line(hand.stock) + " " + std::to_string(hand.sheet) + " " + std::to_string(hand.place) + " " +
+           std::to_string(hand.labels) + "\n";
+}
+
+namespace {
+
+// A reply of the kind, with the problem and fault it carries.
+Reply reply_of(Reply::Kind kind, std::string problem = {}, DeviceFault fault = DeviceFault::write_fault)
+{
+    Reply reply;
+    reply.kind = kind;
+    reply.problem = std::move(problem);
+    reply.fault = fault;
+    return reply;
+}
+
+}  // namespace
+
+Reply read_reply(std::string_view line)
+{
+    if (line.starts_with("hand ")) {
+        if (auto hand = hand_of(line.substr(5))) {
+            Reply reply = reply_of(Reply::Kind::in_hand);
+            reply.hand = std::move(*hand);
+            return reply;
+        }
+        return reply_of(Reply::Kind::garbled);
+    }
+    if (line == done_reply.substr(0, done_reply.size() - 1)) {
+        return reply_of(Reply::Kind::done);
+    }
+    if (line == busy_reply.substr(0, busy_reply.size() - 1)) {
+        return reply_of(Reply::Kind::busy);
+    }
+    if (line.starts_with("fail ")) {
+        return reply_of(Reply::Kind::failed, std::string(line.substr(5)));
+    }
+    if (line.starts_with("sheet ")) {
+        return reply_of(Reply::Kind::sheet_sent, std::string(line.substr(6)));
+    }
+    if (line.starts_with("unsent ")) {
+        return reply_of(Reply::Kind::sheet_unsent, std::string(line.substr(7)));
+    }
+    if (line.starts_with("fault ")) {
+        const auto rest = line.substr(6);
+        const auto blank = rest.find(' ');
+        const auto name = rest.substr(0, blank);
+        for (const auto& [fault, known] : fault_names) {
+            if (known == name && blank != std::string_view::npos) {
+                return reply_of(Reply::Kind::failed, std::string(rest.substr(blank + 1)), fault);
+            }
+        }
+    }
+    return reply_of(Reply::Kind::garbled);
+}
+
+bool FrameReader::take(std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty() && !garbled_) {
+        if (data_left_ > 0) {
+            const std::size_t count = std::min(data_left_, bytes.size());
+            handlers_.data(bytes.first(count));
+            data_left_ -= count;
+            bytes = bytes.subspan(count);
+            continue;
+        }
+        garbled_ = !take_header_byte(bytes.front());
+        bytes = bytes.subspan(1);
+    }
+    return !garbled_;
+}
+
+bool FrameReader::take_header_byte(std::uint8_t byte)
+{
+    if (byte != '\n') {
+        header_ += static_cast<char>(byte);
+        return header_.size() <= longest_header;
+    }
+    const std::string header = std::exchange(header_, {});
+    if (header == "E") {
+        handlers_.end_of_label();
+        return true;
+    }
+    if (header == "F") {
+        handlers_.end_of_run();
+        return true;
+    }
+    if (!header.starts_with("D ")) {
+        return false;
+    }
+    std::size_t count = 0;
+    const char* first = header.data() + 2;
+    const char* last = header.data() + header.size();
+    const auto [end, problem] = std::from_chars(first, last, count);
+    if (problem != std::errc{} || end != last || first == last) {
+        return false;
+    }
+    data_left_ = count;
+    return true;
+}
+
+}  // namespace machine::drawing_protocol

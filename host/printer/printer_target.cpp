@@ -1,0 +1,115 @@
+#include "host/printer/printer_target.hpp"
+
+#include <string>
+#include <vector>
+
+#include "host/printer/cups_printer_port.hpp"
+#include "host/printer/cups_raw_printer_port.hpp"
+#include "host/printer/keeping_printer_port.hpp"
+#include "host/printer/path_printer_port.hpp"
+#include "host/printer/picture_printer_port.hpp"
+#include "host/printer/queue_printer_port.hpp"
+#include "host/printer/sheet_helper_port.hpp"
+#include "host/printer/sheet_stocks.hpp"
+
+namespace machine {
+namespace {
+
+bool on_sheets(const PrinterOptions& options)
+{
+    const SheetStockName* stock = options.stock ? find_sheet_stock(*options.stock) : nullptr;
+    return stock != nullptr && stock->places > 0;
+}
+
+// The helper's setup for the stock and the start the operator named, but
+// for its outlet.
+SheetHelperSetup sheet_setup(std::string_view target, const std::filesystem::path& start_folder,
+                             const PrinterOptions& options)
+{
+    return {{}, options.stock, options.start, std::string(target), start_folder, options.sheet_holds};
+}
+
+std::unique_ptr<PrinterPort> file_port(const std::string& name, const std::filesystem::path& start_folder,
+                                       std::chrono::milliseconds time_out)
+{
+    return std::make_unique<PathPrinterPort>(start_folder / name, name, time_out);
+}
+
+std::unique_ptr<PrinterPort> cups_port(std::string_view target, const CupsTarget& cups,
+                                       const std::filesystem::path& start_folder, const PrinterOptions& options,
+                                       std::chrono::milliseconds time_out)
+{
+    if (cups.form == CupsForm::raw) {
+        return std::make_unique<CupsRawPrinterPort>(cups.queue, time_out);
+    }
+    return std::make_unique<CupsPrinterPort>(cups, SheetSetup{sheet_setup(target, start_folder, options), options.notes},
+                                             time_out);
+}
+
+// tagscr-draw --sheets ... - -o PICTURE, the stream kept beside the picture
+// as on the strip.
+std::unique_ptr<PrinterPort> picture_sheets_port(std::string_view target, const std::filesystem::path& start_folder,
+                                                 const PrinterOptions& options, std::chrono::milliseconds time_out)
+{
+    SheetHelperSetup setup = sheet_setup(target, start_folder, options);
+    setup.outlet = {"-", "-o", std::string(target)};
+    auto sheets = std::make_unique<SheetHelperPort>(std::move(setup), time_out * sheet_helper_patience, options.notes);
+    const std::string kept = std::string(target) + std::string(kept_stream_suffix);
+    return std::make_unique<KeepingPrinterPort>(std::move(sheets), file_port(kept, start_folder, time_out));
+}
+
+}  // namespace
+
+std::vector<SheetKey> sheet_keys(std::string_view target, const PrinterOptions& options,
+                                 std::span<const std::string_view> default_stocks)
+{
+    const auto cups = cups_target_of(target);
+    const bool may_draw = cups ? cups->form != CupsForm::raw : names_picture(target) && on_sheets(options);
+    std::vector<SheetKey> keys;
+    if (!may_draw) {
+        return keys;
+    }
+    if (options.stock) {
+        keys.push_back({std::string(target), *options.stock});
+        return keys;
+    }
+    for (const auto stock : default_stocks) {
+        keys.push_back({std::string(target), std::string(stock)});
+    }
+    return keys;
+}
+
+std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
+                                               const PrinterOptions& options, std::chrono::milliseconds time_out)
+{
+    if (const auto cups = cups_target_of(target)) {
+        auto printer = cups_port(target, *cups, start_folder, options, time_out);
+        if (!options.keep) {
+            return printer;
+        }
+        return std::make_unique<KeepingPrinterPort>(std::move(printer), file_port(*options.keep, start_folder, time_out));
+    }
+    if (names_picture(target) && on_sheets(options)) {
+        return picture_sheets_port(target, start_folder, options, time_out);
+    }
+    return make_printer_port(target, start_folder, time_out);
+}
+
+std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
+                                               std::chrono::milliseconds time_out)
+{
+    if (target.starts_with('|')) {
+        return std::make_unique<QueuePrinterPort>(std::string(target.substr(1)), start_folder, time_out);
+    }
+    if (const auto cups = cups_target_of(target)) {
+        return cups_port(target, *cups, start_folder, {}, time_out);
+    }
+    if (names_picture(target)) {
+        const std::string kept = std::string(target) + std::string(kept_stream_suffix);
+        return std::make_unique<PicturePrinterPort>(file_port(kept, start_folder, time_out), start_folder / kept,
+                                                    std::string(target), start_folder, time_out);
+    }
+    return file_port(std::string(target), start_folder, time_out);
+}
+
+}  // namespace machine

@@ -1,0 +1,68 @@
+#include "host/system/child_process.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace machine {
+namespace {
+
+ChildEnd end_of(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildEnd::succeeded : ChildEnd::failed;
+}
+
+}  // namespace
+
+ChildEnd ChildProcess::reap_if_ended()
+{
+    if (!running()) {
+        return ChildEnd::failed;
+    }
+    for (;;) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+        if (reaped == 0) {
+            return ChildEnd::still_running;
+        }
+        if (reaped < 0 && errno == EINTR) {
+            continue;
+        }
+        // Reaped, or reaped behind our back (SIGCHLD ignored): either way gone.
+        pid_ = -1;
+        status_ = reaped > 0 ? status : 0;
+        return reaped > 0 ? end_of(status) : ChildEnd::failed;
+    }
+}
+
+ChildEnd ChildProcess::wait_for(std::chrono::milliseconds time_out)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + time_out;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const ChildEnd end = reap_if_ended();
+        if (end != ChildEnd::still_running || Clock::now() >= deadline) {
+            return end;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+void ChildProcess::stop()
+{
+    if (!running()) {
+        return;
+    }
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+}  // namespace machine

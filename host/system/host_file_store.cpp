@@ -1,0 +1,264 @@
+#include "host/system/host_file_store.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/system/descriptor_mode.hpp"
+#include "host/system/emergency_exit.hpp"
+#include "host/system/in_place_rewrite.hpp"
+#include "host/system/temporary_beside.hpp"
+#include "host/system/unique_fd.hpp"
+#include "host/system/whole_write.hpp"
+
+namespace machine {
+namespace {
+
+// As many links as the host itself follows in one name.
+constexpr int most_links = 40;
+// A file rewritten in place is held in memory meanwhile, to be put back.
+constexpr std::uint64_t in_place_limit = 1 << 20;
+constexpr mode_t new_file_mode = 0644;
+
+// What a name must be for the store to take it.
+int refusal_of(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode)) {
+        return EISDIR;
+    }
+    return S_ISREG(info.st_mode) ? 0 : not_a_regular_file;
+}
+
+struct OpenedFd {
+    UniqueFd fd;
+    int error = 0;
+};
+
+// The one way every file of the folder is opened: what is not a regular
+// file is refused, and the open never waits (a FIFO without a writer would
+// hold it for ever); the descriptor blocks again once it is known to be a
+// file.
+OpenedFd open_regular(const std::filesystem::path& path, int access)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {{}, errno};
+    }
+    if (const int refusal = refusal_of(info); refusal != 0) {
+        return {{}, refusal};
+    }
+    UniqueFd fd(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
+        return {{}, errno};
+    }
+    // The name may have changed hands between the look and the open.
+    if (::fstat(fd.get(), &info) != 0) {
+        return {{}, errno};
+    }
+    if (const int refusal = refusal_of(info); refusal != 0) {
+        return {{}, refusal};
+    }
+    if (!set_non_blocking(fd.get(), false)) {
+        return {{}, errno};
+    }
+    return {std::move(fd), 0};
+}
+
+// The file a name stands for once its links are followed: the path of the
+// last link's target, which need not exist yet.
+struct Resolved {
+    std::filesystem::path path;
+    bool exists = false;
+    struct stat info {};
+    int error = 0;
+};
+
+Resolved follow_links(std::filesystem::path path)
+{
+    for (int hop = 0; hop <= most_links; ++hop) {
+        Resolved found{path};
+        if (::lstat(path.c_str(), &found.info) != 0) {
+            found.error = errno == ENOENT ? 0 : errno;
+            return found;
+        }
+        if (!S_ISLNK(found.info.st_mode)) {
+            found.exists = true;
+            return found;
+        }
+        std::error_code failed;
+        const auto next = std::filesystem::read_symlink(path, failed);
+        if (failed) {
+            return {{}, false, {}, failed.value()};
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return {{}, false, {}, ELOOP};
+}
+
+// A file without write permission for its owner is read-only, for root too.
+int may_write(const Resolved& file)
+{
+    if ((file.info.st_mode & S_IWUSR) == 0) {
+        return EACCES;
+    }
+    return ::faccessat(AT_FDCWD, file.path.c_str(), W_OK, 0) == 0 ? 0 : errno;
+}
+
+bool no_new_file_may_be_made(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+
+// Every byte of an open file, or the host error (EFBIG past the limit).
+int read_whole(int fd, std::vector<std::uint8_t>& bytes)
+{
+    bytes.resize(in_place_limit + 1);
+    std::size_t count = 0;
+    while (count < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + count, bytes.size() - count, static_cast<off_t>(count));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return errno;
+        }
+        if (n == 0) {
+            break;
+        }
+        count += static_cast<std::size_t>(n);
+    }
+    bytes.resize(count);
+    return count > in_place_limit ? EFBIG : 0;
+}
+
+class HostInputFile final : public InputFile {
+public:
+    explicit HostInputFile(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    ReadResult read(std::span<std::uint8_t> into) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), into.data(), into.size());
+            if (n >= 0) {
+                return {static_cast<std::size_t>(n), 0};
+            }
+            if (errno != EINTR) {
+                return {0, errno};
+            }
+        }
+    }
+
+private:
+    UniqueFd fd_;
+};
+
+// Written to a temporary beside the target and renamed over it on commit.
+class ReplacingFile final : public OutputFile {
+public:
+    explicit ReplacingFile(std::unique_ptr<TemporaryBeside> temporary) : temporary_(std::move(temporary)) {}
+
+    int write(std::span<const std::uint8_t> bytes) override { return write_whole(temporary_->fd(), bytes); }
+    Committed commit() override { return {temporary_->put_in_place(), false}; }
+
+private:
+    std::unique_ptr<TemporaryBeside> temporary_;
+};
+
+// Kept in memory and written over the old file on commit.
+class RewrittenFile final : public OutputFile {
+public:
+    explicit RewrittenFile(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    int write(std::span<const std::uint8_t> bytes) override
+    {
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        return 0;
+    }
+
+    Committed commit() override
+    {
+        // A signal waits until the file is whole again, new or old.
+        const SignalsHeld held;
+        std::vector<std::uint8_t> old_bytes;
+        if (const int error = read_whole(fd_.get(), old_bytes); error != 0) {
+            return {error, false};
+        }
+        RewritableHostFile file(fd_.get());
+        return rewrite_in_place(file, old_bytes, pending_);
+    }
+
+private:
+    UniqueFd fd_;
+    std::vector<std::uint8_t> pending_;
+};
+
+Opened<OutputFile> rewritten_in_place(const Resolved& target, int error_beside)
+{
+    if (static_cast<std::uint64_t>(target.info.st_size) > in_place_limit) {
+        return {nullptr, error_beside};
+    }
+    // Read too: the old bytes are read back to be put back if need be.
+    auto opened = open_regular(target.path, O_RDWR | O_NOFOLLOW);
+    if (opened.error != 0) {
+        return {nullptr, opened.error};
+    }
+    return {std::make_unique<RewrittenFile>(std::move(opened.fd)), 0};
+}
+
+// The new file takes the place of the old one with its permission bits and,
+// where this user may give them, its owner and group.
+int take_over_mode(TemporaryBeside& temporary, const Resolved& target)
+{
+    if (!target.exists) {
+        return temporary.take_mode(mode_for_new_file(new_file_mode));
+    }
+    temporary.take_owner(target.info.st_uid, target.info.st_gid);
+    return temporary.take_mode(target.info.st_mode);
+}
+
+}  // namespace
+
+HostFileStore::HostFileStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+Opened<InputFile> HostFileStore::open_input(std::string_view name)
+{
+    auto opened = open_regular(folder_ / name, O_RDONLY);
+    if (opened.error != 0) {
+        return {nullptr, opened.error};
+    }
+    return {std::make_unique<HostInputFile>(std::move(opened.fd)), 0};
+}
+
+Opened<OutputFile> HostFileStore::open_output(std::string_view name)
+{
+    const Resolved target = follow_links(folder_ / name);
+    if (target.error != 0) {
+        return {nullptr, target.error};
+    }
+    if (target.exists) {
+        if (const int refusal = refusal_of(target.info); refusal != 0) {
+            return {nullptr, refusal};
+        }
+        if (const int error = may_write(target); error != 0) {
+            return {nullptr, error};
+        }
+    }
+    remove_stale_temporaries(target.path);
+    auto temporary = std::make_unique<TemporaryBeside>(target.path);
+    if (const int error = temporary->error(); error != 0) {
+        return target.exists && no_new_file_may_be_made(error) ? rewritten_in_place(target, error)
+                                                               : Opened<OutputFile>{nullptr, error};
+    }
+    if (const int error = take_over_mode(*temporary, target); error != 0) {
+        return {nullptr, error};
+    }
+    return {std::make_unique<ReplacingFile>(std::move(temporary)), 0};
+}
+
+}  // namespace machine

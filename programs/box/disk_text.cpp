@@ -1,0 +1,117 @@
+#include "programs/box/disk_text.hpp"
+
+#include <cstdio>
+
+#include "box/cp437_text.hpp"
+#include "box_export/box_exports.hpp"
+
+namespace tagbox {
+namespace {
+
+// Pads UTF-8 text with blanks to `width` characters.
+std::string padded(const std::string& text, std::size_t width)
+{
+    const std::size_t length = box::code_points(text).size();
+    return length >= width ? text : text + std::string(width - length, ' ');
+}
+
+std::string grouped(std::int64_t value)
+{
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string text = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
+
+std::string outcome_text(const box::DiskRecord& r)
+{
+    std::string text(box::outcome_name(r.outcome));
+    if (r.outcome == box::Outcome::error) {
+        text += " " + std::to_string(r.error_number) + (r.error_detail.empty() ? "" : " (" + r.error_detail + ")");
+    }
+    return text;
+}
+
+std::string dos_date_text(std::uint16_t date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d-%02d-%02d", (date >> 5) & 0x0F, date & 0x1F, (80 + (date >> 9)) % 100);
+    return text;
+}
+
+std::string dos_time_text(std::uint16_t time)
+{
+    const int hours = time >> 11;
+    const int hour = hours == 0 ? 12 : hours > 12 ? hours - 12 : hours;
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d:%02d%c", hour, (time >> 5) & 0x3F, hours >= 12 ? 'p' : 'a');
+    return text;
+}
+
+}  // namespace
+
+std::string list_line(const box::StoredDisk& disk)
+{
+    const box::DiskRecord& r = disk.record;
+    char number[24];
+    std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(disk.number));
+    return std::string(number) + "  " + r.recorded_at.substr(0, 10) + "  " + padded(r.disk_name, 20) + "  " +
+           (r.source_path.empty() ? "-" : r.source_path) + "  " + std::to_string(r.entry_count) + " entries  " +
+           grouped(r.bytes_free) + " bytes free  " + outcome_text(r);
+}
+
+std::string list_json(const box::StoredDisk& disk)
+{
+    using box_export::json_string;
+    const box::DiskRecord& r = disk.record;
+    return "{\"disk\": " + std::to_string(disk.number) + ", \"recorded_at\": " + json_string(r.recorded_at) +
+           ", \"disk_name\": " + json_string(r.disk_name) + ", \"source_path\": " + json_string(r.source_path) +
+           ", \"entry_count\": " + std::to_string(r.entry_count) + ", \"bytes_free\": " +
+           std::to_string(r.bytes_free) + ", \"outcome\": " + json_string(box::outcome_name(r.outcome)) +
+           (r.outcome == box::Outcome::error ? ", \"error_number\": " + std::to_string(r.error_number) : "") + "}";
+}
+
+std::string entry_line(const box::CatalogedEntry& entry)
+{
+    char size[16];
+    std::snprintf(size, sizeof size, "%9u", entry.size);
+    return padded(entry.name, 8) + " " + padded(entry.ext, 3) + " " + size + "  " + dos_date_text(entry.date) +
+           "  " + dos_time_text(entry.time);
+}
+
+std::string disk_listing(const box::StoredDisk& disk)
+{
+    const box::DiskRecord& r = disk.record;
+    std::string text = "Disk " + std::to_string(disk.number) + ": " + r.disk_name + "\n";
+    text += "Recorded " + r.recorded_at + " by " + r.program + ", " + outcome_text(r) + "\n";
+    text += "Source   " + (r.source_kind.empty() ? std::string() : r.source_kind + " ") + r.source_path;
+    if (r.source_size) {
+        text += ", " + grouped(static_cast<std::int64_t>(*r.source_size)) + " bytes";
+    }
+    text += r.source_sha256.empty() ? "\n" : ", SHA-256 " + r.source_sha256 + "\n";
+    if (r.volume_label || r.volume_serial) {
+        char serial[16] = "";
+        if (r.volume_serial) {
+            std::snprintf(serial, sizeof serial, "%04X-%04X", *r.volume_serial >> 16, *r.volume_serial & 0xFFFF);
+        }
+        text += "Volume   " + r.volume_label.value_or("") + (r.volume_serial ? std::string("  serial ") + serial : "") + "\n";
+    }
+    text += "\n";
+    // The names as the catalogue screen lists them: six to a row.
+    for (std::size_t i = 0; i < r.entries.size(); ++i) {
+        text += padded(r.entries[i].name, 8) + padded(r.entries[i].ext, 5);
+        text += (i % 6 == 5 || i + 1 == r.entries.size()) ? "\n" : "";
+    }
+    text += " " + std::to_string(r.entry_count) + " File(s)  " + grouped(r.bytes_free) + " Bytes free\n\n";
+    for (const auto& entry : r.entries) {
+        text += entry_line(entry) + "\n";
+    }
+    return text;
+}
+
+}  // namespace tagbox

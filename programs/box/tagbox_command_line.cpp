@@ -1,0 +1,212 @@
+#include "programs/box/tagbox_command_line.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "host/printer/printer_options.hpp"
+#include "host/printer/sheet_stocks.hpp"
+
+namespace tagbox {
+namespace {
+
+using Problem = std::optional<std::string>;
+
+// Each command: its name, the words it wants (at least), what it calls them.
+struct CommandRule {
+    std::string_view name;
+    Command command;
+    std::size_t least_words;
+    std::string_view word_name;
+};
+
+constexpr std::array command_rules{
+    CommandRule{"list", Command::list, 0, ""},
+    CommandRule{"find", Command::find, 1, "PATTERN"},
+    CommandRule{"show", Command::show, 1, "DISK"},
+    CommandRule{"export", Command::export_box, 0, ""},
+    CommandRule{"reprint", Command::reprint, 1, "DISK"},
+    CommandRule{"add", Command::add, 1, "IMAGE"},
+};
+
+const CommandRule* rule_named(std::string_view name)
+{
+    for (const auto& rule : command_rules) {
+        if (rule.name == name) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+const CommandRule& rule_of(Command command)
+{
+    for (const auto& rule : command_rules) {
+        if (rule.command == command) {
+            return rule;
+        }
+    }
+    return command_rules.front();
+}
+
+Problem take_copies(TagboxLine& line, std::string_view value)
+{
+    int copies = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), copies);
+    if (problem != std::errc{} || end != value.data() + value.size() || copies < 1 || copies > 99) {
+        return "--copies wants a number from 1 to 99, not '" + std::string(value) + "'";
+    }
+    line.copies = copies;
+    return std::nullopt;
+}
+
+Problem take_format(TagboxLine& line, std::string_view value)
+{
+    line.format = box_export::format_named(value);
+    return line.format ? Problem{} : Problem{"--format wants csv, json or html, not '" + std::string(value) + "'"};
+}
+
+struct ValueOption {
+    std::string_view name;
+    Problem (*store)(TagboxLine&, std::string_view value);
+};
+
+constexpr std::array value_options{
+    ValueOption{"--format", take_format},
+    ValueOption{"-o", [](TagboxLine& l, std::string_view v) -> Problem {
+                    l.output = std::string(v);
+                    return std::nullopt;
+                }},
+    ValueOption{"--copies", take_copies},
+    ValueOption{"--printer", [](TagboxLine& l, std::string_view v) -> Problem {
+                    l.printer = std::string(v);
+                    return std::nullopt;
+                }},
+    ValueOption{"--stock", [](TagboxLine& l, std::string_view v) -> Problem {
+                    if (machine::find_sheet_stock(v) == nullptr) {
+                        return "unknown stock '" + std::string(v) + "'";
+                    }
+                    l.stock = std::string(v);
+                    return std::nullopt;
+                }},
+};
+
+const ValueOption* option_named(std::string_view name)
+{
+    for (const auto& option : value_options) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+Problem check_command(const TagboxLine& line, bool command_given)
+{
+    if (line.catalogue.empty() || !command_given) {
+        return "give a catalogue file and a command (try --help)";
+    }
+    const CommandRule& rule = rule_of(line.command);
+    if (line.words.size() < rule.least_words) {
+        return std::string(rule.name) + " wants at least one " + std::string(rule.word_name);
+    }
+    if (rule.least_words == 0 && !line.words.empty()) {
+        return std::string(rule.name) + " takes no words, not '" + line.words.front() + "'";
+    }
+    if (line.command == Command::show && line.words.size() > 1) {
+        return "show takes one DISK";
+    }
+    if (line.command == Command::export_box && !line.format) {
+        return "export wants --format csv, json or html";
+    }
+    if (line.command == Command::reprint) {
+        return machine::options_problem(line.printer, {line.stock, std::nullopt, std::nullopt, nullptr, {}});
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std::string_view> args)
+{
+    TagboxLine line;
+    bool command_given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+            return line;
+        }
+        if (arg == "--version") {
+            line.version = true;
+            return line;
+        }
+        if (arg == "--json") {
+            line.json = true;
+            continue;
+        }
+        const auto equals = arg.find('=');
+        if (const ValueOption* option = arg.starts_with("-") ? option_named(arg.substr(0, equals)) : nullptr) {
+            if (equals == std::string_view::npos && i + 1 >= args.size()) {
+                return TagboxLineError{"option '" + std::string(arg) + "' needs a value"};
+            }
+            const std::string_view value = equals != std::string_view::npos ? arg.substr(equals + 1) : args[++i];
+            if (auto problem = option->store(line, value)) {
+                return TagboxLineError{std::move(*problem)};
+            }
+            continue;
+        }
+        if (arg.starts_with("-") && arg.size() > 1) {
+            return TagboxLineError{"unknown option '" + std::string(arg) + "' (try --help)"};
+        }
+        if (line.catalogue.empty()) {
+            line.catalogue = std::string(arg);
+        } else if (!command_given) {
+            const CommandRule* rule = rule_named(arg);
+            if (rule == nullptr) {
+                return TagboxLineError{"unknown command '" + std::string(arg) + "' (try --help)"};
+            }
+            line.command = rule->command;
+            command_given = true;
+        } else {
+            line.words.emplace_back(arg);
+        }
+    }
+    if (auto problem = check_command(line, command_given)) {
+        return TagboxLineError{std::move(*problem)};
+    }
+    return line;
+}
+
+std::string tagbox_usage()
+{
+    return "Usage: tagbox CATALOG list [--json]\n"
+           "       tagbox CATALOG find PATTERN...\n"
+           "       tagbox CATALOG show DISK\n"
+           "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
+           "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
+           "       tagbox CATALOG add IMAGE...\n"
+           "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
+           "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
+           "\n"
+           "  list              one line a disk, in the order recorded; --json as JSON\n"
+           "  find PATTERN      the disks holding files that match: a DOS wildcard (*.EXE,\n"
+           "                    GAME?.*), a whole name (DBASE.EXE) or a word in the name\n"
+           "  show DISK         one disk, by number or by name, with its listing\n"
+           "  export            the whole box as CSV, JSON or an HTML page with the labels\n"
+           "  reprint DISK      the kept label bytes again, N times, to any printer target\n"
+           "                    of the label programs (default LPT1.PRN)\n"
+           "  add IMAGE         images, folders of them, 'box/*.imd' or @LIST, read as the\n"
+           "                    drives read them and recorded without a label\n"
+           "  --json            list as JSON\n"
+           "  --format FORMAT   export as csv, json or html\n"
+           "  -o OUT            the file export writes (standard output without it)\n"
+           "  --copies N        reprint each label N times (1 to 99)\n"
+           "  --printer TARGET  where reprint sends the labels\n"
+           "  --stock NAME      the label sheets of a reprint to a queue or a picture\n"
+           "  -h, --help        show this text\n"
+           "  --version         show the version\n"
+           "\n"
+           "Exit status: 0 done, 1 a run-time failure, 2 a usage error; more in tagbox(1).\n";
+}
+
+}  // namespace tagbox

@@ -1,0 +1,328 @@
+#include "programs/box/tagbox_run.hpp"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "box/cp437_text.hpp"
+#include "box/disk_recorder.hpp"
+#include "box/entry_of_find_record.hpp"
+#include "box/sqlite_store.hpp"
+#include "box_export/box_exports.hpp"
+#include "console/run_error.hpp"
+#include "host/drives/drive_wiring.hpp"
+#include "host/drives/host_drive_bay.hpp"
+#include "host/printer/printer_target.hpp"
+#include "host/printer/sheet_hold.hpp"
+#include "programs/box/disk_text.hpp"
+#include "programs/box/tagbox_command_line.hpp"
+
+namespace tagbox {
+namespace {
+
+constexpr int done = 0;
+constexpr int failed = 1;
+constexpr int usage_error = 2;
+
+struct Context {
+    const TagboxLine& line;
+    box::CatalogStore& store;
+    TagboxStreams& streams;
+};
+
+int store_failure(Context& c, const box::StoreError& error)
+{
+    c.streams.err << "tagbox: " << error.message << "\n";
+    return failed;
+}
+
+int list_disks(Context& c)
+{
+    bool first = true;
+    if (c.line.json) {
+        c.streams.out << "[";
+    }
+    const auto problem = c.store.each_disk(false, [&](const box::StoredDisk& disk) {
+        if (c.line.json) {
+            c.streams.out << (first ? "\n  " : ",\n  ") << list_json(disk);
+        } else {
+            c.streams.out << list_line(disk) << "\n";
+        }
+        first = false;
+    });
+    if (c.line.json) {
+        c.streams.out << (first ? "]\n" : "\n]\n");
+    }
+    return problem ? store_failure(c, *problem) : done;
+}
+
+int find_entries(Context& c)
+{
+    std::vector<box::KeyPattern> patterns;
+    for (const auto& word : c.line.words) {
+        const auto pattern = box::key_pattern(word);
+        if (!pattern) {
+            c.streams.err << "tagbox: '" << word << "' is no file pattern\n";
+            return usage_error;
+        }
+        patterns.push_back(*pattern);
+    }
+    auto found = c.store.find(patterns);
+    if (const auto* error = std::get_if<box::StoreError>(&found)) {
+        return store_failure(c, *error);
+    }
+    for (const auto& disk : std::get<std::vector<box::FoundDisk>>(found)) {
+        c.streams.out << list_line(disk.disk) << "\n";
+        for (const auto& [position, entry] : disk.matches) {
+            c.streams.out << "       " << entry_line(entry) << "\n";
+        }
+    }
+    return done;
+}
+
+// The disks a command names, each at least once; a name that is no disk is
+// a failure.
+std::optional<std::vector<box::StoredDisk>> named_disks(Context& c)
+{
+    std::vector<box::StoredDisk> disks;
+    for (const auto& word : c.line.words) {
+        auto called = c.store.disks_called(word);
+        if (const auto* error = std::get_if<box::StoreError>(&called)) {
+            store_failure(c, *error);
+            return std::nullopt;
+        }
+        auto& these = std::get<std::vector<box::StoredDisk>>(called);
+        if (these.empty()) {
+            c.streams.err << "tagbox: " << c.line.catalogue << ": no disk " << word << "\n";
+            return std::nullopt;
+        }
+        disks.insert(disks.end(), these.begin(), these.end());
+    }
+    return disks;
+}
+
+int show_disk(Context& c)
+{
+    const auto disks = named_disks(c);
+    if (!disks) {
+        return failed;
+    }
+    for (const auto& disk : *disks) {
+        c.streams.out << disk_listing(disk);
+    }
+    return done;
+}
+
+int export_box(Context& c)
+{
+    std::ofstream file;
+    if (c.line.output) {
+        file.open(*c.line.output, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            c.streams.err << "tagbox: " << *c.line.output << ": cannot be written\n";
+            return failed;
+        }
+    }
+    std::ostream& out = c.line.output ? file : c.streams.out;
+    if (const auto problem = box_export::write_export(c.store, *c.line.format, out)) {
+        return store_failure(c, *problem);
+    }
+    out.flush();
+    if (!out) {
+        c.streams.err << "tagbox: " << c.line.output.value_or("standard output") << ": write failed\n";
+        return failed;
+    }
+    return done;
+}
+
+int reprint(Context& c)
+{
+    const auto disks = named_disks(c);
+    if (!disks) {
+        return failed;
+    }
+    // The sheets a reprint may go on are held as a label run holds them, on
+    // either program's stocks, so that a run on the same sheet meanwhile
+    // cannot take the same places.
+    static constexpr std::array<std::string_view, 4> either_programs_sheets{"letter-525", "a4-525", "letter-35",
+                                                                             "a4-35"};
+    const machine::PrinterOptions hold_options{c.line.stock, std::nullopt, std::nullopt, nullptr, {}};
+    auto hold = machine::SheetHold::take(std::filesystem::current_path(),
+                                         machine::sheet_keys(c.line.printer, hold_options, either_programs_sheets));
+    if (const auto* refused = std::get_if<std::string>(&hold)) {
+        c.streams.err << "tagbox: " << *refused << "\n";
+        return failed;
+    }
+    machine::SheetNotes notes;
+    int status = done;
+    {
+        const auto port = machine::make_printer_port(
+            c.line.printer, std::filesystem::current_path(),
+            {c.line.stock, std::nullopt, std::nullopt, &notes, std::get<machine::SheetHold>(hold).descriptors()});
+        for (const auto& disk : *disks) {
+            if (disk.record.label_bytes.empty()) {
+                c.streams.err << "tagbox: disk " << disk.number << " has no label\n";
+                return failed;
+            }
+            for (int copy = 0; copy < c.line.copies; ++copy) {
+                auto fault = port->send(disk.record.label_bytes);
+                if (fault == machine::DeviceFault::none) {
+                    fault = port->end_job();
+                }
+                if (fault != machine::DeviceFault::none) {
+                    const std::string detail = port->fault_detail();
+                    c.streams.err << "tagbox: " << c.line.printer << ": "
+                                  << console::error_text(console::error_for_fault(fault))
+                                  << (detail.empty() ? "" : ": " + detail) << "\n";
+                    return failed;
+                }
+            }
+        }
+    }  // the last sheet goes out as the port goes
+    for (const auto& note : notes.sent) {
+        c.streams.out << note << "\n";
+    }
+    for (const auto& note : notes.not_sent) {
+        c.streams.err << note << "\n";
+        status = failed;
+    }
+    return status;
+}
+
+// One image read as a label run reads its disk: the free space, then every
+// entry of the root directory; a fault is the record's error.
+box::DiskRecord read_image(const std::filesystem::path& image)
+{
+    box::DiskRecord disk;
+    disk.program = "tagbox";
+    disk.outcome = box::Outcome::added;
+    const auto source = machine::host_disk_source(image);
+    disk.source_kind = source.kind == machine::SourceKind::folder   ? "folder"
+                       : source.kind == machine::SourceKind::device ? "device"
+                                                                    : "image";
+    disk.source_path = image.string();
+    disk.disk_name = box::text_from_cp437(image.filename().string());
+    const auto fail = [&](machine::DeviceFault fault, const std::string& detail) {
+        disk.outcome = box::Outcome::error;
+        disk.error_number = console::error_for_fault(fault);
+        disk.error_detail = detail;
+        return disk;
+    };
+    auto opened = machine::open_host_drive(image);
+    if (!opened.drive) {
+        return fail(opened.fault, opened.detail);
+    }
+    if (const auto identity = opened.drive->volume_identity()) {
+        std::string label = identity->label;
+        label.erase(label.find_last_not_of(' ') + 1);
+        disk.volume_label = box::text_from_cp437(label);
+        disk.volume_serial = identity->serial;
+    }
+    const auto free = opened.drive->free_space();
+    if (!free.ok()) {
+        return fail(free.fault, free.detail);
+    }
+    disk.bytes_free = std::int64_t{free.value.sectors_per_cluster} * free.value.free_clusters *
+                      free.value.bytes_per_sector;
+    machine::FindRecord record{};
+    constexpr std::uint8_t every_kind_of_entry = 0x3F;
+    for (auto found = opened.drive->find_first("A:*.*", every_kind_of_entry, record);;
+         found = opened.drive->find_next(record)) {
+        if (!found.ok()) {
+            return fail(found.fault, found.detail);
+        }
+        if (found.value != machine::search_code::found) {
+            break;
+        }
+        disk.entries.push_back(box::entry_of_find_record(record));
+    }
+    disk.entry_count = static_cast<int>(disk.entries.size());
+    return disk;
+}
+
+int add_images(Context& c)
+{
+    const auto wired = machine::wire_drive(c.line.words);
+    if (const auto* error = std::get_if<machine::WiringError>(&wired)) {
+        c.streams.err << "tagbox: " << error->message << "\n";
+        return usage_error;
+    }
+    const auto& wiring = std::get<machine::DriveWiring>(wired);
+    const std::vector<std::filesystem::path> images =
+        wiring.box ? wiring.box->images : std::vector<std::filesystem::path>{*wiring.path};
+    box::StoreRecorder recorder(c.store);
+    std::size_t unreadable = 0;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (c.streams.progress) {
+            c.streams.err << "\r" << i + 1 << " of " << images.size() << ", " << images[i].filename().string()
+                          << "\x1b[K" << std::flush;
+        }
+        auto disk = read_image(images[i]);
+        unreadable += disk.outcome == box::Outcome::error ? 1 : 0;
+        if (const auto problem = recorder.record(std::move(disk))) {
+            if (c.streams.progress) {
+                c.streams.err << "\n";
+            }
+            return store_failure(c, *problem);
+        }
+    }
+    if (c.streams.progress) {
+        c.streams.err << "\n";
+    }
+    c.streams.out << "added " << images.size() - unreadable << " of " << images.size() << " images";
+    c.streams.out << (unreadable > 0 ? "; " + std::to_string(unreadable) + " unreadable, recorded with their error"
+                                     : std::string())
+                  << "\n";
+    return done;
+}
+
+struct CommandStep {
+    Command command;
+    int (*run)(Context&);
+};
+
+constexpr std::array command_steps{
+    CommandStep{Command::list, list_disks},   CommandStep{Command::find, find_entries},
+    CommandStep{Command::show, show_disk},    CommandStep{Command::export_box, export_box},
+    CommandStep{Command::reprint, reprint},   CommandStep{Command::add, add_images},
+};
+
+}  // namespace
+
+int run_tagbox(std::span<const std::string_view> args, const box::SqliteApi& sqlite, TagboxStreams streams)
+{
+    const auto parsed = parse_tagbox_line(args);
+    if (const auto* error = std::get_if<TagboxLineError>(&parsed)) {
+        streams.err << "tagbox: " << error->message << "\n";
+        return usage_error;
+    }
+    const auto& line = std::get<TagboxLine>(parsed);
+    if (line.help) {
+        streams.out << tagbox_usage();
+        return done;
+    }
+    if (line.version) {
+        streams.out << "tagbox (Disk Tagscriber) " << TAGSCR_VERSION << "\n";
+        return done;
+    }
+    const auto creation =
+        line.command == Command::add ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
+    auto opened = box::SqliteStore::open(sqlite, line.catalogue, creation);
+    if (const auto* error = std::get_if<box::StoreError>(&opened)) {
+        streams.err << "tagbox: " << error->message << "\n";
+        return failed;
+    }
+    auto& store = *std::get<std::unique_ptr<box::SqliteStore>>(opened);
+    Context context{line, store, streams};
+    for (const auto& step : command_steps) {
+        if (step.command == line.command) {
+            return step.run(context);
+        }
+    }
+    return usage_error;
+}
+
+}  // namespace tagbox

@@ -1,0 +1,202 @@
+#include "programs/viewing/draw_helper_run.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "host/system/folder_lock.hpp"
+#include "host/system/host_file_store.hpp"
+#include "host/printer/drawing_protocol.hpp"
+#include "viewer/sheets/cups_sheet_outlet.hpp"
+#include "viewer/drawing/picture_follower.hpp"
+#include "viewer/sheets/picture_sheet_outlet.hpp"
+#include "viewer/sheets/sheet_printer_port.hpp"
+#include "programs/viewing/tagview_command_line.hpp"
+
+namespace viewer {
+namespace {
+
+namespace protocol = machine::drawing_protocol;
+
+constexpr int bad_use = 2;
+
+// How long a helper waits for another run in the folder to finish with
+// LABELS.NXT.
+constexpr auto place_file_patience = std::chrono::seconds(5);
+
+constexpr std::string_view usage =
+    "Usage: tagscr-draw [--kind epson|ibm|auto] [--stock NAME] [--start N] - -o OUTPUT\n"
+    "       tagscr-draw --sheets [OPTION...] - (-o OUTPUT | --print QUEUE)\n"
+    "Draws the picture target of tagscr21 and tagscrsl (--printer NAME.pdf, .png or\n"
+    ".svg) as tagview draws it, label by label. The label programs start it; it\n"
+    "reads the printer stream in frames on its standard input and answers on its\n"
+    "standard output after each label. The options are tagview's; with --sheets\n"
+    "the labels fill label sheets across runs (LABELS.NXT in the current folder).\n";
+
+// Writes the whole reply; a port that has gone will see nothing anyway.
+void reply(int output, std::string_view line)
+{
+    while (!line.empty()) {
+        const ssize_t written = ::write(output, line.data(), line.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        line.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Reads frames from `input` until it ends; false for a frame that the
+// protocol does not know.
+bool read_frames(int input, protocol::FrameReader& frames)
+{
+    std::array<std::uint8_t, 64 * 1024> block{};
+    for (;;) {
+        const ssize_t got = ::read(input, block.data(), block.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return true;
+        }
+        if (!frames.take(std::span(block.data(), static_cast<std::size_t>(got)))) {
+            return false;
+        }
+    }
+}
+
+std::unique_ptr<SheetOutlet> sheet_outlet(const TagviewCommand& command)
+{
+    if (command.print) {
+        return std::make_unique<CupsSheetOutlet>(command.print->queue, std::chrono::seconds(10));
+    }
+    return std::make_unique<PictureSheetOutlet>(command.output, command.output.string());
+}
+
+// The label sheets: each label placed by the sheet port, whose faults and
+// sheet lines are the answers; the sheet in hand goes out at "F" or when
+// the input ends.
+int run_sheets(const TagviewCommand& command, int input, int output)
+{
+    const auto folder = std::filesystem::current_path();
+    machine::HostFileStore files(folder);
+    SheetNotes notes;
+    const auto start = command.start_given ? std::optional<int>(command.start) : std::nullopt;
+    const std::string destination =
+        !command.destination.empty() ? command.destination
+                                  : (command.print ? command.print->queue : command.output.string());
+    const SheetChoice choice{command.stock, start, start ? command.on_sheet : std::nullopt, destination};
+    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
+                                                   [folder] { return machine::lock_folder(folder, place_file_patience); });
+    machine::DeviceFault label_fault = machine::DeviceFault::none;
+    std::string label_detail;
+    std::size_t told_sent = 0;
+    std::size_t told_unsent = 0;
+    const auto tell_sheets = [&] {
+        for (; told_sent < notes.sent.size(); ++told_sent) {
+            reply(output, protocol::sheet_reply(notes.sent[told_sent]));
+        }
+        for (; told_unsent < notes.not_sent.size(); ++told_unsent) {
+            reply(output, protocol::unsent_reply(notes.not_sent[told_unsent]));
+        }
+    };
+    // What the label program keeps in hand for a new helper, should this
+    // one fail: the labels of the sheet in hand.
+    const auto tell_hand = [&] {
+        const auto* stock = port ? port->stock() : nullptr;
+        if (stock != nullptr) {
+            const Sheet& sheet = port->sheet_in_hand();
+            reply(output, protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs}));
+        }
+    };
+    const auto answer = [&](machine::DeviceFault fault, const std::string& detail) {
+        tell_sheets();
+        tell_hand();
+        reply(output, fault == machine::DeviceFault::none ? std::string(protocol::done_reply)
+                                                          : protocol::fault_reply(fault, detail));
+    };
+    protocol::FrameReader frames({
+        [&](std::span<const std::uint8_t> bytes) {
+            if (port && label_fault == machine::DeviceFault::none) {
+                label_fault = port->send(bytes);
+                label_detail = port->fault_detail();
+            }
+        },
+        [&] {
+            auto fault = std::exchange(label_fault, machine::DeviceFault::none);
+            if (port && fault == machine::DeviceFault::none) {
+                fault = port->end_job();
+                label_detail = port->fault_detail();
+            }
+            answer(fault, label_detail);
+        },
+        [&] {
+            port.reset();
+            answer(machine::DeviceFault::none, {});
+        },
+    });
+    const bool understood = read_frames(input, frames);
+    port.reset();
+    return understood ? 0 : bad_use;
+}
+
+}  // namespace
+
+int run_draw_helper(std::span<const std::string_view> args, int input, int output)
+{
+    const auto parsed = parse_tagview_command_line(args, TagviewProgram::draw_helper);
+    const auto* command = std::get_if<TagviewCommand>(&parsed);
+    if (command != nullptr && command->action == TagviewCommand::Action::version) {
+        reply(output, std::string("tagscr-draw (Disk Tagscriber) ") + TAGSCR_VERSION + "\n");
+        return 0;
+    }
+    if (command != nullptr && command->action == TagviewCommand::Action::help) {
+        reply(output, usage);
+        return 0;
+    }
+    if (command == nullptr || command->input != standard_input_name) {
+        return bad_use;
+    }
+    if (command->sheets) {
+        const bool sheet_stock = command->stock == nullptr || command->stock->sheet.has_value();
+        return sheet_stock && (command->print || command->stock != nullptr)
+                   ? run_sheets(*command, input, output)
+                   : bad_use;
+    }
+    if (command->print) {
+        return bad_use;
+    }
+    const RenderSettings settings{command->command_set, command->stock, command->start};
+    bool answering = false;
+    PictureFollower follower(settings, command->output, *output_format_of(command->output), [&] {
+        if (answering) {
+            reply(output, protocol::busy_reply);
+        }
+    });
+    protocol::FrameReader frames({
+        [&](std::span<const std::uint8_t> bytes) { follower.add(bytes); },
+        [&] {
+            answering = true;
+            const auto problem = follower.show();
+            answering = false;
+            reply(output, problem ? protocol::failed_reply(*problem) : std::string(protocol::done_reply));
+        },
+    });
+    return read_frames(input, frames) ? 0 : bad_use;
+}
+
+}  // namespace viewer

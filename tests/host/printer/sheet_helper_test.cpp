@@ -1,0 +1,174 @@
+// Label sheets kept by the drawing helper (tagscr-draw --sheets), here into
+// a picture: the helper places each label, draws the run's sheets and keeps
+// LABELS.NXT in its folder; the port passes on its lines about the sheets
+// and its faults, and keeps the labels of the sheet in hand for a new
+// helper should one fail.
+#include "host/printer/sheet_helper_port.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/tmux_session.hpp"
+#include "tests/host/printer/printer_test_folder.hpp"
+
+namespace {
+
+using machine::DeviceFault;
+using printer_test::file_text;
+using test_kit::Disk;
+using viewer::CommandSet;
+
+constexpr auto time_out = std::chrono::seconds(30);
+
+using printer_test::built_drawing_helper;
+using printer_test::print_label;
+
+std::string disk_35(const std::string& name)
+{
+    return test_kit::label_35(CommandSet::epson, Disk{.name = name});
+}
+
+class SheetHelperTest : public ::testing::Test {
+protected:
+    // Sheets of `stock` drawn into `picture`.
+    std::unique_ptr<machine::SheetHelperPort> port(const std::string& picture, std::optional<int> start = {},
+                                                   machine::HelperLookup helper = built_drawing_helper,
+                                                   const std::string& stock = "letter-35")
+    {
+        machine::SheetHelperSetup setup{{"-", "-o", picture}, stock, start, picture, folder.path(), {}};
+        return std::make_unique<machine::SheetHelperPort>(std::move(setup), time_out, &notes, std::move(helper));
+    }
+
+    // The built helper started through a script that notes each helper's
+    // process number in `pids`, then becomes the helper.
+    machine::HelperLookup noting_helper()
+    {
+        const auto script = folder / "noting-helper";
+        test_kit::write_bytes(script, "#!/bin/sh\necho $$ >> '" + (folder / "pids").string() + "'\nexec '" +
+                                          built_drawing_helper()->string() + "' \"$@\"\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        return [script] { return std::optional(script); };
+    }
+    [[nodiscard]] std::vector<int> helper_pids() const
+    {
+        std::vector<int> pids;
+        std::istringstream lines(file_text(folder / "pids"));
+        for (int pid = 0; lines >> pid;) {
+            pids.push_back(pid);
+        }
+        return pids;
+    }
+    [[nodiscard]] std::string sheet_text() const
+    {
+        return test_kit::shell_output("pdftotext -layout '" + (folder / "sheets.pdf").string() + "' - 2>/dev/null");
+    }
+
+    [[nodiscard]] std::string pages() const
+    {
+        return test_kit::shell_output("pdfinfo '" + (folder / "sheets.pdf").string() + "' | grep Pages:");
+    }
+
+    printer_test::TestFolder folder;
+    machine::SheetNotes notes;
+};
+
+TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesOn)
+{
+    if (std::system("pdfinfo -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
+    }
+    {
+        const auto printer = port("sheets.pdf", 8);
+        ASSERT_EQ(print_label(*printer, disk_35("FIRST")), DeviceFault::none) << printer->fault_detail();
+        EXPECT_EQ(pages(), "Pages:           1\n") << "drawn after the first label";
+        ASSERT_EQ(print_label(*printer, disk_35("SECOND")), DeviceFault::none);
+        EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 1 of letter-35: places 8-9 to sheets.pdf"})
+            << "the full sheet is told at once";
+        ASSERT_EQ(print_label(*printer, disk_35("THIRD")), DeviceFault::none);
+        EXPECT_EQ(pages(), "Pages:           2\n");
+    }
+    EXPECT_EQ(notes.sent.back(), "sheet 2 of letter-35: place 1 to sheets.pdf");
+    EXPECT_EQ(file_text(folder / "LABELS.NXT"), "\"sheets.pdf\",\"letter-35\",\"2\",\"2\"\r\n");
+    const auto text = sheet_text();
+    EXPECT_LT(text.find("SECOND"), text.find("THIRD"));
+
+    // Without --start the next run goes on where LABELS.NXT says.
+    notes = {};
+    {
+        const auto printer = port("sheets.pdf");
+        ASSERT_EQ(print_label(*printer, disk_35("FOURTH")), DeviceFault::none);
+    }
+    EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 2 of letter-35: place 2 to sheets.pdf"});
+}
+
+TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
+{
+    const auto missing = port("sheets.pdf", {}, [] { return std::optional<std::filesystem::path>(); });
+    EXPECT_EQ(print_label(*missing, disk_35("X")), DeviceFault::unknown_unit);
+    EXPECT_EQ(missing->fault_detail(), "no tagscr-draw in ../libexec/disk-tagscriber or beside the program");
+
+    // A picture that cannot be written: the helper answers with the fault.
+    std::filesystem::create_directory(folder / "taken.pdf");
+    const auto refused = port("taken.pdf");
+    EXPECT_EQ(print_label(*refused, disk_35("X")), DeviceFault::write_fault);
+    EXPECT_NE(refused->fault_detail().find("taken.pdf"), std::string::npos) << refused->fault_detail();
+}
+
+// A helper killed (kill -9) while it holds the sheet: the port hands the
+// labels of the sheet in hand to a new helper at once, which puts them on
+// the places they had; nothing is lost, nothing printed twice, and
+// LABELS.NXT ends where the labels do.
+TEST_F(SheetHelperTest, AKilledHelperLosesNoLabelOfTheSheetInHand)
+{
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    }
+    const struct {
+        const char* what;
+        std::vector<int> kill_after;  // labels after which the newest helper is killed
+    } cases[] = {
+        {"after the first", {1}},
+        {"after the second", {2}},
+        {"twice", {1, 3}},
+        {"after the last, before the run ends", {4}},
+    };
+    const std::vector<std::string> names{"ALPHA", "BRAVO", "CHARLIE", "DELTA"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"LABELS.NXT", "pids", "sheets.pdf", "sheets.pdf.prn"}) {
+            std::filesystem::remove(folder / file);
+        }
+        notes = {};
+        {
+            const auto printer = port("sheets.pdf", 3, noting_helper());
+            for (std::size_t label = 0; label < names.size(); ++label) {
+                ASSERT_EQ(print_label(*printer, disk_35(names[label])), DeviceFault::none) << printer->fault_detail();
+                if (std::find(c.kill_after.begin(), c.kill_after.end(), static_cast<int>(label + 1)) !=
+                    c.kill_after.end()) {
+                    ::kill(helper_pids().back(), SIGKILL);
+                }
+            }
+        }
+        EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 1 of letter-35: places 3-6 to sheets.pdf"});
+        EXPECT_TRUE(notes.not_sent.empty()) << testing::PrintToString(notes.not_sent);
+        EXPECT_EQ(file_text(folder / "LABELS.NXT"), "\"sheets.pdf\",\"letter-35\",\"7\",\"1\"\r\n");
+        const auto text = sheet_text();
+        std::size_t at = 0;
+        for (const auto& name : names) {
+            const auto found = text.find(name, at);
+            EXPECT_NE(found, std::string::npos) << name << " in\n" << text;
+            EXPECT_EQ(text.find(name, found + 1), std::string::npos) << name << " twice in\n" << text;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_EQ(test_kit::shell_output("pdfinfo '" + (folder / "sheets.pdf").string() + "' | grep Pages:"),
+                  "Pages:           1\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// Whether a stream holds labels at all. A label program's stream tells its
+// command set (the list commands that command_set_guess.hpp looks for) and
+// prints text; a file of any other kind (a disk image, random bytes, an
+// empty file) is no printer stream of the labels and gets no drawing.
+#pragma once
+
+#include "viewer/drawing/stream_input.hpp"
+
+namespace viewer {
+
+// Reads the source from its start until both are seen, and leaves it at its
+// start again; false too when the reading fails (see its problem).
+[[nodiscard]] bool holds_labels(StreamSource& source);
+
+}  // namespace viewer

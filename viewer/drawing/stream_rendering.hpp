@@ -1,0 +1,28 @@
+// A whole printer stream rendered: decoded, split into labels, put on the
+// stock and written out, page by page as the stream is read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "viewer/stream/page_layout.hpp"
+#include "viewer/drawing/stream_input.hpp"
+#include "viewer/stream/stream_layout.hpp"
+
+namespace viewer {
+
+[[nodiscard]] std::vector<Page> pages_of(std::span<const std::uint8_t> stream, const RenderSettings& settings);
+
+// Writes the pages in the format the output's extension names; the problem,
+// if any.
+[[nodiscard]] std::optional<std::string> render_stream(std::span<const std::uint8_t> stream,
+                                                       const RenderSettings& settings,
+                                                       const std::filesystem::path& output);
+[[nodiscard]] std::optional<std::string> render_source(StreamSource& source, const RenderSettings& settings,
+                                                       const std::filesystem::path& output);
+
+}  // namespace viewer

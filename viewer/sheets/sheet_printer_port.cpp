@@ -1,0 +1,185 @@
+#include "viewer/sheets/sheet_printer_port.hpp"
+
+#include "viewer/stream/command_set_guess.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/sheets/next_place_file.hpp"
+#include "viewer/sheets/sheet_places.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
+
+namespace viewer {
+namespace {
+
+using machine::DeviceFault;
+
+std::vector<PrintedLabel> labels_of(std::span<const std::uint8_t> job)
+{
+    return split_labels(interpret(guess_command_set(job), job));
+}
+
+int places_on(const LabelStock& stock)
+{
+    return stock.sheet->labels_per_sheet();
+}
+
+}  // namespace
+
+SheetPrinterPort::SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetChoice choice,
+                                   machine::FileStore& files, SheetNotes& notes, NextPlaceLock lock)
+    : outlet_(std::move(outlet)), choice_(std::move(choice)), files_(files), notes_(notes), lock_(std::move(lock))
+{
+}
+
+SheetPrinterPort::~SheetPrinterPort()
+{
+    finish();
+}
+
+DeviceFault SheetPrinterPort::send(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) {
+        return DeviceFault::none;
+    }
+    if (!job_open_) {
+        if (const DeviceFault fault = outlet_fault(outlet_->ready()); fault != DeviceFault::none) {
+            return fault;
+        }
+        job_open_ = true;
+    }
+    job_.insert(job_.end(), bytes.begin(), bytes.end());
+    return DeviceFault::none;
+}
+
+DeviceFault SheetPrinterPort::end_job()
+{
+    if (!job_open_) {
+        return DeviceFault::none;
+    }
+    job_open_ = false;
+    auto job = std::move(job_);
+    job_.clear();
+    const auto labels = labels_of(job);
+    if (labels.empty()) {
+        ++sheet_.jobs;  // nothing that prints, but handed over all the same
+        return DeviceFault::none;
+    }
+    if (stock_ == nullptr) {
+        if (const DeviceFault fault = begin(job); fault != DeviceFault::none) {
+            return fault;
+        }
+    }
+    return place(std::move(job), static_cast<int>(labels.size()));
+}
+
+// The stock, and where its sheet stands.
+DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
+{
+    const NextPlaceRead stored = read_next_places(files_);
+    if (stored.fault != DeviceFault::none && !choice_.start) {
+        detail_ = stored.detail;
+        return stored.fault;
+    }
+    stock_ = choice_.stock != nullptr ? choice_.stock
+                                      : &default_sheet_stock(label_size_of(labels_of(first_job)), outlet_->takes_a4());
+    const auto mark_stored = stored.lines ? mark_for(*stored.lines, choice_.destination, stock_->name) : std::nullopt;
+    const SheetMark mark = starting_mark(*stock_, mark_stored, choice_.start, choice_.sheet);
+    sheet_ = Sheet{mark.sheet, mark.place, 0, sheet_.jobs, {}};
+    return DeviceFault::none;
+}
+
+DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, int labels)
+{
+    const int places = places_on(*stock_);
+    if (sheet_.last_place() + labels > places) {
+        // The disk's labels do not fit the rest of the sheet: it goes out as it is.
+        if (sheet_.labels > 0) {
+            if (const DeviceFault fault = send_sheet(sheet_); fault != DeviceFault::none) {
+                return fault;
+            }
+        }
+        start_next_sheet();
+    }
+    Sheet with_job = sheet_;
+    with_job.labels += labels;
+    ++with_job.jobs;
+    with_job.stream.insert(with_job.stream.end(), job.begin(), job.end());
+    const bool fills_sheet = with_job.last_place() == places;
+    // The place is recorded first: a label whose place cannot be recorded
+    // has not joined the sheet, nor gone out with it.
+    const SheetMark after = fills_sheet ? SheetMark{std::string(stock_->name), 1, with_job.number + 1}
+                                        : SheetMark{std::string(stock_->name), with_job.last_place() + 1, with_job.number};
+    if (const DeviceFault fault = save_mark(after); fault != DeviceFault::none) {
+        return fault;
+    }
+    const DeviceFault fault =
+        fills_sheet ? send_sheet(with_job) : outlet_fault(outlet_->placed(with_job, *stock_));
+    if (fault != DeviceFault::none) {
+        const std::string told = detail_;
+        static_cast<void>(save_mark(sheet_));  // the place is free again
+        detail_ = told;
+        return fault;
+    }
+    sheet_ = std::move(with_job);
+    if (fills_sheet) {
+        start_next_sheet();
+    }
+    return DeviceFault::none;
+}
+
+DeviceFault SheetPrinterPort::send_sheet(const Sheet& sheet)
+{
+    if (const DeviceFault fault = outlet_fault(outlet_->send(sheet, *stock_)); fault != DeviceFault::none) {
+        return fault;
+    }
+    notes_.sent.push_back(
+        sheet_note(stock_->name, sheet.number, sheet.first_place, sheet.last_place(), outlet_->destination()));
+    return DeviceFault::none;
+}
+
+void SheetPrinterPort::start_next_sheet()
+{
+    sheet_ = Sheet{sheet_.number + 1, 1, 0, 0, {}};
+}
+
+// LABELS.NXT: the place after the last label of `from`.
+DeviceFault SheetPrinterPort::save_mark(const Sheet& from)
+{
+    return save_mark(SheetMark{std::string(stock_->name), from.last_place() + 1, from.number});
+}
+
+DeviceFault SheetPrinterPort::save_mark(const SheetMark& mark)
+{
+    const NextPlaceWritten written = write_next_place(files_, choice_.destination, mark, lock_);
+    detail_ = written.detail;
+    return written.fault;
+}
+
+DeviceFault SheetPrinterPort::outlet_fault(DeviceFault fault)
+{
+    if (fault != DeviceFault::none) {
+        detail_ = outlet_->fault_detail();
+    }
+    return fault;
+}
+
+// The run ends: the sheet in hand goes out. If it cannot, its places are
+// free again for the next run.
+void SheetPrinterPort::finish()
+{
+    if (stock_ == nullptr || sheet_.labels == 0) {
+        return;
+    }
+    const Sheet last = sheet_;
+    sheet_.labels = 0;
+    if (send_sheet(last) == DeviceFault::none) {
+        sheet_ = Sheet{last.number + 1, 1, 0, 0, {}};
+        return;
+    }
+    notes_.not_sent.push_back(sheet_note(stock_->name, last.number, last.first_place, last.last_place(),
+                                         outlet_->destination()) +
+                              " failed: " + detail_);
+    Sheet unprinted = last;
+    unprinted.labels = 0;
+    static_cast<void>(save_mark(unprinted));
+}
+
+}  // namespace viewer
