@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/tmux_session.hpp"
 #include "tests/machine/printer/printer_test_folder.hpp"
@@ -87,6 +90,24 @@ TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
     const auto refused = port({"--kind", "auto", "--sheets", "--stock", "letter-35", "-", "-o", "taken.pdf"});
     EXPECT_EQ(print_label(*refused, disk_35("X")), DeviceFault::write_fault);
     EXPECT_NE(refused->fault_detail().find("taken.pdf"), std::string::npos) << refused->fault_detail();
+}
+
+TEST_F(SheetHelperTest, AHelperSilentAtTheEndOfTheRunIsStoppedWithinOneTimeOut)
+{
+    // It answers for the label at once, then takes nothing and says nothing.
+    const auto helper = folder / "helper";
+    std::ofstream(helper) << "#!/bin/sh\necho ok\nexec sleep 60\n";
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    const auto the_end = [&] {
+        const auto printer = std::make_unique<machine::SheetHelperPort>(
+            std::vector<std::string>{"--sheets"}, folder.path(), std::chrono::seconds(1), &notes,
+            [&] { return std::optional(helper); });
+        EXPECT_EQ(print_label(*printer, disk_35("ONLY")), DeviceFault::none) << printer->fault_detail();
+        return std::chrono::steady_clock::now();
+    }();
+    const auto taken = std::chrono::steady_clock::now() - the_end;
+    EXPECT_LT(taken, std::chrono::milliseconds(1600))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms";
 }
 
 }  // namespace
