@@ -18,6 +18,7 @@
 #include "machine/descriptor_mode.hpp"
 #include "machine/host_error_detail.hpp"
 #include "machine/printer/drawing_protocol.hpp"
+#include "machine/printer/seconds_text.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
 
 namespace machine {
@@ -64,12 +65,6 @@ std::optional<std::filesystem::path> on_the_path()
 HelperFault fault(DeviceFault kind, std::string detail)
 {
     return HelperFault{kind, std::move(detail)};
-}
-
-std::string seconds_of(std::chrono::milliseconds time)
-{
-    const auto tenths = (time.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
 // The child's standard input and output on the pipes, its errors to
@@ -312,7 +307,7 @@ HelperFault DrawingHelper::write_all(std::span<const std::uint8_t> bytes)
         const int ready = ::poll(&entry, 1, milliseconds_until(deadline));
         if (ready == 0) {
             return lost(fault(DeviceFault::printer_not_ready,
-                              helper_name + " did not take the label within " + seconds_of(time_out_)));
+                              helper_name + " did not take the label within " + seconds_text(time_out_)));
         }
         if (ready < 0 && errno != EINTR) {
             return lost(fault(DeviceFault::write_fault, host_error_detail(helper_name, errno)));
@@ -365,7 +360,7 @@ HelperFault DrawingHelper::read_answer(Deadline deadline)
         }
         if (ready == 0) {
             const std::string what = heard ? " was still drawing after " : " gave no answer within ";
-            return lost(fault(DeviceFault::printer_not_ready, helper_name + what + seconds_of(time_out_)));
+            return lost(fault(DeviceFault::printer_not_ready, helper_name + what + seconds_text(time_out_)));
         }
         std::array<char, 4096> block{};
         const ssize_t got = ::read(from_helper_.get(), block.data(), block.size());

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "machine/descriptor_mode.hpp"
+#include "machine/printer/seconds_text.hpp"
 #include "machine/printer/shell_command.hpp"
 #include "machine/printer/sigpipe_guard.hpp"
 #include "machine/printer/timed_write.hpp"
@@ -35,12 +36,6 @@ std::string ending_of(int wait_status)
 }
 
 constexpr auto error_poll_slice = std::chrono::milliseconds(20);
-
-std::string seconds_text(std::chrono::milliseconds time)
-{
-    const auto tenths = (time.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
-}
 
 }  // namespace
 
