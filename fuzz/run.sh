@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets of the disk-image reader, of the settings-file
-# reader and of the command line with clang, writes their seeds and fuzzes
+# reader, of the command line, of the drawing helper's answers and of the
+# image list with clang, writes their seeds and fuzzes
 # each for a fixed time. Exits non-zero when a fuzzer finds a crash.
 #   fuzz/run.sh [SECONDS]      (default 60, for each target)
 set -eu
@@ -16,7 +17,8 @@ build=$root/build-fuzz
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAGSCR_FUZZ=ON -DTAGSCR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings tagscr_fuzz_command_line
+cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings tagscr_fuzz_command_line \
+  tagscr_fuzz_drawing_answer tagscr_fuzz_image_list
 
 artifacts=$build/fuzz/artifacts
 mkdir -p "$artifacts"
@@ -52,6 +54,23 @@ printf '  ME  , a ,E\n"SALES"x,"b"\032junk' >"$settings/hand-edited"
 printf '\001"A","b","E"\r\n                ' >"$settings/past-the-limit"
 "$build/fuzz/tagscr_fuzz_settings" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$artifacts/" \
   -print_final_stats=1 "$settings"
+
+echo "== the drawing helper's answers"
+# The first byte sets the size of the pieces the answer comes in.
+answers=$build/fuzz/drawing-answer-corpus
+mkdir -p "$answers"
+printf '\000busy\nsheet sheet 1 of letter-35: places 1-9 to sheets.pdf\nok\n' >"$answers/sheets"
+printf '\003fault out-of-paper Dots: media-empty\nunsent sheet 2\nfail x\n' >"$answers/faults"
+"$build/fuzz/tagscr_fuzz_drawing_answer" -max_total_time="$seconds" -max_len=16384 \
+  -artifact_prefix="$artifacts/drawing-answer-" -print_final_stats=1 "$answers"
+
+echo "== the image list"
+lists=$build/fuzz/image-list-corpus
+mkdir -p "$lists"
+printf 'disk1.imd\r\n\n  \nsub/disk2.td0.gz\n/abs/disk3.img' >"$lists/list"
+printf '\001disk.img\n' >"$lists/past-the-limit"
+"$build/fuzz/tagscr_fuzz_image_list" -max_total_time="$seconds" -max_len=4096 \
+  -artifact_prefix="$artifacts/image-list-" -print_final_stats=1 "$lists"
 
 echo "== the command line"
 # Arguments split at zero bytes, seeded with a wiring.

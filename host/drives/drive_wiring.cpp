@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
+#include "host/drives/natural_order.hpp"
+#include "host/drives/image_list.hpp"
 #include "host/drives/natural_order.hpp"
 
 namespace machine {
@@ -79,21 +78,11 @@ std::variant<DriveWiring, WiringError> forced_changer(std::string_view folder)
 std::variant<DriveWiring, WiringError> listed_images(std::string_view list_name)
 {
     const fs::path list(list_name);
-    std::ifstream in(list);
-    if (!in) {
-        return WiringError{"cannot read the list " + std::string(list_name) + ": " + std::strerror(errno)};
+    const ListText read = read_image_list(list);
+    if (!read.text) {
+        return WiringError{"cannot read the list " + std::string(list_name) + ": " + read.problem};
     }
-    std::vector<fs::path> images;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos) {
-            continue;
-        }
-        const fs::path image(line);
-        images.push_back(image.is_absolute() ? image : list.parent_path() / image);
-    }
+    auto images = images_of_list(*read.text, list.parent_path());
     if (images.empty()) {
         return WiringError{"the list " + std::string(list_name) + " names no disk image"};
     }

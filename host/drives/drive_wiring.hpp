@@ -8,8 +8,9 @@
 //   changer:FOLDER   a box of every regular file in the folder
 //   folder:FOLDER    the folder as a drive of its own, whatever it holds
 //   PATTERN          a box of the files the pattern matches ('box3/*.imd')
-//   @LIST            a box of the images named in a text file, one path a
-//                    line (relative to the list's folder), in the list's order
+//   @LIST            a box of the images named in a text file (a regular
+//                    file of at most 1 MiB), one path a line (relative to
+//                    the list's folder), in the list's order
 //   PATH PATH ...    a box of these images, in this order
 //
 // A folder's images and a pattern's matches come in natural order: numbers in

@@ -39,8 +39,7 @@ bool find_all(Loader& l, CupsLibrary& c)
            l.find(c.encryption, "cupsEncryption") && l.find(c.connect, "httpConnect2") &&
            l.find(c.set_timeout, "httpSetTimeout") && l.find(c.close, "httpClose") &&
            l.find(c.get_named_dest, "cupsGetNamedDest") && l.find(c.get_option, "cupsGetOption") &&
-           l.find(c.free_dests, "cupsFreeDests") && l.find(c.create_job, "cupsCreateJob") &&
-           l.find(c.start_document, "cupsStartDocument") &&
+           l.find(c.free_dests, "cupsFreeDests") && l.find(c.start_document, "cupsStartDocument") &&
            l.find(c.write_request_data, "cupsWriteRequestData") &&
            l.find(c.finish_document, "cupsFinishDocument") && l.find(c.cancel_job, "cupsCancelJob2") &&
            l.find(c.last_error, "cupsLastError") && l.find(c.last_error_string, "cupsLastErrorString") &&

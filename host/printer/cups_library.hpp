@@ -20,7 +20,6 @@ struct CupsLibrary {
     decltype(&::cupsGetNamedDest) get_named_dest;
     decltype(&::cupsGetOption) get_option;
     decltype(&::cupsFreeDests) free_dests;
-    decltype(&::cupsCreateJob) create_job;
     decltype(&::cupsStartDocument) start_document;
     decltype(&::cupsWriteRequestData) write_request_data;
     decltype(&::cupsFinishDocument) finish_document;

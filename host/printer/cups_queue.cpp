@@ -2,11 +2,16 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
 #include "host/printer/cups_library.hpp"
 #include "host/printer/scheduler_reach.hpp"
+#include "host/printer/sigpipe_guard.hpp"
+#include "host/printer/cups_library.hpp"
+#include "host/printer/scheduler_reach.hpp"
+#include "host/printer/seconds_text.hpp"
 #include "host/printer/sigpipe_guard.hpp"
 
 namespace machine {
@@ -14,10 +19,23 @@ namespace {
 
 constexpr std::string_view default_destination = "the default printer";
 
-// Gives up a request that has waited for the scheduler for the time-out.
-int give_up(http_t*, void*)
+// How often libcups asks whether a request that waits on the scheduler
+// should go on waiting.
+constexpr double asking_interval = 0.1;
+
+// The one time-out that every request over a connection shares: libcups
+// asks after each interval spent waiting, and is told to give up once the
+// time-out has passed since the connection was made.
+struct SchedulerWait {
+    std::chrono::steady_clock::time_point deadline;
+    bool timed_out = false;
+};
+
+int go_on_waiting(http_t*, void* data)
 {
-    return 0;
+    auto& wait = *static_cast<SchedulerWait*>(data);
+    wait.timed_out = wait.timed_out || std::chrono::steady_clock::now() >= wait.deadline;
+    return wait.timed_out ? 0 : 1;
 }
 
 // One connection to the scheduler through libcups, closed when it goes;
@@ -31,13 +49,15 @@ public:
             problem_ = loaded.problem;
             return;
         }
+        wait_.deadline = std::chrono::steady_clock::now() + time_out;
         http_ = cups_->connect(cups_->server(), cups_->ipp_port(), nullptr, AF_UNSPEC, cups_->encryption(), 1,
                                static_cast<int>(time_out.count()), nullptr);
         if (http_ == nullptr) {
             problem_ = why_unreachable(cups_->server(), cups_->ipp_port(), time_out);
             return;
         }
-        cups_->set_timeout(http_, std::chrono::duration<double>(time_out).count(), give_up, nullptr);
+        cups_->set_timeout(http_, std::min(asking_interval, std::chrono::duration<double>(time_out).count()),
+                           go_on_waiting, &wait_);
     }
     ~Connection()
     {
@@ -50,10 +70,13 @@ public:
 
     [[nodiscard]] http_t* get() const { return http_; }
     [[nodiscard]] const std::string& problem() const { return problem_; }
+    // A request gave up: the scheduler did not answer within the time-out.
+    [[nodiscard]] bool timed_out() const { return wait_.timed_out; }
 
 private:
     const CupsLibrary* cups_;
     http_t* http_ = nullptr;
+    SchedulerWait wait_;
     std::string problem_;
 };
 
@@ -94,6 +117,17 @@ IppHandle ask(const CupsLibrary& cups, http_t* http, ipp_op_t operation, const c
     return IppHandle(cups.do_request(http, request, resource), DeleteIpp{&cups});
 }
 
+// Whether the scheduler answers at all, asked over the connection before
+// libcups looks a destination up: a destination it cannot find there it
+// looks for again over connections of its own, which wait a minute for
+// each answer.
+bool scheduler_answers(const CupsLibrary& cups, const Connection& http)
+{
+    const IppHandle response(cups.do_request(http.get(), cups.new_request(IPP_OP_CUPS_GET_DEFAULT), "/"),
+                             DeleteIpp{&cups});
+    return !http.timed_out();
+}
+
 struct PrinterWords {
     std::string state_message;  // the operator's words for a queue that was stopped or set to reject
                                 // jobs (cupsdisable -r, cupsreject -r), or the backend's last message
@@ -112,6 +146,33 @@ PrinterWords printer_words(const CupsLibrary& cups, http_t* http, const std::str
     }
     return {text_attribute(cups, response.get(), "printer-state-message"),
             text_attribute(cups, response.get(), "media-default")};
+}
+
+// The path of a printer's URI, as the resource a request about it goes to:
+// "/printers/Dots" of "ipp://localhost/printers/Dots".
+std::string resource_of(const std::string& uri)
+{
+    const auto scheme_end = uri.find("://");
+    const auto path = scheme_end == std::string::npos ? std::string::npos : uri.find('/', scheme_end + 3);
+    return path == std::string::npos ? "/" : uri.substr(path);
+}
+
+// A new job on the printer, over this connection alone (libcups's own
+// cupsCreateJob looks the destination up again, and past a scheduler that
+// does not answer goes on looking over connections of its own); its
+// number, 0 when it was refused.
+int create_job(const CupsLibrary& cups, http_t* http, const std::string& printer_uri, const std::string& title)
+{
+    ipp_t* request = cups.new_request(IPP_OP_CREATE_JOB);
+    cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri.c_str());
+    cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+    cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    const IppHandle response(cups.do_request(http, request, resource_of(printer_uri).c_str()), DeleteIpp{&cups});
+    if (!response || cups.last_error() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        return 0;
+    }
+    ipp_attribute_t* job_id = cups.find_attribute(response.get(), "job-id", IPP_TAG_INTEGER);
+    return job_id != nullptr ? cups.get_integer(job_id, 0) : 0;
 }
 
 struct JobEnd {
@@ -153,6 +214,11 @@ DeviceFault CupsQueue::fail(DeviceFault fault, std::string_view what)
     return fault;
 }
 
+DeviceFault CupsQueue::no_answer()
+{
+    return fail(DeviceFault::printer_not_ready, "no answer from the scheduler within " + seconds_text(time_out_));
+}
+
 DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
 {
     const LoadedCups& loaded = load_cups();
@@ -162,8 +228,14 @@ DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
         return DeviceFault::unknown_unit;
     }
     const CupsLibrary& cups = *loaded.library;
+    if (!scheduler_answers(cups, http)) {
+        return no_answer();
+    }
     const std::unique_ptr<cups_dest_t, FreeDest> dest(
         cups.get_named_dest(http.get(), name_.empty() ? nullptr : name_.c_str(), nullptr), FreeDest{&cups});
+    if (http.timed_out()) {
+        return no_answer();
+    }
     if (!dest) {
         return fail(fault_of_status(cups.last_error()), cups.last_error_string());
     }
@@ -180,6 +252,9 @@ DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
         return DeviceFault::none;
     }
     const PrinterWords words = printer_words(cups, http.get(), printer_uri_);
+    if (http.timed_out()) {
+        return no_answer();
+    }
     if (facts.media.empty()) {
         facts.media = words.media_default;
     }
@@ -192,6 +267,12 @@ DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
 DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
                               std::span<const std::uint8_t> document)
 {
+    if (printer_uri_.empty()) {
+        QueueFacts facts;
+        if (const DeviceFault fault = look_up(facts); fault != DeviceFault::none) {
+            return fault;
+        }
+    }
     const SigpipeGuard guard;
     const LoadedCups& loaded = load_cups();
     const Connection http(loaded, time_out_);
@@ -202,7 +283,10 @@ DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
     const CupsLibrary& cups = *loaded.library;
     const char* queue = name_.empty() ? nullptr : name_.c_str();
     const std::string job_title(title);
-    const int job_id = cups.create_job(http.get(), queue, job_title.c_str(), 0, nullptr);
+    const int job_id = create_job(cups, http.get(), printer_uri_, job_title);
+    if (job_id <= 0 && http.timed_out()) {
+        return no_answer();
+    }
     if (job_id <= 0) {
         // libcups reports a queue that has gone since it was looked up as
         // an internal error: a fresh look tells what became of it.
@@ -220,12 +304,15 @@ DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
             HTTP_STATUS_CONTINUE ||
         cups.write_request_data(http.get(), data, document.size()) != HTTP_STATUS_CONTINUE) {
         const std::string problem = cups.last_error_string();
+        if (http.timed_out()) {
+            return no_answer();
+        }
         cups.finish_document(http.get(), queue);
         cups.cancel_job(http.get(), queue, job_id, 0);
         return fail(DeviceFault::write_fault, problem);
     }
     if (const ipp_status_t status = cups.finish_document(http.get(), queue); status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        return fail(fault_of_status(status), cups.last_error_string());
+        return http.timed_out() ? no_answer() : fail(fault_of_status(status), cups.last_error_string());
     }
     const JobEnd end = job_state(cups, http.get(), job_id);
     if (const DeviceFault fault = fault_of_job_state(end.state); fault != DeviceFault::none) {

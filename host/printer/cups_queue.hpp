@@ -3,7 +3,9 @@
 // is and whether it can take a job; a finished label, or a sheet of them,
 // goes to it as one job. Each step makes its own connection to the
 // scheduler (the one CUPS_SERVER or the client configuration names), and
-// every wait on it is bounded by the time-out.
+// all the requests of a step share one time-out: a scheduler that does not
+// answer within it (stopped, or a socket that takes requests and never
+// answers) is not ready.
 #pragma once
 
 #include <chrono>
@@ -26,7 +28,7 @@ public:
     CupsQueue(std::string name, std::chrono::milliseconds time_out);
 
     // Asks the destination what it is and how it stands. A fault when it is
-    // unknown, when the scheduler cannot be reached, or when the queue
+    // unknown, when the scheduler cannot be reached or does not answer, or when the queue
     // cannot take a job now (see trouble_of_queue). The default media is
     // asked for only with `with_media`, as it takes a request of its own.
     DeviceFault look_up(QueueFacts& facts, bool with_media = false);
@@ -42,6 +44,7 @@ public:
 
 private:
     DeviceFault fail(DeviceFault fault, std::string_view what);
+    DeviceFault no_answer();
 
     std::string name_;
     std::chrono::milliseconds time_out_;

@@ -17,6 +17,9 @@
 #include "host/printer/drawing_protocol.hpp"
 #include "host/printer/sigpipe_guard.hpp"
 #include "host/printer/timed_write.hpp"
+#include "host/printer/drawing_protocol.hpp"
+#include "host/printer/seconds_text.hpp"
+#include "host/printer/sigpipe_guard.hpp"
 
 namespace machine {
 namespace {
@@ -25,16 +28,13 @@ namespace protocol = drawing_protocol;
 using Clock = std::chrono::steady_clock;
 
 const std::string helper_name(drawing_helper_name);
+// More lines about sheets than one label or the run's end can bring: a
+// helper that sends more is not speaking the protocol.
+constexpr std::size_t most_sheet_lines = 64;
 
 HelperFault fault(DeviceFault kind, std::string detail)
 {
     return HelperFault{kind, std::move(detail)};
-}
-
-std::string seconds_of(std::chrono::milliseconds time)
-{
-    const auto tenths = (time.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
 // The child's standard input and output on the pipes, its errors to
@@ -202,6 +202,10 @@ DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::ve
 DrawingHelper::~DrawingHelper()
 {
     to_helper_.reset();
+    if (lost_) {
+        process_.stop();
+        return;
+    }
     if (process_.running() && process_.wait_for(time_out_) == ChildEnd::still_running) {
         process_.stop();
     }
@@ -227,92 +231,134 @@ HelperFault DrawingHelper::send(std::span<const std::uint8_t> bytes)
 
 HelperFault DrawingHelper::end_label()
 {
-    if (auto failed = write_all(bytes_of(protocol::end_of_label)); failed.failed()) {
-        return failed;
-    }
-    return read_answer();
+    return finish(protocol::end_of_label);
 }
 
 HelperFault DrawingHelper::end_run()
 {
-    if (auto failed = write_all(bytes_of(protocol::end_of_run)); failed.failed()) {
-        return failed;
+    return finish(protocol::end_of_run);
+}
+
+// The time-out of the label under way, started by its first bytes.
+DrawingHelper::Deadline DrawingHelper::label_deadline()
+{
+    if (!deadline_) {
+        deadline_ = Clock::now() + time_out_;
     }
-    return read_answer();
+    return *deadline_;
+}
+
+// The label or the run is complete: the frame that says so, then the
+// answer, within what is left of the label's time-out.
+HelperFault DrawingHelper::finish(std::string_view frame)
+{
+    auto result = write_all(bytes_of(frame));
+    if (!result.failed()) {
+        result = read_answer(label_deadline());
+    }
+    deadline_.reset();
+    return result;
 }
 
 HelperFault DrawingHelper::write_all(std::span<const std::uint8_t> bytes)
 {
     if (!to_helper_.valid()) {
-        return ended();
+        return lost(ended());
     }
-    TimedWrite written;
-    {
-        const SigpipeGuard guard;
-        written = write_within(to_helper_.get(), bytes, time_out_);
-    }
-    if (written.timed_out) {
-        return fault(DeviceFault::printer_not_ready, helper_name + " took nothing for " + seconds_of(time_out_));
-    }
-    if (written.error != 0) {
-        return written.error == EPIPE ? ended() : fault(DeviceFault::write_fault, host_error_detail(helper_name, written.error));
+    const Deadline deadline = label_deadline();
+    const SigpipeGuard guard;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(to_helper_.get(), bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(written));
+            continue;
+        }
+        const int error = written < 0 ? errno : EAGAIN;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EAGAIN) {
+            return lost(error == EPIPE ? ended() : fault(DeviceFault::write_fault, host_error_detail(helper_name, error)));
+        }
+        pollfd entry{to_helper_.get(), POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, milliseconds_until(deadline));
+        if (ready == 0) {
+            return lost(fault(DeviceFault::printer_not_ready,
+                              helper_name + " did not take the label within " + seconds_text(time_out_)));
+        }
+        if (ready < 0 && errno != EINTR) {
+            return lost(fault(DeviceFault::write_fault, host_error_detail(helper_name, errno)));
+        }
     }
     return {};
 }
 
-HelperFault DrawingHelper::read_answer()
+HelperFault DrawingHelper::read_answer(Deadline deadline)
 {
-    auto deadline = Clock::now() + time_out_;
+    bool heard = false;  // it said it was busy, or told of sheets
+    std::size_t sheet_lines = 0;
     for (;;) {
-        const auto line_end = answer_.find('\n');
-        if (line_end != std::string::npos) {
-            const auto reply = protocol::read_reply(std::string_view(answer_).substr(0, line_end));
-            answer_.erase(0, line_end + 1);
-            switch (reply.kind) {
+        while (auto reply = replies_.next()) {
+            switch (reply->kind) {
             case protocol::Reply::Kind::done:
                 return {};
             case protocol::Reply::Kind::busy:
-                deadline = Clock::now() + time_out_;
-                continue;
+                heard = true;
+                break;
             case protocol::Reply::Kind::sheet_sent:
-                sheet_lines_.sent.push_back(reply.problem);
-                deadline = Clock::now() + time_out_;
-                continue;
-            case protocol::Reply::Kind::sheet_unsent:
-                sheet_lines_.unsent.push_back(reply.problem);
-                deadline = Clock::now() + time_out_;
-                continue;
+            case protocol::Reply::Kind::sheet_unsent: {
+                heard = true;
+                if (++sheet_lines > most_sheet_lines) {
+                    return lost(fault(DeviceFault::write_fault, helper_name + " told of more sheets than a label fills"));
+                }
+                auto& lines = reply->kind == protocol::Reply::Kind::sheet_sent ? sheet_lines_.sent : sheet_lines_.unsent;
+                lines.push_back(std::move(reply->problem));
+                break;
+            }
             case protocol::Reply::Kind::in_hand:
-                in_hand_ = reply.hand;
-                continue;
+                heard = true;
+                in_hand_ = std::move(reply->hand);
+                break;
             case protocol::Reply::Kind::failed: {
-                auto answered = fault(reply.fault, reply.problem);
+                auto answered = fault(reply->fault, reply->problem);
                 answered.helper_lost = false;
                 return answered;
             }
             case protocol::Reply::Kind::garbled:
-                return fault(DeviceFault::write_fault, helper_name + " gave an answer it should not");
+                return lost(fault(DeviceFault::write_fault, helper_name + " gave an answer it should not"));
+            case protocol::Reply::Kind::overlong:
+                return lost(fault(DeviceFault::write_fault, helper_name + " gave an answer line longer than " +
+                                                                std::to_string(protocol::longest_reply) + " bytes"));
             }
         }
+        // Checked whatever comes: a helper that never stops talking is up
+        // against the same time-out as one that never starts.
+        const bool timed_out = Clock::now() >= deadline;
         pollfd entry{from_helper_.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, milliseconds_until(deadline));
+        const int ready = timed_out ? 0 : ::poll(&entry, 1, milliseconds_until(deadline));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
         if (ready == 0) {
-            return fault(DeviceFault::printer_not_ready, helper_name + " gave no answer within " +
-                                                             seconds_of(time_out_));
+            const std::string what = heard ? " was still drawing after " : " gave no answer within ";
+            return lost(fault(DeviceFault::printer_not_ready, helper_name + what + seconds_text(time_out_)));
         }
-        std::array<char, 512> block{};
+        std::array<char, 4096> block{};
         const ssize_t got = ::read(from_helper_.get(), block.data(), block.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (got <= 0) {
-            return ended();
+            return lost(ended());
         }
-        answer_.append(block.data(), static_cast<std::size_t>(got));
+        replies_.take(std::string_view(block.data(), static_cast<std::size_t>(got)));
     }
+}
+
+HelperFault DrawingHelper::lost(HelperFault fault)
+{
+    lost_ = true;
+    return fault;
 }
 
 HelperFault DrawingHelper::ended() const

@@ -19,6 +19,9 @@
 #include "host/system/child_process.hpp"
 #include "host/printer/drawing_protocol.hpp"
 #include "host/system/unique_fd.hpp"
+#include "host/system/child_process.hpp"
+#include "host/printer/drawing_protocol.hpp"
+#include "host/system/unique_fd.hpp"
 
 namespace machine {
 
@@ -43,19 +46,21 @@ public:
     DrawingHelper(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                   const std::filesystem::path& folder, std::chrono::milliseconds time_out,
                   const std::vector<int>& shared = {});
-    // Lets the helper end at the end of its input; stops it when it does
-    // not within the time-out.
+    // Lets the helper end at the end of its input, and stops it when it
+    // does not within the time-out; one that has failed to answer as it
+    // should is stopped at once.
     ~DrawingHelper();
     DrawingHelper(const DrawingHelper&) = delete;
     DrawingHelper& operator=(const DrawingHelper&) = delete;
 
     [[nodiscard]] const HelperFault& start_fault() const { return start_fault_; }
 
-    // Bytes of the stream; a helper that takes nothing for the whole
-    // time-out is not ready, one that has gone a write fault.
+    // Bytes of the stream. The first bytes of a label start its time-out:
+    // the helper must take the label and answer for it before it is up,
+    // whatever else it sends meanwhile, or it is not ready. One that has
+    // gone is a write fault.
     [[nodiscard]] HelperFault send(std::span<const std::uint8_t> bytes);
-    // The label is complete: waits for the helper's answer. A "busy" line
-    // starts the time-out again.
+    // The label is complete: waits for the helper's answer.
     [[nodiscard]] HelperFault end_label();
     // The run ends: the helper sends the label sheet in hand; waits for its
     // answer as for a label.
@@ -77,8 +82,13 @@ public:
     void abandon();
 
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    Deadline label_deadline();
     [[nodiscard]] HelperFault write_all(std::span<const std::uint8_t> bytes);
-    [[nodiscard]] HelperFault read_answer();
+    [[nodiscard]] HelperFault finish(std::string_view frame);
+    [[nodiscard]] HelperFault read_answer(Deadline deadline);
+    [[nodiscard]] HelperFault lost(HelperFault fault);
     [[nodiscard]] HelperFault ended() const;
 
     std::chrono::milliseconds time_out_;
@@ -86,7 +96,9 @@ private:
     UniqueFd from_helper_;
     ChildProcess process_;
     HelperFault start_fault_;
-    std::string answer_;  // what has come of the answer line so far
+    drawing_protocol::ReplyReader replies_;
+    std::optional<Deadline> deadline_;  // of the label under way
+    bool lost_ = false;                 // it failed to answer as it should
     SheetLines sheet_lines_;
     std::optional<drawing_protocol::SheetInHand> in_hand_;
 };

@@ -30,14 +30,17 @@ constexpr std::array fault_names{
     FaultName{DeviceFault::general_failure, "general-failure"},
 };
 
-std::string one_line(std::string_view text)
+// `head` and `text` as one line of the protocol: control bytes in the text
+// become '?', and it is cut to fit.
+std::string one_line(std::string_view head, std::string_view text)
 {
-    std::string line;
+    std::string line(head);
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         line += byte < 32 || byte == 127 ? '?' : c;
     }
-    return line;
+    line.resize(std::min(line.size(), longest_reply - 1));
+    return line + "\n";
 }
 
 std::optional<int> count_of(std::string_view text, int least)
@@ -77,14 +80,14 @@ std::string data_header(std::size_t count)
 
 std::string failed_reply(std::string_view problem)
 {
-    return "fail " + one_line(problem) + "\n";
+    return one_line("fail ", problem);
 }
 
 std::string fault_reply(DeviceFault fault, std::string_view problem)
 {
     for (const auto& [known, name] : fault_names) {
         if (known == fault) {
-            return "fault " + std::string(name) + " " + one_line(problem) + "\n";
+            return one_line("fault " + std::string(name) + " ", problem);
         }
     }
     return failed_reply(problem);
@@ -92,18 +95,18 @@ std::string fault_reply(DeviceFault fault, std::string_view problem)
 
 std::string sheet_reply(std::string_view note)
 {
-    return "sheet " + one_line(note) + "\n";
+    return one_line("sheet ", note);
 }
 
 std::string unsent_reply(std::string_view note)
 {
-    return "unsent " + one_line(note) + "\n";
+    return one_line("unsent ", note);
 }
 
 std::string in_hand_reply(const SheetInHand& hand)
 {
-    return "hand " + one_line(hand.stock) + " " + std::to_string(hand.sheet) + " " + std::to_string(hand.place) + " " +
-           std::to_string(hand.labels) + "\n";
+    return one_line("hand ", hand.stock + " " + std::to_string(hand.sheet) + " " + std::to_string(hand.place) + " " +
+                                 std::to_string(hand.labels));
 }
 
 namespace {
@@ -156,6 +159,35 @@ Reply read_reply(std::string_view line)
         }
     }
     return reply_of(Reply::Kind::garbled);
+}
+
+void ReplyReader::take(std::string_view bytes)
+{
+    if (!overlong_) {
+        pending_.append(bytes);
+    }
+}
+
+std::optional<Reply> ReplyReader::next()
+{
+    if (overlong_) {
+        return reply_of(Reply::Kind::overlong);
+    }
+    const auto line_end = pending_.find('\n', searched_);
+    if (line_end == std::string::npos || line_end >= longest_reply) {
+        searched_ = pending_.size();
+        if (searched_ < longest_reply) {
+            return std::nullopt;
+        }
+        overlong_ = true;
+        pending_.clear();
+        searched_ = 0;
+        return reply_of(Reply::Kind::overlong);
+    }
+    auto reply = read_reply(std::string_view(pending_).substr(0, line_end));
+    pending_.erase(0, line_end + 1);
+    searched_ = 0;
+    return reply;
 }
 
 bool FrameReader::take(std::span<const std::uint8_t> bytes)

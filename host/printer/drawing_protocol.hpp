@@ -14,7 +14,7 @@
 //   "fault <kind> <what went wrong>\n"  the same, as a device fault of that
 //                                       kind (label sheets on a print queue)
 // and before it, while a long drawing goes on, any number of
-//   "busy\n"                            still drawing: wait on
+//   "busy\n"                            still drawing
 //   "sheet <note>\n"                    a label sheet went out
 //   "unsent <note>\n"                   the last sheet could not go out
 //   "hand <stock> <sheet> <place> <n>\n" (label sheets) the sheet in hand
@@ -22,6 +22,9 @@
 //                                       run's labels begin at <place>, and
 //                                       they are the last <n> labels that
 //                                       the helper answered "ok" for
+//
+// No line is longer than longest_reply bytes, its line end included: the
+// helper cuts its problems and notes to fit.
 // The helper ends when its standard input ends; with label sheets it first
 // sends the sheet in hand, as for "F".
 #pragma once
@@ -29,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +44,8 @@ namespace machine::drawing_protocol {
 [[nodiscard]] std::string data_header(std::size_t count);
 inline constexpr std::string_view end_of_label = "E\n";
 inline constexpr std::string_view end_of_run = "F\n";
+
+inline constexpr std::size_t longest_reply = 4096;
 
 inline constexpr std::string_view done_reply = "ok\n";
 inline constexpr std::string_view busy_reply = "busy\n";
@@ -61,7 +67,7 @@ struct SheetInHand {
 [[nodiscard]] std::string in_hand_reply(const SheetInHand& hand);
 
 struct Reply {
-    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, in_hand, garbled };
+    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, in_hand, garbled, overlong };
 
     Kind kind = Kind::garbled;
     std::string problem;                         // for failed; the note for the sheet lines
@@ -71,6 +77,25 @@ struct Reply {
 
 // One line of the helper's answer, without its line end.
 [[nodiscard]] Reply read_reply(std::string_view line);
+
+// The label program's side: the helper's answer taken apart into lines as
+// the bytes arrive, in pieces of any size. A line that runs past
+// longest_reply is overlong as soon as that many bytes have come without
+// its end, and so is everything after it.
+class ReplyReader {
+public:
+    void take(std::string_view bytes);
+    // The reply of the next whole line; nothing until one has come.
+    [[nodiscard]] std::optional<Reply> next();
+    // The bytes held that no reply has taken yet: fewer than longest_reply
+    // and the last piece taken.
+    [[nodiscard]] std::size_t held() const { return pending_.size(); }
+
+private:
+    std::string pending_;
+    std::size_t searched_ = 0;  // bytes of pending_ known to hold no line end
+    bool overlong_ = false;
+};
 
 // The helper's side: frames taken apart as the bytes arrive, in pieces of
 // any size.

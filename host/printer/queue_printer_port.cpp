@@ -12,6 +12,11 @@
 #include "host/printer/shell_command.hpp"
 #include "host/printer/sigpipe_guard.hpp"
 #include "host/printer/timed_write.hpp"
+#include "host/system/descriptor_mode.hpp"
+#include "host/printer/seconds_text.hpp"
+#include "host/printer/shell_command.hpp"
+#include "host/printer/sigpipe_guard.hpp"
+#include "host/printer/timed_write.hpp"
 
 namespace machine {
 namespace {
@@ -35,12 +40,6 @@ std::string ending_of(int wait_status)
 }
 
 constexpr auto error_poll_slice = std::chrono::milliseconds(20);
-
-std::string seconds_text(std::chrono::milliseconds time)
-{
-    const auto tenths = (time.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
-}
 
 }  // namespace
 

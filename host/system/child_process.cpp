@@ -10,6 +10,8 @@
 namespace machine {
 namespace {
 
+constexpr auto kill_grace = std::chrono::seconds(1);
+
 ChildEnd end_of(int status)
 {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildEnd::succeeded : ChildEnd::failed;
@@ -60,9 +62,12 @@ void ChildProcess::stop()
     }
     ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    // A killed child ends at once, unless the host holds it in a wait that
+    // no signal breaks (a hung network file system); such a one is let go,
+    // to be reaped by the system once this process ends.
+    if (wait_for(kill_grace) == ChildEnd::still_running) {
+        pid_ = -1;
     }
-    pid_ = -1;
 }
 
 }  // namespace machine

@@ -1,6 +1,6 @@
 // A child process that the machine started and must reap. It has one owner,
 // which waits for it to end, or stops it when the owner goes first: no child
-// is left behind as a zombie.
+// is left behind as a zombie, and stopping one never waits long.
 #pragma once
 
 #include <sys/types.h>
@@ -43,7 +43,8 @@ public:
 
     // Waits up to `time_out` for the child to end and reaps it.
     ChildEnd wait_for(std::chrono::milliseconds time_out);
-    // Kills the child's whole process group and reaps the child.
+    // Kills the child's whole process group and reaps the child, waiting
+    // for it a second at most.
     void stop();
     // How the child ended, as waitpid told it (0 until it is reaped, or
     // when it was reaped behind our back).

@@ -59,6 +59,8 @@ public:
     // Waits until the queue's backend has kept `count` jobs.
     bool wait_for_jobs(const std::string& queue, std::size_t count,
                        std::chrono::milliseconds time_out = std::chrono::seconds(10)) const;
+    // The scheduler's process, for a test that stops it for a while.
+    [[nodiscard]] int pid() const { return pid_; }
     // The scheduler's error log, for messages.
     [[nodiscard]] std::string log() const;
 

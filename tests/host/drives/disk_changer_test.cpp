@@ -2,12 +2,27 @@
 // order of its images, and the changer that puts them in one by one.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
 #include <fstream>
 
 #include "host/drives/changer_drive_bay.hpp"
 #include "host/drives/disk_changer.hpp"
 #include "host/drives/image_file.hpp"
 #include "host/drives/drive_wiring.hpp"
+#include "machine/memory_drive_bay.hpp"
+#include "host/drives/natural_order.hpp"
+#include "host/drives/changer_drive_bay.hpp"
+#include "host/drives/disk_changer.hpp"
+#include "host/drives/drive_wiring.hpp"
+#include "host/drives/image_list.hpp"
 #include "machine/memory_drive_bay.hpp"
 #include "host/drives/natural_order.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -165,6 +180,84 @@ TEST_F(Wiring, BoxIsNamedForTheClosingLineAsGiven)
         ASSERT_TRUE(wiring.box) << c.words.front();
         EXPECT_EQ(wiring.box->name, c.name) << c.words.front();
     }
+}
+
+// What wiring `words` gives, found by a child of the test so that a reading
+// that never ends cannot hang the tests, nor one that grows take the
+// machine's memory: the refusal, "(N images)", or "(no answer)" when the
+// child has not finished within five seconds.
+std::string wired_by_a_child(const std::vector<std::string>& words)
+{
+    std::array<int, 2> ends{};
+    if (::pipe(ends.data()) != 0) {
+        return "(no pipe)";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+#ifndef __SANITIZE_ADDRESS__
+        const rlimit memory{std::size_t{1} << 30, std::size_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        const auto result = machine::wire_drive(words);
+        const auto* error = std::get_if<machine::WiringError>(&result);
+        const std::string said = error != nullptr ? error->message
+                                                  : "(" + std::to_string(std::get<machine::DriveWiring>(result).box->images.size()) + " images)";
+        ::_exit(::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string said;
+    pollfd entry{ends[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (std::array<char, 256> block{}; std::chrono::steady_clock::now() < deadline;) {
+        if (::poll(&entry, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t got = ::read(ends[0], block.data(), block.size());
+        if (got <= 0) {
+            break;
+        }
+        said.append(block.data(), static_cast<std::size_t>(got));
+    }
+    const bool finished = std::chrono::steady_clock::now() < deadline;
+    ::close(ends[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return finished ? said : "(no answer)";
+}
+
+TEST_F(Wiring, AListIsARegularFileOfAtMostOneMebibyte)
+{
+    touch("d1.imd");
+    const std::string line = "d1.imd\n";
+    std::string exactly(machine::longest_image_list, '\n');
+    exactly.replace(0, line.size(), line);
+    std::ofstream(folder_ / "exactly.txt", std::ios::binary) << exactly;
+    std::ofstream(folder_ / "over.txt", std::ios::binary) << exactly << "d1.imd\n";
+    ASSERT_EQ(::mkfifo(at("fifo.txt").c_str(), 0600), 0);
+    fs::create_directory(folder_ / "folder.txt");
+
+    struct Case {
+        std::string list;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {at("exactly.txt"), "(1 images)"},
+        {at("over.txt"), "cannot read the list " + at("over.txt") + ": larger than 1 MiB"},
+        {"/dev/zero", "cannot read the list /dev/zero: not a regular file"},
+        {at("fifo.txt"), "cannot read the list " + at("fifo.txt") + ": not a regular file"},
+        {at("folder.txt"), "cannot read the list " + at("folder.txt") + ": Is a directory"},
+    };
+    for (const auto& [list, said] : cases) {
+        EXPECT_EQ(wired_by_a_child({"@" + list}), said) << list;
+    }
+}
+
+TEST(ImageList, NamesOneImageALineFromTheListsFolder)
+{
+    const std::string text = "a.imd\r\n\n  \t\r\n/abs/b.img\nsub/c.td0\r\nlast.img";
+    EXPECT_EQ(machine::images_of_list(text, "box"), (Paths{"box/a.imd", "/abs/b.img", "box/sub/c.td0", "box/last.img"}));
+    EXPECT_EQ(machine::images_of_list("\n\r\n", "box"), Paths{});
 }
 
 // A changer over names; the "drive" of an image is a memory drive, and an

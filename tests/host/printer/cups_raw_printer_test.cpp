@@ -2,7 +2,13 @@
 // own: the bytes arrive exactly, one job a label, and every way a queue can
 // refuse a label gives its fault with CUPS's words for the detail line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "host/printer/cups_faults.hpp"
@@ -10,7 +16,14 @@
 #include "host/printer/printer_target.hpp"
 #include "tests/host/printer/printer_test_folder.hpp"
 #include "tests/kit/case_names.hpp"
+#include "host/printer/cups_faults.hpp"
+#include "host/printer/cups_queue.hpp"
+#include "host/printer/cups_raw_printer_port.hpp"
+#include "host/printer/printer_target.hpp"
+#include "tests/host/printer/printer_test_folder.hpp"
+#include "host/system/unique_fd.hpp"
 #include "tests/kit/cups_server.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 
@@ -213,6 +226,100 @@ TEST_F(CupsRawPrinterTest, TheQueueIsLookedAtForEveryLabel)
     EXPECT_EQ(print(*printer, bytes_of("third")), DeviceFault::none);
     ASSERT_TRUE(cups->wait_for_jobs("TURNQ", 2));
     EXPECT_EQ(printer_test::file_bytes(cups->kept_jobs("TURNQ").back()), bytes_of("third"));
+}
+
+// A scheduler that takes a request and never answers holds no label past
+// the printer's time-out, shortened here to a second.
+constexpr auto scheduler_time_out = 1s;
+constexpr auto scheduler_bound = 1600ms;
+
+// The scheduler stopped (SIGSTOP) while it lives, and let go on again.
+class StoppedScheduler {
+public:
+    explicit StoppedScheduler(int pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    ~StoppedScheduler() { ::kill(pid_, SIGCONT); }
+    StoppedScheduler(const StoppedScheduler&) = delete;
+    StoppedScheduler& operator=(const StoppedScheduler&) = delete;
+
+private:
+    int pid_;
+};
+
+std::string milliseconds_of(std::chrono::steady_clock::duration taken)
+{
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(taken).count()) + " ms";
+}
+
+TEST_F(CupsRawPrinterTest, AStoppedSchedulerHoldsTheLabelNoLongerThanTheTimeOut)
+{
+    ASSERT_TRUE(cups->add_raw_queue("HALTQ"));
+    const auto label = bytes_of("label\r\n");
+    // Stopped before the label: the look at the queue gives up.
+    {
+        machine::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
+        const StoppedScheduler stopped(cups->pid());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(printer.send(label), DeviceFault::printer_not_ready);
+        const auto taken = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(printer.fault_detail(), "HALTQ: no answer from the scheduler within 1 s");
+        EXPECT_LT(taken, scheduler_bound) << milliseconds_of(taken);
+    }
+    // Stopped between the look and the job: handing the job over gives up.
+    {
+        machine::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
+        ASSERT_EQ(printer.send(label), DeviceFault::none) << printer.fault_detail();
+        const StoppedScheduler stopped(cups->pid());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(printer.end_job(), DeviceFault::printer_not_ready);
+        const auto taken = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(printer.fault_detail(), "HALTQ: no answer from the scheduler within 1 s");
+        EXPECT_LT(taken, scheduler_bound) << milliseconds_of(taken);
+    }
+    // Going again, it takes the next label.
+    machine::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
+    EXPECT_EQ(print(printer, label), DeviceFault::none) << printer.fault_detail();
+}
+
+// A socket that takes connections and never answers: a scheduler that hangs,
+// as its clients see it.
+class MuteScheduler {
+public:
+    explicit MuteScheduler(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        listening_ = fd_.valid() && ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd_.get(), 16) == 0;
+    }
+
+    [[nodiscard]] bool listening() const { return listening_; }
+
+private:
+    machine::UniqueFd fd_;
+    bool listening_ = false;
+};
+
+TEST(CupsSchedulerWaits, ASocketThatNeverAnswersIsNotReadyWithinTheTimeOut)
+{
+    // In a process of its own, so that libcups takes its server from
+    // CUPS_SERVER here, whatever other tests of this process chose.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const test_kit::TempFolder folder;
+    const auto socket = folder / "cups.sock";
+    const MuteScheduler mute(socket);
+    ASSERT_TRUE(mute.listening());
+    EXPECT_EXIT(
+        {
+            ::setenv("CUPS_SERVER", socket.c_str(), 1);
+            const auto start = std::chrono::steady_clock::now();
+            machine::CupsRawPrinterPort printer("Dots", scheduler_time_out);
+            const DeviceFault fault = printer.send(bytes_of("label\r\n"));
+            const auto taken = std::chrono::steady_clock::now() - start;
+            std::fprintf(stderr, "%s after %s\n", printer.fault_detail().c_str(), milliseconds_of(taken).c_str());
+            std::_Exit(fault == DeviceFault::printer_not_ready && taken < scheduler_bound ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^Dots: no answer from the scheduler within 1 s after");
 }
 
 // The decisions, one rule each.

@@ -118,4 +118,71 @@ TEST(DrawingProtocol, TheEndOfTheRunIsAFrameOfItsOwn)
     EXPECT_EQ(seen, "ab|#");
 }
 
+// The kinds of the replies read from `input` given in pieces of `piece`
+// bytes, as letters: o ok, b busy, f fail, s sheet, u unsent, h hand, ?
+// garbled, L overlong.
+std::string replies_in_pieces(const std::string& input, std::size_t piece)
+{
+    protocol::ReplyReader reader;
+    std::string kinds;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        reader.take(std::string_view(input).substr(at, piece));
+        while (const auto reply = reader.next()) {
+            kinds += "obfsuh?L"[static_cast<int>(reply->kind)];
+            if (reply->kind == protocol::Reply::Kind::overlong) {
+                return kinds;
+            }
+        }
+        EXPECT_LT(reader.held(), protocol::longest_reply) << "nothing more is held than a line may be";
+    }
+    return kinds;
+}
+
+TEST(DrawingProtocol, AnswerLinesComeThroughInPiecesOfAnySize)
+{
+    const std::string input = std::string(protocol::busy_reply) + protocol::sheet_reply("sheet 1") + "hello\n" +
+                              protocol::failed_reply("no room") + std::string(protocol::done_reply);
+    for (std::size_t piece = 1; piece <= input.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(replies_in_pieces(input, piece), "bs?fo");
+    }
+}
+
+TEST(DrawingProtocol, ALineLongerThanTheProtocolAllowsIsOverlongAtOnce)
+{
+    const std::size_t longest = protocol::longest_reply;
+    struct Case {
+        std::string input;
+        std::string kinds;
+    };
+    const std::vector<Case> cases{
+        {"fail " + std::string(longest - 6, 'x') + "\nok\n", "fo"},         // the longest line there may be
+        {"fail " + std::string(longest - 5, 'x') + "\nok\n", "L"},          // a byte more
+        {std::string(longest, 'x'), "L"},                                   // no line end yet, and too long already
+        {std::string(longest - 1, 'x'), ""},                                // may still end
+        {"ok\n" + std::string(10 * longest, '\0') + "\nok\n", "oL"},       // nothing after it counts
+    };
+    for (const auto& [input, kinds] : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, input.size()}) {
+            SCOPED_TRACE(kinds + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(replies_in_pieces(input, piece), kinds);
+        }
+    }
+}
+
+TEST(DrawingProtocol, TheHelperCutsItsAnswersToTheLongestLine)
+{
+    const std::string problem(2 * protocol::longest_reply, 'p');
+    const std::vector<std::pair<std::string, std::string>> replies{
+        {protocol::failed_reply(problem), "f"},
+        {protocol::sheet_reply(problem), "s"},
+        {protocol::unsent_reply(problem), "u"},
+        {protocol::fault_reply(machine::DeviceFault::general_failure, problem), "f"},
+    };
+    for (const auto& [reply, kind] : replies) {
+        EXPECT_EQ(reply.size(), protocol::longest_reply);
+        EXPECT_EQ(replies_in_pieces(reply, reply.size()), kind);
+    }
+}
+
 }  // namespace

@@ -137,6 +137,64 @@ INSTANTIATE_TEST_SUITE_P(
                         DeviceFault::write_fault, "labels.pdf: No space left on device"}),
     [](const auto& each) { return std::string(each.param.name); });
 
+// Helpers that overrun: each is done with, stopped and reaped, within one
+// time-out of the label being handed over, whatever it sends meanwhile.
+constexpr auto overrun_time_out = std::chrono::seconds(1);
+constexpr auto overrun_bound = std::chrono::milliseconds(1600);
+
+class HelperOverruns : public PicturePrinterTest, public ::testing::WithParamInterface<HelperFaultCase> {};
+
+TEST_P(HelperOverruns, EndTheLabelWithinOneTimeOut)
+{
+    const auto& param = GetParam();
+    const auto helper = script("helper", param.script);
+    const auto label = test_kit::label_525(CommandSet::epson, Disk{});
+    const auto handed_over = std::chrono::steady_clock::now();
+    {
+        const auto printer = port("labels.pdf", [&] { return std::optional(helper); }, overrun_time_out);
+        EXPECT_EQ(print_label(*printer, label), param.fault);
+        EXPECT_EQ(printer->fault_detail(), param.detail);
+    }
+    const auto taken = std::chrono::steady_clock::now() - handed_over;
+    EXPECT_LT(taken, overrun_bound) << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms";
+    EXPECT_EQ(file_text(folder / "labels.pdf.prn"), label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelperOverruns,
+    ::testing::Values(
+        HelperFaultCase{"stopped", "kill -STOP $$", DeviceFault::printer_not_ready,
+                        "tagscr-draw gave no answer within 1 s"},
+        HelperFaultCase{"busy_for_ever", "while :; do echo busy; sleep 0.2; done", DeviceFault::printer_not_ready,
+                        "tagscr-draw was still drawing after 1 s"},
+        HelperFaultCase{"busy_for_longer", "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo busy; sleep 0.2; done; echo ok",
+                        DeviceFault::printer_not_ready, "tagscr-draw was still drawing after 1 s"},
+        HelperFaultCase{"never_stops_saying_busy", "timeout 5 yes busy; echo ok", DeviceFault::printer_not_ready,
+                        "tagscr-draw was still drawing after 1 s"},
+        HelperFaultCase{"streams_without_a_line_end", "head -c 100000 /dev/zero; cat > /dev/null",
+                        DeviceFault::write_fault, "tagscr-draw gave an answer line longer than 4096 bytes"},
+        HelperFaultCase{"floods_sheet_lines", "timeout 5 yes 'sheet 1 of letter-35: places 1-9 to x.pdf'",
+                        DeviceFault::write_fault, "tagscr-draw told of more sheets than a label fills"}),
+    [](const auto& each) { return std::string(each.param.name); });
+
+TEST_F(PicturePrinterTest, AHelperThatTakesNothingIsDoneWithWithinOneTimeOut)
+{
+    // More kept stream than a pipe holds, for a helper that reads none of it.
+    const std::string earlier(1 << 20, 'x');
+    std::ofstream(folder / "labels.pdf.prn", std::ios::binary) << earlier;
+    const auto helper = script("helper", "exec sleep 60");
+    const auto label = test_kit::label_525(CommandSet::epson, Disk{});
+    const auto handed_over = std::chrono::steady_clock::now();
+    {
+        const auto printer = port("labels.pdf", [&] { return std::optional(helper); }, overrun_time_out);
+        EXPECT_EQ(print_label(*printer, label), DeviceFault::printer_not_ready);
+        EXPECT_EQ(printer->fault_detail(), "tagscr-draw did not take the label within 1 s");
+    }
+    const auto taken = std::chrono::steady_clock::now() - handed_over;
+    EXPECT_LT(taken, overrun_bound) << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms";
+    EXPECT_EQ(file_text(folder / "labels.pdf.prn"), earlier + label);
+}
+
 TEST_F(PicturePrinterTest, AHelperThatCannotBeStartedIsAnUnknownUnit)
 {
     const auto not_a_program = folder / "helper";

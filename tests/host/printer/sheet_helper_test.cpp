@@ -10,6 +10,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <sstream>
 
 #include "tests/kit/acceptance_desk.hpp"
@@ -169,6 +171,28 @@ TEST_F(SheetHelperTest, AKilledHelperLosesNoLabelOfTheSheetInHand)
         EXPECT_EQ(test_kit::shell_output("pdfinfo '" + (folder / "sheets.pdf").string() + "' | grep Pages:"),
                   "Pages:           1\n");
     }
+}
+
+// The sheet in hand of a helper that falls silent at the end of the run is
+// handed to one more helper, so that its labels are not lost: the end waits
+// out one time-out for each, and no more, however long they would sleep.
+TEST_F(SheetHelperTest, AHelperSilentAtTheEndOfTheRunIsStoppedWithinOneTimeOutAndItsSuccessorWithinAnother)
+{
+    // It answers for each label at once, then takes nothing and says nothing.
+    const auto helper = folder / "helper";
+    std::ofstream(helper) << "#!/bin/sh\necho $$ >> '" << (folder / "pids").string() << "'\necho ok\nexec sleep 60\n";
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    const auto the_end = [&] {
+        machine::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}};
+        const auto printer = std::make_unique<machine::SheetHelperPort>(std::move(setup), std::chrono::seconds(1),
+                                                                        &notes, [&] { return std::optional(helper); });
+        EXPECT_EQ(print_label(*printer, disk_35("ONLY")), DeviceFault::none) << printer->fault_detail();
+        return std::chrono::steady_clock::now();
+    }();
+    const auto taken = std::chrono::steady_clock::now() - the_end;
+    EXPECT_LT(taken, std::chrono::milliseconds(2600))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(taken).count() << " ms";
+    EXPECT_EQ(helper_pids().size(), 2U) << "the silent helper and the one that got its sheet";
 }
 
 }  // namespace
