@@ -55,6 +55,22 @@ Problem take_copies(CommandLine& line, std::string value)
     return std::nullopt;
 }
 
+// A printer time-out of a second to an hour, in whole seconds.
+constexpr int longest_printer_time_out = 3600;
+
+Problem take_printer_time_out(MachineWiring& wiring, std::string value)
+{
+    int seconds = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (problem != std::errc{} || end != value.data() + value.size() || seconds < 1 ||
+        seconds > longest_printer_time_out) {
+        return "--timeout wants seconds from 1 to " + std::to_string(longest_printer_time_out) + ", not '" +
+               machine::shown_word(value) + "'";
+    }
+    wiring.printer_time_out = std::chrono::seconds(seconds);
+    return std::nullopt;
+}
+
 Problem take_action(CommandLine& line, Action action)
 {
     line.action = action;
@@ -90,6 +106,10 @@ constexpr std::array program_options{
                   [](CommandLine& line, Values values) { return take_stock(line.wiring, std::move(values.front())); }},
     ProgramOption{{"start", 0, Value::one},
                   [](CommandLine& line, Values values) { return take_start(line.wiring, std::move(values.front())); }},
+    ProgramOption{{"timeout", 0, Value::one},
+                  [](CommandLine& line, Values values) {
+                      return take_printer_time_out(line.wiring, std::move(values.front()));
+                  }},
     ProgramOption{{"keep", 0, Value::one},
                   [](CommandLine& line, Values values) -> Problem {
                       line.wiring.keep = std::move(values.front());
@@ -144,7 +164,8 @@ std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
     return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
-           "         [--stock NAME] [--start N] [--keep PATH] [--catalog DB] [--copies N]\n"
+           "         [--timeout S] [--stock NAME] [--start N] [--keep PATH]\n"
+           "         [--catalog DB] [--copies N]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -160,6 +181,8 @@ std::string usage_text(std::string_view program_name)
            "      cups-raw:QUEUE      a CUPS queue given each label's bytes unfiltered\n"
            "      cups-pdf:QUEUE      a CUPS queue given the labels drawn on sheets\n"
            "      NAME.pdf|.png|.svg  the labels drawn as a picture, the stream kept beside\n"
+           "  --timeout S       how long the printer may take nothing before the error\n"
+           "                    screen says it is not ready (seconds, default 10)\n"
            "  --stock NAME      the label sheets of a CUPS queue, or a picture's stock:\n"
            "                    " +
            stock_names() +

@@ -5,6 +5,7 @@
 // label. It never changes what the screens show.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,9 @@ struct MachineWiring {
     std::optional<std::string> stock;  // --stock, a name of host/printer/sheet_stocks.hpp
     std::optional<int> start;          // --start
     std::optional<std::string> keep;   // --keep
+    // --timeout: how long a printer, a print command or a queue may
+    // take nothing before the error screen says it is not ready.
+    std::chrono::seconds printer_time_out{10};
 };
 
 // What the run does besides, which the screens never show.

@@ -104,8 +104,10 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& li
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
-    const auto printer = machine::make_printer_port(
-        wiring.printer, start_folder, {wiring.stock, wiring.start, wiring.keep, &notes, hold.descriptors()});
+    const auto printer =
+        machine::make_printer_port(wiring.printer, start_folder,
+                                   {wiring.stock, wiring.start, wiring.keep, &notes, hold.descriptors()},
+                                   wiring.printer_time_out);
     machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});

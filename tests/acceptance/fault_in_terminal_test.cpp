@@ -74,6 +74,7 @@ public:
     fs::path start;
     fs::path desk;
     std::string printer_target;
+    std::string printer_options;  // after the target: a shorter time-out, say
     fs::path printout;
     bool made_floppy = false;
     test_kit::PlainUser user;
@@ -219,18 +220,20 @@ const FaultCase fault_cases[] = {
          return true;
      },
      5s, "{desk}/lp0: No such device or address"},
-    // The one case that waits for the programs' printer time-out of 10 s.
+    // A printer that takes nothing, met within the time-out the program was
+    // given (10 s unless told).
     {"PrinterStopped", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
          d.fifo = std::make_unique<test_kit::FifoPrinter>(d.desk / "lp0");
          d.printer_target = d.fifo->path().string();
+         d.printer_options = " --timeout 1";
          return d.fifo->jam();
      },
      [](FaultDesk& d) {
          d.fifo->start_reading();
          return true;
      },
-     25s, "{desk}/lp0: printer did not take the bytes within 10 s"},
+     5s, "{desk}/lp0: printer did not take the bytes within 1 s"},
     // The command's own complaint stands on the detail line, cut at the row's end.
     {"PrintCommandFails", "tagscrsl", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
@@ -353,7 +356,7 @@ protected:
     [[nodiscard]] std::string command() const
     {
         return d.prefix + test_kit::built_program(GetParam().program).string() + " --drive-a '" +
-               d.image().string() + "' --printer '" + d.printer_target + "'";
+               d.image().string() + "' --printer '" + d.printer_target + "'" + d.printer_options;
     }
 
     FaultDesk d;

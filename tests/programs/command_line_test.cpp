@@ -219,6 +219,18 @@ TEST(LabelCommandLine, ErrorsShowControlBytesOfTheArgumentAsQuestionMarks)
     EXPECT_EQ(error_of({"--start=\x07"}), "--start wants a label place from 1 up, not '?'");
 }
 
+// The printer may be given more time, or less, than the 10 s it has unless
+// told: a print server on a slow link, a test that does not want to wait.
+TEST(LabelCommandLine, TimeoutIsThePrintersInSeconds)
+{
+    const auto time_out_of = [](std::vector<std::string_view> args) {
+        return std::get<CommandLine>(programs::parse_command_line(args)).wiring.printer_time_out;
+    };
+    EXPECT_EQ(time_out_of({}), std::chrono::seconds(10));
+    EXPECT_EQ(time_out_of({"--timeout", "1"}), std::chrono::seconds(1));
+    EXPECT_EQ(time_out_of({"--timeout=3600"}), std::chrono::seconds(3600));
+}
+
 TEST(LabelCommandLine, RefusesPrinterOptionsThatDoNotGoTogether)
 {
     const struct {
@@ -235,6 +247,9 @@ TEST(LabelCommandLine, RefusesPrinterOptionsThatDoNotGoTogether)
         {{"--printer", "cups-raw:Dots", "--start", "3"}, "--start needs label sheets"},
         {{"--printer", "cups:Laser", "--stock", "letter-35", "--start", "10"}, "beyond the 9 labels"},
         {{"--printer", "cups:Laser", "--start", "0"}, "from 1 up"},
+        {{"--timeout", "0"}, "--timeout wants seconds from 1 to 3600, not '0'"},
+        {{"--timeout", "3601"}, "--timeout wants seconds from 1 to 3600"},
+        {{"--timeout", "1.5"}, "--timeout wants seconds"},
     };
     for (const auto& c : cases) {
         EXPECT_NE(error_of(c.args).find(c.says), std::string::npos) << error_of(c.args);
