@@ -15,7 +15,7 @@ constexpr std::size_t write_buffer_size = 512;
 constexpr std::size_t read_chunk = 512;
 // The files of the start folder hold a few settings: a file that goes on
 // past this (a link to a device that never ends) is not read any further.
-constexpr std::size_t input_limit = 64 * 1024;
+constexpr std::size_t input_limit = std::size_t{64} * 1024;
 constexpr int end_of_data = -1;
 constexpr int end_of_file_mark = 26;
 

@@ -41,7 +41,7 @@ void MemoryTerminal::type(std::string_view text)
 
 void MemoryTerminal::press(DosKey key)
 {
-    script_.push_back(std::move(key));
+    script_.emplace_back(std::move(key));
 }
 
 void MemoryTerminal::idle()

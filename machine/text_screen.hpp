@@ -39,7 +39,7 @@ public:
 
 private:
     static std::size_t index(int row, int column);
-    std::array<Cell, screen_rows * screen_columns> cells_{};
+    std::array<Cell, std::size_t{screen_rows} * std::size_t{screen_columns}> cells_{};
 };
 
 }  // namespace machine

@@ -83,40 +83,40 @@ using Value = machine::LongOption::Value;
 // Every option: how it is written and what it sets.
 struct ProgramOption {
     machine::LongOption form;
-    Problem (*take)(CommandLine&, Values values);
+    Problem (*take)(CommandLine&, Values&& values);
 };
 
 constexpr std::array program_options{
     ProgramOption{{"drive-a", 0, Value::several},
-                  [](CommandLine& line, Values values) -> Problem {
+                  [](CommandLine& line, Values&& values) -> Problem {
                       line.wiring.drive_a = std::move(values);  // a drive given again is wired anew
                       return std::nullopt;
                   }},
     ProgramOption{{"drive-b", 0, Value::several},
-                  [](CommandLine& line, Values values) -> Problem {
+                  [](CommandLine& line, Values&& values) -> Problem {
                       line.wiring.drive_b = std::move(values);
                       return std::nullopt;
                   }},
     ProgramOption{{"printer", 0, Value::one},
-                  [](CommandLine& line, Values values) -> Problem {
+                  [](CommandLine& line, Values&& values) -> Problem {
                       line.wiring.printer = std::move(values.front());
                       return std::nullopt;
                   }},
     ProgramOption{{"stock", 0, Value::one},
-                  [](CommandLine& line, Values values) { return take_stock(line.wiring, std::move(values.front())); }},
+                  [](CommandLine& line, Values&& values) { return take_stock(line.wiring, std::move(values.front())); }},
     ProgramOption{{"start", 0, Value::one},
-                  [](CommandLine& line, Values values) { return take_start(line.wiring, std::move(values.front())); }},
+                  [](CommandLine& line, Values&& values) { return take_start(line.wiring, std::move(values.front())); }},
     ProgramOption{{"timeout", 0, Value::one},
-                  [](CommandLine& line, Values values) {
+                  [](CommandLine& line, Values&& values) {
                       return take_printer_time_out(line.wiring, std::move(values.front()));
                   }},
     ProgramOption{{"keep", 0, Value::one},
-                  [](CommandLine& line, Values values) -> Problem {
+                  [](CommandLine& line, Values&& values) -> Problem {
                       line.wiring.keep = std::move(values.front());
                       return std::nullopt;
                   }},
     ProgramOption{{"catalog", 0, Value::one},
-                  [](CommandLine& line, Values values) -> Problem {
+                  [](CommandLine& line, Values&& values) -> Problem {
                       if (values.front().empty()) {
                           return std::string("--catalog wants a file name");
                       }
@@ -124,10 +124,10 @@ constexpr std::array program_options{
                       return std::nullopt;
                   }},
     ProgramOption{{"copies", 0, Value::one},
-                  [](CommandLine& line, Values values) { return take_copies(line, std::move(values.front())); }},
-    ProgramOption{{"help", 'h', Value::none}, [](CommandLine& line, Values) { return take_action(line, Action::help); }},
+                  [](CommandLine& line, Values&& values) { return take_copies(line, std::move(values.front())); }},
+    ProgramOption{{"help", 'h', Value::none}, [](CommandLine& line, Values&&) { return take_action(line, Action::help); }},
     ProgramOption{{"version", 0, Value::none},
-                  [](CommandLine& line, Values) { return take_action(line, Action::version); }},
+                  [](CommandLine& line, Values&&) { return take_action(line, Action::version); }},
 };
 
 constexpr auto option_forms = [] {

@@ -31,7 +31,7 @@ namespace machine {
 namespace {
 
 constexpr const char* broke_off = "LibDsk broke off reading this image";
-constexpr std::size_t copy_piece = 64 * 1024;
+constexpr std::size_t copy_piece = std::size_t{64} * 1024;
 
 // The exit status of a child that wrote past the file-size limit.
 constexpr int unpacked_too_large_status = 3;

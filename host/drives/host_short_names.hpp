@@ -54,7 +54,8 @@ private:
         std::string base_part;
         std::string extension;
         std::size_t digits = 0;
-        auto operator<=>(const TailGroup&) const = default;
+        // clang-tidy reads the defaulted comparison as a 0 for a pointer.
+        auto operator<=>(const TailGroup&) const = default;  // NOLINT(modernize-use-nullptr)
     };
 
     [[nodiscard]] ShortName next_name();

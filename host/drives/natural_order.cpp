@@ -45,14 +45,14 @@ std::strong_ordering compare_naturally(std::string_view a, std::string_view b)
             std::size_t a_length = 0;
             std::size_t b_length = 0;
             const auto order = compare_numbers(number_at(a, a_length), number_at(b, b_length));
-            if (order != 0) {
+            if (std::is_neq(order)) {
                 return order;
             }
             a.remove_prefix(a_length);
             b.remove_prefix(b_length);
             continue;
         }
-        if (const auto order = folded(a.front()) <=> folded(b.front()); order != 0) {
+        if (const auto order = folded(a.front()) <=> folded(b.front()); std::is_neq(order)) {
             return order;
         }
         a.remove_prefix(1);
@@ -67,7 +67,7 @@ bool natural_less(std::string_view a, std::string_view b)
 {
     const auto order = compare_naturally(a, b);
     // Names equal but for case or leading zeros keep a fixed order.
-    return order != 0 ? order < 0 : a < b;
+    return std::is_neq(order) ? std::is_lt(order) : a < b;
 }
 
 }  // namespace machine

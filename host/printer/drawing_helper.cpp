@@ -146,6 +146,7 @@ int spawn(const std::filesystem::path& program, const std::vector<std::string>& 
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words) {
         argv.push_back(word.data());
     }

@@ -110,7 +110,7 @@ void PicturePrinterPort::send_kept_stream()
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return;
     }
-    std::array<std::uint8_t, 64 * 1024> block{};
+    std::array<std::uint8_t, std::size_t{64} * 1024> block{};
     for (;;) {
         const ssize_t got = ::read(file.get(), block.data(), block.size());
         if (got < 0 && errno == EINTR) {

@@ -49,7 +49,7 @@ DeviceFault SheetHelperPort::end_job()
     if (!helper_ && !start_failed_) {
         static_cast<void>(start_helper());
     }
-    return told(std::move(answer));
+    return told(answer);
 }
 
 // The helper's answer for the label; a helper lost on the way is followed
@@ -200,7 +200,7 @@ void SheetHelperPort::end_run()
     }
 }
 
-DeviceFault SheetHelperPort::told(HelperFault fault)
+DeviceFault SheetHelperPort::told(const HelperFault& fault)
 {
     detail_ = fault.failed() ? fault.detail : std::string();
     return fault.fault;

@@ -78,7 +78,7 @@ private:
     void answered(const Label* label);
     void drop_helper();
     void end_run();
-    DeviceFault told(HelperFault fault);
+    DeviceFault told(const HelperFault& fault);
     void note_sheet_lines();
 
     SheetHelperSetup setup_;

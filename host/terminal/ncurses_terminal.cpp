@@ -96,7 +96,8 @@ void use_the_users_locale()
 const char* capability(const char* name)
 {
     const char* value = tigetstr(name);
-    const auto* absent = reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));
+    // terminfo's own mark of a capability that is no string: (char*)-1.
+    const auto* absent = reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));  // NOLINT(performance-no-int-to-ptr)
     return value == absent ? nullptr : value;
 }
 

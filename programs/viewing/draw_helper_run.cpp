@@ -64,7 +64,7 @@ void reply(int output, std::string_view line)
 // protocol does not know.
 bool read_frames(int input, protocol::FrameReader& frames)
 {
-    std::array<std::uint8_t, 64 * 1024> block{};
+    std::array<std::uint8_t, std::size_t{64} * 1024> block{};
     for (;;) {
         const ssize_t got = ::read(input, block.data(), block.size());
         if (got < 0 && errno == EINTR) {

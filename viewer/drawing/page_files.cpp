@@ -36,7 +36,7 @@ std::optional<std::string> finish(cairo_surface_t* surface)
 
 // A write that failed shows as the file's problem, which says more than
 // the drawing's.
-std::optional<std::string> finish_into(cairo_surface_t* surface, FileBeside& file, std::optional<std::string> drawn)
+std::optional<std::string> finish_into(cairo_surface_t* surface, FileBeside& file, const std::optional<std::string>& drawn)
 {
     auto finished = finish(surface);
     if (!drawn && !finished) {
@@ -55,7 +55,7 @@ std::optional<std::string> write_svg(const Page& page, const std::filesystem::pa
         write_to_file, &file, page.width * points_per_inch, page.height * points_per_inch));
     cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PT);
     auto drawn = paint_page(surface.get(), points_per_inch, page);
-    return finish_into(surface.get(), file, std::move(drawn));
+    return finish_into(surface.get(), file, drawn);
 }
 
 // Every page into one PDF, each page drawn as it comes and let go.

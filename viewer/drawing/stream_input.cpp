@@ -14,7 +14,7 @@
 namespace viewer {
 namespace {
 
-constexpr std::size_t block_size = 64 * 1024;
+constexpr std::size_t block_size = std::size_t{64} * 1024;
 
 std::string cannot_read(const std::string& name, int error)
 {

@@ -11,7 +11,7 @@ using machine::DeviceFault;
 
 // A line is short; a file of far more than the destinations and stocks of
 // one folder is not LABELS.NXT.
-constexpr std::size_t longest_file = 16 * 1024;
+constexpr std::size_t longest_file = std::size_t{16} * 1024;
 
 std::string detail_of(int error)
 {
