@@ -1,10 +1,12 @@
 #include "programs/command_line.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "host/system/long_options.hpp"
 #include "host/printer/printer_options.hpp"
+#include "host/printer/printer_target_forms.hpp"
 #include "host/printer/sheet_stocks.hpp"
 
 namespace programs {
@@ -21,6 +23,19 @@ std::string stock_names()
         names += (names.empty() ? "" : ", ") + std::string(stock.name);
     }
     return names;
+}
+
+// A line for each printer target, from the table of them.
+std::string printer_target_lines()
+{
+    constexpr std::size_t form_width = 20;
+    std::string lines;
+    for (const auto& target : machine::printer_target_forms()) {
+        std::string form(target.form);
+        form.resize(std::max(form.size() + 1, form_width), ' ');
+        lines += "      " + form + std::string(target.line) + "\n";
+    }
+    return lines;
 }
 
 Problem take_stock(MachineWiring& wiring, std::string value)
@@ -173,14 +188,8 @@ std::string usage_text(std::string_view program_name)
            "                    images, a folder of them, 'box/*.imd' or @LIST make it a\n"
            "                    disk changer, one image a label (changer:DIR, folder:DIR)\n"
            "  --drive-b PATH    the same for drive B\n"
-           "  --printer TARGET  where the printer port LPT1 delivers (default LPT1.PRN):\n"
-           "      FILE                a file, appended to\n"
-           "      DEVICE              a printer device such as /dev/usb/lp0, written raw\n"
-           "      '|COMMAND'          a shell command given each label on standard input\n"
-           "      cups:QUEUE          a CUPS queue (cups: the default one): raw or sheets\n"
-           "      cups-raw:QUEUE      a CUPS queue given each label's bytes unfiltered\n"
-           "      cups-pdf:QUEUE      a CUPS queue given the labels drawn on sheets\n"
-           "      NAME.pdf|.png|.svg  the labels drawn as a picture, the stream kept beside\n"
+           "  --printer TARGET  where the printer port LPT1 delivers (default LPT1.PRN):\n" +
+           printer_target_lines() +
            "  --timeout S       how long the printer may take nothing before the error\n"
            "                    screen says it is not ready (seconds, default 10)\n"
            "  --stock NAME      the label sheets of a CUPS queue, or a picture's stock:\n"

@@ -7,7 +7,6 @@
 #include <array>
 #include <cctype>
 
-#include "host/drives/natural_order.hpp"
 #include "host/drives/image_list.hpp"
 #include "host/drives/natural_order.hpp"
 
@@ -18,6 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view changer_prefix = "changer:";
 constexpr std::string_view folder_prefix = "folder:";
+constexpr std::string_view list_prefix = "@";
 
 bool is_hidden(const fs::path& path)
 {
@@ -123,32 +123,88 @@ std::optional<std::vector<fs::path>> folder_of_images(const fs::path& folder)
     return files;
 }
 
-std::variant<DriveWiring, WiringError> wire_one(const std::string& word)
-{
-    if (word.starts_with(changer_prefix)) {
-        return forced_changer(std::string_view(word).substr(changer_prefix.size()));
-    }
-    if (word.starts_with(folder_prefix)) {
-        return DriveWiring{fs::path(word.substr(folder_prefix.size())), std::nullopt};
-    }
-    if (word.starts_with('@') && word.size() > 1) {
-        return listed_images(std::string_view(word).substr(1));
-    }
-    std::error_code error;
-    if (word.find_first_of("*?[") != std::string::npos && !fs::exists(word, error)) {
-        return matching_images(word);
-    }
-    if (auto images = folder_of_images(word)) {
-        return box_of(folder_name(word), std::move(*images));
-    }
-    return DriveWiring{fs::path(word), std::nullopt};
-}
-
 // "3 images": several paths given one by one.
 std::string several_paths_name(std::size_t count)
 {
     return std::to_string(count) + " images";
 }
+
+using Words = std::span<const std::string>;
+using Wired = std::variant<DriveWiring, WiringError>;
+
+bool one_word_starting(Words words, std::string_view prefix)
+{
+    return words.size() == 1 && words.front().starts_with(prefix);
+}
+
+std::string_view after(Words words, std::string_view prefix)
+{
+    return std::string_view(words.front()).substr(prefix.size());
+}
+
+bool names_pattern(Words words)
+{
+    std::error_code error;
+    return words.size() == 1 && words.front().find_first_of("*?[") != std::string::npos &&
+           !fs::exists(words.front(), error);
+}
+
+// The forms of the words that wire a drive, in the order they are told
+// apart: the first that takes the words wires the drive. A pattern that
+// names a file as it is written is that file; a folder that holds anything
+// but images is a drive of its own.
+struct WiringForm {
+    std::string_view form;                   // as the operator writes it
+    std::optional<Wired> (*wire)(Words words);  // nothing: the words are not of this form
+};
+
+constexpr std::array wiring_forms{
+    WiringForm{"PATH PATH ...",
+               [](Words words) -> std::optional<Wired> {
+                   if (words.size() < 2) {
+                       return std::nullopt;
+                   }
+                   return box_of(several_paths_name(words.size()), std::vector<fs::path>(words.begin(), words.end()));
+               }},
+    WiringForm{"changer:FOLDER",
+               [](Words words) -> std::optional<Wired> {
+                   if (!one_word_starting(words, changer_prefix)) {
+                       return std::nullopt;
+                   }
+                   return forced_changer(after(words, changer_prefix));
+               }},
+    WiringForm{"folder:FOLDER",
+               [](Words words) -> std::optional<Wired> {
+                   if (!one_word_starting(words, folder_prefix)) {
+                       return std::nullopt;
+                   }
+                   return DriveWiring{fs::path(after(words, folder_prefix)), std::nullopt};
+               }},
+    WiringForm{"@LIST",
+               [](Words words) -> std::optional<Wired> {
+                   if (!one_word_starting(words, list_prefix) || words.front().size() == list_prefix.size()) {
+                       return std::nullopt;
+                   }
+                   return listed_images(after(words, list_prefix));
+               }},
+    WiringForm{"PATTERN",
+               [](Words words) -> std::optional<Wired> {
+                   if (!names_pattern(words)) {
+                       return std::nullopt;
+                   }
+                   return matching_images(words.front());
+               }},
+    WiringForm{"FOLDER",
+               [](Words words) -> std::optional<Wired> {
+                   auto images = folder_of_images(words.front());
+                   if (!images) {
+                       return std::nullopt;
+                   }
+                   return box_of(folder_name(words.front()), std::move(*images));
+               }},
+    WiringForm{"PATH",
+               [](Words words) -> std::optional<Wired> { return DriveWiring{fs::path(words.front()), std::nullopt}; }},
+};
 
 }  // namespace
 
@@ -162,10 +218,12 @@ std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> w
     if (words.empty()) {
         return DriveWiring{};
     }
-    if (words.size() == 1) {
-        return wire_one(words.front());
+    for (const auto& form : wiring_forms) {
+        if (auto wired = form.wire(words)) {
+            return std::move(*wired);
+        }
     }
-    return box_of(several_paths_name(words.size()), std::vector<fs::path>(words.begin(), words.end()));
+    return DriveWiring{};  // not reached: a path is the last form, and takes any word
 }
 
 }  // namespace machine

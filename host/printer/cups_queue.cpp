@@ -8,9 +8,6 @@
 
 #include "host/printer/cups_library.hpp"
 #include "host/printer/scheduler_reach.hpp"
-#include "host/printer/sigpipe_guard.hpp"
-#include "host/printer/cups_library.hpp"
-#include "host/printer/scheduler_reach.hpp"
 #include "host/printer/seconds_text.hpp"
 #include "host/printer/sigpipe_guard.hpp"
 
@@ -38,12 +35,14 @@ int go_on_waiting(http_t*, void* data)
     return wait.timed_out ? 0 : 1;
 }
 
+}  // namespace
+
 // One connection to the scheduler through libcups, closed when it goes;
 // without libcups, or without the scheduler, there is none and `problem`
 // says why.
-class Connection {
+class SchedulerConnection {
 public:
-    Connection(const LoadedCups& loaded, std::chrono::milliseconds time_out) : cups_(loaded.library)
+    SchedulerConnection(const LoadedCups& loaded, std::chrono::milliseconds time_out) : cups_(loaded.library)
     {
         if (cups_ == nullptr) {
             problem_ = loaded.problem;
@@ -59,14 +58,14 @@ public:
         cups_->set_timeout(http_, std::min(asking_interval, std::chrono::duration<double>(time_out).count()),
                            go_on_waiting, &wait_);
     }
-    ~Connection()
+    ~SchedulerConnection()
     {
         if (http_ != nullptr) {
             cups_->close(http_);
         }
     }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    SchedulerConnection(const SchedulerConnection&) = delete;
+    SchedulerConnection& operator=(const SchedulerConnection&) = delete;
 
     [[nodiscard]] http_t* get() const { return http_; }
     [[nodiscard]] const std::string& problem() const { return problem_; }
@@ -79,6 +78,24 @@ private:
     SchedulerWait wait_;
     std::string problem_;
 };
+
+namespace {
+
+// The step each request of the queue starts with: libcups loaded and a
+// connection to the scheduler made, on which `step` then asks. Without
+// either the step is not taken, and the fault is an unknown unit with
+// `detail` saying why.
+template <typename Step>
+DeviceFault on_connection(std::chrono::milliseconds time_out, std::string& detail, Step step)
+{
+    const LoadedCups& loaded = load_cups();
+    const SchedulerConnection http(loaded, time_out);
+    if (http.get() == nullptr) {
+        detail = http.problem();
+        return DeviceFault::unknown_unit;
+    }
+    return step(*loaded.library, http);
+}
 
 struct FreeDest {
     const CupsLibrary* cups;
@@ -121,7 +138,7 @@ IppHandle ask(const CupsLibrary& cups, http_t* http, ipp_op_t operation, const c
 // libcups looks a destination up: a destination it cannot find there it
 // looks for again over connections of its own, which wait a minute for
 // each answer.
-bool scheduler_answers(const CupsLibrary& cups, const Connection& http)
+bool scheduler_answers(const CupsLibrary& cups, const SchedulerConnection& http)
 {
     const IppHandle response(cups.do_request(http.get(), cups.new_request(IPP_OP_CUPS_GET_DEFAULT), "/"),
                              DeleteIpp{&cups});
@@ -221,13 +238,13 @@ DeviceFault CupsQueue::no_answer()
 
 DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
 {
-    const LoadedCups& loaded = load_cups();
-    const Connection http(loaded, time_out_);
-    if (http.get() == nullptr) {
-        detail_ = http.problem();
-        return DeviceFault::unknown_unit;
-    }
-    const CupsLibrary& cups = *loaded.library;
+    return on_connection(time_out_, detail_, [&](const CupsLibrary& cups, const SchedulerConnection& http) {
+        return ask_queue(cups, http, facts, with_media);
+    });
+}
+
+DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts, bool with_media)
+{
     if (!scheduler_answers(cups, http)) {
         return no_answer();
     }
@@ -274,13 +291,14 @@ DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
         }
     }
     const SigpipeGuard guard;
-    const LoadedCups& loaded = load_cups();
-    const Connection http(loaded, time_out_);
-    if (http.get() == nullptr) {
-        detail_ = http.problem();
-        return DeviceFault::unknown_unit;
-    }
-    const CupsLibrary& cups = *loaded.library;
+    return on_connection(time_out_, detail_, [&](const CupsLibrary& cups, const SchedulerConnection& http) {
+        return hand_over(cups, http, title, format, document);
+    });
+}
+
+DeviceFault CupsQueue::hand_over(const CupsLibrary& cups, const SchedulerConnection& http, std::string_view title,
+                                 std::string_view format, std::span<const std::uint8_t> document)
+{
     const char* queue = name_.empty() ? nullptr : name_.c_str();
     const std::string job_title(title);
     const int job_id = create_job(cups, http.get(), printer_uri_, job_title);

@@ -19,6 +19,9 @@
 
 namespace machine {
 
+struct CupsLibrary;
+class SchedulerConnection;
+
 inline constexpr std::string_view cups_raw_format = "application/vnd.cups-raw";
 inline constexpr std::string_view cups_pdf_format = "application/pdf";
 
@@ -45,6 +48,11 @@ public:
 private:
     DeviceFault fail(DeviceFault fault, std::string_view what);
     DeviceFault no_answer();
+    // The steps of look_up and submit, over a connection made for them.
+    DeviceFault ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts,
+                          bool with_media);
+    DeviceFault hand_over(const CupsLibrary& cups, const SchedulerConnection& http, std::string_view title,
+                          std::string_view format, std::span<const std::uint8_t> document);
 
     std::string name_;
     std::chrono::milliseconds time_out_;

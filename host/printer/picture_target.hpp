@@ -9,7 +9,8 @@ namespace machine {
 inline constexpr std::string_view kept_stream_suffix = ".prn";
 
 // True for a target drawn as a picture: a path ending in .pdf, .png or .svg
-// (in either case).
+// (in either case) that no form before the picture's takes
+// (printer_targets.def).
 [[nodiscard]] bool names_picture(std::string_view target);
 
 }  // namespace machine

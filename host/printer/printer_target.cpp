@@ -1,5 +1,6 @@
 #include "host/printer/printer_target.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "host/printer/keeping_printer_port.hpp"
 #include "host/printer/path_printer_port.hpp"
 #include "host/printer/picture_printer_port.hpp"
+#include "host/printer/printer_target_forms.hpp"
 #include "host/printer/queue_printer_port.hpp"
 #include "host/printer/sheet_helper_port.hpp"
 #include "host/printer/sheet_stocks.hpp"
@@ -58,6 +60,41 @@ std::unique_ptr<PrinterPort> picture_sheets_port(std::string_view target, const 
     return std::make_unique<KeepingPrinterPort>(std::move(sheets), file_port(kept, start_folder, time_out));
 }
 
+using Folder = std::filesystem::path;
+using Wait = std::chrono::milliseconds;
+
+// The port each kind of target opens, without options.
+struct PlainPort {
+    PrinterTargetKind kind;
+    std::unique_ptr<PrinterPort> (*make)(std::string_view target, const Folder& start_folder, Wait time_out);
+};
+
+std::unique_ptr<PrinterPort> cups_plain_port(std::string_view target, const Folder& start_folder, Wait time_out)
+{
+    return cups_port(target, *cups_target_of(target), start_folder, {}, time_out);
+}
+
+constexpr std::array plain_ports{
+    PlainPort{PrinterTargetKind::command,
+              [](std::string_view target, const Folder& start_folder, Wait time_out) -> std::unique_ptr<PrinterPort> {
+                  return std::make_unique<QueuePrinterPort>(std::string(target.substr(1)), start_folder, time_out);
+              }},
+    PlainPort{PrinterTargetKind::cups, cups_plain_port},
+    PlainPort{PrinterTargetKind::cups_raw, cups_plain_port},
+    PlainPort{PrinterTargetKind::cups_pdf, cups_plain_port},
+    PlainPort{PrinterTargetKind::picture,
+              [](std::string_view target, const Folder& start_folder, Wait time_out) -> std::unique_ptr<PrinterPort> {
+                  const std::string kept = std::string(target) + std::string(kept_stream_suffix);
+                  return std::make_unique<PicturePrinterPort>(file_port(kept, start_folder, time_out),
+                                                              start_folder / kept, std::string(target), start_folder,
+                                                              time_out);
+              }},
+    PlainPort{PrinterTargetKind::path,
+              [](std::string_view target, const Folder& start_folder, Wait time_out) {
+                  return file_port(std::string(target), start_folder, time_out);
+              }},
+};
+
 }  // namespace
 
 std::vector<SheetKey> sheet_keys(std::string_view target, const PrinterOptions& options,
@@ -98,16 +135,11 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
 std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
                                                std::chrono::milliseconds time_out)
 {
-    if (target.starts_with('|')) {
-        return std::make_unique<QueuePrinterPort>(std::string(target.substr(1)), start_folder, time_out);
-    }
-    if (const auto cups = cups_target_of(target)) {
-        return cups_port(target, *cups, start_folder, {}, time_out);
-    }
-    if (names_picture(target)) {
-        const std::string kept = std::string(target) + std::string(kept_stream_suffix);
-        return std::make_unique<PicturePrinterPort>(file_port(kept, start_folder, time_out), start_folder / kept,
-                                                    std::string(target), start_folder, time_out);
+    const PrinterTargetKind kind = printer_target_form_of(target).kind;
+    for (const auto& [port_kind, make] : plain_ports) {
+        if (port_kind == kind) {
+            return make(target, start_folder, time_out);
+        }
     }
     return file_port(std::string(target), start_folder, time_out);
 }

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/printer/picture_printer_port.hpp"
+#include "host/printer/printer_target_forms.hpp"
 
 namespace {
 
@@ -169,6 +171,30 @@ TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)
         EXPECT_TRUE(machine::names_picture("labels" + ending)) << ending;
     }
     EXPECT_FALSE(machine::names_picture("labels.prn"));
+}
+
+// The lines under --printer are the table of targets, row by row: its form,
+// then its line, and nothing else.
+TEST(LabelCommandLine, HelpListsExactlyThePrinterTargetsOfTheTable)
+{
+    const auto help = lines_of(programs::usage_text("tagscr21"));
+    auto line = std::find_if(help.begin(), help.end(), [](const std::string& l) { return l.starts_with("  --printer "); });
+    ASSERT_NE(line, help.end());
+    std::vector<std::string> listed;
+    for (++line; line != help.end() && line->starts_with("      "); ++line) {
+        listed.push_back(*line);
+    }
+    const auto forms = machine::printer_target_forms();
+    ASSERT_EQ(listed.size(), forms.size());
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        std::istringstream words(listed[i]);
+        std::string form;
+        words >> form;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        EXPECT_EQ(form, forms[i].form) << listed[i];
+        EXPECT_EQ(rest, forms[i].line) << listed[i];
+    }
 }
 
 TEST(LabelCommandLine, HelpFitsAnEightyColumnTerminalWithTheKeysOnOneLine)

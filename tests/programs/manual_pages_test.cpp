@@ -12,6 +12,7 @@
 
 #include "console/run_error.hpp"
 #include "flow/error_handler.hpp"
+#include "host/printer/printer_target_forms.hpp"
 #include "programs/command_line.hpp"
 #include "viewer/stream/label_stock.hpp"
 #include "programs/box/tagbox_command_line.hpp"
@@ -106,6 +107,36 @@ TEST(ManualPages, LabelProgramsNameTheirFilesAndTheOtherProgram)
         EXPECT_NE(source.find("at most " + page.owner_limit + " characters"), std::string::npos) << page.program;
         static const std::regex unfilled("@[A-Z_]+@");
         EXPECT_FALSE(std::regex_search(source, unfilled)) << page.program << ": a value left unfilled";
+    }
+}
+
+// The terms of a section's list: the lines that follow a blank line and do
+// not begin with a tab, up to the next heading.
+std::vector<std::string> terms_of_section(const std::string& source, const std::string& heading)
+{
+    std::vector<std::string> terms;
+    const auto start = source.find("\n# " + heading + "\n");
+    if (start == std::string::npos) {
+        return terms;
+    }
+    std::istringstream lines(source.substr(start + heading.size() + 4));
+    std::string previous;
+    for (std::string line; std::getline(lines, line) && !line.starts_with("# "); previous = line) {
+        if (previous.empty() && !line.empty() && !line.starts_with('\t')) {
+            terms.push_back(line);
+        }
+    }
+    return terms;
+}
+
+TEST(ManualPages, LabelProgramsListExactlyThePrinterTargetsOfTheTable)
+{
+    std::vector<std::string> table;
+    for (const auto& form : machine::printer_target_forms()) {
+        table.emplace_back(form.term);
+    }
+    for (const std::string program : {"tagscr21", "tagscrsl"}) {
+        EXPECT_EQ(terms_of_section(page_source(program), "PRINTER TARGETS"), table) << program;
     }
 }
 
