@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "machine/printer/printer_target.hpp"
 #include "machine/printer/sheet_hold.hpp"
 #include "tagbox/disk_text.hpp"
+#include "tagbox/export_file.hpp"
 #include "tagbox/tagbox_command_line.hpp"
 
 namespace tagbox {
@@ -116,26 +116,41 @@ int show_disk(Context& c)
     return done;
 }
 
-int export_box(Context& c)
+int export_to_output(Context& c, box_export::Format format)
 {
-    std::ofstream file;
-    if (c.line.output) {
-        file.open(*c.line.output, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            c.streams.err << "tagbox: " << *c.line.output << ": cannot be written\n";
-            return failed;
-        }
-    }
-    std::ostream& out = c.line.output ? file : c.streams.out;
-    if (const auto problem = box_export::write_export(c.store, *c.line.format, out)) {
+    if (const auto problem = box_export::write_export(c.store, format, c.streams.out)) {
         return store_failure(c, *problem);
     }
-    out.flush();
-    if (!out) {
-        c.streams.err << "tagbox: " << c.line.output.value_or("standard output") << ": write failed\n";
+    c.streams.out.flush();
+    if (!c.streams.out) {
+        c.streams.err << "tagbox: standard output: write failed\n";
         return failed;
     }
     return done;
+}
+
+// The export goes into a file beside OUT, which takes OUT's place only
+// when it is whole.
+int export_to_file(Context& c, box_export::Format format, const std::string& output)
+{
+    ExportFile file(output);
+    if (const auto problem = file.problem()) {
+        c.streams.err << "tagbox: " << *problem << "\n";
+        return failed;
+    }
+    if (const auto problem = box_export::write_export(c.store, format, file.stream())) {
+        return store_failure(c, *problem);
+    }
+    if (const auto problem = file.put_in_place()) {
+        c.streams.err << "tagbox: " << *problem << "\n";
+        return failed;
+    }
+    return done;
+}
+
+int export_box(Context& c)
+{
+    return c.line.output ? export_to_file(c, *c.line.format, *c.line.output) : export_to_output(c, *c.line.format);
 }
 
 int reprint(Context& c)
