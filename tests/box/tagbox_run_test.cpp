@@ -141,6 +141,21 @@ TEST_F(Tagbox, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas)
     EXPECT_GT(fs::file_size(folder / "box.csv"), std::uintmax_t{limit});
 }
 
+// The built program writes each form to its file and ends with status 0:
+// the HTML page draws its labels with the viewer's code, fonts and all.
+TEST_F(Tagbox, TheBuiltProgramExportsEachFormToItsFile)
+{
+    const std::string tagbox = test_kit::built_program("tagbox").string();
+    for (const std::string form : {"csv", "json", "html"}) {
+        const std::string command = "cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
+                                    test_kit::shell_quoted(tagbox) + " box.db export --format " + form +
+                                    " -o box." + form + " 2>/dev/null; echo status $?";
+        EXPECT_EQ(test_kit::shell_output(command), "status 0\n") << form;
+        EXPECT_NE(test_kit::file_bytes(folder / ("box." + form)).find("DBASE"), std::string::npos) << form;
+    }
+    EXPECT_NE(test_kit::file_bytes(folder / "box.html").find("data:image/svg+xml;base64,"), std::string::npos);
+}
+
 TEST_F(Tagbox, ExportsJsonOneObjectADiskWithItsEntries)
 {
     const auto out = folder / "box.json";
