@@ -11,9 +11,10 @@ then, in a temporary folder:
                      the label programs' recording code (the store recorder:
                      SQLite loaded as the label programs load it, the SHA-256
                      of a 1.44M image, one transaction a disk); median and p95
-                     (target: at most 5 ms)
-  find               an exact name, a prefix and a leading wildcard over the
-                     million entries, the best of five (target: under 100 ms)
+                     (target: at most 5 ms), p99 and the longest
+  find               an exact name, a prefix, a leading wildcard and a plain
+                     word over the million entries, the best of five
+                     (target: under 100 ms)
   export             tagbox export of the whole file as CSV, JSON and HTML
   file size          of the catalogue
   add                tagbox add over 1,000 plain and 100 ImageDisk images

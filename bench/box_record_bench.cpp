@@ -2,7 +2,7 @@
 // catalogue through the recording code of the label programs (the store
 // recorder: a fresh key, the time, the SHA-256 of the image file, one
 // transaction a disk) and times each disk; then times find for an exact
-// name, a prefix and a leading wildcard.
+// name, a prefix, a leading wildcard and a plain word.
 //
 //   tagscr_box_bench CATALOG IMAGE DISKS ENTRIES
 #include <algorithm>
@@ -53,10 +53,11 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double percentile95(std::vector<double> values)
+// The value that `percent` of them do not exceed.
+double percentile(std::vector<double> values, std::size_t percent)
 {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() * 95 / 100];
+    return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * percent / 100)];
 }
 
 // The best of five finds, and the entries it found.
@@ -110,10 +111,12 @@ int main(int argc, char** argv)
         }
         times.push_back(milliseconds_since(start));
     }
-    std::printf("record a disk       median %.2f ms, p95 %.2f ms  (%d disks of %d entries, SHA-256 included)\n",
-                median(times), percentile95(times), disks, entries);
+    std::printf("record a disk       median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms"
+                "  (%d disks of %d entries, SHA-256 included)\n",
+                median(times), percentile(times, 95), percentile(times, 99), percentile(times, 100), disks, entries);
     time_find(store, "exact name", "GAME4000.E00");
     time_find(store, "prefix", "INSTALL99*");
     time_find(store, "leading wildcard", "*.E17");
+    time_find(store, "plain word", "ME40");
     return 0;
 }

@@ -79,9 +79,34 @@ bool add_search_keys(SqliteDatabase& db)
                                     "CREATE INDEX entries_by_reversed_key ON entries (reversed_key);");
 }
 
+// Version 3: the keys in an FTS5 table of trigrams (SQLite 3.34 on)
+// instead of the two indexes of version 2. A find of any kind (an exact
+// name, a prefix, a leading wildcard, a plain word) is then a look-up of
+// the runs of three literal characters in its pattern, and recording a disk
+// appends to the trigram index where it touched about a hundred leaves of
+// each B-tree, whose pages filled the write-ahead log and brought a
+// checkpoint every few disks. case_sensitive: the keys are upper-cased
+// already, and GLOB takes the index only so; detail=none: a find asks only
+// which keys hold the trigrams, and GLOB then checks their order.
+bool move_keys_to_trigrams(SqliteDatabase& db)
+{
+    return db.exec(R"(
+CREATE VIRTUAL TABLE entry_keys USING fts5 (
+    key, disk UNINDEXED, position UNINDEXED,
+    tokenize = 'trigram case_sensitive 1', detail = none
+);
+INSERT INTO entry_keys (key, disk, position) SELECT search_key, disk, position FROM entries ORDER BY disk, position;
+DROP INDEX entries_by_key;
+DROP INDEX entries_by_reversed_key;
+ALTER TABLE entries DROP COLUMN search_key;
+ALTER TABLE entries DROP COLUMN reversed_key;
+)");
+}
+
 constexpr std::array steps{
     UpgradeStep{1, "the disks, their entries and their labels", create_first_tables},
     UpgradeStep{2, "the search keys of the entries and their indexes", add_search_keys},
+    UpgradeStep{3, "the search keys in a table of trigrams", move_keys_to_trigrams},
 };
 
 bool set_version(SqliteDatabase& db, int version)

@@ -133,6 +133,15 @@ std::optional<KeyPattern> key_pattern(std::string_view pattern)
     return result;
 }
 
+std::string glob_literal(std::string_view text)
+{
+    std::string glob;
+    for (const char32_t c : code_points(text)) {
+        append_glob_literal(glob, c);
+    }
+    return glob;
+}
+
 std::string prefix_end(std::string_view prefix)
 {
     std::string end(prefix);

@@ -1,9 +1,10 @@
 // The forms of a file name that the catalogue's find looks names up by:
 // the name and extension upper-cased (ASCII letters) and padded with blanks
 // to 8 and 3 characters, as FAT holds them ("GAME    EXE"), and the same
-// characters in reverse order ("EXE    EMAG"). An index on each makes an
-// exact name and a prefix a range of the first, and a pattern that starts
-// with a wildcard a range of the second.
+// characters in reverse order ("EXE    EMAG"). The SQLite store keeps the
+// first in a table of trigrams (schema.cpp); a store with B-tree indexes
+// finds an exact name and a prefix as a range of the first, and a pattern
+// that starts with a wildcard as a range of the second.
 //
 // A pattern is a DOS wildcard (`*.EXE`, `GAME?.*`: '?' one character or the
 // blank of a short part, '*' the rest of the part; a pattern without a dot
@@ -36,6 +37,9 @@ struct KeyPattern {
 
 // Nothing for an empty pattern or one with more than one dot.
 [[nodiscard]] std::optional<KeyPattern> key_pattern(std::string_view pattern);
+
+// `text` as GLOB text that matches it literally.
+[[nodiscard]] std::string glob_literal(std::string_view text);
 
 // The smallest text above every text that starts with `prefix` (which is
 // not empty).

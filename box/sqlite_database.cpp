@@ -218,4 +218,15 @@ bool Transaction::commit()
     return true;
 }
 
+ReadSnapshot::ReadSnapshot(SqliteDatabase& db) : db_(db), begun_(db.exec("BEGIN"))
+{
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    if (begun_) {
+        db_.exec("COMMIT");
+    }
+}
+
 }  // namespace box

@@ -104,4 +104,20 @@ private:
     bool begun_ = false;
 };
 
+// A plain BEGIN for reads: the statements of one command see one state of
+// the file and take its locks once, not once a statement, and the pages
+// they read stay in the connection's cache from one to the next. Ended
+// when it goes.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SqliteDatabase& db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    SqliteDatabase& db_;
+    bool begun_ = false;
+};
+
 }  // namespace box

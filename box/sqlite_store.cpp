@@ -32,26 +32,27 @@ std::optional<Value> optional_column(const Statement& row, int column)
     }
 }
 
-StoredDisk disk_from_row(const Statement& row)
+// The disk columns from `first` on.
+StoredDisk disk_from_row(const Statement& row, int first = 0)
 {
     StoredDisk disk;
-    disk.number = row.integer(0);
+    disk.number = row.integer(first);
     DiskRecord& r = disk.record;
-    r.record_key = row.text(1);
-    r.program = row.text(2);
-    r.recorded_at = row.text(3);
-    r.disk_name = row.text(4);
-    r.outcome = outcome_named(row.text(5)).value_or(Outcome::error);
-    r.error_number = static_cast<int>(row.integer(6));
-    r.error_detail = row.text(7);
-    r.source_kind = row.text(8);
-    r.source_path = row.text(9);
-    r.source_size = optional_column<std::uint64_t>(row, 10);
-    r.source_sha256 = row.text(11);
-    r.volume_label = optional_column<std::string>(row, 12);
-    r.volume_serial = optional_column<std::uint32_t>(row, 13);
-    r.bytes_free = row.integer(14);
-    r.entry_count = static_cast<int>(row.integer(15));
+    r.record_key = row.text(first + 1);
+    r.program = row.text(first + 2);
+    r.recorded_at = row.text(first + 3);
+    r.disk_name = row.text(first + 4);
+    r.outcome = outcome_named(row.text(first + 5)).value_or(Outcome::error);
+    r.error_number = static_cast<int>(row.integer(first + 6));
+    r.error_detail = row.text(first + 7);
+    r.source_kind = row.text(first + 8);
+    r.source_path = row.text(first + 9);
+    r.source_size = optional_column<std::uint64_t>(row, first + 10);
+    r.source_sha256 = row.text(first + 11);
+    r.volume_label = optional_column<std::string>(row, first + 12);
+    r.volume_serial = optional_column<std::uint32_t>(row, first + 13);
+    r.bytes_free = row.integer(first + 14);
+    r.entry_count = static_cast<int>(row.integer(first + 15));
     return disk;
 }
 
@@ -82,23 +83,27 @@ bool bind_disk(Statement& insert, const DiskRecord& r)
            insert.bind(14, r.bytes_free) && insert.bind(15, std::int64_t{r.entry_count});
 }
 
+// Each entry with its key in the table of trigrams.
 bool insert_entries(SqliteDatabase& db, std::int64_t number, const std::vector<CatalogedEntry>& entries)
 {
-    Statement insert(db, "INSERT INTO entries (disk, position, name, ext, size, date, time, attributes, "
-                         "search_key, reversed_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    Statement insert(db, "INSERT INTO entries (disk, position, name, ext, size, date, time, attributes) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    Statement keyed(db, "INSERT INTO entry_keys (key, disk, position) VALUES (?1, ?2, ?3)");
     std::int64_t position = 0;
     for (const auto& e : entries) {
-        const std::string key = search_key(e.name, e.ext);
+        ++position;
         insert.reset();
-        if (!insert.bind(1, number) || !insert.bind(2, ++position) || !insert.bind(3, std::string_view(e.name)) ||
+        keyed.reset();
+        if (!insert.bind(1, number) || !insert.bind(2, position) || !insert.bind(3, std::string_view(e.name)) ||
             !insert.bind(4, std::string_view(e.ext)) || !insert.bind(5, std::int64_t{e.size}) ||
             !insert.bind(6, std::int64_t{e.date}) || !insert.bind(7, std::int64_t{e.time}) ||
-            !insert.bind(8, std::int64_t{e.attributes}) || !insert.bind(9, std::string_view(key)) ||
-            !insert.bind(10, std::string_view(reversed_key(key))) || !insert.run()) {
+            !insert.bind(8, std::int64_t{e.attributes}) || !insert.run() ||
+            !keyed.bind(1, std::string_view(search_key(e.name, e.ext))) || !keyed.bind(2, number) ||
+            !keyed.bind(3, position) || !keyed.run()) {
             return false;
         }
     }
-    return insert.prepared() || entries.empty();
+    return (insert.prepared() && keyed.prepared()) || entries.empty();
 }
 
 bool insert_label(SqliteDatabase& db, std::int64_t number, const DiskRecord& r)
@@ -137,27 +142,32 @@ bool all_digits(std::string_view text)
     return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The condition of a find for one pattern: the range of whichever index has
-// the longer literal end, then the pattern itself.
-std::string find_condition(const KeyPattern& pattern)
+// The entries that match one pattern, each with its disk: the keys that
+// the table of trigrams gives for its GLOB text, and for a plain word,
+// those whose name or extension holds it (the key holds both, and more:
+// the blanks between).
+std::string matching_entries(bool word)
 {
-    if (pattern.kind == KeyPattern::Kind::contains) {
-        return "instr(upper(e.name), ?3) > 0 OR instr(upper(e.ext), ?3) > 0";
+    std::string sql = "SELECT d.number, e.position, e.name, e.ext, e.size, e.date, e.time, e.attributes";
+    for (std::string_view columns = disk_columns; !columns.empty();) {
+        const auto comma = columns.find(", ");
+        sql += ", d." + std::string(columns.substr(0, comma));
+        columns = comma == std::string_view::npos ? std::string_view() : columns.substr(comma + 2);
     }
-    if (!pattern.prefix.empty() && pattern.prefix.size() >= pattern.reversed_suffix.size()) {
-        return "e.search_key >= ?1 AND e.search_key < ?2 AND e.search_key GLOB ?3";
+    sql += " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
+           " CROSS JOIN disks AS d ON d.number = e.disk WHERE k.key GLOB ?1";
+    if (word) {
+        sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
     }
-    if (!pattern.reversed_suffix.empty()) {
-        return "e.reversed_key >= ?1 AND e.reversed_key < ?2 AND e.search_key GLOB ?3";
-    }
-    return "e.search_key GLOB ?3";  // ?1 and ?2 are bound and not used
+    return sql;
 }
 
-std::string range_start(const KeyPattern& pattern)
+// Where the disk's columns begin in a row of matching_entries.
+constexpr int found_disk_first_column = 8;
+
+std::string key_glob(const KeyPattern& pattern)
 {
-    return !pattern.prefix.empty() && pattern.prefix.size() >= pattern.reversed_suffix.size()
-               ? pattern.prefix
-               : pattern.reversed_suffix;
+    return pattern.kind == KeyPattern::Kind::contains ? "*" + glob_literal(pattern.text) + "*" : pattern.text;
 }
 
 std::optional<StoreError> refusal(const std::string& path, std::string reason)
@@ -209,7 +219,7 @@ std::optional<StoreError> not_a_file(const std::string& path, SqliteStore::Creat
 bool set_up_connection(SqliteDatabase& db)
 {
     Statement wal(db, "PRAGMA journal_mode = WAL");
-    return wal.next_row() && db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+    return wal.next_row() && db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536;");
 }
 
 }  // namespace
@@ -313,31 +323,31 @@ std::variant<std::vector<StoredDisk>, StoreError> SqliteStore::disks_called(std:
 
 std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<const KeyPattern> patterns)
 {
-    std::map<std::int64_t, std::map<int, CatalogedEntry>> hits;
+    const ReadSnapshot snapshot(*db_);
+    std::map<std::int64_t, std::pair<StoredDisk, std::map<int, CatalogedEntry>>> hits;
     for (const auto& pattern : patterns) {
-        Statement matching(*db_, std::string("SELECT e.disk, e.position, ") + entry_columns +
-                                     " FROM entries AS e WHERE " + find_condition(pattern));
-        const std::string start = range_start(pattern);
-        if (!matching.bind(1, std::string_view(start)) || !matching.bind(2, std::string_view(prefix_end(start))) ||
-            !matching.bind(3, std::string_view(pattern.text))) {
+        const bool word = pattern.kind == KeyPattern::Kind::contains;
+        Statement matching(*db_, matching_entries(word));
+        if (!matching.bind(1, std::string_view(key_glob(pattern))) ||
+            (word && !matching.bind(2, std::string_view(pattern.text)))) {
             return db_->error();
         }
         while (matching.next_row()) {
-            hits[matching.integer(0)].emplace(static_cast<int>(matching.integer(1)), entry_from_row(matching, 2));
+            auto [hit, first] = hits.try_emplace(matching.integer(0));
+            if (first) {
+                hit->second.first = disk_from_row(matching, found_disk_first_column);
+            }
+            hit->second.second.emplace(static_cast<int>(matching.integer(1)), entry_from_row(matching, 2));
         }
         if (matching.failed()) {
             return db_->error();
         }
     }
     std::vector<FoundDisk> found;
-    Statement disk(*db_, std::string("SELECT ") + disk_columns + " FROM disks WHERE number = ?1");
-    for (auto& [number, entries] : hits) {
-        disk.reset();
-        if (!disk.bind(1, number) || !disk.next_row()) {
-            return db_->error();
-        }
-        FoundDisk one{disk_from_row(disk), {}};
-        for (auto& [position, entry] : entries) {
+    found.reserve(hits.size());
+    for (auto& [number, hit] : hits) {
+        FoundDisk one{std::move(hit.first), {}};
+        for (auto& [position, entry] : hit.second) {
             one.matches.emplace_back(position, std::move(entry));
         }
         found.push_back(std::move(one));

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +17,13 @@
 #include "host/printer/printer_target.hpp"
 #include "host/printer/sheet_hold.hpp"
 #include "programs/box/disk_text.hpp"
+#include "programs/box/tagbox_command_line.hpp"
+#include "host/drives/drive_wiring.hpp"
+#include "host/drives/host_drive_bay.hpp"
+#include "host/printer/printer_target.hpp"
+#include "host/printer/sheet_hold.hpp"
+#include "programs/box/disk_text.hpp"
+#include "programs/box/export_file.hpp"
 #include "programs/box/tagbox_command_line.hpp"
 
 namespace tagbox {
@@ -116,26 +122,41 @@ int show_disk(Context& c)
     return done;
 }
 
-int export_box(Context& c)
+int export_to_output(Context& c, box_export::Format format)
 {
-    std::ofstream file;
-    if (c.line.output) {
-        file.open(*c.line.output, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            c.streams.err << "tagbox: " << *c.line.output << ": cannot be written\n";
-            return failed;
-        }
-    }
-    std::ostream& out = c.line.output ? file : c.streams.out;
-    if (const auto problem = box_export::write_export(c.store, *c.line.format, out)) {
+    if (const auto problem = box_export::write_export(c.store, format, c.streams.out)) {
         return store_failure(c, *problem);
     }
-    out.flush();
-    if (!out) {
-        c.streams.err << "tagbox: " << c.line.output.value_or("standard output") << ": write failed\n";
+    c.streams.out.flush();
+    if (!c.streams.out) {
+        c.streams.err << "tagbox: standard output: write failed\n";
         return failed;
     }
     return done;
+}
+
+// The export goes into a file beside OUT, which takes OUT's place only
+// when it is whole.
+int export_to_file(Context& c, box_export::Format format, const std::string& output)
+{
+    ExportFile file(output);
+    if (const auto problem = file.problem()) {
+        c.streams.err << "tagbox: " << *problem << "\n";
+        return failed;
+    }
+    if (const auto problem = box_export::write_export(c.store, format, file.stream())) {
+        return store_failure(c, *problem);
+    }
+    if (const auto problem = file.put_in_place()) {
+        c.streams.err << "tagbox: " << *problem << "\n";
+        return failed;
+    }
+    return done;
+}
+
+int export_box(Context& c)
+{
+    return c.line.output ? export_to_file(c, *c.line.format, *c.line.output) : export_to_output(c, *c.line.format);
 }
 
 int reprint(Context& c)

@@ -62,17 +62,27 @@ TEST(BoxFind, FindsByDosWildcardOrPlainWordWhateverTheCase)
         store->add(box_fixtures::disk_of("k1", "TOOLS", {"DBASE.EXE", "DBASE.OVL", "README", "GAME1.EXE"}))));
     ASSERT_TRUE(std::holds_alternative<std::int64_t>(
         store->add(box_fixtures::disk_of("k2", "GAMES", {"GAME.EXE", "GAME12.DAT", "gamer.bat", "X.EX"}))));
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(
+        store->add(box_fixtures::disk_of("k3", "ODD", {"SETUPGAM.EXE", "A[1].T", "A*B.C"}))));
     struct Case {
         std::vector<std::string> patterns;
         std::set<std::string> found;  // DISK:NAME.EXT
     };
     const std::vector<Case> cases{
         {{"dbase.exe"}, {"TOOLS:DBASE.EXE"}},
-        {{"*.EXE"}, {"TOOLS:DBASE.EXE", "TOOLS:GAME1.EXE", "GAMES:GAME.EXE"}},
+        {{"*.EXE"}, {"TOOLS:DBASE.EXE", "TOOLS:GAME1.EXE", "GAMES:GAME.EXE", "ODD:SETUPGAM.EXE"}},
         {{"GAME?.*"}, {"TOOLS:GAME1.EXE", "GAMES:GAME.EXE", "GAMES:gamer.bat"}},
         {{"GAME*"}, {"TOOLS:GAME1.EXE", "GAMES:GAME.EXE", "GAMES:GAME12.DAT", "GAMES:gamer.bat"}},
         {{"db*.ovl", "readme."}, {"TOOLS:DBASE.OVL", "TOOLS:README"}},
-        {{"ex"}, {"TOOLS:DBASE.EXE", "TOOLS:GAME1.EXE", "GAMES:GAME.EXE", "GAMES:X.EX"}},
+        {{"ex"}, {"TOOLS:DBASE.EXE", "TOOLS:GAME1.EXE", "GAMES:GAME.EXE", "GAMES:X.EX", "ODD:SETUPGAM.EXE"}},
+        {{"setupgam"}, {"ODD:SETUPGAM.EXE"}},
+        // The name and the extension are apart: no word runs on from one to the other.
+        {{"gamex"}, {}},
+        {{"ame"}, {"TOOLS:GAME1.EXE", "GAMES:GAME.EXE", "GAMES:GAME12.DAT", "GAMES:gamer.bat"}},
+        // GLOB's own characters in a word or a pattern stand for themselves.
+        {{"[1"}, {"ODD:A[1].T"}},
+        {{"a*b"}, {"ODD:A*B.C", "ODD:A[1].T"}},  // a wildcard: 'A*', any extension
+        {{"A[1].*"}, {"ODD:A[1].T"}},
         {{"*.E?"}, {"GAMES:X.EX"}},
         {{"NOTHING.*"}, {}},
     };

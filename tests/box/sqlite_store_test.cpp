@@ -124,29 +124,48 @@ TEST(SqliteStore, RefusesAFileOfANewerSchema)
                                       std::to_string(box::current_schema_version()) + ")");
 }
 
-TEST(SqliteStore, UpgradesAFileOfTheFirstSchemaAndFindsItsOldEntries)
+// A file of each older version, with an entry kept as that version kept it:
+// upgraded, its entries are found through the table of trigrams, and the
+// B-tree indexes and key columns of version 2 are gone.
+TEST(SqliteStore, UpgradesAFileOfEachOlderSchemaAndFindsItsOldEntries)
 {
-    test_kit::TempFolder folder;
-    const auto path = (folder / "box.db").string();
-    {
-        auto opened = box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
-        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
-        ASSERT_FALSE(box::upgrade_to(db, 1));
-        ASSERT_TRUE(db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, bytes_free, "
-                            "entry_count) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', 'OLD DISK', 'labelled', "
-                            "0, 1);"
-                            "INSERT INTO entries VALUES (1, 1, 'WordStar', 'com', 100, 0, 0, 32);"));
+    struct Case {
+        int version;
+        const char* entry;  // the INSERT of one entry at that version
+    };
+    const std::vector<Case> cases{
+        {1, "INSERT INTO entries VALUES (1, 1, 'WordStar', 'com', 100, 0, 0, 32);"},
+        {2, "INSERT INTO entries VALUES (1, 1, 'WordStar', 'com', 100, 0, 0, 32, 'WORDSTARCOM', 'MOCRATSDROW');"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        test_kit::TempFolder folder;
+        const auto path = (folder / "box.db").string();
+        {
+            auto opened =
+                box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+            auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+            ASSERT_FALSE(box::upgrade_to(db, c.version));
+            ASSERT_TRUE(db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, "
+                                "bytes_free, entry_count) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', "
+                                "'OLD DISK', 'labelled', 0, 1);"));
+            ASSERT_TRUE(db.exec(c.entry));
+        }
+        auto store = open_file_store(path);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+        for (const char* pattern : {"WORD*.COM", "*.COM", "wordstar.com", "dst"}) {
+            const auto patterns = std::vector{*box::key_pattern(pattern)};
+            const auto found = std::get<std::vector<box::FoundDisk>>(store->find(patterns));
+            ASSERT_EQ(found.size(), 1u) << pattern;
+            EXPECT_EQ(found[0].disk.record.disk_name, "OLD DISK");
+            EXPECT_EQ(found[0].matches.at(0).second.name, "WordStar");
+        }
+        EXPECT_EQ(count_of(*store, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'entries_by%'"),
+                  0);
+        EXPECT_EQ(count_of(*store, "SELECT count(*) FROM pragma_table_info('entries') WHERE name LIKE '%_key'"), 0);
+        EXPECT_EQ(count_of(*store, "SELECT count(*) FROM entry_keys"), 1);
     }
-    auto store = open_file_store(path);
-    ASSERT_TRUE(store);
-    EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
-    const auto patterns = std::vector{*box::key_pattern("WORD*.COM")};
-    const auto found = std::get<std::vector<box::FoundDisk>>(store->find(patterns));
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].disk.record.disk_name, "OLD DISK");
-    EXPECT_EQ(found[0].matches.at(0).second.name, "WordStar");
-    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'entries_by%'"),
-              2);
 }
 
 TEST(SqliteStore, TwoWritersAtOnceLoseNothing)

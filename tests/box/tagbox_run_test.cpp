@@ -110,6 +110,52 @@ TEST_F(Tagbox, ExportsCsvThatACsvReaderReadsBack)
         "assert r[0][\"date\"] == \"1988-03-05\"' " + test_kit::shell_quoted(out.string())));
 }
 
+// The built program under a file-size limit that the export passes: the
+// write fails (EFBIG), and the export that was at OUT stays whole, with
+// nothing left beside it; without the limit the export takes its place.
+TEST_F(Tagbox, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas)
+{
+    {
+        std::vector<std::string> files;
+        for (int i = 0; i < 600; ++i) {
+            files.push_back("FILE" + std::to_string(i) + ".DAT");
+        }
+        auto store = box_fixtures::open_file_store(catalogue());
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk_of("k4", "BIG", files))));
+    }
+    const std::string old_export = "an export of yesterday\n";
+    test_kit::write_bytes(folder / "box.csv", old_export);
+    // Above SQLite's 32 KiB shared-memory file, below the export's size.
+    constexpr int limit = 48 * 1024;
+    const std::string tagbox = test_kit::built_program("tagbox").string();
+    const std::string limited = "cd " + test_kit::shell_quoted(folder.path().string()) + " && prlimit --fsize=" +
+                                std::to_string(limit) + " " + test_kit::shell_quoted(tagbox) +
+                                " box.db export --format csv -o box.csv 2>&1; echo status $?";
+    EXPECT_EQ(test_kit::shell_output(limited), "tagbox: cannot write 'box.csv': File too large\nstatus 1\n");
+    EXPECT_EQ(test_kit::file_bytes(folder / "box.csv"), old_export);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".box.csv")) << entry.path() << " left beside";
+    }
+
+    ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", (folder / "box.csv").string()}).status, 0);
+    EXPECT_GT(fs::file_size(folder / "box.csv"), std::uintmax_t{limit});
+}
+
+// The built program writes each form to its file and ends with status 0:
+// the HTML page draws its labels with the viewer's code, fonts and all.
+TEST_F(Tagbox, TheBuiltProgramExportsEachFormToItsFile)
+{
+    const std::string tagbox = test_kit::built_program("tagbox").string();
+    for (const std::string form : {"csv", "json", "html"}) {
+        const std::string command = "cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
+                                    test_kit::shell_quoted(tagbox) + " box.db export --format " + form +
+                                    " -o box." + form + " 2>/dev/null; echo status $?";
+        EXPECT_EQ(test_kit::shell_output(command), "status 0\n") << form;
+        EXPECT_NE(test_kit::file_bytes(folder / ("box." + form)).find("DBASE"), std::string::npos) << form;
+    }
+    EXPECT_NE(test_kit::file_bytes(folder / "box.html").find("data:image/svg+xml;base64,"), std::string::npos);
+}
+
 TEST_F(Tagbox, ExportsJsonOneObjectADiskWithItsEntries)
 {
     const auto out = folder / "box.json";
