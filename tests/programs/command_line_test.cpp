@@ -205,7 +205,7 @@ TEST(LabelCommandLine, TakesTheCatalogueAndOneToNinetyNineCopies)
         EXPECT_EQ(error_of({"--copies", copies}),
                   "--copies wants a number from 1 to 99, not '" + std::string(copies) + "'");
     }
-    EXPECT_EQ(error_of({"--catalog", ""}), "--catalog wants a file name");
+    EXPECT_EQ(error_of({"--catalog", ""}), "--catalog wants a file name or a server's connection");
 }
 
 // The error is printed on the user's terminal: a control byte in a mistyped
