@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <map>
 #include <type_traits>
 
@@ -76,20 +77,26 @@ std::string insert_statement(std::size_t entries, bool label)
         "bytes_free, entry_count, station) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
         "$15, $16) ON CONFLICT (record_key) DO NOTHING RETURNING number)";
     int next = 17;
-    const auto mark = [&](const char* type) { return "$" + std::to_string(next++) + "::" + type; };
+    // Each placeholder with its type, numbered in the order written.
+    const auto marks = [&](std::initializer_list<const char*> types) {
+        std::string row;
+        for (const char* type : types) {
+            row += (row.empty() ? "$" : ", $") + std::to_string(next++) + "::" + type;
+        }
+        return row;
+    };
     if (entries > 0) {
         sql += ", e AS (INSERT INTO entries (disk, position, name, ext, size, date, time, attributes, search_key, "
                "reversed_key) SELECT d.number, v.* FROM d, (VALUES ";
         for (std::size_t i = 0; i < entries; ++i) {
-            sql += (i == 0 ? "(" : ", (") + mark("integer") + ", " + mark("text") + ", " + mark("text") + ", " +
-                   mark("bigint") + ", " + mark("integer") + ", " + mark("integer") + ", " + mark("integer") + ", " +
-                   mark("text") + ", " + mark("text") + ")";
+            sql += (i == 0 ? "(" : ", (") +
+                   marks({"integer", "text", "text", "bigint", "integer", "integer", "integer", "text", "text"}) + ")";
         }
         sql += ") AS v)";
     }
     if (label) {
-        sql += ", l AS (INSERT INTO labels (disk, printer_kind, bytes) SELECT d.number, " + mark("text") + ", " +
-               mark("bytea") + " FROM d)";
+        sql += ", l AS (INSERT INTO labels (disk, printer_kind, bytes) SELECT d.number, " + marks({"text", "bytea"}) +
+               " FROM d)";
     }
     return sql + " SELECT number FROM d";
 }

@@ -129,7 +129,7 @@ std::variant<std::unique_ptr<PqConnection>, ServerFault> PqConnection::connect(c
     if (api.set_nonblocking(connection, 1) != 0) {
         return ServerFault{true, trimmed(api.error_message(connection))};
     }
-    if (auto fault = made->exec("SET bytea_output = 'hex'")) {
+    if (auto fault = made->exec("SET bytea_output = 'hex'; SET client_min_messages = warning")) {
         return *fault;
     }
     return made;
