@@ -221,8 +221,13 @@ public:
 
     [[nodiscard]] std::optional<int> version() override
     {
+        // Read from pg_tables with the statement's own snapshot (not the
+        // catalogue cache), so that a station that waited on the upgrade
+        // lock sees the tables another one just made.
         auto tables = connection_.query(
-            "SELECT to_regclass('box_schema') IS NOT NULL, to_regclass('disks') IS NOT NULL", {});
+            "SELECT count(*) FILTER (WHERE tablename = 'box_schema') > 0, count(*) FILTER (WHERE tablename = 'disks') > 0 "
+            "FROM pg_catalog.pg_tables WHERE schemaname = current_schema()",
+            {});
         if (auto* fault = std::get_if<ServerFault>(&tables)) {
             kept(*fault);
             return std::nullopt;

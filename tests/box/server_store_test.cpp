@@ -7,6 +7,9 @@
 // file, which sends them once when it is back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "box/catalogue_kinds.hpp"
 #include "box/schema.hpp"
 #include "box/station_recorder.hpp"
@@ -80,6 +83,26 @@ TEST_F(ServerStore, RefusesANewerSchemaAnotherProgramsTableAndAnEmptyDatabaseNot
     ASSERT_TRUE(server_->run_sql(other_name, "CREATE TABLE disks (id integer)"));
     EXPECT_EQ(server_fault(other).message, "the catalogue: not a box catalogue (a table disks of another program)");
     EXPECT_EQ(server_->query(other_name, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
+}
+
+TEST_F(ServerStore, StationsStartingOnAnEmptyDatabaseAtOnceMakeItsTablesOnce)
+{
+    std::vector<pid_t> children;
+    for (int station = 0; station < 6; ++station) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::_exit(open_server_store(conninfo_) ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(server_->query(database_, "SELECT string_agg(version::text, ',') FROM box_schema"),
+              std::to_string(box::current_schema_version()));
 }
 
 TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
