@@ -130,21 +130,21 @@ def main():
     wanted = args.stations * args.disks
     print("%d stations at once, %d disks of %d entries each (%d disks, %d entries)" %
           (args.stations, args.disks, args.entries, wanted, wanted * args.entries))
-    print("%-34s %14s %14s" % ("", "PostgreSQL", "SQLite"))
+    print("%-44s %14s %14s" % ("", "PostgreSQL", "SQLite"))
     for station in range(args.stations):
         cells = ["%5.2f / %5.2f" % results[name][0][station] for name in ("PostgreSQL", "SQLite")]
-        print("%-34s %14s %14s" % ("station %d: ms a disk, median / p95" % (station + 1), *cells))
-    print("%-34s %14.1f %14.1f" % ("all stations, seconds", results["PostgreSQL"][1], results["SQLite"][1]))
+        print("%-44s %14s %14s" % ("station %d: ms a disk, median / p95" % (station + 1), *cells))
+    print("%-44s %14.1f %14.1f" % ("all stations, seconds", results["PostgreSQL"][1], results["SQLite"][1]))
     for index, what in enumerate(("disks kept", "distinct keys", "distinct numbers", "entries kept")):
-        print("%-34s %14d %14d" % (what, results["PostgreSQL"][2][index], results["SQLite"][2][index]))
+        print("%-44s %14d %14d" % (what, results["PostgreSQL"][2][index], results["SQLite"][2][index]))
     lost = {name: wanted - results[name][2][1] for name in results}
     doubled = {name: results[name][2][0] - results[name][2][1] for name in results}
-    print("%-34s %14s %14s" % ("lost / doubled", "%d / %d" % (lost["PostgreSQL"], doubled["PostgreSQL"]),
+    print("%-44s %14s %14s" % ("lost / doubled", "%d / %d" % (lost["PostgreSQL"], doubled["PostgreSQL"]),
                                "%d / %d" % (lost["SQLite"], doubled["SQLite"])))
     for index, what in enumerate(("exact name", "prefix", "leading wildcard")):
         pg = results["PostgreSQL"][3][index]
         lite = results["SQLite"][3][index]
-        print("%-34s %14s %14s" % ("find %s %s, ms (entries)" % (what, pg[0]), "%.2f (%s)" % (float(pg[1]), pg[2]),
+        print("%-44s %14s %14s" % ("find %s %s, ms (entries)" % (what, pg[0]), "%.2f (%s)" % (float(pg[1]), pg[2]),
                                    "%.2f (%s)" % (float(lite[1]), lite[2])))
     return 0
 
