@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto& store = *std::get<std::unique_ptr<box::SqliteStore>>(opened);
-    box::StoreRecorder recorder(store);
+    box::StoreRecorder recorder(store, "bench");
     const int disks = std::stoi(argv[3]);
     const int entries = std::stoi(argv[4]);
     std::vector<double> times;

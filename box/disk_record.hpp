@@ -34,6 +34,7 @@ struct DiskRecord {
     // a record sent twice by it.
     std::string record_key;
     std::string program;      // tagscr21, tagscrsl or tagbox
+    std::string station;      // the host name of the station that made it, or the name given it
     std::string recorded_at;  // UTC, ISO 8601: 2024-05-01T12:34:56Z
     std::string disk_name;    // as typed (code page 437 bytes)
     Outcome outcome = Outcome::labelled;

@@ -1,5 +1,7 @@
 #include "box/disk_recorder.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -21,8 +23,20 @@ std::string utc_now_text()
 
 }  // namespace
 
-void complete_record(DiskRecord& disk)
+std::string station_name(const std::optional<std::string>& given)
 {
+    if (given) {
+        return *given;
+    }
+    char host[256] = {};
+    return ::gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
+}
+
+void complete_record(DiskRecord& disk, const std::string& station)
+{
+    if (disk.station.empty()) {
+        disk.station = station;
+    }
     if (disk.record_key.empty()) {
         disk.record_key = new_record_key();
     }
@@ -39,7 +53,7 @@ void complete_record(DiskRecord& disk)
 
 std::optional<StoreError> StoreRecorder::record(DiskRecord disk)
 {
-    complete_record(disk);
+    complete_record(disk, station_);
     auto kept = store_.add(disk);
     if (auto* error = std::get_if<StoreError>(&kept)) {
         return *error;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "box/catalog_store.hpp"
@@ -23,11 +24,12 @@ public:
 
 class StoreRecorder final : public DiskRecorder {
 public:
-    explicit StoreRecorder(CatalogStore& store) : store_(store) {}
+    StoreRecorder(CatalogStore& store, std::string station) : store_(store), station_(std::move(station)) {}
     [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override;
 
 private:
     CatalogStore& store_;
+    std::string station_;
 };
 
 class MemoryRecorder final : public DiskRecorder {
@@ -46,7 +48,10 @@ public:
 };
 
 // Fills in what the station adds to a record: a fresh key, the time now
-// (UTC) and, for an image file, its size and SHA-256.
-void complete_record(DiskRecord& disk);
+// (UTC), the station's name and, for an image file, its size and SHA-256.
+void complete_record(DiskRecord& disk, const std::string& station);
+
+// The name a station's records carry: `given` (--station), else the host's name.
+[[nodiscard]] std::string station_name(const std::optional<std::string>& given);
 
 }  // namespace box

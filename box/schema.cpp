@@ -15,11 +15,11 @@ namespace {
 //              (no rowid: the key is the order they are read in)
 //   labels     the label bytes of a labelled disk, apart from the disks so
 //              that a list or a find never reads them
-bool create_first_tables(SqliteDatabase& db)
+bool create_first_tables(SchemaSession& db)
 {
-    return db.exec(R"(
+    return db.exec(spelled(R"(
 CREATE TABLE disks (
-    number        INTEGER PRIMARY KEY,
+    number        {disk_number},
     record_key    TEXT NOT NULL UNIQUE,
     program       TEXT NOT NULL,
     recorded_at   TEXT NOT NULL,
@@ -29,67 +29,71 @@ CREATE TABLE disks (
     error_detail  TEXT,
     source_kind   TEXT,
     source_path   TEXT,
-    source_size   INTEGER,
+    source_size   BIGINT,
     source_sha256 TEXT,
     volume_label  TEXT,
-    volume_serial INTEGER,
-    bytes_free    INTEGER NOT NULL,
+    volume_serial BIGINT,
+    bytes_free    BIGINT NOT NULL,
     entry_count   INTEGER NOT NULL
 );
 CREATE TABLE entries (
-    disk       INTEGER NOT NULL REFERENCES disks (number) ON DELETE CASCADE,
+    disk       BIGINT NOT NULL REFERENCES disks (number) ON DELETE CASCADE,
     position   INTEGER NOT NULL,
     name       TEXT NOT NULL,
     ext        TEXT NOT NULL,
-    size       INTEGER NOT NULL,
+    size       BIGINT NOT NULL,
     date       INTEGER NOT NULL,
     time       INTEGER NOT NULL,
     attributes INTEGER NOT NULL,
     PRIMARY KEY (disk, position)
-) WITHOUT ROWID;
+){without_rowid};
 CREATE TABLE labels (
-    disk         INTEGER PRIMARY KEY REFERENCES disks (number) ON DELETE CASCADE,
+    disk         BIGINT PRIMARY KEY REFERENCES disks (number) ON DELETE CASCADE,
     printer_kind TEXT NOT NULL,
-    bytes        BLOB NOT NULL
+    bytes        {bytes} NOT NULL
 );
-)");
+)",
+                           db.dialect()));
 }
 
 // Version 2: the search keys of search_key.hpp and an index on each, so
 // that find takes a range of an index for an exact name, a prefix and a
 // pattern that starts with a wildcard, instead of reading every entry. The
 // entries kept before get their keys here.
-bool add_search_keys(SqliteDatabase& db)
+bool add_search_keys(SchemaSession& db)
 {
-    if (!db.exec("ALTER TABLE entries ADD COLUMN search_key TEXT NOT NULL DEFAULT '';"
-                 "ALTER TABLE entries ADD COLUMN reversed_key TEXT NOT NULL DEFAULT '';")) {
+    if (!db.exec(spelled("ALTER TABLE entries ADD COLUMN search_key {key_text} NOT NULL DEFAULT '';"
+                         "ALTER TABLE entries ADD COLUMN reversed_key {key_text} NOT NULL DEFAULT '';",
+                         db.dialect()))) {
         return false;
     }
-    Statement old(db, "SELECT disk, position, name, ext FROM entries");
-    Statement keyed(db, "UPDATE entries SET search_key = ?1, reversed_key = ?2 WHERE disk = ?3 AND position = ?4");
-    while (old.next_row()) {
-        const std::string key = search_key(old.text(2), old.text(3));
-        keyed.reset();
-        if (!keyed.bind(1, key) || !keyed.bind(2, reversed_key(key)) || !keyed.bind(3, old.integer(0)) ||
-            !keyed.bind(4, old.integer(1)) || !keyed.run()) {
-            return false;
-        }
-    }
-    return !old.failed() && db.exec("CREATE INDEX entries_by_key ON entries (search_key);"
-                                    "CREATE INDEX entries_by_reversed_key ON entries (reversed_key);");
+    const bool keyed = db.each_row("SELECT disk, position, name, ext FROM entries", 4, [&](std::span<const std::string> row) {
+        const std::string key = search_key(row[2], row[3]);
+        const std::array<std::string, 4> values{key, reversed_key(key), row[0], row[1]};
+        return db.run("UPDATE entries SET search_key = $1, reversed_key = $2 WHERE disk = $3 AND position = $4",
+                      values);
+    });
+    return keyed && db.exec("CREATE INDEX entries_by_key ON entries (search_key);"
+                            "CREATE INDEX entries_by_reversed_key ON entries (reversed_key);");
 }
 
-// Version 3: the keys in an FTS5 table of trigrams (SQLite 3.34 on)
-// instead of the two indexes of version 2. A find of any kind (an exact
+// Version 3: on SQLite the keys in an FTS5 table of trigrams (SQLite 3.34
+// on) instead of the two indexes of version 2. A find of any kind (an exact
 // name, a prefix, a leading wildcard, a plain word) is then a look-up of
 // the runs of three literal characters in its pattern, and recording a disk
 // appends to the trigram index where it touched about a hundred leaves of
 // each B-tree, whose pages filled the write-ahead log and brought a
 // checkpoint every few disks. case_sensitive: the keys are upper-cased
 // already, and GLOB takes the index only so; detail=none: a find asks only
-// which keys hold the trigrams, and GLOB then checks their order.
-bool move_keys_to_trigrams(SqliteDatabase& db)
+// which keys hold the trigrams, and GLOB then checks their order. A server
+// keeps the indexes of version 2, which its LIKE on C-collated keys takes
+// for all three kinds of pattern, and writes them without a checkpoint of
+// its own in the way.
+bool move_keys_to_trigrams(SchemaSession& db)
 {
+    if (!db.dialect().keys_in_trigrams) {
+        return true;
+    }
     return db.exec(R"(
 CREATE VIRTUAL TABLE entry_keys USING fts5 (
     key, disk UNINDEXED, position UNINDEXED,
@@ -103,21 +107,61 @@ ALTER TABLE entries DROP COLUMN reversed_key;
 )");
 }
 
+// Version 4: the station that made each record (its host name, or the name
+// given to it), so that a catalogue several stations record into tells
+// their disks apart; the disks kept before have none.
+bool add_station(SchemaSession& db)
+{
+    return db.exec("ALTER TABLE disks ADD COLUMN station TEXT NOT NULL DEFAULT '';");
+}
+
 constexpr std::array steps{
     UpgradeStep{1, "the disks, their entries and their labels", create_first_tables},
     UpgradeStep{2, "the search keys of the entries and their indexes", add_search_keys},
-    UpgradeStep{3, "the search keys in a table of trigrams", move_keys_to_trigrams},
+    UpgradeStep{3, "the search keys in a table of trigrams (SQLite)", move_keys_to_trigrams},
+    UpgradeStep{4, "the station that made each record", add_station},
 };
 
-bool set_version(SqliteDatabase& db, int version)
-{
-    // Neither PRAGMA takes a bound value; both numbers are the program's own.
-    const std::string sql = "PRAGMA application_id = " + std::to_string(catalogue_application_id) +
-                            "; PRAGMA user_version = " + std::to_string(version) + ";";
-    return db.exec(sql.c_str());
-}
+// How each database spells the few things they spell differently.
+constexpr SchemaDialect sqlite_spelling{"SQLite", "INTEGER PRIMARY KEY", "TEXT", "BLOB", " WITHOUT ROWID", true};
+constexpr SchemaDialect postgresql_spelling{"PostgreSQL", "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY",
+                                            "TEXT COLLATE \"C\"", "BYTEA", "", false};
+
+struct Spelling {
+    std::string_view mark;
+    std::string_view SchemaDialect::*word;
+};
+
+constexpr std::array spellings{
+    Spelling{"{disk_number}", &SchemaDialect::disk_number},
+    Spelling{"{key_text}", &SchemaDialect::key_text},
+    Spelling{"{bytes}", &SchemaDialect::bytes},
+    Spelling{"{without_rowid}", &SchemaDialect::without_rowid},
+};
 
 }  // namespace
+
+const SchemaDialect& sqlite_dialect()
+{
+    return sqlite_spelling;
+}
+
+const SchemaDialect& postgresql_dialect()
+{
+    return postgresql_spelling;
+}
+
+std::string spelled(std::string_view sql, const SchemaDialect& dialect)
+{
+    std::string text(sql);
+    for (const auto& spelling : spellings) {
+        for (auto at = text.find(spelling.mark); at != std::string::npos;
+             at = text.find(spelling.mark, at + (dialect.*spelling.word).size())) {
+            text.replace(at, spelling.mark.size(), dialect.*spelling.word);
+        }
+    }
+    return text;
+}
 
 std::span<const UpgradeStep> upgrade_steps()
 {
@@ -129,35 +173,37 @@ int current_schema_version()
     return steps.back().to_version;
 }
 
-std::optional<std::int64_t> pragma_number(SqliteDatabase& db, const char* pragma)
+std::optional<StoreError> upgrade_to(SchemaSession& db, int version)
 {
-    Statement read(db, std::string("PRAGMA ") + pragma);
-    if (!read.next_row()) {
+    if (!db.begin_upgrade()) {
+        return db.error();
+    }
+    const auto now = db.version();
+    if (!now) {
+        const StoreError said = db.error();
+        db.roll_back();
+        return said;
+    }
+    bool changed = false;
+    for (const auto& step : steps) {
+        if (step.to_version <= *now || step.to_version > version) {
+            continue;  // made before, or by another program meanwhile
+        }
+        if (!step.apply(db) || !db.set_version(step.to_version)) {
+            const StoreError said = db.error();
+            db.roll_back();
+            return said;
+        }
+        changed = true;
+    }
+    if (!changed) {
+        db.roll_back();
         return std::nullopt;
     }
-    return read.integer(0);
-}
-
-std::optional<StoreError> upgrade_to(SqliteDatabase& db, int version)
-{
-    for (const auto& step : steps) {
-        if (step.to_version > version) {
-            break;
-        }
-        Transaction transaction(db);
-        if (!transaction.begun()) {
-            return db.error();
-        }
-        const auto now = pragma_number(db, "user_version");
-        if (!now) {
-            return db.error();
-        }
-        if (*now >= step.to_version) {
-            continue;  // made by another program meanwhile, or before
-        }
-        if (!step.apply(db) || !set_version(db, step.to_version) || !transaction.commit()) {
-            return db.error();
-        }
+    if (!db.commit()) {
+        const StoreError said = db.error();
+        db.roll_back();
+        return said;
     }
     return std::nullopt;
 }

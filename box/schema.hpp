@@ -1,13 +1,16 @@
-// The catalogue's schema, in one place: its version (SQLite's
-// user_version), the file's mark (application_id) and the ordered steps
-// that bring a file from each version to the next, each in a transaction
-// of its own. A file of a newer version than the last step is refused.
+// The catalogue's schema, in one place for both stores: its version (kept
+// in SQLite's user_version, in a table of its own on a server), the SQLite
+// file's mark (application_id) and the ordered steps that bring a database
+// from each version to the next, written once with the few words the two
+// databases spell differently in schema_session.hpp. An upgrade is one
+// transaction. A database of a newer version than the last step is refused.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
+#include "box/schema_session.hpp"
 #include "box/sqlite_database.hpp"
 
 namespace box {
@@ -18,15 +21,18 @@ inline constexpr std::int64_t catalogue_application_id = 0x54674278;
 struct UpgradeStep {
     int to_version;
     const char* what;  // one line: what the step adds
-    bool (*apply)(SqliteDatabase& db);
+    bool (*apply)(SchemaSession& db);
 };
 
 [[nodiscard]] std::span<const UpgradeStep> upgrade_steps();
 [[nodiscard]] int current_schema_version();
 
-// Brings the database up to `version` (at most the current one), each step
-// in its own transaction; the error, if any. A step that another program
-// made meanwhile is not made again.
+// Brings the database up to `version` (at most the current one) in one
+// transaction; the error, if any. Steps that another program made
+// meanwhile are not made again.
+[[nodiscard]] std::optional<StoreError> upgrade_to(SchemaSession& db, int version);
+
+// The same for an SQLite file (sqlite_schema_session.cpp).
 [[nodiscard]] std::optional<StoreError> upgrade_to(SqliteDatabase& db, int version);
 
 // A PRAGMA's number, or nothing when the read failed.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* disk_columns =
     "number, record_key, program, recorded_at, disk_name, outcome, error_number, error_detail, source_kind, "
-    "source_path, source_size, source_sha256, volume_label, volume_serial, bytes_free, entry_count";
+    "source_path, source_size, source_sha256, volume_label, volume_serial, bytes_free, entry_count, station";
 
 constexpr const char* entry_columns = "name, ext, size, date, time, attributes";
 
@@ -53,6 +53,7 @@ StoredDisk disk_from_row(const Statement& row, int first = 0)
     r.volume_serial = optional_column<std::uint32_t>(row, first + 13);
     r.bytes_free = row.integer(first + 14);
     r.entry_count = static_cast<int>(row.integer(first + 15));
+    r.station = row.text(first + 16);
     return disk;
 }
 
@@ -80,7 +81,8 @@ bool bind_disk(Statement& insert, const DiskRecord& r)
            insert.bind(11, std::string_view(r.source_sha256)) &&
            (r.volume_label ? insert.bind(12, std::string_view(*r.volume_label)) : insert.bind_null(12)) &&
            (r.volume_serial ? insert.bind(13, std::int64_t{*r.volume_serial}) : insert.bind_null(13)) &&
-           insert.bind(14, r.bytes_free) && insert.bind(15, std::int64_t{r.entry_count});
+           insert.bind(14, r.bytes_free) && insert.bind(15, std::int64_t{r.entry_count}) &&
+           insert.bind(16, std::string_view(r.station));
 }
 
 // Each entry with its key in the table of trigrams.
@@ -274,7 +276,7 @@ std::variant<std::int64_t, StoreError> SqliteStore::add(const DiskRecord& record
         return known.integer(0);
     }
     Statement insert(*db_, std::string("INSERT INTO disks (") + disk_columns +
-                               ") VALUES (NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+                               ") VALUES (NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
     if (known.failed() || !bind_disk(insert, record) || !insert.run()) {
         return db_->error();
     }

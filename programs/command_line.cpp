@@ -133,9 +133,17 @@ constexpr std::array program_options{
     ProgramOption{{"catalog", 0, Value::one},
                   [](CommandLine& line, Values&& values) -> Problem {
                       if (values.front().empty()) {
-                          return std::string("--catalog wants a file name");
+                          return std::string("--catalog wants a file name or a server's connection");
                       }
                       line.options.catalog = std::move(values.front());
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"station", 0, Value::one},
+                  [](CommandLine& line, Values&& values) -> Problem {
+                      if (values.front().empty()) {
+                          return std::string("--station wants a name");
+                      }
+                      line.options.station = std::move(values.front());
                       return std::nullopt;
                   }},
     ProgramOption{{"copies", 0, Value::one},
@@ -180,7 +188,7 @@ std::string usage_text(std::string_view program_name)
     const std::string name(program_name);
     return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
            "         [--timeout S] [--stock NAME] [--start N] [--keep PATH]\n"
-           "         [--catalog DB] [--copies N]\n"
+           "         [--catalog DB] [--station NAME] [--copies N]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -198,8 +206,12 @@ std::string usage_text(std::string_view program_name)
            "\n"
            "  --start N         the sheet's place for the next label, not LABELS.NXT's\n"
            "  --keep PATH       a CUPS queue's printer stream appended to a file too\n"
-           "  --catalog DB      keep every disk of the run in this box catalogue (SQLite),\n"
-           "                    for tagbox to list, find, export and reprint\n"
+           "  --catalog DB      keep every disk of the run in this box catalogue, for\n"
+           "                    tagbox to list, find, export and reprint: an SQLite\n"
+           "                    file, or a PostgreSQL server (postgresql://HOST/DB,\n"
+           "                    'host=HOST ...'), whose records wait in DISKS.PND\n"
+           "                    while it is away\n"
+           "  --station NAME    the station the records name (default: the host name)\n"
            "  --copies N        print each label N times (1 to 99)\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"

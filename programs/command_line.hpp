@@ -33,7 +33,8 @@ struct MachineWiring {
 
 // What the run does besides, which the screens never show.
 struct RunOptions {
-    std::optional<std::string> catalog;  // --catalog: the box catalogue's file
+    std::optional<std::string> catalog;  // --catalog: the box catalogue's file or server
+    std::optional<std::string> station;  // --station: the name the records carry
     int copies = 1;                      // --copies: each label this many times
 };
 

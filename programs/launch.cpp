@@ -1,6 +1,7 @@
 #include "programs/launch.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,9 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "box/catalogue_kinds.hpp"
+#include "box/catalogue_opening.hpp"
 #include "box/disk_recorder.hpp"
+#include "box/pending_records.hpp"
 #include "box/sqlite_loaded.hpp"
-#include "box/sqlite_store.hpp"
+#include "box/station_recorder.hpp"
 #include "console/console.hpp"
 #include "console/run_error.hpp"
 #include "flow/main_flow.hpp"
@@ -64,11 +68,62 @@ std::optional<machine::DiskChanger> changer_for(const machine::DriveWiring& wiri
 }
 
 // The box catalogue of a run given --catalog, opened before the first
-// screen so that a file that is no catalogue stops the program there.
+// screen so that a file that is no catalogue, or a server that refuses the
+// login or the schema, stops the program there. A server that cannot be
+// reached does not: the run's records wait in the pending file beside DSET.
 struct OpenCatalogue {
-    std::unique_ptr<box::CatalogStore> store;
+    std::unique_ptr<box::CatalogStore> store;       // a file's
+    std::unique_ptr<box::PendingRecords> pending;   // a server's
     std::unique_ptr<box::DiskRecorder> recorder;
 };
+
+// How long a run gives the records that wait from an earlier one before
+// its first screen, and how long after losing the server it tries again.
+constexpr auto waiting_records_time = std::chrono::seconds(5);
+constexpr auto server_retry_time = std::chrono::seconds(30);
+
+std::variant<OpenCatalogue, std::string> open_file_catalogue(const box::CatalogueRequest& request,
+                                                             const std::string& station)
+{
+    auto opened = box::open_catalogue(request);
+    if (auto* fault = std::get_if<box::CatalogueFault>(&opened)) {
+        return fault->message;
+    }
+    OpenCatalogue catalogue;
+    catalogue.store = std::move(std::get<std::unique_ptr<box::CatalogStore>>(opened));
+    catalogue.recorder = std::make_unique<box::StoreRecorder>(*catalogue.store, station);
+    return catalogue;
+}
+
+std::variant<OpenCatalogue, std::string> open_server_catalogue(const box::CatalogueRequest& request,
+                                                               const std::string& station)
+{
+    if (request.sqlite == nullptr) {
+        return request.sqlite_problem;  // the pending file is an SQLite file
+    }
+    OpenCatalogue catalogue;
+    catalogue.pending = std::make_unique<box::PendingRecords>(
+        *request.sqlite, std::filesystem::current_path() / box::pending_file_name);
+    const auto waiting = catalogue.pending->waiting();
+    if (const auto* error = std::get_if<box::StoreError>(&waiting)) {
+        return error->message;
+    }
+    auto opened = box::open_catalogue(request);
+    std::unique_ptr<box::CatalogStore> server;
+    if (auto* fault = std::get_if<box::CatalogueFault>(&opened)) {
+        if (!fault->away) {
+            return fault->message;
+        }
+    } else {
+        server = std::move(std::get<std::unique_ptr<box::CatalogStore>>(opened));
+        static_cast<void>(
+            catalogue.pending->send_to(*server, std::chrono::steady_clock::now() + waiting_records_time));
+    }
+    catalogue.recorder = std::make_unique<box::StationRecorder>(
+        std::move(server), [request] { return box::open_catalogue(request); }, *catalogue.pending, station,
+        server_retry_time);
+    return catalogue;
+}
 
 std::variant<OpenCatalogue, std::string> open_catalogue(const RunOptions& options)
 {
@@ -76,17 +131,32 @@ std::variant<OpenCatalogue, std::string> open_catalogue(const RunOptions& option
         return OpenCatalogue{};
     }
     const auto& sqlite = box::loaded_sqlite();
-    if (sqlite.api == nullptr) {
-        return "--catalog: " + sqlite.problem;
+    box::CatalogueRequest request;
+    request.where = *options.catalog;
+    request.creation = box::SqliteStore::Creation::allowed;
+    request.sqlite = sqlite.api;
+    request.sqlite_problem = "--catalog: " + sqlite.problem;
+    const std::string station = box::station_name(options.station);
+    return box::catalogue_kind(request.where) == box::CatalogueKind::sqlite_file
+               ? open_file_catalogue(request, station)
+               : open_server_catalogue(request, station);
+}
+
+// After the exit screen: how many of the run's records (and earlier ones)
+// wait for the server.
+void write_waiting_records(const OpenCatalogue& catalogue, const std::string& where)
+{
+    if (!catalogue.pending) {
+        return;
     }
-    auto opened = box::SqliteStore::open(*sqlite.api, *options.catalog, box::SqliteStore::Creation::allowed);
-    if (auto* error = std::get_if<box::StoreError>(&opened)) {
-        return error->message;
+    const auto waiting = catalogue.pending->waiting();
+    const auto* count = std::get_if<std::size_t>(&waiting);
+    if (count == nullptr || *count == 0) {
+        return;
     }
-    OpenCatalogue catalogue;
-    catalogue.store = std::move(std::get<std::unique_ptr<box::SqliteStore>>(opened));
-    catalogue.recorder = std::make_unique<box::StoreRecorder>(*catalogue.store);
-    return catalogue;
+    std::printf("%zu %s in %s for %s; the next run or 'tagbox CATALOG sync' sends %s\n", *count,
+                *count == 1 ? "record waits" : "records wait", catalogue.pending->path().filename().c_str(),
+                box::shown_catalogue(where).c_str(), *count == 1 ? "it" : "them");
 }
 
 struct RunEnd {
@@ -221,6 +291,7 @@ int launch(int argc, char** argv, const record::Profile& profile)
         std::printf("%s\n", changer_line.c_str());
     }
     write_sheet_notes(notes);
+    write_waiting_records(std::get<OpenCatalogue>(catalogue), line.options.catalog.value_or(""));
     if (end.report) {
         std::fprintf(stderr, "\n%s in %s\n", end.report->text.c_str(), end.report->where.c_str());
         return 1;

@@ -26,6 +26,7 @@ constexpr std::array command_rules{
     CommandRule{"export", Command::export_box, 0, ""},
     CommandRule{"reprint", Command::reprint, 1, "DISK"},
     CommandRule{"add", Command::add, 1, "IMAGE"},
+    CommandRule{"sync", Command::sync, 0, ""},
 };
 
 const CommandRule* rule_named(std::string_view name)
@@ -88,6 +89,17 @@ constexpr std::array value_options{
                     l.stock = std::string(v);
                     return std::nullopt;
                 }},
+    ValueOption{"--station", [](TagboxLine& l, std::string_view v) -> Problem {
+                    if (v.empty()) {
+                        return std::string("--station wants a name");
+                    }
+                    l.station = std::string(v);
+                    return std::nullopt;
+                }},
+    ValueOption{"--pending", [](TagboxLine& l, std::string_view v) -> Problem {
+                    l.pending = std::string(v);
+                    return std::nullopt;
+                }},
 };
 
 const ValueOption* option_named(std::string_view name)
@@ -103,7 +115,7 @@ const ValueOption* option_named(std::string_view name)
 Problem check_command(const TagboxLine& line, bool command_given)
 {
     if (line.catalogue.empty() || !command_given) {
-        return "give a catalogue file and a command (try --help)";
+        return "give a catalogue (a file or a server) and a command (try --help)";
     }
     const CommandRule& rule = rule_of(line.command);
     if (line.words.size() < rule.least_words) {
@@ -184,9 +196,12 @@ std::string tagbox_usage()
            "       tagbox CATALOG show DISK\n"
            "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
            "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
-           "       tagbox CATALOG add IMAGE...\n"
+           "       tagbox CATALOG add IMAGE... [--station NAME]\n"
+           "       tagbox CATALOG sync [--pending FILE]\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
            "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
+           "CATALOG is an SQLite file, or a PostgreSQL server: postgresql://HOST/DB or\n"
+           "libpq's words ('host=HOST dbname=DB'); passwords as libpq reads them.\n"
            "\n"
            "  list              one line a disk, in the order recorded; --json as JSON\n"
            "  find PATTERN      the disks holding files that match: a DOS wildcard (*.EXE,\n"
@@ -197,12 +212,16 @@ std::string tagbox_usage()
            "                    of the label programs (default LPT1.PRN)\n"
            "  add IMAGE         images, folders of them, 'box/*.imd' or @LIST, read as the\n"
            "                    drives read them and recorded without a label\n"
+           "  sync              send the records that wait in DISKS.PND (a station's,\n"
+           "                    when the server was away) to CATALOG, in order\n"
            "  --json            list as JSON\n"
            "  --format FORMAT   export as csv, json or html\n"
            "  -o OUT            the file export writes (standard output without it)\n"
            "  --copies N        reprint each label N times (1 to 99)\n"
            "  --printer TARGET  where reprint sends the labels\n"
            "  --stock NAME      the label sheets of a reprint to a queue or a picture\n"
+           "  --station NAME    the station add records as (default: the host name)\n"
+           "  --pending FILE    the file of waiting records sync sends (DISKS.PND)\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "\n"

@@ -6,7 +6,10 @@
 //   tagbox FILE show DISK
 //   tagbox FILE export --format csv|json|html [-o OUT]
 //   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
-//   tagbox FILE add IMAGE...
+//   tagbox FILE add IMAGE... [--station NAME]
+//   tagbox FILE sync [--pending FILE]
+//
+// FILE may also be a PostgreSQL server's connection (catalogue_kinds.hpp).
 #pragma once
 
 #include <optional>
@@ -20,7 +23,7 @@
 
 namespace tagbox {
 
-enum class Command { list, find, show, export_box, reprint, add };
+enum class Command { list, find, show, export_box, reprint, add, sync };
 
 struct TagboxLine {
     bool help = false;
@@ -34,6 +37,8 @@ struct TagboxLine {
     int copies = 1;
     std::string printer = "LPT1.PRN";
     std::optional<std::string> stock;
+    std::optional<std::string> station;  // add: the name its records carry
+    std::optional<std::string> pending;  // sync: the file of waiting records
 };
 
 struct TagboxLineError {

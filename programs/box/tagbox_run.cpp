@@ -1,6 +1,8 @@
 #include "programs/box/tagbox_run.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,7 +11,9 @@
 #include "box/cp437_text.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/entry_of_find_record.hpp"
-#include "box/sqlite_store.hpp"
+#include "box/catalogue_kinds.hpp"
+#include "box/catalogue_opening.hpp"
+#include "box/pending_records.hpp"
 #include "box_export/box_exports.hpp"
 #include "console/run_error.hpp"
 #include "host/drives/drive_wiring.hpp"
@@ -37,6 +41,7 @@ struct Context {
     const TagboxLine& line;
     box::CatalogStore& store;
     TagboxStreams& streams;
+    const box::SqliteApi& sqlite;
 };
 
 int store_failure(Context& c, const box::StoreError& error)
@@ -102,7 +107,7 @@ std::optional<std::vector<box::StoredDisk>> named_disks(Context& c)
         }
         auto& these = std::get<std::vector<box::StoredDisk>>(called);
         if (these.empty()) {
-            c.streams.err << "tagbox: " << c.line.catalogue << ": no disk " << word << "\n";
+            c.streams.err << "tagbox: " << box::shown_catalogue(c.line.catalogue) << ": no disk " << word << "\n";
             return std::nullopt;
         }
         disks.insert(disks.end(), these.begin(), these.end());
@@ -274,7 +279,7 @@ int add_images(Context& c)
     const auto& wiring = std::get<machine::DriveWiring>(wired);
     const std::vector<std::filesystem::path> images =
         wiring.box ? wiring.box->images : std::vector<std::filesystem::path>{*wiring.path};
-    box::StoreRecorder recorder(c.store);
+    box::StoreRecorder recorder(c.store, box::station_name(c.line.station));
     std::size_t unreadable = 0;
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (c.streams.progress) {
@@ -300,6 +305,17 @@ int add_images(Context& c)
     return done;
 }
 
+// The records a station kept while its server was away, sent in order;
+// each leaves the file once the catalogue has kept it.
+int sync_pending(Context& c)
+{
+    box::PendingRecords pending(c.sqlite, c.line.pending.value_or(box::pending_file_name));
+    const auto report = pending.send_to(c.store, std::chrono::steady_clock::time_point::max());
+    c.streams.out << "sent " << report.sent << (report.sent == 1 ? " record" : " records") << "; "
+                  << report.waiting << " still waiting in " << pending.path().string() << "\n";
+    return report.failure ? store_failure(c, *report.failure) : done;
+}
+
 struct CommandStep {
     Command command;
     int (*run)(Context&);
@@ -309,7 +325,11 @@ constexpr std::array command_steps{
     CommandStep{Command::list, list_disks},   CommandStep{Command::find, find_entries},
     CommandStep{Command::show, show_disk},    CommandStep{Command::export_box, export_box},
     CommandStep{Command::reprint, reprint},   CommandStep{Command::add, add_images},
+    CommandStep{Command::sync, sync_pending},
 };
+
+// Commands that may make the catalogue's tables on an empty file or database.
+constexpr std::array creating_commands{Command::add, Command::sync};
 
 }  // namespace
 
@@ -329,15 +349,19 @@ int run_tagbox(std::span<const std::string_view> args, const box::SqliteApi& sql
         streams.out << "tagbox (Disk Tagscriber) " << TAGSCR_VERSION << "\n";
         return done;
     }
-    const auto creation =
-        line.command == Command::add ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
-    auto opened = box::SqliteStore::open(sqlite, line.catalogue, creation);
-    if (const auto* error = std::get_if<box::StoreError>(&opened)) {
-        streams.err << "tagbox: " << error->message << "\n";
+    const bool creates = std::find(creating_commands.begin(), creating_commands.end(), line.command) !=
+                         creating_commands.end();
+    box::CatalogueRequest request;
+    request.where = line.catalogue;
+    request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
+    request.sqlite = &sqlite;
+    auto opened = box::open_catalogue(request);
+    if (const auto* fault = std::get_if<box::CatalogueFault>(&opened)) {
+        streams.err << "tagbox: " << fault->message << "\n";
         return failed;
     }
-    auto& store = *std::get<std::unique_ptr<box::SqliteStore>>(opened);
-    Context context{line, store, streams};
+    auto& store = *std::get<std::unique_ptr<box::CatalogStore>>(opened);
+    Context context{line, store, streams, sqlite};
     for (const auto& step : command_steps) {
         if (step.command == line.command) {
             return step.run(context);

@@ -15,6 +15,7 @@ inline box::DiskRecord disk_of(const std::string& key, const std::string& name, 
     box::DiskRecord disk;
     disk.record_key = key;
     disk.program = "tagscr21";
+    disk.station = "desk 'one'";
     disk.recorded_at = "2024-05-01T12:00:00Z";
     disk.disk_name = name;
     disk.outcome = box::Outcome::labelled;

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(StoreRecorder, CompletesEachRecordWithAFreshKeyTheTimeAndTheImageFingerprint)
+TEST(StoreRecorder, CompletesEachRecordWithAFreshKeyTheTimeTheStationAndTheImageFingerprint)
 {
     test_kit::TempFolder folder;
     std::ofstream(folder / "disk.img", std::ios::binary) << "abc";
@@ -18,10 +18,11 @@ TEST(StoreRecorder, CompletesEachRecordWithAFreshKeyTheTimeAndTheImageFingerprin
     const auto& sqlite = box::loaded_sqlite();
     ASSERT_NE(sqlite.api, nullptr) << sqlite.problem;
     auto store = box::SqliteStore::in_memory(*sqlite.api);
-    box::StoreRecorder recorder(*store);
+    box::StoreRecorder recorder(*store, "desk-2");
     for (int i = 0; i < 2; ++i) {
         auto disk = box_fixtures::disk_of("", "SAME", {"A.COM"});
         disk.recorded_at.clear();
+        disk.station.clear();
         disk.source_path = (folder / "disk.img").string();
         EXPECT_FALSE(recorder.record(disk));
     }
@@ -33,6 +34,7 @@ TEST(StoreRecorder, CompletesEachRecordWithAFreshKeyTheTimeAndTheImageFingerprin
     for (const auto& disk : disks) {
         EXPECT_TRUE(std::regex_match(disk.record.record_key, uuid)) << disk.record.record_key;
         EXPECT_TRUE(std::regex_match(disk.record.recorded_at, utc)) << disk.record.recorded_at;
+        EXPECT_EQ(disk.record.station, "desk-2");
         EXPECT_EQ(disk.record.source_size, 3u);
         EXPECT_EQ(disk.record.source_sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     }

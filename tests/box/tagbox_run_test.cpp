@@ -210,7 +210,7 @@ TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
         std::string err;
     };
     const std::vector<Case> cases{
-        {{}, 2, "tagbox: give a catalogue file and a command (try --help)\n"},
+        {{}, 2, "tagbox: give a catalogue (a file or a server) and a command (try --help)\n"},
         {{"box.db", "frob"}, 2, "tagbox: unknown command 'frob' (try --help)\n"},
         {{"box.db", "find"}, 2, "tagbox: find wants at least one PATTERN\n"},
         {{"box.db", "export"}, 2, "tagbox: export wants --format csv, json or html\n"},

@@ -168,7 +168,7 @@ check_deb() {
     # Loaded or run only when a feature needs them.
     local recommends
     recommends=$(field Recommends)
-    for package_used in libdsk4 libcups2 cups-client libnettle8; do
+    for package_used in libdsk4 libcups2 cups-client libnettle8 libpq5; do
         [[ ", $recommends," == *", $package_used,"* ]] || fail "Recommends names no $package_used: $recommends"
     done
     # tagbox links SQLite; the label programs load it and Nettle when given a catalogue.

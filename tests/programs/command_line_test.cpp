@@ -120,7 +120,7 @@ TEST(LabelCommandLine, TakesTheFormsOfGetoptLong)
         {{"--", "--drive-a", "a.img"}, "! unknown option '--drive-a' (try --help)"},
         {{"--drive-a", "a.img", "--", "b.img"}, "! unknown option 'b.img' (try --help)"},
         {{"--drive=a.img"}, "! option '--drive' is ambiguous: --drive-a, --drive-b"},
-        {{"--st", "3"}, "! option '--st' is ambiguous: --stock, --start"},
+        {{"--st", "3"}, "! option '--st' is ambiguous: --stock, --start, --station"},
         {{"--drive-a"}, "! option '--drive-a' needs a value"},
         {{"--print"}, "! option '--printer' needs a value"},
         {{"--version=2"}, "! option '--version' takes no value"},
@@ -223,15 +223,16 @@ std::string error_of(std::vector<std::string_view> args)
 TEST(LabelCommandLine, TakesTheCatalogueAndOneToNinetyNineCopies)
 {
     const auto line = std::get<programs::CommandLine>(
-        programs::parse_command_line(std::vector<std::string_view>{"--catalog", "box.db", "--copies=99"}));
+        programs::parse_command_line(std::vector<std::string_view>{"--catalog", "box.db", "--copies=99", "--station", "desk 2"}));
     EXPECT_EQ(line.options.catalog, "box.db");
+    EXPECT_EQ(line.options.station, "desk 2");
     EXPECT_EQ(line.options.copies, 99);
     EXPECT_EQ(std::get<programs::CommandLine>(programs::parse_command_line({})).options.copies, 1);
     for (const std::string_view copies : {"0", "100", "2x", "", "-1"}) {
         EXPECT_EQ(error_of({"--copies", copies}),
                   "--copies wants a number from 1 to 99, not '" + std::string(copies) + "'");
     }
-    EXPECT_EQ(error_of({"--catalog", ""}), "--catalog wants a file name");
+    EXPECT_EQ(error_of({"--catalog", ""}), "--catalog wants a file name or a server's connection");
 }
 
 // The error is printed on the user's terminal: a control byte in a mistyped

@@ -1,0 +1,128 @@
+#include "box/catalogue_kinds.hpp"
+
+#include <array>
+
+namespace box {
+namespace {
+
+enum class Match { prefix, keyword };
+
+struct KindMark {
+    std::string_view mark;
+    Match match;
+    CatalogueKind kind;
+};
+
+// In the order tried; a text that matches none is a file's path.
+constexpr std::array kind_marks{
+    KindMark{"postgresql://", Match::prefix, CatalogueKind::postgresql_server},
+    KindMark{"postgres://", Match::prefix, CatalogueKind::postgresql_server},
+    KindMark{"host", Match::keyword, CatalogueKind::postgresql_server},
+    KindMark{"hostaddr", Match::keyword, CatalogueKind::postgresql_server},
+    KindMark{"port", Match::keyword, CatalogueKind::postgresql_server},
+    KindMark{"dbname", Match::keyword, CatalogueKind::postgresql_server},
+    KindMark{"user", Match::keyword, CatalogueKind::postgresql_server},
+    KindMark{"service", Match::keyword, CatalogueKind::postgresql_server},
+};
+
+std::string_view without_blanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+// "host=...", "host = ...": a keyword, blanks, an equals sign.
+bool starts_with_keyword(std::string_view text, std::string_view keyword)
+{
+    return text.starts_with(keyword) && without_blanks(text.substr(keyword.size())).starts_with('=');
+}
+
+bool matches(std::string_view where, const KindMark& mark)
+{
+    const auto text = without_blanks(where);
+    return mark.match == Match::prefix ? text.starts_with(mark.mark) : starts_with_keyword(text, mark.mark);
+}
+
+// The value of key=value words from `at`: quoted ('...' with backslash
+// escapes) or up to the next blank; its end.
+std::size_t value_end(std::string_view text, std::size_t at)
+{
+    if (at < text.size() && text[at] == '\'') {
+        for (std::size_t i = at + 1; i < text.size(); ++i) {
+            if (text[i] == '\\') {
+                ++i;
+            } else if (text[i] == '\'') {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    const auto blank = text.find_first_of(" \t", at);
+    return blank == std::string_view::npos ? text.size() : blank;
+}
+
+std::string masked_words(std::string_view text)
+{
+    std::string shown(text);
+    for (auto at = shown.find("password"); at != std::string::npos; at = shown.find("password", at + 1)) {
+        const bool word_start = at == 0 || shown[at - 1] == ' ' || shown[at - 1] == '\t';
+        if (!word_start || !starts_with_keyword(std::string_view(shown).substr(at), "password")) {
+            continue;
+        }
+        const auto value = shown.find_first_not_of(" \t", shown.find('=', at) + 1);
+        const auto from = value == std::string::npos ? shown.size() : value;
+        shown.replace(from, value_end(shown, from) - from, "***");
+    }
+    return shown;
+}
+
+// postgresql://user:secret@host/db?password=secret&...
+std::string masked_uri(std::string_view text)
+{
+    std::string shown(text);
+    const auto authority = shown.find("://") + 3;
+    const auto authority_end = shown.find_first_of("/?", authority);
+    const auto at_sign = shown.rfind('@', authority_end == std::string::npos ? shown.size() : authority_end);
+    if (at_sign != std::string::npos && at_sign >= authority) {
+        const auto colon = shown.find(':', authority);
+        if (colon != std::string::npos && colon < at_sign) {
+            shown.replace(colon + 1, at_sign - colon - 1, "***");
+        }
+    }
+    const auto query = shown.find('?');
+    if (query == std::string::npos) {
+        return shown;
+    }
+    for (auto at = shown.find("password=", query); at != std::string::npos; at = shown.find("password=", at + 1)) {
+        if (shown[at - 1] == '?' || shown[at - 1] == '&') {
+            const auto from = at + std::string_view("password=").size();
+            const auto end = shown.find('&', from);
+            shown.replace(from, (end == std::string::npos ? shown.size() : end) - from, "***");
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+CatalogueKind catalogue_kind(std::string_view where)
+{
+    for (const auto& mark : kind_marks) {
+        if (matches(where, mark)) {
+            return mark.kind;
+        }
+    }
+    return CatalogueKind::sqlite_file;
+}
+
+std::string shown_catalogue(std::string_view where)
+{
+    if (catalogue_kind(where) == CatalogueKind::sqlite_file) {
+        return std::string(where);
+    }
+    const auto text = without_blanks(where);
+    const bool uri = text.starts_with("postgresql://") || text.starts_with("postgres://");
+    return uri ? masked_uri(text) : masked_words(text);
+}
+
+}  // namespace box

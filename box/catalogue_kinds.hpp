@@ -1,0 +1,20 @@
+// The kinds of catalogue a --catalog names, one table read by its first
+// words: a PostgreSQL connection (a postgresql:// or postgres:// URI, or
+// libpq's key=value words: "host=desk1 dbname=box") is a server; anything
+// else is the path of an SQLite file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace box {
+
+enum class CatalogueKind { sqlite_file, postgresql_server };
+
+[[nodiscard]] CatalogueKind catalogue_kind(std::string_view where);
+
+// The catalogue as messages show it: a password in a URI or in key=value
+// words replaced by "***".
+[[nodiscard]] std::string shown_catalogue(std::string_view where);
+
+}  // namespace box

@@ -1,0 +1,34 @@
+// Opening the catalogue a --catalog names, whichever kind it is: one row a
+// kind (catalogue_kinds.hpp), each with the function that opens its store.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "box/catalog_store.hpp"
+#include "box/pq_connection.hpp"
+#include "box/sqlite_api.hpp"
+#include "box/sqlite_store.hpp"
+
+namespace box {
+
+struct CatalogueRequest {
+    std::string where;  // a file's path or a server's connection
+    SqliteStore::Creation creation = SqliteStore::Creation::refused;
+    ServerTimes times;
+    const SqliteApi* sqlite = nullptr;  // SQLite's functions, linked or loaded; nullptr when it cannot be loaded
+    std::string sqlite_problem;         // then: why
+};
+
+// Why a catalogue cannot be opened; `away` for a server that could not be
+// reached (its records can wait), with the words to show (no password).
+struct CatalogueFault {
+    bool away = false;
+    std::string message;
+};
+
+[[nodiscard]] std::variant<std::unique_ptr<CatalogStore>, CatalogueFault> open_catalogue(
+    const CatalogueRequest& request);
+
+}  // namespace box

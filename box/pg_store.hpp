@@ -1,0 +1,59 @@
+// The box catalogue on a PostgreSQL server, which several stations record
+// into at once: the server numbers the disks (an identity column), a
+// record is one statement and so one transaction, and its station-made key
+// is unique, so that a record sent again after a connection dropped past
+// its commit is recognised and not kept twice. The schema is schema.cpp's,
+// its version in the table box_schema. Every value goes as a parameter.
+//
+// A database is taken when it is empty (and creation is allowed), or holds
+// a catalogue of this program's version or an older one, which is
+// upgraded; one of a newer program, or a table `disks` of another program,
+// is refused.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "box/catalog_store.hpp"
+#include "box/pq_connection.hpp"
+#include "box/sqlite_store.hpp"
+
+namespace box {
+
+class PgStore final : public CatalogStore {
+public:
+    using Creation = SqliteStore::Creation;
+
+    // `shown`: the connection as messages name it (no password).
+    [[nodiscard]] static std::variant<std::unique_ptr<PgStore>, ServerFault> open(const PqApi& api,
+                                                                                 const std::string& conninfo,
+                                                                                 const std::string& shown,
+                                                                                 Creation creation, ServerTimes times);
+
+    PgStore(std::unique_ptr<PqConnection> connection, std::string shown);
+
+    [[nodiscard]] std::variant<std::int64_t, StoreError> add(const DiskRecord& record) override;
+    [[nodiscard]] std::optional<StoreError> each_disk(bool whole,
+                                                      const std::function<void(const StoredDisk&)>& take) override;
+    [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
+    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(
+        std::span<const KeyPattern> patterns) override;
+
+    // Whether the server was lost (the store takes no more).
+    [[nodiscard]] bool lost() const { return connection_->lost(); }
+    [[nodiscard]] PqConnection& connection() { return *connection_; }
+
+private:
+    StoreError error_of(const ServerFault& fault) const;
+    bool fill_whole(StoredDisk& disk, std::optional<StoreError>& problem);
+
+    std::unique_ptr<PqConnection> connection_;
+    std::string shown_;
+};
+
+// A KeyPattern's GLOB text (and its reversed form) as a LIKE pattern with
+// backslash escapes, for the server's own index ranges.
+[[nodiscard]] std::string like_pattern(const std::string& glob, bool reversed);
+
+}  // namespace box

@@ -1,0 +1,250 @@
+#include "box/pq_connection.hpp"
+
+#include <poll.h>
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace box {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string trimmed(const char* text)
+{
+    std::string words = text != nullptr ? text : "";
+    while (!words.empty() && (words.back() == '\n' || words.back() == ' ')) {
+        words.pop_back();
+    }
+    return words;
+}
+
+// What the station sets before the caller's words, which may set any of
+// it again: the time-outs, keepalives that notice a network gone quiet,
+// the text encoding the catalogue keeps, the name the server lists it by.
+struct Setting {
+    const char* keyword;
+    std::string value;
+};
+
+std::vector<Setting> settings_for(const std::string& conninfo, ServerTimes times)
+{
+    std::vector<Setting> settings;
+    if (std::getenv("PGCONNECT_TIMEOUT") == nullptr) {
+        settings.push_back({"connect_timeout", std::to_string(times.connect.count())});
+    }
+    settings.push_back({"keepalives", "1"});
+    settings.push_back({"keepalives_idle", "5"});
+    settings.push_back({"keepalives_interval", "2"});
+    settings.push_back({"keepalives_count", "2"});
+    settings.push_back({"client_encoding", "UTF8"});
+    settings.push_back({"application_name", "tagscr"});
+    settings.push_back({"dbname", conninfo});  // expanded: the caller's words
+    return settings;
+}
+
+bool server_answered_ping(const PqApi& api, const std::vector<const char*>& keywords,
+                          const std::vector<const char*>& values)
+{
+    constexpr int expand_dbname = 1;
+    return api.ping_params(keywords.data(), values.data(), expand_dbname) == PQPING_OK;
+}
+
+int hex_digit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+}  // namespace
+
+PqResult::~PqResult()
+{
+    if (result_ != nullptr) {
+        api_->clear(result_);
+    }
+}
+
+int PqResult::rows() const
+{
+    return result_ != nullptr ? api_->ntuples(result_) : 0;
+}
+
+bool PqResult::is_null(int row, int column) const
+{
+    return api_->get_is_null(result_, row, column) == 1;
+}
+
+std::string PqResult::text(int row, int column) const
+{
+    return {api_->get_value(result_, row, column), static_cast<std::size_t>(api_->get_length(result_, row, column))};
+}
+
+std::int64_t PqResult::integer(int row, int column) const
+{
+    const std::string digits = text(row, column);
+    std::int64_t value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value;
+}
+
+std::vector<std::uint8_t> PqResult::bytes(int row, int column) const
+{
+    const std::string hex = text(row, column);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 2; i + 1 < hex.size(); i += 2) {  // after "\x"
+        bytes.push_back(static_cast<std::uint8_t>(hex_digit(hex[i]) * 16 + hex_digit(hex[i + 1])));
+    }
+    return bytes;
+}
+
+std::variant<std::unique_ptr<PqConnection>, ServerFault> PqConnection::connect(const PqApi& api,
+                                                                               const std::string& conninfo,
+                                                                               ServerTimes times)
+{
+    const auto settings = settings_for(conninfo, times);
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    for (const auto& setting : settings) {
+        keywords.push_back(setting.keyword);
+        values.push_back(setting.value.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    constexpr int expand_dbname = 1;
+    PGconn* connection = api.connectdb_params(keywords.data(), values.data(), expand_dbname);
+    auto made = std::make_unique<PqConnection>(api, connection, times);
+    if (connection == nullptr) {
+        return ServerFault{true, "libpq: out of memory"};
+    }
+    if (api.status(connection) != CONNECTION_OK) {
+        const std::string said = trimmed(api.error_message(connection));
+        // A server that answers but will not have us (a login, a database
+        // that is not there) is refused; one that does not answer is away.
+        const bool timed_out = said.find("timeout expired") != std::string::npos;
+        const bool away = timed_out || !server_answered_ping(api, keywords, values);
+        return ServerFault{away, said};
+    }
+    if (api.set_nonblocking(connection, 1) != 0) {
+        return ServerFault{true, trimmed(api.error_message(connection))};
+    }
+    if (auto fault = made->exec("SET bytea_output = 'hex'; SET client_min_messages = warning")) {
+        return *fault;
+    }
+    return made;
+}
+
+PqConnection::PqConnection(const PqApi& api, PGconn* connection, ServerTimes times)
+    : api_(api), connection_(connection), times_(times)
+{
+}
+
+PqConnection::~PqConnection()
+{
+    if (connection_ != nullptr) {
+        api_.finish(connection_);
+    }
+}
+
+ServerFault PqConnection::give_up(const std::string& why)
+{
+    lost_ = true;
+    return {true, why};
+}
+
+bool PqConnection::wait_for(short events, Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+        return false;
+    }
+    pollfd watched{api_.socket(connection_), events, 0};
+    return ::poll(&watched, 1, static_cast<int>(left)) > 0;
+}
+
+// The results of what was sent, until the last: the first that failed, or
+// the last one.
+std::variant<PqResult, ServerFault> PqConnection::answer()
+{
+    const auto deadline = Clock::now() + times_.statement;
+    for (int flushed = api_.flush(connection_); flushed != 0; flushed = api_.flush(connection_)) {
+        if (flushed < 0 || !wait_for(POLLOUT | POLLIN, deadline)) {
+            return give_up("the server did not take the statement in time: " + trimmed(api_.error_message(connection_)));
+        }
+        if (api_.consume_input(connection_) == 0) {
+            return give_up(trimmed(api_.error_message(connection_)));
+        }
+    }
+    std::optional<PqResult> kept;
+    std::optional<ServerFault> fault;
+    for (;;) {
+        while (api_.is_busy(connection_) == 1) {
+            if (!wait_for(POLLIN, deadline)) {
+                return give_up("the server did not answer in time");
+            }
+            if (api_.consume_input(connection_) == 0) {
+                return give_up(trimmed(api_.error_message(connection_)));
+            }
+        }
+        PGresult* result = api_.get_result(connection_);
+        if (result == nullptr) {
+            break;
+        }
+        PqResult held(api_, result);
+        const auto status = api_.result_status(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !fault) {
+            fault = ServerFault{false, trimmed(api_.result_error_message(result))};
+        }
+        kept.reset();
+        kept.emplace(std::move(held));
+    }
+    if (api_.status(connection_) != CONNECTION_OK) {
+        return give_up(fault ? fault->message : trimmed(api_.error_message(connection_)));
+    }
+    if (fault) {
+        return *fault;
+    }
+    if (!kept) {
+        return give_up(trimmed(api_.error_message(connection_)));
+    }
+    return std::move(*kept);
+}
+
+std::variant<PqResult, ServerFault> PqConnection::query(const std::string& sql, std::span<const PqValue> values)
+{
+    if (lost_) {
+        return ServerFault{true, "the connection to the server was lost"};
+    }
+    std::vector<const char*> texts;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const auto& value : values) {
+        texts.push_back(value.text ? value.text->data() : nullptr);
+        lengths.push_back(value.text ? static_cast<int>(value.text->size()) : 0);
+        formats.push_back(value.bytes ? 1 : 0);
+    }
+    constexpr int text_results = 0;
+    if (api_.send_query_params(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr, texts.data(),
+                               lengths.data(), formats.data(), text_results) == 0) {
+        return give_up(trimmed(api_.error_message(connection_)));
+    }
+    return answer();
+}
+
+std::optional<ServerFault> PqConnection::exec(const std::string& sql)
+{
+    if (lost_) {
+        return ServerFault{true, "the connection to the server was lost"};
+    }
+    if (api_.send_query(connection_, sql.c_str()) == 0) {
+        return give_up(trimmed(api_.error_message(connection_)));
+    }
+    auto answered = answer();
+    if (auto* fault = std::get_if<ServerFault>(&answered)) {
+        return *fault;
+    }
+    return std::nullopt;
+}
+
+}  // namespace box

@@ -1,0 +1,92 @@
+// A connection to a PostgreSQL server through libpq, each statement bound in
+// time: the connection is made within connect_timeout, and a statement sent
+// without blocking, its answer awaited on the socket until a deadline, so
+// that a server gone away (stopped, its network dropped mid-run) costs a
+// label a few seconds at most. A connection that missed a deadline or lost
+// its server is given up; every value goes as a bound parameter.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "box/pq_api.hpp"
+
+namespace box {
+
+struct ServerTimes {
+    std::chrono::seconds connect{3};             // libpq's connect_timeout (at least 2)
+    std::chrono::milliseconds statement{5'000};  // a statement sent until its answer is in
+};
+
+// What went wrong on a server: `away` when it could not be reached or was
+// lost (the records wait for it), else the server refused (a login, a
+// statement), with libpq's or the server's words.
+struct ServerFault {
+    bool away = false;
+    std::string message;
+};
+
+// One value for $N: text, NULL, or bytes sent as they are.
+struct PqValue {
+    std::optional<std::string> text;
+    bool bytes = false;
+};
+
+class PqResult {
+public:
+    PqResult(const PqApi& api, PGresult* result) : api_(&api), result_(result) {}
+    PqResult(PqResult&& other) noexcept : api_(other.api_), result_(std::exchange(other.result_, nullptr)) {}
+    PqResult& operator=(PqResult&&) = delete;
+    PqResult(const PqResult&) = delete;
+    ~PqResult();
+
+    [[nodiscard]] int rows() const;
+    [[nodiscard]] bool is_null(int row, int column) const;
+    [[nodiscard]] std::string text(int row, int column) const;
+    [[nodiscard]] std::int64_t integer(int row, int column) const;
+    // A bytea column in the hex form the connection asks for.
+    [[nodiscard]] std::vector<std::uint8_t> bytes(int row, int column) const;
+
+private:
+    const PqApi* api_;
+    PGresult* result_;
+};
+
+class PqConnection {
+public:
+    // A connection for `conninfo` (a URI or key=value words; PGHOST, ~/.pgpass
+    // and the rest as libpq reads them).
+    [[nodiscard]] static std::variant<std::unique_ptr<PqConnection>, ServerFault> connect(const PqApi& api,
+                                                                                         const std::string& conninfo,
+                                                                                         ServerTimes times);
+    PqConnection(const PqApi& api, PGconn* connection, ServerTimes times);
+    ~PqConnection();
+    PqConnection(const PqConnection&) = delete;
+    PqConnection& operator=(const PqConnection&) = delete;
+
+    // One statement with its values; its rows.
+    [[nodiscard]] std::variant<PqResult, ServerFault> query(const std::string& sql, std::span<const PqValue> values);
+    // Statements that take no values.
+    [[nodiscard]] std::optional<ServerFault> exec(const std::string& sql);
+    // Whether it was given up: a statement missed its deadline or the server was lost.
+    [[nodiscard]] bool lost() const { return lost_; }
+
+private:
+    std::variant<PqResult, ServerFault> answer();
+    bool wait_for(short events, std::chrono::steady_clock::time_point deadline);
+    ServerFault give_up(const std::string& why);
+
+    const PqApi& api_;
+    PGconn* connection_;
+    ServerTimes times_;
+    bool lost_ = false;
+};
+
+}  // namespace box

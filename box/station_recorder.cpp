@@ -1,0 +1,58 @@
+#include "box/station_recorder.hpp"
+
+namespace box {
+
+StationRecorder::StationRecorder(std::unique_ptr<CatalogStore> server, ServerOpener reopen,
+                                 PendingRecords& pending, std::string station, std::chrono::seconds retry_after)
+    : server_(std::move(server)),
+      reopen_(std::move(reopen)),
+      pending_(pending),
+      station_(std::move(station)),
+      retry_after_(retry_after),
+      lost_at_(std::chrono::steady_clock::now())
+{
+}
+
+// The server, opened again when it has been away long enough, with the
+// records that wait for it sent; false while it is away.
+bool StationRecorder::server_at_hand()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!server_ && now - lost_at_ >= retry_after_) {
+        auto opened = reopen_();
+        if (auto* store = std::get_if<std::unique_ptr<CatalogStore>>(&opened)) {
+            server_ = std::move(*store);
+        }
+        lost_at_ = now;
+    }
+    if (!server_) {
+        return false;
+    }
+    const auto waiting = pending_.waiting();
+    if (std::holds_alternative<std::size_t>(waiting) && std::get<std::size_t>(waiting) == 0) {
+        return true;
+    }
+    const auto report = pending_.send_to(*server_, std::chrono::steady_clock::time_point::max());
+    if (report.failure || report.waiting > 0) {
+        server_.reset();
+        lost_at_ = std::chrono::steady_clock::now();
+        return false;
+    }
+    return true;
+}
+
+std::optional<StoreError> StationRecorder::record(DiskRecord disk)
+{
+    complete_record(disk, station_);
+    if (server_at_hand()) {
+        auto kept = server_->add(disk);
+        if (std::holds_alternative<std::int64_t>(kept)) {
+            return std::nullopt;
+        }
+        server_.reset();
+        lost_at_ = std::chrono::steady_clock::now();
+    }
+    return pending_.keep(disk);
+}
+
+}  // namespace box

@@ -1,0 +1,43 @@
+// The recorder of a label run whose catalogue is on a server: each record
+// goes to the server; when the server cannot be reached or is lost, the
+// record waits in the station's pending file instead and the run goes on
+// as if it had been kept (the label is never held up for it). The server is
+// tried again when `retry_after` has passed since it was lost, and then
+// gets the waiting records first, so that they keep their order.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "box/catalogue_opening.hpp"
+#include "box/disk_recorder.hpp"
+#include "box/pending_records.hpp"
+
+namespace box {
+
+using ServerOpener = std::function<std::variant<std::unique_ptr<CatalogStore>, CatalogueFault>()>;
+
+class StationRecorder final : public DiskRecorder {
+public:
+    // `server` is nullptr when it was away at the start.
+    StationRecorder(std::unique_ptr<CatalogStore> server, ServerOpener reopen, PendingRecords& pending,
+                    std::string station, std::chrono::seconds retry_after);
+
+    [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override;
+
+private:
+    bool server_at_hand();
+
+    std::unique_ptr<CatalogStore> server_;
+    ServerOpener reopen_;
+    PendingRecords& pending_;
+    std::string station_;
+    std::chrono::seconds retry_after_;
+    std::chrono::steady_clock::time_point lost_at_;
+};
+
+}  // namespace box

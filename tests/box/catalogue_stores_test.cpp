@@ -1,0 +1,239 @@
+// The same catalogue tests on both stores, from one table: the SQLite file
+// and the PostgreSQL server (skipped, saying why, when Debian's postgresql
+// is not installed). Each keeps every field, numbers disks in the order
+// recorded, keeps a record sent twice once, finds by exact name, prefix,
+// leading wildcard and word, and keeps names made of quotes, semicolons and
+// backslashes as they are; stations recording at once lose nothing and
+// number nothing twice.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+#include "tests/box/box_fixtures.hpp"
+#include "tests/box/server_fixtures.hpp"
+#include "tests/kit/temp_folder.hpp"
+
+namespace {
+
+using box_fixtures::disk_of;
+
+// Where a test's catalogue is: `where` opens it again (in another process too).
+struct StoreKind {
+    const char* name;
+    // The place of a new, empty catalogue; empty with `why_not` when the kind cannot run here.
+    std::string (*make_place)(const test_kit::TempFolder& folder, std::string& why_not);
+    std::unique_ptr<box::CatalogStore> (*open)(const std::string& place);
+};
+
+const StoreKind store_kinds[] = {
+    {"sqlite",
+     [](const test_kit::TempFolder& folder, std::string&) { return (folder / "box.db").string(); },
+     [](const std::string& place) -> std::unique_ptr<box::CatalogStore> {
+         return box_fixtures::open_file_store(place);
+     }},
+    {"postgresql",
+     [](const test_kit::TempFolder&, std::string& why_not) -> std::string {
+         auto* server = test_kit::PostgresServer::shared(why_not);
+         return server != nullptr ? server->new_database("stores") : std::string();
+     },
+     [](const std::string& place) -> std::unique_ptr<box::CatalogStore> {
+         return box_fixtures::open_server_store(place);
+     }},
+};
+
+// The number a disk got, or -1 with the store's words.
+std::int64_t added(box::CatalogStore& store, const box::DiskRecord& disk)
+{
+    auto kept = store.add(disk);
+    if (const auto* error = std::get_if<box::StoreError>(&kept)) {
+        ADD_FAILURE() << error->message;
+        return -1;
+    }
+    return std::get<std::int64_t>(kept);
+}
+
+class CatalogueStores : public testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override
+    {
+        std::string why_not;
+        place_ = GetParam().make_place(folder_, why_not);
+        if (place_.empty()) {
+            GTEST_SKIP() << why_not;
+        }
+        store_ = GetParam().open(place_);
+        ASSERT_TRUE(store_) << place_;
+    }
+
+    std::vector<box::StoredDisk> every_disk(box::CatalogStore& store)
+    {
+        std::vector<box::StoredDisk> disks;
+        EXPECT_FALSE(store.each_disk(true, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));
+        return disks;
+    }
+
+    std::vector<box::FoundDisk> found(const std::string& pattern)
+    {
+        const std::vector patterns{*box::key_pattern(pattern)};
+        auto result = store_->find(patterns);
+        EXPECT_TRUE(std::holds_alternative<std::vector<box::FoundDisk>>(result)) << pattern;
+        return std::holds_alternative<std::vector<box::FoundDisk>>(result)
+                   ? std::get<std::vector<box::FoundDisk>>(result)
+                   : std::vector<box::FoundDisk>{};
+    }
+
+    test_kit::TempFolder folder_;
+    std::string place_;
+    std::unique_ptr<box::CatalogStore> store_;
+};
+
+TEST_P(CatalogueStores, KeepEveryFieldAndNumberDisksInTheOrderRecorded)
+{
+    auto disk = disk_of("key-1", "GAMES", {"GAME.EXE", "\xE2\x98\xBA.TXT"});
+    disk.volume_label = "GAMES";
+    disk.volume_serial = 0xDEADBEEF;
+    disk.source_size = 1474560;
+    disk.source_sha256 = std::string(64, 'a');
+    disk.label_bytes = {0x1B, 0x40, 0x00, 0xFF, '\\', 'x', 0x0D, 0x0A};
+    auto failed = disk_of("key-2", "BAD", {});
+    failed.outcome = box::Outcome::error;
+    failed.error_number = 71;
+    failed.error_detail = "sector 5: not found";
+    failed.label_bytes.clear();
+    failed.printer_kind.clear();
+    ASSERT_EQ(added(*store_, disk), 1);
+    ASSERT_EQ(added(*store_, failed), 2);
+
+    auto again = GetParam().open(place_);
+    const auto disks = every_disk(*again);
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0].number, 1);
+    EXPECT_EQ(disks[0].record, disk);
+    EXPECT_EQ(disks[1].number, 2);
+    EXPECT_EQ(disks[1].record, failed);
+    const auto called = std::get<std::vector<box::StoredDisk>>(again->disks_called("games"));
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_EQ(called[0].record.label_bytes, disk.label_bytes);
+    EXPECT_EQ(std::get<std::vector<box::StoredDisk>>(again->disks_called("2"))[0].record.disk_name, "BAD");
+}
+
+TEST_P(CatalogueStores, KeepARecordSentTwiceOnce)
+{
+    const auto disk = disk_of("same-key", "ONCE", {"A.COM", "B.COM"});
+    EXPECT_EQ(added(*store_, disk), 1);
+    // Sent again, as after a connection that dropped past the commit.
+    auto again = GetParam().open(place_);
+    EXPECT_EQ(added(*again, disk), 1);
+    const auto disks = every_disk(*again);
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].record.entries.size(), 2u);
+}
+
+TEST_P(CatalogueStores, FindByExactNamePrefixLeadingWildcardAndWord)
+{
+    ASSERT_EQ(added(*store_, disk_of("k1", "ONE", {"DBASE.EXE", "GAME1.EXE", "README.TXT"})), 1);
+    ASSERT_EQ(added(*store_, disk_of("k2", "TWO", {"GAME2.COM", "dbase.ovl"})), 2);
+    ASSERT_EQ(added(*store_, disk_of("k3", "THREE", {"NOTES.DOC"})), 3);
+    struct Case {
+        std::string pattern;
+        std::vector<std::pair<std::string, std::vector<std::string>>> expected;  // disk, its matching names
+    };
+    const std::vector<Case> cases{
+        {"DBASE.EXE", {{"ONE", {"DBASE"}}}},
+        {"game?.*", {{"ONE", {"GAME1"}}, {"TWO", {"GAME2"}}}},
+        {"*.EXE", {{"ONE", {"DBASE", "GAME1"}}}},
+        {"*.OVL", {{"TWO", {"dbase"}}}},
+        {"base", {{"ONE", {"DBASE"}}, {"TWO", {"dbase"}}}},
+        {"*.XYZ", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> got;
+        for (const auto& disk : found(c.pattern)) {
+            std::vector<std::string> names;
+            for (const auto& [position, entry] : disk.matches) {
+                names.push_back(entry.name);
+            }
+            got.emplace_back(disk.disk.record.disk_name, names);
+        }
+        EXPECT_EQ(got, c.expected) << c.pattern;
+    }
+}
+
+TEST_P(CatalogueStores, KeepNamesOfQuotesSemicolonsAndBackslashesAsTheyAre)
+{
+    const std::string hostile_disk = R"(O'Neil"; DROP TABLE disks; --\ \\)";
+    const std::string hostile_file = R"('\;%_")";
+    auto disk = disk_of("k'\\;", hostile_disk, {hostile_file + ".[*]", "%_\\.;'"});
+    disk.source_path = R"(C:\BOX\'a';"b".img)";
+    ASSERT_EQ(added(*store_, disk), 1);
+    const auto disks = every_disk(*store_);
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].record, disk);
+    EXPECT_EQ(std::get<std::vector<box::StoredDisk>>(store_->disks_called(hostile_disk)).size(), 1u);
+    struct Case {
+        std::string pattern;
+        std::string expected_name;
+    };
+    // Each found as it is, and a LIKE or GLOB character in a name only itself.
+    for (const Case& c : std::vector<Case>{{"%_\\.;'", "%_\\"}, {"'\\;%_\"*.*", hostile_file}, {"*.[*]", hostile_file},
+                                           {";'", "%_\\"}}) {
+        const auto hits = found(c.pattern);
+        ASSERT_EQ(hits.size(), 1u) << c.pattern;
+        ASSERT_EQ(hits[0].matches.size(), 1u) << c.pattern;
+        EXPECT_EQ(hits[0].matches[0].second.name, c.expected_name) << c.pattern;
+    }
+    EXPECT_TRUE(found("_*.*").empty()) << "an underscore is no wildcard";
+}
+
+TEST_P(CatalogueStores, StationsRecordingAtOnceLoseNothingAndNumberNothingTwice)
+{
+    constexpr int stations = 4;
+    constexpr int per_station = 40;
+    std::vector<pid_t> children;
+    for (int station = 0; station < stations; ++station) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto store = GetParam().open(place_);
+            int kept = 0;
+            for (int i = 0; store && i < per_station; ++i) {
+                auto disk = disk_of("s" + std::to_string(station) + "-" + std::to_string(i), "D",
+                                    {"A.COM", "B.EXE", "C.BAT"});
+                disk.station = "desk-" + std::to_string(station);
+                kept += std::holds_alternative<std::int64_t>(store->add(disk)) ? 1 : 0;
+            }
+            ::_exit(kept == per_station ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto disks = every_disk(*store_);
+    EXPECT_EQ(disks.size(), std::size_t{stations * per_station});
+    std::set<std::int64_t> numbers;
+    std::set<std::string> keys;
+    std::map<std::string, int> by_station;
+    for (const auto& disk : disks) {
+        numbers.insert(disk.number);
+        keys.insert(disk.record.record_key);
+        ++by_station[disk.record.station];
+        EXPECT_EQ(disk.record.entries.size(), 3u);
+    }
+    EXPECT_EQ(numbers.size(), disks.size());
+    EXPECT_EQ(keys.size(), disks.size());
+    for (int station = 0; station < stations; ++station) {
+        EXPECT_EQ(by_station["desk-" + std::to_string(station)], per_station);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, CatalogueStores, testing::ValuesIn(store_kinds),
+                         [](const testing::TestParamInfo<StoreKind>& kind) { return std::string(kind.param.name); });
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The catalogue stores the same tests run on: the SQLite file and the
+// PostgreSQL store on the test process's private server.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "box/pg_store.hpp"
+#include "box/pq_loaded.hpp"
+#include "tests/kit/postgres_server.hpp"
+
+namespace box_fixtures {
+
+inline std::unique_ptr<box::PgStore> open_server_store(const std::string& conninfo,
+                                                       box::ServerTimes times = box::ServerTimes{})
+{
+    const auto& pq = box::loaded_pq();
+    if (pq.api == nullptr) {
+        return nullptr;
+    }
+    auto opened = box::PgStore::open(*pq.api, conninfo, conninfo, box::PgStore::Creation::allowed, times);
+    if (auto* store = std::get_if<std::unique_ptr<box::PgStore>>(&opened)) {
+        return std::move(*store);
+    }
+    return nullptr;
+}
+
+inline box::ServerFault server_fault(const std::string& conninfo,
+                                     box::PgStore::Creation creation = box::PgStore::Creation::allowed)
+{
+    const auto& pq = box::loaded_pq();
+    auto opened = box::PgStore::open(*pq.api, conninfo, "the catalogue", creation, box::ServerTimes{});
+    const auto* fault = std::get_if<box::ServerFault>(&opened);
+    return fault == nullptr ? box::ServerFault{false, "(opened)"} : *fault;
+}
+
+}  // namespace box_fixtures

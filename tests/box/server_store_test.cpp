@@ -1,0 +1,231 @@
+// The server store where it differs from the file: a wrong password and a
+// server that is not there are told apart (refused, away), and a password
+// is never shown; a database of a newer program, another program's table
+// `disks` or an empty one not to be made are refused; an older schema is
+// upgraded; a connection the server ends is given up at once; a server
+// stopped in the middle of a run leaves the records waiting in the pending
+// file, which sends them once when it is back.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "box/catalogue_kinds.hpp"
+#include "box/schema.hpp"
+#include "box/station_recorder.hpp"
+#include "tests/box/box_fixtures.hpp"
+#include "tests/box/server_fixtures.hpp"
+#include "tests/kit/temp_folder.hpp"
+
+namespace {
+
+using box_fixtures::disk_of;
+using box_fixtures::open_server_store;
+using box_fixtures::server_fault;
+
+class ServerStore : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why_not;
+        server_ = test_kit::PostgresServer::shared(why_not);
+        if (server_ == nullptr) {
+            GTEST_SKIP() << why_not;
+        }
+        conninfo_ = server_->new_database("server");
+        ASSERT_FALSE(conninfo_.empty());
+        database_ = conninfo_.substr(conninfo_.find("dbname=") + 7);
+        database_ = database_.substr(0, database_.find(' '));
+    }
+
+    std::size_t disk_count(box::CatalogStore& store)
+    {
+        std::size_t count = 0;
+        EXPECT_FALSE(store.each_disk(false, [&](const box::StoredDisk&) { ++count; }));
+        return count;
+    }
+
+    test_kit::PostgresServer* server_ = nullptr;
+    std::string conninfo_;
+    std::string database_;
+};
+
+TEST_F(ServerStore, TellsAWrongPasswordFromAServerThatIsNotThereAndNeverShowsThePassword)
+{
+    ASSERT_TRUE(server_->run_sql(database_, "CREATE ROLE station LOGIN PASSWORD 'right-one'"));
+    const auto wrong = server_fault(server_->connection(database_, "station", "wrong-one"));
+    EXPECT_FALSE(wrong.away);
+    EXPECT_NE(wrong.message.find("password authentication failed for user \"station\""), std::string::npos)
+        << wrong.message;
+    EXPECT_EQ(wrong.message.find("wrong-one"), std::string::npos);
+
+    const auto away = server_fault("host=" + server_->socket_folder().string() + "-gone dbname=box");
+    EXPECT_TRUE(away.away) << away.message;
+
+    EXPECT_TRUE(open_server_store(server_->connection(database_, "station", "right-one")) == nullptr)
+        << "a role that may not make tables in the database";
+}
+
+TEST_F(ServerStore, RefusesANewerSchemaAnotherProgramsTableAndAnEmptyDatabaseNotToBeMade)
+{
+    const auto empty = server_fault(conninfo_, box::PgStore::Creation::refused);
+    EXPECT_FALSE(empty.away);
+    EXPECT_NE(empty.message.find("no box catalogue in this database yet"), std::string::npos) << empty.message;
+
+    ASSERT_TRUE(open_server_store(conninfo_));
+    ASSERT_TRUE(server_->run_sql(database_, "UPDATE box_schema SET version = 99"));
+    EXPECT_EQ(server_fault(conninfo_).message,
+              "the catalogue: made by a newer program (schema 99; this one reads up to " +
+                  std::to_string(box::current_schema_version()) + ")");
+
+    const std::string other = server_->new_database("other");
+    const std::string other_name = other.substr(other.find("dbname=") + 7, other.find(" user") - other.find("dbname=") - 7);
+    ASSERT_TRUE(server_->run_sql(other_name, "CREATE TABLE disks (id integer)"));
+    EXPECT_EQ(server_fault(other).message, "the catalogue: not a box catalogue (a table disks of another program)");
+    EXPECT_EQ(server_->query(other_name, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
+}
+
+TEST_F(ServerStore, StationsStartingOnAnEmptyDatabaseAtOnceMakeItsTablesOnce)
+{
+    std::vector<pid_t> children;
+    for (int station = 0; station < 6; ++station) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::_exit(open_server_store(conninfo_) ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(server_->query(database_, "SELECT string_agg(version::text, ',') FROM box_schema"),
+              std::to_string(box::current_schema_version()));
+}
+
+TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
+{
+    {
+        auto store = open_server_store(conninfo_);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk_of("old", "OLD", {"WS.COM"}))));
+    }
+    // As the second version left it: no station.
+    ASSERT_TRUE(server_->run_sql(database_, "ALTER TABLE disks DROP COLUMN station; UPDATE box_schema SET version = 2"));
+    auto store = open_server_store(conninfo_);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(server_->query(database_, "SELECT version FROM box_schema"), std::to_string(box::current_schema_version()));
+    const auto old = std::get<std::vector<box::StoredDisk>>(store->disks_called("OLD"));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].record.station, "");
+    EXPECT_EQ(old[0].record.entries.at(0).name, "WS");
+}
+
+TEST_F(ServerStore, AConnectionTheServerEndsIsGivenUpAndARecordSentAgainIsKeptOnce)
+{
+    auto store = open_server_store(conninfo_);
+    ASSERT_TRUE(store);
+    const auto disk = disk_of("sent-once", "ONCE", {"A.COM"});
+    ASSERT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
+    // The connection dropped after the commit, before the station heard of it.
+    ASSERT_EQ(server_->query(database_, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                                        "application_name = 'tagscr' AND datname = current_database()"),
+              "1");
+    const auto lost = store->add(disk_of("next", "NEXT", {}));
+    ASSERT_TRUE(std::holds_alternative<box::StoreError>(lost));
+    EXPECT_TRUE(store->lost()) << std::get<box::StoreError>(lost).message;
+    auto again = open_server_store(conninfo_);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(std::get<std::int64_t>(again->add(disk)), 1);
+    EXPECT_EQ(disk_count(*again), 1u);
+}
+
+TEST_F(ServerStore, AServerStoppedInTheMiddleOfARunLeavesTheRecordsWaitingUntilSyncSendsThemOnce)
+{
+    test_kit::TempFolder folder;
+    box::PendingRecords pending(box::linked_sqlite(), folder / box::pending_file_name);
+    const std::string conninfo = conninfo_;
+    const box::ServerOpener reopen = [conninfo]() -> std::variant<std::unique_ptr<box::CatalogStore>, box::CatalogueFault> {
+        auto store = open_server_store(conninfo);
+        if (!store) {
+            return box::CatalogueFault{true, "away"};
+        }
+        return std::unique_ptr<box::CatalogStore>(std::move(store));
+    };
+    constexpr auto retry_at_once = std::chrono::seconds(0);
+    box::StationRecorder recorder(open_server_store(conninfo_), reopen, pending, "desk-7", retry_at_once);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(recorder.record(disk_of("before-" + std::to_string(i), "BEFORE", {"A.COM"})));
+    }
+    ASSERT_TRUE(server_->stop());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(recorder.record(disk_of("during-" + std::to_string(i), "DURING", {"B.COM"})))
+            << "the run goes on as if the record had been kept";
+    }
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 3u);
+    std::string why_not;
+    ASSERT_TRUE(server_->start_again(why_not)) << why_not;
+
+    auto store = open_server_store(conninfo_);
+    ASSERT_TRUE(store);
+    const auto sent = pending.send_to(*store, std::chrono::steady_clock::time_point::max());
+    EXPECT_EQ(sent.sent, 3u);
+    EXPECT_EQ(sent.waiting, 0u);
+    EXPECT_FALSE(sent.failure);
+    EXPECT_EQ(pending.send_to(*store, std::chrono::steady_clock::time_point::max()).sent, 0u);
+    EXPECT_EQ(server_->query(database_, "SELECT string_agg(record_key || '@' || station, ' ' ORDER BY number) FROM disks"),
+              "before-0@desk 'one' before-1@desk 'one' during-0@desk 'one' during-1@desk 'one' during-2@desk 'one'");
+}
+
+TEST(CatalogueKinds, AServerByItsFormAndItsPasswordNeverShown)
+{
+    struct Case {
+        std::string where;
+        box::CatalogueKind kind;
+        std::string shown;
+    };
+    using K = box::CatalogueKind;
+    const std::vector<Case> cases{
+        {"box.db", K::sqlite_file, "box.db"},
+        {"host=x.db", K::postgresql_server, "host=x.db"},
+        {"postgresql://desk1/box", K::postgresql_server, "postgresql://desk1/box"},
+        {"postgres://ann:s3cret@desk1:5433/box", K::postgresql_server, "postgres://ann:***@desk1:5433/box"},
+        {"postgresql://desk1/box?user=ann&password=s3cret&sslmode=require", K::postgresql_server,
+         "postgresql://desk1/box?user=ann&password=***&sslmode=require"},
+        {"host=desk1 dbname=box password = 's3 cr\\'et' user=ann", K::postgresql_server,
+         "host=desk1 dbname=box password = *** user=ann"},
+        {"dbname = box password=s3cret", K::postgresql_server, "dbname = box password=***"},
+        {"hosts/box.db", K::sqlite_file, "hosts/box.db"},
+        {"postgresql.db", K::sqlite_file, "postgresql.db"},
+        {"user=ann.db", K::postgresql_server, "user=ann.db"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(box::catalogue_kind(c.where), c.kind) << c.where;
+        EXPECT_EQ(box::shown_catalogue(c.where), c.shown) << c.where;
+    }
+}
+
+TEST(LikePattern, TheFindPatternsGlobAsALikeOfEitherKey)
+{
+    struct Case {
+        std::string pattern;
+        std::string like;
+        std::string reversed;
+    };
+    const std::vector<Case> cases{
+        {"GAME?.*", "GAME_   ___", "___   _EMAG"},
+        {"*.EXE", "________EXE", "EXE________"},
+        {"%_\\.*", "\\%\\_\\\\     ___", "___     \\\\\\_\\%"},
+        {"[*].?", "[________  ", "  ________["},
+    };
+    for (const auto& c : cases) {
+        const auto pattern = box::key_pattern(c.pattern);
+        ASSERT_TRUE(pattern) << c.pattern;
+        EXPECT_EQ(box::like_pattern(pattern->text, false), c.like) << c.pattern;
+        EXPECT_EQ(box::like_pattern(pattern->text, true), c.reversed) << c.pattern;
+    }
+}
+
+}  // namespace
