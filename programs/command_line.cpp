@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "machine/long_options.hpp"
-#include "machine/printer/printer_options.hpp"
 #include "machine/printer/sheet_stocks.hpp"
 
 namespace programs {
@@ -15,16 +14,18 @@ using Problem = std::optional<std::string>;
 std::string stock_names()
 {
     std::string names;
-    for (const auto& stock : machine::sheet_stock_names()) {
-        names += (names.empty() ? "" : ", ") + std::string(stock.name);
+    for (const auto& stock : machine::built_in_stocks()) {
+        names += (names.empty() ? "" : ", ") + stock.name;
     }
     return names;
 }
 
+// A name that is not built in is a label template's, which the drawing
+// helper looks up before the first screen.
 Problem take_stock(MachineWiring& wiring, std::string value)
 {
-    if (machine::find_sheet_stock(value) == nullptr) {
-        return "unknown stock '" + machine::shown_word(value) + "': use one of " + stock_names();
+    if (machine::stock_key(value).empty()) {
+        return "--stock wants a stock's name: " + stock_names() + ", or a label template's (\"Avery 5196\")";
     }
     wiring.stock = std::move(value);
     return std::nullopt;
@@ -81,6 +82,21 @@ constexpr std::array program_options{
                       line.wiring.keep = std::move(values.front());
                       return std::nullopt;
                   }},
+    ProgramOption{{"stock-file", 0, Value::one},
+                  [](CommandLine& line, Values values) -> Problem {
+                      line.wiring.stock_file = std::move(values.front());
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"stock-force", 0, Value::none},
+                  [](CommandLine& line, Values) -> Problem {
+                      line.wiring.stock_force = true;
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"offset", 0, Value::one},
+                  [](CommandLine& line, Values values) -> Problem {
+                      line.wiring.offset = std::move(values.front());
+                      return std::nullopt;
+                  }},
     ProgramOption{{"help", 'h', Value::none}, [](CommandLine& line, Values) { return take_action(line, Action::help); }},
     ProgramOption{{"version", 0, Value::none},
                   [](CommandLine& line, Values) { return take_action(line, Action::version); }},
@@ -109,18 +125,24 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
     if (reader.problem()) {
         return CommandLineError{*reader.problem()};
     }
-    const auto& w = line.wiring;
-    if (auto problem = machine::options_problem(w.printer, {w.stock, w.start, w.keep})) {
+    if (auto problem = machine::options_problem(line.wiring.printer, printer_options_of(line.wiring, nullptr))) {
         return CommandLineError{std::move(*problem)};
     }
     return line;
+}
+
+machine::PrinterOptions printer_options_of(const MachineWiring& wiring, machine::SheetNotes* notes)
+{
+    return {wiring.stock,      wiring.start,       wiring.keep,   notes,
+            wiring.stock_file, wiring.stock_force, wiring.offset, wiring.template_places};
 }
 
 std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
     return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
-           "         [--stock NAME] [--start N] [--keep PATH]\n"
+           "         [--stock NAME] [--stock-file PATH] [--stock-force] [--start N]\n"
+           "         [--offset X,Y] [--keep PATH]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -139,8 +161,12 @@ std::string usage_text(std::string_view program_name)
            "  --stock NAME      the label sheets of a CUPS queue, or a picture's stock:\n"
            "                    " +
            stock_names() +
-           "\n"
+           ",\n"
+           "                    or a gLabels template by brand and part (\"Avery 5196\")\n"
+           "  --stock-file PATH a template file or folder to look in first\n"
+           "  --stock-force     draw on a stock whose labels are too small, clipped\n"
            "  --start N         the sheet's place for the next label, not LABELS.NXT's\n"
+           "  --offset X,Y      move the sheets' print right and down (1.5mm,-0.8mm)\n"
            "  --keep PATH       a CUPS queue's printer stream appended to a file too\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"

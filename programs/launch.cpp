@@ -21,6 +21,7 @@
 #include "machine/printer/sheet_notes.hpp"
 #include "machine/terminal/ncurses_terminal.hpp"
 #include "programs/command_line.hpp"
+#include "programs/stock_check.hpp"
 
 namespace programs {
 namespace {
@@ -72,7 +73,7 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const MachineWiring& 
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
     const auto printer =
-        machine::make_printer_port(wiring.printer, start_folder, {wiring.stock, wiring.start, wiring.keep, &notes});
+        machine::make_printer_port(wiring.printer, start_folder, printer_options_of(wiring, &notes));
     machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
@@ -103,7 +104,7 @@ void write_sheet_notes(const machine::SheetNotes& notes)
 
 }  // namespace
 
-int launch(int argc, char** argv, const record::Profile& profile)
+int launch(int argc, char** argv, const record::Profile& profile, machine::LabelSize label)
 {
     const std::string name(profile.program_name);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -112,7 +113,7 @@ int launch(int argc, char** argv, const record::Profile& profile)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error->message.c_str());
         return 2;
     }
-    const auto& line = std::get<CommandLine>(parsed);
+    auto line = std::get<CommandLine>(parsed);
     if (line.action == Action::help) {
         std::fputs(usage_text(name).c_str(), stdout);
         return 0;
@@ -121,6 +122,12 @@ int launch(int argc, char** argv, const record::Profile& profile)
         // One version: the banner's "2.01" or "2.SL" is the DOS program's.
         std::printf("%s (Disk Tagscriber) %s\n", name.c_str(), TAGSCR_VERSION);
         return 0;
+    }
+    if (const auto problem = check_stock(line.wiring, label, [](const machine::StockQuestion& question) {
+            return machine::ask_helper_about_stock(question);
+        })) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
+        return 2;
     }
     const auto wired = wire_drives(line.wiring);
     if (const auto* problem = std::get_if<std::string>(&wired)) {

@@ -17,6 +17,7 @@
 
 #include "machine/host_file_store.hpp"
 #include "machine/printer/drawing_protocol.hpp"
+#include "machine/printer/stock_fit.hpp"
 #include "viewer/cups_sheet_outlet.hpp"
 #include "viewer/picture_follower.hpp"
 #include "viewer/picture_sheet_outlet.hpp"
@@ -88,7 +89,8 @@ int run_sheets(const TagviewCommand& command, int input, int output)
 {
     machine::HostFileStore files(std::filesystem::current_path());
     SheetNotes notes;
-    const SheetChoice choice{command.stock, command.start_given ? std::optional<int>(command.start) : std::nullopt};
+    const SheetChoice choice{command.stock ? &*command.stock : nullptr,
+                             command.start_given ? std::optional<int>(command.start) : std::nullopt, command.offset};
     auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes);
     machine::DeviceFault label_fault = machine::DeviceFault::none;
     std::string label_detail;
@@ -134,10 +136,30 @@ int run_sheets(const TagviewCommand& command, int input, int output)
 
 }  // namespace
 
+// --check-stock NAME --fits SIZE: "places N" for a sheet stock that is
+// found and holds the label (or is forced), else why not, status 1.
+int check_stock(const TagviewCommand& command, int output)
+{
+    if (!command.stock) {
+        reply(output, "no sheet stock named\n");
+        return 1;
+    }
+    if (!command.stock->sheet) {
+        reply(output, "stock " + command.stock->name + " is the continuous strip, not label sheets\n");
+        return 1;
+    }
+    if (const auto problem = machine::fit_problem(*command.stock, *command.fits); problem && !command.stock_force) {
+        reply(output, "stock " + *problem + " (--stock-force draws on it, clipped)\n");
+        return 1;
+    }
+    reply(output, "places " + std::to_string(command.stock->sheet->labels_per_sheet()) + "\n");
+    return 0;
+}
+
 int run_draw_helper(std::span<const std::string_view> args, int input, int output)
 {
-    const auto parsed = parse_tagview_command_line(args, TagviewProgram::draw_helper);
-    const auto* command = std::get_if<TagviewCommand>(&parsed);
+    auto parsed = parse_tagview_command_line(args, TagviewProgram::draw_helper);
+    auto* command = std::get_if<TagviewCommand>(&parsed);
     if (command != nullptr && command->action == TagviewCommand::Action::version) {
         reply(output, std::string("tagscr-draw (Disk Tagscriber) ") + TAGSCR_VERSION + "\n");
         return 0;
@@ -146,18 +168,29 @@ int run_draw_helper(std::span<const std::string_view> args, int input, int outpu
         reply(output, usage);
         return 0;
     }
+    if (command != nullptr) {
+        if (const auto problem = resolve_stock(*command)) {
+            if (command->action == TagviewCommand::Action::check_stock) {
+                reply(output, *problem + "\n");
+                return 1;
+            }
+            return bad_use;
+        }
+        if (command->action == TagviewCommand::Action::check_stock) {
+            return check_stock(*command, output);
+        }
+    }
     if (command == nullptr || command->input != standard_input_name) {
         return bad_use;
     }
     if (command->sheets) {
-        const bool sheet_stock = command->stock == nullptr || command->stock->sheet.has_value();
-        return sheet_stock && (command->print || command->stock != nullptr) ? run_sheets(*command, input, output)
-                                                                            : bad_use;
+        const bool sheet_stock = !command->stock || command->stock->sheet.has_value();
+        return sheet_stock && (command->print || command->stock) ? run_sheets(*command, input, output) : bad_use;
     }
     if (command->print) {
         return bad_use;
     }
-    const RenderSettings settings{command->command_set, command->stock, command->start};
+    const RenderSettings settings{command->command_set, command->stock ? &*command->stock : nullptr, command->start};
     bool answering = false;
     PictureFollower follower(settings, command->output, *output_format_of(command->output), [&] {
         if (answering) {

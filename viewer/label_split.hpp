@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "machine/printer/sheet_stocks.hpp"
 #include "viewer/paper_units.hpp"
 #include "viewer/text_run.hpp"
 
@@ -40,7 +41,7 @@ private:
 
 [[nodiscard]] std::vector<PrintedLabel> split_labels(std::vector<TextRun> runs);
 
-enum class LabelSize { five_and_a_quarter, three_and_a_half };
+using LabelSize = machine::LabelSize;
 
 // The 5.25-inch label prints 15 lines on 1.5 inches of paper, the 3.5-inch
 // label 34 on 3 inches; text reaching further down than this from its title

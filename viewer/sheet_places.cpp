@@ -70,7 +70,7 @@ std::optional<SheetMark> parse_next_place(std::string_view text)
 
 SheetMark starting_mark(const LabelStock& stock, const std::optional<SheetMark>& stored, std::optional<int> start)
 {
-    const bool same_stock = stored && stored->stock == stock.name;
+    const bool same_stock = stored && machine::stock_key(stored->stock) == machine::stock_key(stock.name);
     SheetMark mark{std::string(stock.name), 1, same_stock ? stored->sheet : 1};
     if (start) {
         mark.place = *start;
@@ -83,6 +83,15 @@ SheetMark starting_mark(const LabelStock& stock, const std::optional<SheetMark>&
         ++mark.sheet;
     }
     return mark;
+}
+
+int disk_start(int next, int labels, int places)
+{
+    const int on_sheet = next % places;
+    if (on_sheet == 0 || on_sheet + labels <= places) {
+        return next;
+    }
+    return next - on_sheet + places;
 }
 
 const LabelStock& default_sheet_stock(LabelSize size, bool a4)

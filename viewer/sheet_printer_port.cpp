@@ -77,8 +77,11 @@ DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
         detail_ = stored.detail;
         return stored.fault;
     }
-    stock_ = choice_.stock != nullptr ? choice_.stock
-                                      : &default_sheet_stock(label_size_of(labels_of(first_job)), outlet_->takes_a4());
+    chosen_ = moved_stock(choice_.stock != nullptr
+                              ? *choice_.stock
+                              : default_sheet_stock(label_size_of(labels_of(first_job)), outlet_->takes_a4()),
+                          choice_.offset);
+    stock_ = &chosen_;
     const SheetMark mark = starting_mark(*stock_, stored.mark, choice_.start);
     sheet_ = Sheet{mark.sheet, mark.place, 0, {}};
     return DeviceFault::none;
@@ -87,7 +90,7 @@ DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
 DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, int labels)
 {
     const int places = places_on(*stock_);
-    if (sheet_.last_place() + labels > places) {
+    if (disk_start(sheet_.last_place(), labels, places) != sheet_.last_place()) {
         // The disk's labels do not fit the rest of the sheet: it goes out as it is.
         if (sheet_.labels > 0) {
             if (const DeviceFault fault = send_sheet(sheet_); fault != DeviceFault::none) {

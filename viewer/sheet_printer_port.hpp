@@ -19,6 +19,7 @@
 
 #include "machine/file_store.hpp"
 #include "machine/printer/sheet_notes.hpp"
+#include "machine/printer/sheet_offset.hpp"
 #include "machine/printer_port.hpp"
 #include "viewer/label_stock.hpp"
 
@@ -56,6 +57,7 @@ using SheetNotes = machine::SheetNotes;
 struct SheetChoice {
     const LabelStock* stock = nullptr;  // a sheet stock; none: Letter or A4 sheets for the labels' size
     std::optional<int> start;           // the place to begin at, instead of LABELS.NXT's
+    machine::SheetOffset offset;        // everything drawn on the sheets moved by it
 };
 
 class SheetPrinterPort final : public machine::PrinterPort {
@@ -84,7 +86,8 @@ private:
     SheetChoice choice_;
     machine::FileStore& files_;
     SheetNotes& notes_;
-    const LabelStock* stock_ = nullptr;  // chosen at the first label
+    const LabelStock* stock_ = nullptr;  // chosen at the first label: chosen_
+    LabelStock chosen_;                  // the stock, moved by the offset
     Sheet sheet_;
     std::vector<std::uint8_t> job_;
     bool job_open_ = false;

@@ -16,6 +16,9 @@ void lay_out_source(StreamSource& source, const RenderSettings& settings, StartP
 {
     LayoutChoices choices = LayoutChoices::first(settings);
     for (;;) {
+        if (settings.overruns != nullptr) {
+            settings.overruns->clear();  // told again by this pass
+        }
         PageSink& sink = start_pass();
         StreamLayout layout(settings, choices);
         source.rewind();

@@ -51,13 +51,14 @@ int print_sheets(std::span<const std::uint8_t> stream, const TagviewCommand& com
     if (labels.empty()) {
         return failed(err, "no labels in the stream");
     }
-    const LabelStock& stock = command.stock != nullptr ? *command.stock : default_sheet_stock(label_size_of(labels), a4);
+    const LabelStock stock =
+        moved_stock(command.stock ? *command.stock : default_sheet_stock(label_size_of(labels), a4), command.offset);
     const int places = stock.sheet->labels_per_sheet();
     if (command.start > places) {
         // The queue's paper chose the sheets, but --start is the command line's.
         return failed(err,
                       "--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                          " labels of a " + std::string(stock.name) + " sheet",
+                          " labels of a " + stock.name + " sheet",
                       tagview_bad_use);
     }
     const auto pages = pages_for_printing(stream, set, stock, command.start);
@@ -70,7 +71,7 @@ int print_sheets(std::span<const std::uint8_t> stream, const TagviewCommand& com
             return failed(err, *pdf.problem);
         }
         const int number = static_cast<int>(index) + 1;
-        const std::string title = "sheet " + std::to_string(number) + " of " + std::string(stock.name);
+        const std::string title = "sheet " + std::to_string(number) + " of " + stock.name;
         if (queue.submit(title, machine::cups_pdf_format, bytes_of(pdf.bytes)) != DeviceFault::none) {
             return failed(err, queue.detail());
         }

@@ -15,13 +15,15 @@
 namespace machine {
 namespace {
 
+// A built-in sheet stock, or a template (which is a sheet).
 bool on_sheets(const PrinterOptions& options)
 {
-    const SheetStockName* stock = options.stock ? find_sheet_stock(*options.stock) : nullptr;
-    return stock != nullptr && stock->places > 0;
+    const LabelStock* stock = options.stock ? find_built_in_stock(*options.stock) : nullptr;
+    return options.stock && (stock == nullptr || stock->sheet.has_value());
 }
 
-// The helper's options for the stock and the start the operator named.
+// The helper's options for the stock, the start and the offset the
+// operator named.
 std::vector<std::string> sheet_options(const PrinterOptions& options)
 {
     std::vector<std::string> words;
@@ -30,6 +32,15 @@ std::vector<std::string> sheet_options(const PrinterOptions& options)
     }
     if (options.start) {
         words.insert(words.end(), {"--start", std::to_string(*options.start)});
+    }
+    if (options.stock_file) {
+        words.insert(words.end(), {"--stock-file", *options.stock_file});
+    }
+    if (options.stock_force) {
+        words.emplace_back("--stock-force");
+    }
+    if (options.offset) {
+        words.insert(words.end(), {"--offset", *options.offset});
     }
     return words;
 }

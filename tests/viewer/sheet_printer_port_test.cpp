@@ -9,7 +9,8 @@
 #include <cerrno>
 
 #include "machine/memory_file_store.hpp"
-#include "machine/printer/sheet_stocks.hpp"
+#include "machine/printer/printer_options.hpp"
+#include "viewer/sheet_drawing.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "viewer/sheet_places.hpp"
 
@@ -263,15 +264,21 @@ TEST_F(SheetPort, WithoutAStockTheSheetsSuitTheLabelsAndThePaper)
     }
 }
 
-// The label programs check --stock and --start against a table of their
-// own, which must name the stocks that the helper draws, with their places.
-TEST(SheetStockNames, AreTheStocksThatAreDrawn)
+// The label programs check --start against the places of the stock that
+// the helper draws on, read from the one table.
+TEST(SheetStocks, TheProgramsCheckStartAgainstThePlacesDrawn)
 {
-    ASSERT_EQ(machine::sheet_stock_names().size(), viewer::label_stocks().size());
     for (const auto& stock : viewer::label_stocks()) {
-        const auto* named = machine::find_sheet_stock(stock.name);
-        ASSERT_NE(named, nullptr) << stock.name;
-        EXPECT_EQ(named->places, stock.sheet ? stock.sheet->labels_per_sheet() : 0) << stock.name;
+        SCOPED_TRACE(stock.name);
+        if (!stock.sheet) {
+            EXPECT_TRUE(machine::options_problem("labels.pdf", {stock.name, 2, std::nullopt}).has_value());
+            continue;
+        }
+        const int places = viewer::pages_for_printing({}, viewer::CommandSet::ibm, stock, 1).front().labels.size();
+        EXPECT_EQ(machine::options_problem("labels.pdf", {stock.name, places, std::nullopt}), std::nullopt);
+        const auto beyond = machine::options_problem("labels.pdf", {stock.name, places + 1, std::nullopt});
+        ASSERT_TRUE(beyond.has_value());
+        EXPECT_NE(beyond->find(std::to_string(places) + " labels"), std::string::npos) << *beyond;
     }
 }
 
