@@ -97,6 +97,9 @@ void write_sheet_notes(const machine::SheetNotes& notes)
     for (const auto& note : notes.sent) {
         std::printf("%s\n", note.c_str());
     }
+    for (const auto& note : notes.about_labels) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
     for (const auto& note : notes.not_sent) {
         std::fprintf(stderr, "%s\n", note.c_str());
     }

@@ -96,12 +96,16 @@ int run_sheets(const TagviewCommand& command, int input, int output)
     std::string label_detail;
     std::size_t told_sent = 0;
     std::size_t told_unsent = 0;
+    std::size_t told_notes = 0;
     const auto tell_sheets = [&] {
         for (; told_sent < notes.sent.size(); ++told_sent) {
             reply(output, protocol::sheet_reply(notes.sent[told_sent]));
         }
         for (; told_unsent < notes.not_sent.size(); ++told_unsent) {
             reply(output, protocol::unsent_reply(notes.not_sent[told_unsent]));
+        }
+        for (; told_notes < notes.about_labels.size(); ++told_notes) {
+            reply(output, protocol::note_reply(notes.about_labels[told_notes]));
         }
     };
     const auto answer = [&](machine::DeviceFault fault, const std::string& detail) {

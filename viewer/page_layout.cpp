@@ -21,7 +21,7 @@ constexpr double overrun_tolerance = 0.005;  // print this close to an edge is o
 PlacedText placed(TextRun&& run, double left, double top)
 {
     return PlacedText{left + head_inches(run.head), top, head_inches(run.advance), run.style, std::move(run.text),
-                      run.length};
+                      run.length, std::nullopt};
 }
 
 Page blank_sheet(const SheetGeometry& sheet)
@@ -233,10 +233,11 @@ void StripLayout::hand_on(Page page, PageSink& done) const
     done.take(std::move(page));
 }
 
-std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet, int first_place)
+std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet, int first_place,
+                                    std::vector<Overrun>* overruns)
 {
     PageCollector pages;
-    SheetLayout layout(sheet, {first_place, nullptr});
+    SheetLayout layout(sheet, {first_place, overruns});
     for (auto& label : labels) {
         bool first = true;
         for (auto& run : label.runs) {

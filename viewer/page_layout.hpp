@@ -136,7 +136,7 @@ private:
 };
 
 [[nodiscard]] std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet,
-                                                  int first_place);
+                                                  int first_place, std::vector<Overrun>* overruns = nullptr);
 [[nodiscard]] std::vector<Page> lay_out_on_strip(std::vector<PrintedLabel> labels, const StripGeometry& strip);
 
 // `start` counts from 1: the place on the first sheet that the first label

@@ -3,6 +3,7 @@
 #include "viewer/command_set_guess.hpp"
 #include "viewer/label_split.hpp"
 #include "viewer/next_place_file.hpp"
+#include "viewer/page_layout.hpp"
 #include "viewer/sheet_places.hpp"
 #include "viewer/stream_interpreter.hpp"
 
@@ -57,7 +58,7 @@ DeviceFault SheetPrinterPort::end_job()
     job_open_ = false;
     auto job = std::move(job_);
     job_.clear();
-    const auto labels = labels_of(job);
+    auto labels = labels_of(job);
     if (labels.empty()) {
         return DeviceFault::none;  // nothing that prints
     }
@@ -66,7 +67,26 @@ DeviceFault SheetPrinterPort::end_job()
             return fault;
         }
     }
-    return place(std::move(job), static_cast<int>(labels.size()));
+    const int count = static_cast<int>(labels.size());
+    const DeviceFault fault = place(std::move(job), count);
+    if (fault == DeviceFault::none) {
+        note_overruns(std::move(labels), sheet_.labels == 0 ? places_on(*stock_) - count : sheet_.last_place() - count);
+    }
+    return fault;
+}
+
+// The lines about labels whose print runs past their edges, numbered in
+// the run.
+void SheetPrinterPort::note_overruns(std::vector<PrintedLabel> labels, int first_place)
+{
+    std::vector<Overrun> overruns;
+    const int count = static_cast<int>(labels.size());
+    static_cast<void>(lay_out_on_sheets(std::move(labels), *stock_->sheet, first_place, &overruns));
+    for (auto& overrun : overruns) {
+        overrun.label += labels_placed_;
+        notes_.about_labels.push_back(overrun.text());
+    }
+    labels_placed_ += count;
 }
 
 // The stock, and where its sheet stands.

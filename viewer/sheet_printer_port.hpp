@@ -21,6 +21,7 @@
 #include "machine/printer/sheet_notes.hpp"
 #include "machine/printer/sheet_offset.hpp"
 #include "machine/printer_port.hpp"
+#include "viewer/label_split.hpp"
 #include "viewer/label_stock.hpp"
 
 namespace viewer {
@@ -76,6 +77,7 @@ public:
 private:
     machine::DeviceFault begin(std::span<const std::uint8_t> first_job);
     machine::DeviceFault place(std::vector<std::uint8_t> job, int labels);
+    void note_overruns(std::vector<PrintedLabel> labels, int first_place);
     machine::DeviceFault send_sheet(const Sheet& sheet);
     void start_next_sheet();
     machine::DeviceFault save_mark(const Sheet& from);
@@ -92,6 +94,7 @@ private:
     std::vector<std::uint8_t> job_;
     bool job_open_ = false;
     std::string detail_;
+    int labels_placed_ = 0;  // in this run, for the lines about labels
 };
 
 }  // namespace viewer

@@ -231,6 +231,10 @@ Outcome check_options(const TagviewCommand& command)
     if (command.action == TagviewCommand::Action::check_stock && !command.fits) {
         return error("--check-stock NAME wants --fits 525 or 35");
     }
+    const bool moved = command.offset != machine::SheetOffset{};
+    if (moved && !names_sheets(command) && !(command.print && command.stock_name.empty())) {
+        return error("--offset moves the print on label sheets: --stock " + stock_names() + " or a template");
+    }
     if (command.action == TagviewCommand::Action::calibration) {
         if (!names_sheets(command)) {
             return error("--calibration draws a sheet: --stock " + stock_names() + " or a template");

@@ -308,6 +308,10 @@ HelperFault DrawingHelper::read_answer()
                 sheet_lines_.unsent.push_back(reply.problem);
                 deadline = Clock::now() + time_out_;
                 continue;
+            case protocol::Reply::Kind::label_note:
+                sheet_lines_.notes.push_back(reply.problem);
+                deadline = Clock::now() + time_out_;
+                continue;
             case protocol::Reply::Kind::failed: {
                 auto answered = fault(reply.fault, reply.problem);
                 answered.helper_lost = false;

@@ -65,6 +65,7 @@ public:
     struct SheetLines {
         std::vector<std::string> sent;
         std::vector<std::string> unsent;
+        std::vector<std::string> notes;  // about the labels
     };
     [[nodiscard]] SheetLines take_sheet_lines() { return std::exchange(sheet_lines_, {}); }
 

@@ -69,6 +69,11 @@ std::string unsent_reply(std::string_view note)
     return "unsent " + one_line(note) + "\n";
 }
 
+std::string note_reply(std::string_view note)
+{
+    return "note " + one_line(note) + "\n";
+}
+
 Reply read_reply(std::string_view line)
 {
     if (line == done_reply.substr(0, done_reply.size() - 1)) {
@@ -85,6 +90,9 @@ Reply read_reply(std::string_view line)
     }
     if (line.starts_with("unsent ")) {
         return {Reply::Kind::sheet_unsent, std::string(line.substr(7))};
+    }
+    if (line.starts_with("note ")) {
+        return {Reply::Kind::label_note, std::string(line.substr(5))};
     }
     if (line.starts_with("fault ")) {
         const auto rest = line.substr(6);

@@ -17,6 +17,8 @@
 //   "busy\n"                            still drawing: wait on
 //   "sheet <note>\n"                    a label sheet went out
 //   "unsent <note>\n"                   the last sheet could not go out
+//   "note <note>\n"                     about a label: its print runs past
+//                                       the label's edge
 // The helper ends when its standard input ends; with label sheets it first
 // sends the sheet in hand, as for "F".
 #pragma once
@@ -43,9 +45,10 @@ inline constexpr std::string_view busy_reply = "busy\n";
 [[nodiscard]] std::string fault_reply(DeviceFault fault, std::string_view problem);
 [[nodiscard]] std::string sheet_reply(std::string_view note);
 [[nodiscard]] std::string unsent_reply(std::string_view note);
+[[nodiscard]] std::string note_reply(std::string_view note);
 
 struct Reply {
-    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, garbled };
+    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, label_note, garbled };
 
     Kind kind = Kind::garbled;
     std::string problem;                         // for failed; the note for the sheet lines

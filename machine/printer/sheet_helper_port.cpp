@@ -86,6 +86,7 @@ void SheetHelperPort::note_sheet_lines()
     }
     notes_->sent.insert(notes_->sent.end(), lines.sent.begin(), lines.sent.end());
     notes_->not_sent.insert(notes_->not_sent.end(), lines.unsent.begin(), lines.unsent.end());
+    notes_->about_labels.insert(notes_->about_labels.end(), lines.notes.begin(), lines.notes.end());
 }
 
 }  // namespace machine
