@@ -68,7 +68,7 @@ DeviceFault SheetPrinterPort::end_job()
         }
     }
     const int count = static_cast<int>(labels.size());
-    const DeviceFault fault = place(std::move(job), count);
+    const DeviceFault fault = place(std::move(job), labels);
     if (fault == DeviceFault::none) {
         note_overruns(std::move(labels), sheet_.labels == 0 ? places_on(*stock_) - count : sheet_.last_place() - count);
     }
@@ -103,12 +103,13 @@ DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
                           choice_.offset);
     stock_ = &chosen_;
     const SheetMark mark = starting_mark(*stock_, stored.mark, choice_.start);
-    sheet_ = Sheet{mark.sheet, mark.place, 0, {}};
+    sheet_ = Sheet{mark.sheet, mark.place, 0, {}, {}};
     return DeviceFault::none;
 }
 
-DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, int labels)
+DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed)
 {
+    const int labels = static_cast<int>(printed.size());
     const int places = places_on(*stock_);
     if (disk_start(sheet_.last_place(), labels, places) != sheet_.last_place()) {
         // The disk's labels do not fit the rest of the sheet: it goes out as it is.
@@ -122,6 +123,7 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, int labels)
     Sheet with_job = sheet_;
     with_job.labels += labels;
     with_job.stream.insert(with_job.stream.end(), job.begin(), job.end());
+    with_job.printed.insert(with_job.printed.end(), printed.begin(), printed.end());
     if (with_job.last_place() == places) {
         if (const DeviceFault fault = send_sheet(with_job); fault != DeviceFault::none) {
             return fault;
@@ -149,7 +151,7 @@ DeviceFault SheetPrinterPort::send_sheet(const Sheet& sheet)
 
 void SheetPrinterPort::start_next_sheet()
 {
-    sheet_ = Sheet{sheet_.number + 1, 1, 0, {}};
+    sheet_ = Sheet{sheet_.number + 1, 1, 0, {}, {}};
 }
 
 // LABELS.NXT: the place after the last label of `from`.

@@ -31,6 +31,7 @@ struct Sheet {
     int first_place = 1;  // the first place that this run's labels take on it
     int labels = 0;       // how many places they take
     std::vector<std::uint8_t> stream;
+    std::vector<PrintedLabel> printed;  // the stream's labels, decoded once as they came
 
     [[nodiscard]] int last_place() const { return first_place + labels - 1; }
 };
@@ -76,7 +77,7 @@ public:
 
 private:
     machine::DeviceFault begin(std::span<const std::uint8_t> first_job);
-    machine::DeviceFault place(std::vector<std::uint8_t> job, int labels);
+    machine::DeviceFault place(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed);
     void note_overruns(std::vector<PrintedLabel> labels, int first_place);
     machine::DeviceFault send_sheet(const Sheet& sheet);
     void start_next_sheet();
