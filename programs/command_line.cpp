@@ -7,7 +7,9 @@
 #include "host/system/long_options.hpp"
 #include "host/printer/printer_options.hpp"
 #include "host/printer/printer_target_forms.hpp"
-#include "host/printer/sheet_stocks.hpp"
+#include "machine/sheet_stocks.hpp"
+#include "host/system/long_options.hpp"
+#include "machine/sheet_stocks.hpp"
 
 namespace programs {
 namespace {
@@ -19,8 +21,8 @@ constexpr int record_copies_limit = 99;
 std::string stock_names()
 {
     std::string names;
-    for (const auto& stock : machine::sheet_stock_names()) {
-        names += (names.empty() ? "" : ", ") + std::string(stock.name);
+    for (const auto& stock : machine::built_in_stocks()) {
+        names += (names.empty() ? "" : ", ") + stock.name;
     }
     return names;
 }
@@ -38,10 +40,12 @@ std::string printer_target_lines()
     return lines;
 }
 
+// A name that is not built in is a label template's, which the drawing
+// helper looks up before the first screen.
 Problem take_stock(MachineWiring& wiring, std::string value)
 {
-    if (machine::find_sheet_stock(value) == nullptr) {
-        return "unknown stock '" + machine::shown_word(value) + "': use one of " + stock_names();
+    if (machine::stock_key(value).empty()) {
+        return "--stock wants a stock's name: " + stock_names() + ", or a label template's (\"Avery 5196\")";
     }
     wiring.stock = std::move(value);
     return std::nullopt;
@@ -130,6 +134,21 @@ constexpr std::array program_options{
                       line.wiring.keep = std::move(values.front());
                       return std::nullopt;
                   }},
+    ProgramOption{{"stock-file", 0, Value::one},
+                  [](CommandLine& line, Values&& values) -> Problem {
+                      line.wiring.stock_file = std::move(values.front());
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"stock-force", 0, Value::none},
+                  [](CommandLine& line, Values&&) -> Problem {
+                      line.wiring.stock_force = true;
+                      return std::nullopt;
+                  }},
+    ProgramOption{{"offset", 0, Value::one},
+                  [](CommandLine& line, Values&& values) -> Problem {
+                      line.wiring.offset = std::move(values.front());
+                      return std::nullopt;
+                  }},
     ProgramOption{{"catalog", 0, Value::one},
                   [](CommandLine& line, Values&& values) -> Problem {
                       if (values.front().empty()) {
@@ -176,19 +195,35 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
     if (reader.problem()) {
         return CommandLineError{*reader.problem()};
     }
-    const auto& w = line.wiring;
-    if (auto problem = machine::options_problem(w.printer, {w.stock, w.start, w.keep, nullptr, {}})) {
+    if (auto problem = machine::options_problem(line.wiring.printer, printer_options_of(line.wiring, nullptr))) {
         return CommandLineError{std::move(*problem)};
     }
     return line;
+}
+
+machine::PrinterOptions printer_options_of(const MachineWiring& wiring, machine::SheetNotes* notes,
+                                           std::vector<int> sheet_holds)
+{
+    machine::PrinterOptions options;
+    options.stock = wiring.stock;
+    options.start = wiring.start;
+    options.keep = wiring.keep;
+    options.notes = notes;
+    options.sheet_holds = std::move(sheet_holds);
+    options.stock_file = wiring.stock_file;
+    options.stock_force = wiring.stock_force;
+    options.offset = wiring.offset;
+    options.template_places = wiring.template_places;
+    return options;
 }
 
 std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
     return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
-           "         [--timeout S] [--stock NAME] [--start N] [--keep PATH]\n"
-           "         [--catalog DB] [--station NAME] [--copies N]\n"
+           "         [--timeout S] [--stock NAME] [--stock-file PATH] [--stock-force]\n"
+           "         [--start N] [--offset X,Y] [--keep PATH] [--catalog DB]\n"
+           "         [--station NAME] [--copies N]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -203,8 +238,12 @@ std::string usage_text(std::string_view program_name)
            "  --stock NAME      the label sheets of a CUPS queue, or a picture's stock:\n"
            "                    " +
            stock_names() +
-           "\n"
+           ",\n"
+           "                    or a gLabels template by brand and part (\"Avery 5196\")\n"
+           "  --stock-file PATH a template file or folder to look in first\n"
+           "  --stock-force     draw on a stock whose labels are too small, clipped\n"
            "  --start N         the sheet's place for the next label, not LABELS.NXT's\n"
+           "  --offset X,Y      move the sheets' print right and down (1.5mm,-0.8mm)\n"
            "  --keep PATH       a CUPS queue's printer stream appended to a file too\n"
            "  --catalog DB      keep every disk of the run in this box catalogue, for\n"
            "                    tagbox to list, find, export and reprint: an SQLite\n"

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/printer/printer_options.hpp"
+
 namespace programs {
 
 inline constexpr std::string_view default_printer_target = "LPT1.PRN";
@@ -23,9 +25,13 @@ struct MachineWiring {
     std::vector<std::string> drive_a;
     std::vector<std::string> drive_b;
     std::string printer = std::string(default_printer_target);
-    std::optional<std::string> stock;  // --stock, a name of host/printer/sheet_stocks.hpp
+    std::optional<std::string> stock;  // --stock: a name of machine/sheet_stocks.hpp, or a template's
     std::optional<int> start;          // --start
     std::optional<std::string> keep;   // --keep
+    std::optional<std::string> stock_file;  // --stock-file
+    bool stock_force = false;               // --stock-force
+    std::optional<std::string> offset;      // --offset
+    std::optional<int> template_places;     // a template stock's places, once the drawing helper has read it
     // --timeout: how long a printer, a print command or a queue may
     // take nothing before the error screen says it is not ready.
     std::chrono::seconds printer_time_out{10};
@@ -52,5 +58,8 @@ struct CommandLineError {
 
 [[nodiscard]] std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args);
 [[nodiscard]] std::string usage_text(std::string_view program_name);
+// The printer port's options from the command line.
+[[nodiscard]] machine::PrinterOptions printer_options_of(const MachineWiring& wiring, machine::SheetNotes* notes,
+                                                         std::vector<int> sheet_holds = {});
 
 }  // namespace programs

@@ -30,6 +30,7 @@
 #include "host/printer/sheet_notes.hpp"
 #include "host/terminal/ncurses_terminal.hpp"
 #include "programs/command_line.hpp"
+#include "programs/stock_check.hpp"
 
 namespace programs {
 namespace {
@@ -176,8 +177,7 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& li
     machine::HostFileStore files(start_folder);
     const auto printer =
         machine::make_printer_port(wiring.printer, start_folder,
-                                   {wiring.stock, wiring.start, wiring.keep, &notes, hold.descriptors()},
-                                   wiring.printer_time_out);
+                                   printer_options_of(wiring, &notes, hold.descriptors()), wiring.printer_time_out);
     machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
@@ -202,6 +202,9 @@ void write_sheet_notes(const machine::SheetNotes& notes)
 {
     for (const auto& note : notes.sent) {
         std::printf("%s\n", note.c_str());
+    }
+    for (const auto& note : notes.about_labels) {
+        std::fprintf(stderr, "%s\n", note.c_str());
     }
     for (const auto& note : notes.not_sent) {
         std::fprintf(stderr, "%s\n", note.c_str());
@@ -234,14 +237,14 @@ std::span<const std::string_view> default_sheets_of(std::string_view program)
 // keeps it from them.
 std::variant<machine::SheetHold, std::string> hold_sheets(const MachineWiring& wiring, std::string_view program)
 {
-    const machine::PrinterOptions options{wiring.stock, wiring.start, wiring.keep, nullptr, {}};
+    const machine::PrinterOptions options = printer_options_of(wiring, nullptr);
     return machine::SheetHold::take(std::filesystem::current_path(),
                                     machine::sheet_keys(wiring.printer, options, default_sheets_of(program)));
 }
 
 }  // namespace
 
-int launch(int argc, char** argv, const record::Profile& profile)
+int launch(int argc, char** argv, const record::Profile& profile, machine::LabelSize label)
 {
     const std::string name(profile.program_name);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -250,7 +253,7 @@ int launch(int argc, char** argv, const record::Profile& profile)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error->message.c_str());
         return 2;
     }
-    const auto& line = std::get<CommandLine>(parsed);
+    auto line = std::get<CommandLine>(parsed);
     if (line.action == Action::help) {
         std::fputs(usage_text(name).c_str(), stdout);
         return 0;
@@ -259,6 +262,12 @@ int launch(int argc, char** argv, const record::Profile& profile)
         // One version: the banner's "2.01" or "2.SL" is the DOS program's.
         std::printf("%s (Disk Tagscriber) %s\n", name.c_str(), TAGSCR_VERSION);
         return 0;
+    }
+    if (const auto problem = check_stock(line.wiring, label, [](const machine::StockQuestion& question) {
+            return machine::ask_helper_about_stock(question);
+        })) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
+        return 2;
     }
     const auto wired = wire_drives(line.wiring);
     if (const auto* problem = std::get_if<std::string>(&wired)) {

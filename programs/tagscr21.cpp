@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return programs::launch(argc, argv, programs::tagscr21_profile());
+    return programs::launch(argc, argv, programs::tagscr21_profile(), machine::LabelSize::five_and_a_quarter);
 }

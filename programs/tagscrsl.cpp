@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return programs::launch(argc, argv, programs::tagscrsl_profile());
+    return programs::launch(argc, argv, programs::tagscrsl_profile(), machine::LabelSize::three_and_a_half);
 }

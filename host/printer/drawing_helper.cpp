@@ -320,6 +320,10 @@ HelperFault DrawingHelper::read_answer(Deadline deadline)
                 heard = true;
                 in_hand_ = std::move(reply->hand);
                 break;
+            case protocol::Reply::Kind::label_note:
+                heard = true;
+                sheet_lines_.notes.push_back(std::move(reply->problem));
+                break;
             case protocol::Reply::Kind::failed: {
                 auto answered = fault(reply->fault, reply->problem);
                 answered.helper_lost = false;

@@ -71,6 +71,7 @@ public:
     struct SheetLines {
         std::vector<std::string> sent;
         std::vector<std::string> unsent;
+        std::vector<std::string> notes;  // about the labels
     };
     [[nodiscard]] SheetLines take_sheet_lines() { return std::exchange(sheet_lines_, {}); }
     // The sheet in hand as the helper last told it, if it has since the

@@ -54,21 +54,26 @@ std::optional<int> count_of(std::string_view text, int least)
 }
 
 // "<stock> <sheet> <place> <labels>"
+// "<stock> <sheet> <place> <n>": the three numbers are the last words, so
+// that a stock named by a template ("Avery 5196") may hold blanks.
 std::optional<SheetInHand> hand_of(std::string_view text)
 {
-    std::array<std::string_view, 4> words;
-    for (auto& word : words) {
-        const auto blank = text.find(' ');
-        word = text.substr(0, blank);
-        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    std::array<std::string_view, 3> numbers;
+    for (std::size_t i = numbers.size(); i-- > 0;) {
+        const auto blank = text.rfind(' ');
+        if (blank == std::string_view::npos) {
+            return std::nullopt;
+        }
+        numbers[i] = text.substr(blank + 1);
+        text = text.substr(0, blank);
     }
-    const auto sheet = count_of(words[1], 1);
-    const auto place = count_of(words[2], 1);
-    const auto labels = count_of(words[3], 0);
-    if (words[0].empty() || !text.empty() || !sheet || !place || !labels) {
+    const auto sheet = count_of(numbers[0], 1);
+    const auto place = count_of(numbers[1], 1);
+    const auto labels = count_of(numbers[2], 0);
+    if (text.empty() || !sheet || !place || !labels) {
         return std::nullopt;
     }
-    return SheetInHand{std::string(words[0]), *sheet, *place, *labels};
+    return SheetInHand{std::string(text), *sheet, *place, *labels};
 }
 
 }  // namespace
@@ -123,6 +128,11 @@ Reply reply_of(Reply::Kind kind, std::string problem = {}, DeviceFault fault = D
 
 }  // namespace
 
+std::string note_reply(std::string_view note)
+{
+    return one_line("note ", note);
+}
+
 Reply read_reply(std::string_view line)
 {
     if (line.starts_with("hand ")) {
@@ -147,6 +157,9 @@ Reply read_reply(std::string_view line)
     }
     if (line.starts_with("unsent ")) {
         return reply_of(Reply::Kind::sheet_unsent, std::string(line.substr(7)));
+    }
+    if (line.starts_with("note ")) {
+        return reply_of(Reply::Kind::label_note, std::string(line.substr(5)));
     }
     if (line.starts_with("fault ")) {
         const auto rest = line.substr(6);

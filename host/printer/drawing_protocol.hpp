@@ -22,6 +22,8 @@
 //                                       run's labels begin at <place>, and
 //                                       they are the last <n> labels that
 //                                       the helper answered "ok" for
+//   "note <note>\n"                     about a label: its print runs past
+//                                       the label's edge
 //
 // No line is longer than longest_reply bytes, its line end included: the
 // helper cuts its problems and notes to fit.
@@ -54,6 +56,7 @@ inline constexpr std::string_view busy_reply = "busy\n";
 [[nodiscard]] std::string fault_reply(DeviceFault fault, std::string_view problem);
 [[nodiscard]] std::string sheet_reply(std::string_view note);
 [[nodiscard]] std::string unsent_reply(std::string_view note);
+[[nodiscard]] std::string note_reply(std::string_view note);
 
 // The sheet in hand, as the "hand" line tells it.
 struct SheetInHand {
@@ -67,7 +70,7 @@ struct SheetInHand {
 [[nodiscard]] std::string in_hand_reply(const SheetInHand& hand);
 
 struct Reply {
-    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, in_hand, garbled, overlong };
+    enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, in_hand, label_note, garbled, overlong };
 
     Kind kind = Kind::garbled;
     std::string problem;                         // for failed; the note for the sheet lines

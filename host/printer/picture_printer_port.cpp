@@ -37,9 +37,7 @@ DeviceFault PicturePrinterPort::send(std::span<const std::uint8_t> bytes)
         return fault;
     }
     if (helper_) {
-        if (auto failed = helper_->send(bytes); failed.failed()) {
-            drop_helper(std::move(failed));
-        }
+        label_bytes_.insert(label_bytes_.end(), bytes.begin(), bytes.end());
     }
     return DeviceFault::none;
 }
@@ -54,6 +52,12 @@ DeviceFault PicturePrinterPort::end_job()
     }
     if (!drawing) {
         return DeviceFault::none;
+    }
+    const auto bytes = std::exchange(label_bytes_, {});
+    if (helper_ && !bytes.empty()) {
+        if (auto failed = helper_->send(bytes); failed.failed()) {
+            drop_helper(std::move(failed));
+        }
     }
     if (helper_) {
         if (auto failed = helper_->end_label(); failed.failed()) {
@@ -75,6 +79,7 @@ void PicturePrinterPort::begin_label()
 {
     label_open_ = true;
     picture_fault_ = {};
+    label_bytes_.clear();
     if (helper_ && (!drawn_ || kept_stream_mark() != drawn_)) {
         helper_.reset();
     }
@@ -135,6 +140,7 @@ void PicturePrinterPort::drop_helper(HelperFault fault)
 {
     helper_.reset();
     drawn_.reset();
+    label_bytes_.clear();
     if (!picture_fault_.failed()) {
         picture_fault_ = std::move(fault);
     }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/printer/drawing_helper.hpp"
 #include "host/printer/drawing_helper_lookup.hpp"
@@ -67,6 +68,7 @@ private:
     std::filesystem::path folder_;
     std::chrono::milliseconds time_out_;
     HelperLookup find_helper_;
+    std::vector<std::uint8_t> label_bytes_;  // the label under way, for the helper in one frame at its end
     std::unique_ptr<DrawingHelper> helper_;
     HelperFault picture_fault_;  // of the label under way, told at its end
     std::optional<FileMark> drawn_;  // the kept stream as the helper last drew it

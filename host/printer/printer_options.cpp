@@ -2,22 +2,43 @@
 
 #include "host/printer/cups_target.hpp"
 #include "host/printer/picture_target.hpp"
-#include "host/printer/sheet_stocks.hpp"
+#include "machine/sheet_stocks.hpp"
+#include "host/system/long_options.hpp"
+#include "host/printer/cups_target.hpp"
+#include "host/printer/picture_target.hpp"
+#include "machine/sheet_offset.hpp"
+#include "machine/sheet_stocks.hpp"
 
 namespace machine {
 namespace {
 
-const SheetStockName* sheet_of(const PrinterOptions& options)
+// A built-in stock is a sheet when it has places; any other is a template,
+// whose places are known once the helper has read it.
+bool names_sheets(const PrinterOptions& options)
 {
-    const SheetStockName* stock = options.stock ? find_sheet_stock(*options.stock) : nullptr;
-    return stock != nullptr && stock->places > 0 ? stock : nullptr;
+    if (!options.stock) {
+        return false;
+    }
+    const LabelStock* stock = find_built_in_stock(*options.stock);
+    return stock == nullptr || stock->sheet.has_value();
+}
+
+std::optional<int> places_of(const PrinterOptions& options)
+{
+    if (!options.stock) {
+        return std::nullopt;
+    }
+    if (const LabelStock* stock = find_built_in_stock(*options.stock)) {
+        return stock->sheet ? std::optional<int>(stock->sheet->labels_per_sheet()) : std::nullopt;
+    }
+    return options.template_places;
 }
 
 // Queues that draw take sheets, and a picture does with a sheet stock.
 bool fills_sheets(std::string_view target, const PrinterOptions& options)
 {
     const auto cups = cups_target_of(target);
-    return cups ? cups->form != CupsForm::raw : names_picture(target) && sheet_of(options) != nullptr;
+    return cups ? cups->form != CupsForm::raw : names_picture(target) && names_sheets(options);
 }
 
 }  // namespace
@@ -26,9 +47,6 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
 {
     const auto cups = cups_target_of(target);
     const bool picture = names_picture(target);
-    if (options.stock && find_sheet_stock(*options.stock) == nullptr) {
-        return "unknown stock";
-    }
     if (options.keep && !cups) {
         return "--keep is for a cups: printer (a picture keeps its stream in NAME" + std::string(kept_stream_suffix) +
                ")";
@@ -36,15 +54,24 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
     if (options.stock && !cups && !picture) {
         return "--stock is for a cups: printer or a picture (.pdf, .png, .svg)";
     }
-    if (options.stock && cups && cups->form != CupsForm::raw && sheet_of(options) == nullptr) {
-        return "a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35 or a4-35";
+    if ((options.stock_file || options.stock_force) && !options.stock) {
+        return std::string(options.stock_file ? "--stock-file" : "--stock-force") + " goes with --stock NAME";
+    }
+    if (options.stock && cups && cups->form != CupsForm::raw && !names_sheets(options)) {
+        return "a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35, a4-35 or a template";
     }
     if (options.start && !fills_sheets(target, options)) {
         return "--start needs label sheets: a cups: printer, or a picture with a sheet --stock";
     }
-    if (const auto* sheet = sheet_of(options); options.start && sheet != nullptr && *options.start > sheet->places) {
-        return "--start " + std::to_string(*options.start) + " is beyond the " + std::to_string(sheet->places) +
-               " labels of a " + std::string(sheet->name) + " sheet";
+    if (options.offset && !fills_sheets(target, options)) {
+        return "--offset moves label sheets: a cups: printer, or a picture with a sheet --stock";
+    }
+    if (options.offset && !sheet_offset_of(*options.offset)) {
+        return "--offset wants X,Y in inches or mm within an inch (1.5mm,-0.8mm), not '" + shown_word(*options.offset) + "'";
+    }
+    if (const auto places = places_of(options); options.start && places && *options.start > *places) {
+        return "--start " + std::to_string(*options.start) + " is beyond the " + std::to_string(*places) +
+               " labels of a " + *options.stock + " sheet";
     }
     return std::nullopt;
 }

@@ -1,6 +1,9 @@
 // The options that go with `--printer TARGET` for label sheets, and which
 // of them go together: `--stock NAME` for a CUPS queue that draws or a
-// picture, `--start N` for label sheets, `--keep PATH` for a CUPS queue.
+// picture, `--start N` for label sheets, `--keep PATH` for a CUPS queue,
+// `--stock-file PATH` and `--stock-force` with a stock, `--offset X,Y` for
+// label sheets. A stock that is not built in is a label template, which
+// only the drawing helper reads (host/printer/stock_query.hpp).
 #pragma once
 
 #include <optional>
@@ -13,11 +16,15 @@
 namespace machine {
 
 struct PrinterOptions {
-    std::optional<std::string> stock;  // --stock, a name of sheet_stocks.hpp
+    std::optional<std::string> stock;  // --stock: a name of sheet_stocks.hpp, or a template's
     std::optional<int> start;          // --start, counted from 1
     std::optional<std::string> keep;   // --keep: a file that keeps a CUPS queue's stream as well
     SheetNotes* notes = nullptr;       // where the sheets that go out are noted; none: not noted
     std::vector<int> sheet_holds;      // the run's locks on its label sheets (sheet_hold.hpp), for the helper
+    std::optional<std::string> stock_file;  // --stock-file: a template file or folder for --stock
+    bool stock_force = false;               // --stock-force: a stock that does not fit is drawn on, clipped
+    std::optional<std::string> offset;      // --offset X,Y for the sheets
+    std::optional<int> template_places;     // a template stock's labels a sheet, as the drawing helper read them
 };
 
 // Why the options do not go with the target ("--keep is for a cups:

@@ -12,15 +12,33 @@
 #include "host/printer/printer_target_forms.hpp"
 #include "host/printer/queue_printer_port.hpp"
 #include "host/printer/sheet_helper_port.hpp"
-#include "host/printer/sheet_stocks.hpp"
+#include "machine/sheet_stocks.hpp"
 
 namespace machine {
 namespace {
 
+// A built-in sheet stock, or a template (which is a sheet).
 bool on_sheets(const PrinterOptions& options)
 {
-    const SheetStockName* stock = options.stock ? find_sheet_stock(*options.stock) : nullptr;
-    return stock != nullptr && stock->places > 0;
+    const LabelStock* stock = options.stock ? find_built_in_stock(*options.stock) : nullptr;
+    return options.stock && (stock == nullptr || stock->sheet.has_value());
+}
+
+// How the helper finds and draws the stock the operator named: a template
+// file, a stock drawn on though it does not fit, an offset.
+std::vector<std::string> drawing_options(const PrinterOptions& options)
+{
+    std::vector<std::string> words;
+    if (options.stock_file) {
+        words.insert(words.end(), {"--stock-file", *options.stock_file});
+    }
+    if (options.stock_force) {
+        words.emplace_back("--stock-force");
+    }
+    if (options.offset) {
+        words.insert(words.end(), {"--offset", *options.offset});
+    }
+    return words;
 }
 
 // The helper's setup for the stock and the start the operator named, but
@@ -28,7 +46,8 @@ bool on_sheets(const PrinterOptions& options)
 SheetHelperSetup sheet_setup(std::string_view target, const std::filesystem::path& start_folder,
                              const PrinterOptions& options)
 {
-    return {{}, options.stock, options.start, std::string(target), start_folder, options.sheet_holds};
+    return {{}, options.stock, options.start, std::string(target), start_folder, options.sheet_holds,
+            drawing_options(options)};
 }
 
 std::unique_ptr<PrinterPort> file_port(const std::string& name, const std::filesystem::path& start_folder,

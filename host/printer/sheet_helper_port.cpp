@@ -142,6 +142,7 @@ std::vector<std::string> SheetHelperPort::helper_arguments() const
     if (stock) {
         words.insert(words.end(), {"--stock", *stock});
     }
+    words.insert(words.end(), setup_.drawing.begin(), setup_.drawing.end());
     if (hand_) {
         words.insert(words.end(), {"--start", std::to_string(hand_->place), "--on-sheet", std::to_string(hand_->sheet)});
     } else if (setup_.start) {
@@ -217,6 +218,7 @@ void SheetHelperPort::note_sheet_lines()
     }
     notes_->sent.insert(notes_->sent.end(), lines.sent.begin(), lines.sent.end());
     notes_->not_sent.insert(notes_->not_sent.end(), lines.unsent.begin(), lines.unsent.end());
+    notes_->about_labels.insert(notes_->about_labels.end(), lines.notes.begin(), lines.notes.end());
 }
 
 }  // namespace machine

@@ -48,6 +48,7 @@ struct SheetHelperSetup {
     std::string destination;           // the printer target as the operator gave it
     std::filesystem::path folder;      // the start folder, where the helper runs
     std::vector<int> sheet_holds;      // the run's locks on its sheets, held by each helper too
+    std::vector<std::string> drawing;  // --stock-file, --stock-force, --offset: how the stock is found and drawn
 };
 
 class SheetHelperPort final : public PrinterPort {

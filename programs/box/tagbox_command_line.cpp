@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "host/printer/printer_options.hpp"
-#include "host/printer/sheet_stocks.hpp"
+#include "machine/sheet_stocks.hpp"
 
 namespace tagbox {
 namespace {
@@ -83,7 +83,7 @@ constexpr std::array value_options{
                     return std::nullopt;
                 }},
     ValueOption{"--stock", [](TagboxLine& l, std::string_view v) -> Problem {
-                    if (machine::find_sheet_stock(v) == nullptr) {
+                    if (machine::find_built_in_stock(v) == nullptr) {
                         return "unknown stock '" + std::string(v) + "'";
                     }
                     l.stock = std::string(v);
@@ -131,7 +131,9 @@ Problem check_command(const TagboxLine& line, bool command_given)
         return "export wants --format csv, json or html";
     }
     if (line.command == Command::reprint) {
-        return machine::options_problem(line.printer, {line.stock, std::nullopt, std::nullopt, nullptr, {}});
+        machine::PrinterOptions options;
+        options.stock = line.stock;
+        return machine::options_problem(line.printer, options);
     }
     return std::nullopt;
 }

@@ -175,19 +175,22 @@ int reprint(Context& c)
     // cannot take the same places.
     static constexpr std::array<std::string_view, 4> either_programs_sheets{"letter-525", "a4-525", "letter-35",
                                                                              "a4-35"};
-    const machine::PrinterOptions hold_options{c.line.stock, std::nullopt, std::nullopt, nullptr, {}};
+    machine::PrinterOptions options;
+    options.stock = c.line.stock;
     auto hold = machine::SheetHold::take(std::filesystem::current_path(),
-                                         machine::sheet_keys(c.line.printer, hold_options, either_programs_sheets));
+                                         machine::sheet_keys(c.line.printer, options, either_programs_sheets));
     if (const auto* refused = std::get_if<std::string>(&hold)) {
         c.streams.err << "tagbox: " << *refused << "\n";
         return failed;
     }
     machine::SheetNotes notes;
+    options.notes = &notes;
+    options.sheet_holds = std::get<machine::SheetHold>(hold).descriptors();
     int status = done;
     {
         const auto port = machine::make_printer_port(
             c.line.printer, std::filesystem::current_path(),
-            {c.line.stock, std::nullopt, std::nullopt, &notes, std::get<machine::SheetHold>(hold).descriptors()});
+            options);
         for (const auto& disk : *disks) {
             if (disk.record.label_bytes.empty()) {
                 c.streams.err << "tagbox: disk " << disk.number << " has no label\n";

@@ -24,6 +24,14 @@
 #include "viewer/sheets/picture_sheet_outlet.hpp"
 #include "viewer/sheets/sheet_printer_port.hpp"
 #include "programs/viewing/tagview_command_line.hpp"
+#include "host/system/host_file_store.hpp"
+#include "host/printer/drawing_protocol.hpp"
+#include "machine/stock_fit.hpp"
+#include "viewer/sheets/cups_sheet_outlet.hpp"
+#include "viewer/drawing/picture_follower.hpp"
+#include "viewer/sheets/picture_sheet_outlet.hpp"
+#include "viewer/sheets/sheet_printer_port.hpp"
+#include "programs/viewing/tagview_command_line.hpp"
 
 namespace viewer {
 namespace {
@@ -99,19 +107,24 @@ int run_sheets(const TagviewCommand& command, int input, int output)
     const std::string destination =
         !command.destination.empty() ? command.destination
                                   : (command.print ? command.print->queue : command.output.string());
-    const SheetChoice choice{command.stock, start, start ? command.on_sheet : std::nullopt, destination};
+    const SheetChoice choice{command.stock ? &*command.stock : nullptr, start, start ? command.on_sheet : std::nullopt,
+                             destination, command.offset};
     auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
                                                    [folder] { return machine::lock_folder(folder, place_file_patience); });
     machine::DeviceFault label_fault = machine::DeviceFault::none;
     std::string label_detail;
     std::size_t told_sent = 0;
     std::size_t told_unsent = 0;
+    std::size_t told_notes = 0;
     const auto tell_sheets = [&] {
         for (; told_sent < notes.sent.size(); ++told_sent) {
             reply(output, protocol::sheet_reply(notes.sent[told_sent]));
         }
         for (; told_unsent < notes.not_sent.size(); ++told_unsent) {
             reply(output, protocol::unsent_reply(notes.not_sent[told_unsent]));
+        }
+        for (; told_notes < notes.about_labels.size(); ++told_notes) {
+            reply(output, protocol::note_reply(notes.about_labels[told_notes]));
         }
     };
     // What the label program keeps in hand for a new helper, should this
@@ -156,10 +169,30 @@ int run_sheets(const TagviewCommand& command, int input, int output)
 
 }  // namespace
 
+// --check-stock NAME --fits SIZE: "places N" for a sheet stock that is
+// found and holds the label (or is forced), else why not, status 1.
+int check_stock(const TagviewCommand& command, int output)
+{
+    if (!command.stock) {
+        reply(output, "no sheet stock named\n");
+        return 1;
+    }
+    if (!command.stock->sheet) {
+        reply(output, "stock " + command.stock->name + " is the continuous strip, not label sheets\n");
+        return 1;
+    }
+    if (const auto problem = machine::fit_problem(*command.stock, *command.fits); problem && !command.stock_force) {
+        reply(output, "stock " + *problem + " (--stock-force draws on it, clipped)\n");
+        return 1;
+    }
+    reply(output, "places " + std::to_string(command.stock->sheet->labels_per_sheet()) + "\n");
+    return 0;
+}
+
 int run_draw_helper(std::span<const std::string_view> args, int input, int output)
 {
-    const auto parsed = parse_tagview_command_line(args, TagviewProgram::draw_helper);
-    const auto* command = std::get_if<TagviewCommand>(&parsed);
+    auto parsed = parse_tagview_command_line(args, TagviewProgram::draw_helper);
+    auto* command = std::get_if<TagviewCommand>(&parsed);
     if (command != nullptr && command->action == TagviewCommand::Action::version) {
         reply(output, std::string("tagscr-draw (Disk Tagscriber) ") + TAGSCR_VERSION + "\n");
         return 0;
@@ -168,19 +201,29 @@ int run_draw_helper(std::span<const std::string_view> args, int input, int outpu
         reply(output, usage);
         return 0;
     }
+    if (command != nullptr) {
+        if (const auto problem = resolve_stock(*command)) {
+            if (command->action == TagviewCommand::Action::check_stock) {
+                reply(output, *problem + "\n");
+                return 1;
+            }
+            return bad_use;
+        }
+        if (command->action == TagviewCommand::Action::check_stock) {
+            return check_stock(*command, output);
+        }
+    }
     if (command == nullptr || command->input != standard_input_name) {
         return bad_use;
     }
     if (command->sheets) {
-        const bool sheet_stock = command->stock == nullptr || command->stock->sheet.has_value();
-        return sheet_stock && (command->print || command->stock != nullptr)
-                   ? run_sheets(*command, input, output)
-                   : bad_use;
+        const bool sheet_stock = !command->stock || command->stock->sheet.has_value();
+        return sheet_stock && (command->print || command->stock) ? run_sheets(*command, input, output) : bad_use;
     }
     if (command->print) {
         return bad_use;
     }
-    const RenderSettings settings{command->command_set, command->stock, command->start};
+    const RenderSettings settings{command->command_set, command->stock ? &*command->stock : nullptr, command->start};
     bool answering = false;
     PictureFollower follower(settings, command->output, *output_format_of(command->output), [&] {
         if (answering) {

@@ -6,6 +6,10 @@
 
 #include "host/system/long_options.hpp"
 #include "viewer/drawing/output_format.hpp"
+#include "host/system/long_options.hpp"
+#include "machine/stock_fit.hpp"
+#include "viewer/sheets/label_templates.hpp"
+#include "viewer/drawing/output_format.hpp"
 
 namespace viewer {
 namespace {
@@ -35,18 +39,62 @@ std::string stock_names()
 {
     std::string names;
     for (const auto& stock : label_stocks()) {
-        names += (names.empty() ? "" : ", ") + std::string(stock.name);
+        names += (names.empty() ? "" : ", ") + stock.name;
     }
     return names;
 }
 
+// A built-in stock is taken at once; any other name is a template's, looked
+// up once the command line is read (resolve_stock).
 Outcome take_stock(TagviewCommand& command, std::string_view value)
 {
-    command.stock = find_label_stock(value);
-    if (command.stock == nullptr) {
-        return error("unknown stock '" + machine::shown_word(value) + "': use one of " + stock_names());
+    if (machine::stock_key(value).empty()) {
+        return error("--stock wants a stock's name: " + stock_names() + ", or a label template's");
+    }
+    command.stock_name = std::string(value);
+    command.stock.reset();
+    if (const auto* built_in = find_label_stock(value)) {
+        command.stock = *built_in;
     }
     return std::nullopt;
+}
+
+Outcome take_check_stock(TagviewCommand& command, std::string_view value)
+{
+    command.action = TagviewCommand::Action::check_stock;
+    return take_stock(command, value);
+}
+
+Outcome take_stock_file(TagviewCommand& command, std::string_view value)
+{
+    command.stock_file = std::filesystem::path(value);
+    return std::nullopt;
+}
+
+Outcome take_offset(TagviewCommand& command, std::string_view value)
+{
+    const auto offset = machine::sheet_offset_of(value);
+    if (!offset) {
+        return error("--offset wants X,Y in inches or mm within an inch (1.5mm,-0.8mm), not '" +
+                     machine::shown_word(value) + "'");
+    }
+    command.offset = *offset;
+    return std::nullopt;
+}
+
+Outcome take_fits(TagviewCommand& command, std::string_view value)
+{
+    command.fits = machine::label_size_named(value);
+    if (!command.fits) {
+        return error("--fits wants 525 or 35, not '" + machine::shown_word(value) + "'");
+    }
+    return std::nullopt;
+}
+
+// A name that is a template's until it is read.
+bool names_sheets(const TagviewCommand& command)
+{
+    return !command.stock_name.empty() && (!command.stock || command.stock->sheet);
 }
 
 Outcome take_start(TagviewCommand& command, std::string_view value)
@@ -119,6 +167,22 @@ constexpr std::array tagview_options{
     TagviewOption{{"start", 0, Value::one}, take_start},
     TagviewOption{{"output", 'o', Value::one}, take_output},
     TagviewOption{{"print", 0, Value::one}, take_print},
+    TagviewOption{{"stock-file", 0, Value::one}, take_stock_file},
+    TagviewOption{{"stock-force", 0, Value::none},
+                  [](TagviewCommand& c, std::string_view) -> Outcome {
+                      c.stock_force = true;
+                      return std::nullopt;
+                  }},
+    TagviewOption{{"offset", 0, Value::one}, take_offset},
+    TagviewOption{{"list-stocks", 0, Value::none},
+                  [](TagviewCommand& c, std::string_view) {
+                      return take_action(c, TagviewCommand::Action::list_stocks);
+                  }},
+    TagviewOption{{"fits", 0, Value::one}, take_fits},
+    TagviewOption{{"calibration", 0, Value::none},
+                  [](TagviewCommand& c, std::string_view) {
+                      return take_action(c, TagviewCommand::Action::calibration);
+                  }},
     TagviewOption{{"help", 'h', Value::none},
                   [](TagviewCommand& c, std::string_view) { return take_action(c, TagviewCommand::Action::help); }},
     TagviewOption{{"version", 0, Value::none},
@@ -134,9 +198,10 @@ constexpr std::array tagview_options{
                       return std::nullopt;
                   }},
     TagviewOption{{"on-sheet", 0, Value::one}, take_on_sheet},
+    TagviewOption{{"check-stock", 0, Value::one}, take_check_stock},
 };
 
-constexpr std::size_t helper_only_options = 3;
+constexpr std::size_t helper_only_options = 4;
 
 constexpr auto option_forms = [] {
     std::array<machine::LongOption, tagview_options.size()> forms{};
@@ -158,22 +223,56 @@ Outcome check_start(const TagviewCommand& command)
         return std::nullopt;
     }
     // A queue that draws chooses its sheets itself when none is named.
-    const bool sheets_by_default = command.print && command.stock == nullptr;
-    if (!sheets_by_default && (command.stock == nullptr || !command.stock->sheet)) {
-        return error("--start needs a sheet stock (--stock " + stock_names() + ")");
+    const bool sheets_by_default = command.print && command.stock_name.empty();
+    if (!sheets_by_default && !names_sheets(command)) {
+        return error("--start needs a sheet stock (--stock " + stock_names() + " or a template)");
     }
-    if (command.stock == nullptr) {
-        return std::nullopt;
+    if (!command.stock) {
+        return std::nullopt;  // the queue's sheets, or a template's, checked when they are known
     }
     if (const int places = command.stock->sheet->labels_per_sheet(); command.start > places) {
         return error("--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                     " labels of a " + std::string(command.stock->name) + " sheet");
+                     " labels of a " + command.stock->name + " sheet");
+    }
+    return std::nullopt;
+}
+
+Outcome check_options(const TagviewCommand& command)
+{
+    if ((command.stock_file || command.stock_force) && command.stock_name.empty() &&
+        command.action != TagviewCommand::Action::list_stocks) {
+        return error(std::string(command.stock_file ? "--stock-file" : "--stock-force") + " goes with --stock NAME");
+    }
+    if (command.fits && command.action != TagviewCommand::Action::list_stocks &&
+        command.action != TagviewCommand::Action::check_stock) {
+        return error("--fits goes with --list-stocks");
+    }
+    if (command.action == TagviewCommand::Action::check_stock && !command.fits) {
+        return error("--check-stock NAME wants --fits 525 or 35");
+    }
+    const bool moved = command.offset != machine::SheetOffset{};
+    if (moved && !names_sheets(command) && !(command.print && command.stock_name.empty())) {
+        return error("--offset moves the print on label sheets: --stock " + stock_names() + " or a template");
+    }
+    if (command.action == TagviewCommand::Action::calibration) {
+        if (!names_sheets(command)) {
+            return error("--calibration draws a sheet: --stock " + stock_names() + " or a template");
+        }
+        if (command.output.empty() || !output_format_of(command.output)) {
+            return error("--calibration wants -o NAME.pdf, NAME.png or NAME.svg");
+        }
     }
     return std::nullopt;
 }
 
 Outcome check_complete(const TagviewCommand& command)
 {
+    if (command.action != TagviewCommand::Action::render) {
+        return check_options(command);
+    }
+    if (auto problem = check_options(command)) {
+        return problem;
+    }
     if (command.input.empty()) {
         return error("no input stream given (a file, or - for standard input; try --help)");
     }
@@ -181,8 +280,8 @@ Outcome check_complete(const TagviewCommand& command)
         return error("either -o OUTPUT or --print QUEUE, not both");
     }
     if (command.print) {
-        if (command.stock != nullptr && !command.stock->sheet) {
-            return error("a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35 or a4-35");
+        if (!command.stock_name.empty() && !names_sheets(command)) {
+            return error("a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35, a4-35 or a template");
         }
         return check_start(command);
     }
@@ -212,7 +311,7 @@ std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(std
         if (problem) {
             return *problem;
         }
-        if (command.action != TagviewCommand::Action::render) {
+        if (command.action == TagviewCommand::Action::help || command.action == TagviewCommand::Action::version) {
             return command;
         }
     }
@@ -231,10 +330,12 @@ std::string tagview_usage()
     for (const auto& stock : label_stocks()) {
         std::string name(stock.name);
         name.resize(std::max<std::size_t>(name.size() + 2, 14), ' ');
-        stocks += "      " + name + std::string(stock.description) + "\n";
+        stocks += "      " + name + stock.description + "\n";
     }
     return "Usage: tagview [--kind KIND] [--stock NAME] [--start N] INPUT -o OUTPUT\n"
            "       tagview [--kind KIND] [--stock NAME] [--start N] INPUT --print QUEUE\n"
+           "       tagview --list-stocks [--fits 525|35]\n"
+           "       tagview --calibration --stock NAME -o OUTPUT\n"
            "Draws the labels in a printer stream of tagscr21 or tagscrsl at true size,\n"
            "as the dot-matrix printer would print them. INPUT is a file the printer port\n"
            "wrote, or - for standard input; OUTPUT ends in .pdf, .png or .svg (a PNG or\n"
@@ -244,7 +345,16 @@ std::string tagview_usage()
            "                       force either\n"
            "  --stock NAME         the label stock, one of:\n" +
            stocks +
+           "                       or a gLabels template by brand and part (\"Avery 5196\")\n"
+           "  --stock-file PATH    a template file or folder to look in first\n"
+           "  --stock-force        draw on a stock whose labels are too small, clipped\n"
            "  --start N            on a sheet, put the first label on place N (1: top left)\n"
+           "  --offset X,Y         move the print on a sheet right and down, in inches or\n"
+           "                       mm (1.5mm,-0.8mm), for a printer that places it off\n"
+           "  --list-stocks        list the stocks found: name, page, labels a sheet, label\n"
+           "                       size, where from; --fits 525 or 35 those that hold the\n"
+           "                       5.25-inch or the 3.5-inch label\n"
+           "  --calibration        draw a test sheet of the stock to print and measure\n"
            "  -o, --output OUTPUT  the file to write: NAME.pdf, NAME.png or NAME.svg\n"
            "  --print QUEUE        print on a CUPS queue instead: cups:QUEUE (cups: the\n"
            "                       default one) gets the stream as it is when raw, else\n"
@@ -253,6 +363,22 @@ std::string tagview_usage()
            "                       cups-pdf:QUEUE force either\n"
            "  -h, --help           show this text\n"
            "  --version            show the version\n";
+}
+
+std::optional<std::string> resolve_stock(TagviewCommand& command)
+{
+    if (command.stock_name.empty() || command.stock) {
+        return std::nullopt;
+    }
+    auto found = find_stock(command.stock_name, default_stock_sources(command.stock_file));
+    if (!found.stock) {
+        return found.problem;
+    }
+    command.stock = std::move(found.stock);
+    if (auto problem = check_start(command)) {
+        return problem->message;
+    }
+    return std::nullopt;
 }
 
 }  // namespace viewer

@@ -1,5 +1,8 @@
 // tagview [--kind auto|epson|ibm] [--stock NAME] [--start N] INPUT -o OUTPUT
 // tagview [--kind auto|epson|ibm] [--stock NAME] [--start N] INPUT --print cups:QUEUE
+// tagview --list-stocks [--fits 525|35]
+// tagview --calibration --stock NAME -o OUTPUT
+// with --stock-file PATH, --stock-force and --offset X,Y beside --stock.
 #pragma once
 
 #include <filesystem>
@@ -12,17 +15,28 @@
 #include "host/printer/cups_target.hpp"
 #include "viewer/stream/command_set.hpp"
 #include "viewer/stream/label_stock.hpp"
+#include "host/printer/cups_target.hpp"
+#include "machine/sheet_offset.hpp"
+#include "viewer/stream/command_set.hpp"
+#include "viewer/stream/label_stock.hpp"
 
 namespace viewer {
 
 inline constexpr std::string_view standard_input_name = "-";
 
 struct TagviewCommand {
-    enum class Action { render, help, version };
+    enum class Action { render, help, version, list_stocks, calibration, check_stock };
 
     Action action = Action::render;
     std::optional<CommandSet> command_set;  // none: told from the stream
-    const LabelStock* stock = nullptr;
+    // --stock: a built-in stock at once; a template's once resolve_stock
+    // has read it.
+    std::optional<LabelStock> stock;
+    std::string stock_name;  // as given; empty: none
+    std::optional<std::filesystem::path> stock_file;
+    bool stock_force = false;
+    machine::SheetOffset offset;
+    std::optional<LabelSize> fits;  // --fits
     int start = 1;
     bool start_given = false;  // --start was given, not left at its default
     std::string input;  // a path, or "-" for standard input
@@ -47,5 +61,10 @@ struct TagviewCommandError {
 [[nodiscard]] std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(
     std::span<const std::string_view> args, TagviewProgram program = TagviewProgram::tagview);
 [[nodiscard]] std::string tagview_usage();
+
+// A template stock read from its sources (--stock-file, the user's and the
+// system's template folders), and --start checked against its places; the
+// problem, if any.
+[[nodiscard]] std::optional<std::string> resolve_stock(TagviewCommand& command);
 
 }  // namespace viewer

@@ -1,6 +1,8 @@
 #include "programs/viewing/tagview_print.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,8 +12,17 @@
 #include "viewer/stream/command_set_guess.hpp"
 #include "viewer/stream/label_split.hpp"
 #include "viewer/sheets/sheet_drawing.hpp"
-#include "viewer/sheets/sheet_places.hpp"
+#include "viewer/stream/sheet_places.hpp"
 #include "viewer/stream/stream_interpreter.hpp"
+#include "programs/viewing/tagview_run.hpp"
+#include "host/printer/cups_queue.hpp"
+#include "viewer/stream/command_set_guess.hpp"
+#include "viewer/drawing/label_presence.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/sheets/sheet_drawing.hpp"
+#include "viewer/stream/sheet_places.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 #include "programs/viewing/tagview_run.hpp"
 
 namespace viewer {
@@ -43,40 +54,99 @@ std::vector<std::uint8_t> read_all(StreamSource& source)
     return bytes;
 }
 
-int print_sheets(std::span<const std::uint8_t> stream, const TagviewCommand& command, machine::CupsQueue& queue,
-                 bool a4, std::ostream& out, std::ostream& err)
+// The places of a sheet that its labels took, counted from 1; none for a
+// sheet left blank.
+std::optional<std::pair<int, int>> places_taken(const Page& page)
 {
-    const CommandSet set = command.command_set ? *command.command_set : guess_command_set(stream);
-    const auto labels = split_labels(interpret(set, stream));
-    if (labels.empty()) {
-        return failed(err, "no labels in the stream");
+    std::optional<std::pair<int, int>> taken;
+    for (const auto& text : page.texts) {
+        for (std::size_t index = 0; index < page.labels.size(); ++index) {
+            if (text.clip == page.labels[index]) {
+                const int place = static_cast<int>(index) + 1;
+                taken = taken ? std::pair{std::min(taken->first, place), std::max(taken->second, place)}
+                              : std::pair{place, place};
+            }
+        }
     }
-    const LabelStock& stock = command.stock != nullptr ? *command.stock : default_sheet_stock(label_size_of(labels), a4);
+    return taken;
+}
+
+// Each sheet goes to the queue as soon as the layout has completed it.
+class QueueSheets final : public PageSink {
+public:
+    QueueSheets(machine::CupsQueue& queue, const LabelStock& stock, std::ostream& out)
+        : queue_(queue), stock_(stock), out_(out)
+    {
+    }
+
+    void take(Page page) override
+    {
+        ++number_;
+        const auto taken = places_taken(page);
+        if (problem_ || !taken) {
+            return;  // a sheet the labels left blank is not printed
+        }
+        page.ink_only = true;
+        const auto pdf = draw_printing_pdf(page);
+        if (pdf.problem) {
+            problem_ = pdf.problem;
+            return;
+        }
+        const std::string title = "sheet " + std::to_string(number_) + " of " + stock_.name;
+        if (queue_.submit(title, machine::cups_pdf_format, bytes_of(pdf.bytes)) != DeviceFault::none) {
+            problem_ = queue_.detail();
+            return;
+        }
+        out_ << sheet_note(stock_.name, number_, taken->first, taken->second, "queue " + queue_.name()) << '\n';
+    }
+
+    [[nodiscard]] const std::optional<std::string>& problem() const { return problem_; }
+
+private:
+    machine::CupsQueue& queue_;
+    const LabelStock& stock_;
+    std::ostream& out_;
+    int number_ = 0;
+    std::optional<std::string> problem_;
+};
+
+CommandSet command_set_of(StreamSource& source)
+{
+    CommandSetGuess guess;
+    source.rewind();
+    for (auto block = source.next(); !block.empty(); block = source.next()) {
+        if (const auto told = guess.feed(block)) {
+            return *told;
+        }
+    }
+    return CommandSet::epson;
+}
+
+// The labels drawn on sheets, the stream read once and each sheet sent as
+// it is complete, so that neither the stream nor its pages are held.
+int print_sheets(StreamSource& source, const TagviewCommand& command, machine::CupsQueue& queue, bool a4,
+                 std::ostream& out, std::ostream& err)
+{
+    const CommandSet set = command.command_set ? *command.command_set : command_set_of(source);
+    const LabelStock stock =
+        moved_stock(command.stock ? *command.stock : default_sheet_stock(first_label_size(source), a4), command.offset);
     const int places = stock.sheet->labels_per_sheet();
     if (command.start > places) {
         // The queue's paper chose the sheets, but --start is the command line's.
         return failed(err,
                       "--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                          " labels of a " + std::string(stock.name) + " sheet",
+                          " labels of a " + stock.name + " sheet",
                       tagview_bad_use);
     }
-    const auto pages = pages_for_printing(stream, set, stock, command.start);
-    int left = static_cast<int>(labels.size());
-    int first = command.start;
-    for (std::size_t index = 0; index < pages.size(); ++index) {
-        const int on_sheet = std::min(left, places - first + 1);
-        const auto pdf = draw_printing_pdf(pages[index]);
-        if (pdf.problem) {
-            return failed(err, *pdf.problem);
-        }
-        const int number = static_cast<int>(index) + 1;
-        const std::string title = "sheet " + std::to_string(number) + " of " + std::string(stock.name);
-        if (queue.submit(title, machine::cups_pdf_format, bytes_of(pdf.bytes)) != DeviceFault::none) {
-            return failed(err, queue.detail());
-        }
-        out << sheet_note(stock.name, number, first, first + on_sheet - 1, "queue " + queue.name()) << '\n';
-        left -= on_sheet;
-        first = 1;
+    QueueSheets sheets(queue, stock, out);
+    std::vector<Overrun> overruns;
+    const RenderSettings settings{set, &stock, command.start, &overruns};
+    const auto problem = lay_out_once(source, settings, sheets);
+    for (const auto& overrun : overruns) {
+        err << "tagview: " << overrun.text() << '\n';
+    }
+    if (problem || sheets.problem()) {
+        return failed(err, problem ? *problem : *sheets.problem());
     }
     return 0;
 }
@@ -85,10 +155,6 @@ int print_sheets(std::span<const std::uint8_t> stream, const TagviewCommand& com
 
 int print_stream(StreamSource& source, const TagviewCommand& command, std::ostream& out, std::ostream& err)
 {
-    const auto stream = read_all(source);
-    if (source.problem()) {
-        return failed(err, *source.problem());
-    }
     const machine::CupsTarget& target = *command.print;
     machine::CupsQueue queue(target.queue, queue_time_out);
     machine::QueueFacts facts;
@@ -98,7 +164,11 @@ int print_stream(StreamSource& source, const TagviewCommand& command, std::ostre
     const bool raw = target.form == machine::CupsForm::raw ||
                      (target.form == machine::CupsForm::as_the_queue_is && machine::is_raw_queue(facts));
     if (!raw) {
-        return print_sheets(stream, command, queue, machine::media_is_a4(facts.media), out, err);
+        return print_sheets(source, command, queue, machine::media_is_a4(facts.media), out, err);
+    }
+    const auto stream = read_all(source);  // a raw job is handed over whole
+    if (source.problem()) {
+        return failed(err, *source.problem());
     }
     if (queue.submit("disk labels", machine::cups_raw_format, stream) != DeviceFault::none) {
         return failed(err, queue.detail());

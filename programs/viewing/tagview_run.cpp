@@ -8,6 +8,17 @@
 #include "viewer/drawing/stream_rendering.hpp"
 #include "programs/viewing/tagview_command_line.hpp"
 #include "programs/viewing/tagview_print.hpp"
+#include "host/system/long_options.hpp"
+#include "machine/stock_fit.hpp"
+#include "viewer/drawing/calibration_sheet.hpp"
+#include "viewer/drawing/label_presence.hpp"
+#include "viewer/sheets/label_templates.hpp"
+#include "viewer/drawing/output_format.hpp"
+#include "viewer/drawing/page_files.hpp"
+#include "viewer/drawing/stream_input.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
+#include "programs/viewing/tagview_command_line.hpp"
+#include "programs/viewing/tagview_print.hpp"
 
 namespace viewer {
 namespace {
@@ -21,6 +32,41 @@ int fail(std::ostream& err, const std::string& message, int status = tagview_fai
 std::string input_name(const TagviewCommand& command)
 {
     return command.input == standard_input_name ? "standard input" : machine::shown_word(command.input);
+}
+
+// The stocks found, one a line: name, page, labels a sheet, label size,
+// where it came from; with --fits only those that hold that label.
+int list_stocks(const TagviewCommand& command, std::ostream& out)
+{
+    for (const auto& stock : every_stock(default_stock_sources(command.stock_file))) {
+        if (command.fits && machine::fit_problem(stock, *command.fits)) {
+            continue;
+        }
+        out << stock_line(stock) << '\n';
+    }
+    return 0;
+}
+
+int draw_calibration(const TagviewCommand& command, std::ostream& err)
+{
+    const auto writer = open_page_writer(command.output, *output_format_of(command.output));
+    writer->take(calibration_page(*command.stock->sheet, command.offset));
+    if (const auto problem = writer->close()) {
+        return fail(err, *problem);
+    }
+    return 0;
+}
+
+// A named sheet stock must hold the stream's labels, unless forced.
+std::optional<std::string> fit_problem_for(const TagviewCommand& command, StreamSource& source)
+{
+    if (!command.stock || !command.stock->sheet || command.stock_force) {
+        return std::nullopt;
+    }
+    if (const auto problem = machine::fit_problem(*command.stock, first_label_size(source))) {
+        return "stock " + *problem + " (--stock-force draws on it, clipped)";
+    }
+    return std::nullopt;
 }
 
 std::variant<std::unique_ptr<StreamSource>, std::string> open_input(const TagviewCommand& command,
@@ -41,7 +87,7 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
     if (const auto* problem = std::get_if<TagviewCommandError>(&parsed)) {
         return fail(err, problem->message, tagview_bad_use);
     }
-    const auto& command = std::get<TagviewCommand>(parsed);
+    auto command = std::get<TagviewCommand>(parsed);
     if (command.action == TagviewCommand::Action::help) {
         out << tagview_usage();
         return 0;
@@ -49,6 +95,15 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
     if (command.action == TagviewCommand::Action::version) {
         out << "tagview (Disk Tagscriber) " << TAGSCR_VERSION << '\n';
         return 0;
+    }
+    if (command.action == TagviewCommand::Action::list_stocks) {
+        return list_stocks(command, out);
+    }
+    if (const auto problem = resolve_stock(command)) {
+        return fail(err, *problem, tagview_bad_use);
+    }
+    if (command.action == TagviewCommand::Action::calibration) {
+        return draw_calibration(command, err);
     }
     auto input = open_input(command, standard_input);
     if (const auto* problem = std::get_if<std::string>(&input)) {
@@ -58,11 +113,20 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
     if (!holds_labels(source)) {
         return fail(err, source.problem() ? *source.problem() : "no labels found in " + input_name(command));
     }
+    if (const auto problem = fit_problem_for(command, source)) {
+        return fail(err, *problem, tagview_bad_use);
+    }
     if (command.print) {
         return print_stream(source, command, out, err);
     }
-    const RenderSettings settings{command.command_set, command.stock, command.start};
-    if (const auto problem = render_source(source, settings, command.output)) {
+    std::vector<Overrun> overruns;
+    const auto stock = command.stock ? std::optional(moved_stock(*command.stock, command.offset)) : std::nullopt;
+    const RenderSettings settings{command.command_set, stock ? &*stock : nullptr, command.start, &overruns};
+    const auto problem = render_source(source, settings, command.output);
+    for (const auto& overrun : overruns) {
+        err << "tagview: " << overrun.text() << '\n';
+    }
+    if (problem) {
         return fail(err, *problem);
     }
     return 0;

@@ -120,7 +120,7 @@ TEST(LabelCommandLine, TakesTheFormsOfGetoptLong)
         {{"--", "--drive-a", "a.img"}, "! unknown option '--drive-a' (try --help)"},
         {{"--drive-a", "a.img", "--", "b.img"}, "! unknown option 'b.img' (try --help)"},
         {{"--drive=a.img"}, "! option '--drive' is ambiguous: --drive-a, --drive-b"},
-        {{"--st", "3"}, "! option '--st' is ambiguous: --stock, --start, --station"},
+        {{"--st", "3"}, "! option '--st' is ambiguous: --stock, --start, --stock-file, --stock-force, --station"},
         {{"--drive-a"}, "! option '--drive-a' needs a value"},
         {{"--print"}, "! option '--printer' needs a value"},
         {{"--version=2"}, "! option '--version' takes no value"},
@@ -242,7 +242,8 @@ TEST(LabelCommandLine, ErrorsShowControlBytesOfTheArgumentAsQuestionMarks)
     EXPECT_EQ(error_of({"--bo\x1b[2Jgus"}), "unknown option '--bo?[2Jgus' (try --help)");
     EXPECT_EQ(error_of({"--printer=a", "two\nlines\x7f"}), "unknown option 'two?lines?' (try --help)");
     EXPECT_EQ(error_of({"\x01", "--printer"}), "unknown option '?' (try --help)");
-    EXPECT_EQ(error_of({"--stock", "a\x1b" "5"}).substr(0, 21), "unknown stock 'a?5': ");
+    EXPECT_EQ(error_of({"--printer", "cups:", "--offset", "1mm,\x1b"}).substr(0, 16), "--offset wants X");
+    EXPECT_EQ(error_of({"--printer", "cups:", "--offset", "1mm,\x1b"}).find('\x1b'), std::string::npos);
     EXPECT_EQ(error_of({"--start=\x07"}), "--start wants a label place from 1 up, not '?'");
 }
 
@@ -264,7 +265,12 @@ TEST(LabelCommandLine, RefusesPrinterOptionsThatDoNotGoTogether)
         std::vector<std::string_view> args;
         const char* says;
     } cases[] = {
-        {{"--stock", "a5"}, "unknown stock 'a5'"},
+        {{"--stock", "a5"}, "--stock is for a cups: printer or a picture"},
+        {{"--stock-file", "my.xml"}, "--stock-file goes with --stock"},
+        {{"--printer", "x.pdf", "--stock-force"}, "--stock-force goes with --stock"},
+        {{"--printer", "x.pdf", "--offset", "1mm,1mm"}, "--offset moves label sheets"},
+        {{"--printer", "cups:Laser", "--offset", "1mm"}, "--offset wants X,Y"},
+        {{"--printer", "cups:Laser", "--offset", "30mm,0"}, "within an inch"},
         {{"--stock", "letter-35"}, "--stock is for a cups: printer or a picture"},
         {{"--printer", "|lp", "--stock", "letter-35"}, "--stock is for"},
         {{"--printer", "labels.pdf", "--keep", "k.prn"}, "--keep is for a cups: printer"},

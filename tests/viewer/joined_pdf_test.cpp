@@ -19,7 +19,7 @@ viewer::Page page_saying(const std::string& text)
     page.width = 3;
     page.height = 1;
     page.labels.push_back(viewer::Frame{0.1, 0.1, 2.8, 0.8});
-    page.texts.push_back(viewer::PlacedText{0.2, 0.2, 0.1, {}, text, static_cast<int>(text.size())});
+    page.texts.push_back(viewer::PlacedText{0.2, 0.2, 0.1, {}, text, static_cast<int>(text.size()), std::nullopt});
     return page;
 }
 

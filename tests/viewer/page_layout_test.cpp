@@ -106,11 +106,13 @@ TEST(SheetStocks, LabelsFitTheirSheets)
         }
         SCOPED_TRACE(stock.name);
         const auto& sheet = *stock.sheet;
-        EXPECT_GE(sheet.pitch_across, sheet.label_width);
-        EXPECT_GE(sheet.pitch_down, sheet.label_height);
+        ASSERT_EQ(sheet.grids.size(), 1U);
+        const auto& grid = sheet.grids.front();
+        EXPECT_GE(grid.pitch_across, sheet.label_width);
+        EXPECT_GE(grid.pitch_down, sheet.label_height);
         const viewer::Frame last = sheet.label_frame(sheet.labels_per_sheet() - 1);
-        EXPECT_GT(sheet.first_left, 0);
-        EXPECT_GT(sheet.first_top, 0);
+        EXPECT_GT(grid.first_left, 0);
+        EXPECT_GT(grid.first_top, 0);
         EXPECT_LT(last.left + last.width, sheet.page_width);
         EXPECT_LT(last.top + last.height, sheet.page_height);
     }

@@ -9,9 +9,13 @@
 #include <cerrno>
 
 #include "machine/memory_file_store.hpp"
-#include "host/printer/sheet_stocks.hpp"
+#include "machine/sheet_stocks.hpp"
 #include "tests/kit/label_streams.hpp"
-#include "viewer/sheets/sheet_places.hpp"
+#include "viewer/stream/sheet_places.hpp"
+#include "host/printer/printer_options.hpp"
+#include "viewer/sheets/sheet_drawing.hpp"
+#include "viewer/stream/sheet_places.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 
@@ -65,8 +69,8 @@ protected:
     {
         const viewer::LabelStock* chosen = stock != nullptr ? viewer::find_label_stock(stock) : nullptr;
         return std::make_unique<viewer::SheetPrinterPort>(std::make_unique<RecordingOutlet>(outlet),
-                                                          viewer::SheetChoice{chosen, start, {}, "cups:TEST"}, files,
-                                                          notes);
+                                                          viewer::SheetChoice{chosen, start, {}, "cups:TEST", {}},
+                                                          files, notes);
     }
 
     static DeviceFault label(machine::PrinterPort& printer, const std::string& bytes)
@@ -302,7 +306,7 @@ TEST_F(SheetPort, EachDestinationKeepsItsOwnPlaceOnEachStock)
     const auto run = [&](const char* destination, int labels) {
         const auto printer = std::make_unique<viewer::SheetPrinterPort>(
             std::make_unique<RecordingOutlet>(outlet),
-            viewer::SheetChoice{viewer::find_label_stock("letter-35"), {}, {}, destination}, files, notes);
+            viewer::SheetChoice{viewer::find_label_stock("letter-35"), {}, {}, destination, {}}, files, notes);
         for (int disk = 1; disk <= labels; ++disk) {
             ASSERT_EQ(label(*printer, disk_35(disk)), DeviceFault::none);
         }
@@ -345,15 +349,28 @@ TEST_F(SheetPort, WithoutAStockTheSheetsSuitTheLabelsAndThePaper)
     }
 }
 
-// The label programs check --stock and --start against a table of their
-// own, which must name the stocks that the helper draws, with their places.
-TEST(SheetStockNames, AreTheStocksThatAreDrawn)
+// The label programs check --start against the places of the stock that
+// the helper draws on, read from the one table.
+TEST(SheetStocks, TheProgramsCheckStartAgainstThePlacesDrawn)
 {
-    ASSERT_EQ(machine::sheet_stock_names().size(), viewer::label_stocks().size());
+    const auto with_start = [](const std::string& stock, int start) {
+        machine::PrinterOptions options;
+        options.stock = stock;
+        options.start = start;
+        return options;
+    };
     for (const auto& stock : viewer::label_stocks()) {
-        const auto* named = machine::find_sheet_stock(stock.name);
-        ASSERT_NE(named, nullptr) << stock.name;
-        EXPECT_EQ(named->places, stock.sheet ? stock.sheet->labels_per_sheet() : 0) << stock.name;
+        SCOPED_TRACE(stock.name);
+        if (!stock.sheet) {
+            EXPECT_TRUE(machine::options_problem("labels.pdf", with_start(stock.name, 2)).has_value());
+            continue;
+        }
+        const auto drawn = viewer::pages_for_printing({}, viewer::CommandSet::ibm, stock, 1).front().labels.size();
+        const int places = static_cast<int>(drawn);
+        EXPECT_EQ(machine::options_problem("labels.pdf", with_start(stock.name, places)), std::nullopt);
+        const auto beyond = machine::options_problem("labels.pdf", with_start(stock.name, places + 1));
+        ASSERT_TRUE(beyond.has_value());
+        EXPECT_NE(beyond->find(std::to_string(places) + " labels"), std::string::npos) << *beyond;
     }
 }
 
@@ -405,6 +422,78 @@ TEST(NextPlaceLines, ADestinationTakesItsOwnLineElseTheStocksLineOfTheOlderForm)
                                                       {"cups:Laser", {"letter-35", 8, 2}},
                                                       {"preview.pdf", {"a4-35", 3, 1}},
                                                       {"cups:Other", {"letter-35", 6, 1}}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Where each label of a stream lands, as (sheet, place) counted from 1.
+using Landing = std::pair<int, int>;
+
+std::vector<Landing> landings_in_tagview(const std::string& stream, const char* stock, int start)
+{
+    const viewer::RenderSettings settings{CommandSet::ibm, viewer::find_label_stock(stock), start};
+    const auto pages = viewer::pages_of(test_kit::bytes_of(stream), settings);
+    std::vector<Landing> landed;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        for (const auto& text : pages[page].texts) {
+            if (!text.text.starts_with("DISK") && !text.text.starts_with("#2: ")) {
+                continue;
+            }
+            for (std::size_t place = 0; place < pages[page].labels.size(); ++place) {
+                if (text.clip == pages[page].labels[place]) {
+                    landed.emplace_back(static_cast<int>(page) + 1, static_cast<int>(place) + 1);
+                }
+            }
+        }
+    }
+    return landed;
+}
+
+// The two labels of a 5.25-inch disk stay on one sheet in tagview as the
+// label programs keep them, whatever place the run starts at.
+TEST_F(SheetPort, TagviewKeepsADisksLabelsTogetherAsTheProgramsDo)
+{
+    const std::vector<int> entries{60, 7, 60, 110, 7};
+    for (const int start : {1, 10, 11, 12}) {
+        SCOPED_TRACE(start);
+        outlet = {};
+        files.files.clear();  // each start a first run
+        std::string stream;
+        std::vector<Landing> by_port;
+        {
+            const auto printer = port("letter-525", start);
+            int number = 0;
+            for (const int count : entries) {
+                const auto disk = test_kit::label_525(CommandSet::ibm, Disk{.name = "DISK" + std::to_string(++number),
+                                                                             .entries = count});
+                stream += disk;
+                ASSERT_EQ(label(*printer, disk), DeviceFault::none);
+            }
+        }
+        for (const auto& sheet : outlet.sent) {
+            for (int place = sheet.first; place <= sheet.last; ++place) {
+                by_port.emplace_back(sheet.number, place);
+            }
+        }
+        EXPECT_EQ(landings_in_tagview(stream, "letter-525", start), by_port);
+        ASSERT_EQ(by_port.size(), 8U);
+    }
+}
+
+// A label whose print runs past its edges is told once, numbered in the run.
+TEST_F(SheetPort, PrintPastALabelsEdgeIsToldOnceALabel)
+{
+    {
+        const auto printer = port("letter-35");
+        ASSERT_EQ(label(*printer, disk_35(1)), DeviceFault::none);
+        const auto long_title = test_kit::label_35(CommandSet::epson, Disk{.name = std::string(36, 'T')});
+        ASSERT_EQ(label(*printer, long_title), DeviceFault::none);
+        ASSERT_EQ(label(*printer, disk_35(3)), DeviceFault::none);
+    }
+    EXPECT_EQ(notes.about_labels,
+              (std::vector<std::string>{"label 2: title runs 0.95 in past the label's right edge"}));
 }
 
 }  // namespace

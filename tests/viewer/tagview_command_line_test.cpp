@@ -67,7 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "more than one input"},
                       ErrorCase{"missing_value", {"in.prn", "-o"}, "needs a value"},
                       ErrorCase{"unknown_kind", {"--kind", "oki", "in.prn", "-o", "x.pdf"}, "epson, ibm or auto"},
-                      ErrorCase{"unknown_stock", {"--stock", "a5", "in.prn", "-o", "x.pdf"}, "letter-525"},
                       ErrorCase{"start_not_a_number", {"--start", "2x", "in.prn", "-o", "x.pdf"}, "'2x'"},
                       ErrorCase{"start_zero", {"--start=0", "in.prn", "-o", "x.pdf"}, "from 1 up"},
                       ErrorCase{"start_on_the_strip", {"--start", "2", "in.prn", "-o", "x.pdf"}, "sheet stock"},
@@ -86,7 +85,8 @@ TEST(TagviewCommandLine, TakesEveryOption)
     const auto* command = std::get_if<TagviewCommand>(&parsed);
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->command_set, CommandSet::ibm);
-    EXPECT_EQ(command->stock, viewer::find_label_stock("a4-525"));
+    ASSERT_TRUE(command->stock.has_value());
+    EXPECT_EQ(command->stock->name, "a4-525");
     EXPECT_EQ(command->start, 14);
     EXPECT_EQ(command->input, "-");
     EXPECT_EQ(command->output, "sheet.svg");
@@ -143,7 +143,7 @@ TEST(TagviewCommandLine, DefaultsToAutoOnTheStrip)
     const auto* command = std::get_if<TagviewCommand>(&parsed);
     ASSERT_NE(command, nullptr);
     EXPECT_FALSE(command->command_set.has_value());
-    EXPECT_EQ(command->stock, nullptr);
+    EXPECT_FALSE(command->stock.has_value());
     EXPECT_EQ(command->start, 1);
     for (const auto& [kind, set] : {std::pair{"epson", CommandSet::epson}, {"ibm", CommandSet::ibm}}) {
         EXPECT_EQ(std::get<TagviewCommand>(parse({"--kind", kind, "in.prn", "-o", "x.png"})).command_set, set);
@@ -235,6 +235,10 @@ TEST_F(TagviewRun, ExitStatusTellsABadCommandLineFromAFailedRun)
     }
     EXPECT_EQ(run({good, "-o", output}), 0);
     EXPECT_TRUE(std::filesystem::exists(output));
+    // A stock that is neither built in nor a template names the built-in ones.
+    err.str("");
+    EXPECT_EQ(run({"--stock", "a5", "--stock-file", folder.path().c_str(), good, "-o", output}), viewer::tagview_bad_use);
+    EXPECT_NE(err.str().find("letter-525"), std::string::npos) << err.str();
 }
 
 // The program itself, a queue included: CUPS_SERVER names a scheduler that

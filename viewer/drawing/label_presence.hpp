@@ -5,11 +5,18 @@
 #pragma once
 
 #include "viewer/drawing/stream_input.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/drawing/stream_input.hpp"
 
 namespace viewer {
 
 // Reads the source from its start until both are seen, and leaves it at its
 // start again; false too when the reading fails (see its problem).
 [[nodiscard]] bool holds_labels(StreamSource& source);
+
+// The size of the stream's first label, read from the source's start until
+// that label ends or is taller than a 5.25-inch one; the source is left at
+// its start again.
+[[nodiscard]] LabelSize first_label_size(StreamSource& source);
 
 }  // namespace viewer

@@ -16,6 +16,7 @@ namespace {
 constexpr double tractor_hole_pitch = 0.5;
 constexpr double tractor_hole_radius = 5.0 / 64.0;
 constexpr double outline_width = 0.5 / 72.0;  // half a point
+constexpr double stroke_width = 0.25 / 72.0;  // the calibration sheet's marks
 
 struct Grey {
     double level;
@@ -95,8 +96,30 @@ void PagePainter::paint(const Page& page)
     }
     use(context_, ink);
     for (const auto& text : page.texts) {
-        paint_text(text);
+        if (text.clip) {
+            cairo_save(context_);
+            cairo_rectangle(context_, text.clip->left, text.clip->top, text.clip->width, text.clip->height);
+            cairo_clip(context_);
+            paint_text(text);
+            cairo_restore(context_);
+        } else {
+            paint_text(text);
+        }
     }
+    paint_strokes(page);
+}
+
+void PagePainter::paint_strokes(const Page& page)
+{
+    if (page.strokes.empty()) {
+        return;
+    }
+    for (const auto& stroke : page.strokes) {
+        cairo_move_to(context_, stroke.x1, stroke.y1);
+        cairo_line_to(context_, stroke.x2, stroke.y2);
+    }
+    cairo_set_line_width(context_, stroke_width);
+    cairo_stroke(context_);
 }
 
 void PagePainter::paint_paper(const Page& page)

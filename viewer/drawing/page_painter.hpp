@@ -43,6 +43,7 @@ private:
     void paint_paper(const Page& page);
     void paint_tractor_holes(const Page& page, double strip_width);
     void paint_outlines(const Page& page);
+    void paint_strokes(const Page& page);
     void trace_frame(const Frame& frame, double radius);
     void paint_text(const PlacedText& text);
     void strike_again(const std::string& text, double x, double y,

@@ -68,14 +68,6 @@ private:
     std::optional<std::string> problem_;
 };
 
-std::unique_ptr<Picture> picture_for(const std::filesystem::path& output, OutputFormat format)
-{
-    if (format == OutputFormat::pdf) {
-        return std::make_unique<PdfPicture>(output);
-    }
-    return std::make_unique<PageFilePicture>(output, format);
-}
-
 bool append(int fd, std::span<const std::uint8_t> bytes)
 {
     while (!bytes.empty()) {
@@ -92,6 +84,14 @@ bool append(int fd, std::span<const std::uint8_t> bytes)
 }
 
 }  // namespace
+
+std::unique_ptr<Picture> open_picture(const std::filesystem::path& output, OutputFormat format)
+{
+    if (format == OutputFormat::pdf) {
+        return std::make_unique<PdfPicture>(output);
+    }
+    return std::make_unique<PageFilePicture>(output, format);
+}
 
 // Hands the finished pages on to the picture, telling of each.
 class PictureFollower::Finished final : public PageSink {
@@ -114,7 +114,7 @@ private:
 PictureFollower::PictureFollower(const RenderSettings& settings, const std::filesystem::path& output,
                                  OutputFormat format, std::function<void()> progress)
     : settings_(settings),
-      picture_(picture_for(output, format)),
+      picture_(open_picture(output, format)),
       progress_(std::move(progress)),
       kept_(nameless_temporary_file()),
       layout_(settings, LayoutChoices::first(settings))

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] virtual bool spoilt() const = 0;  // a problem, or the files are no longer the ones written
 };
 
+// A PDF joined page by page, or a PNG or SVG file a page.
+[[nodiscard]] std::unique_ptr<Picture> open_picture(const std::filesystem::path& output, OutputFormat format);
+
 class PictureFollower {
 public:
     // `progress` is called after each page drawn while the whole stream is

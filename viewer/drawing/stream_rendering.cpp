@@ -16,6 +16,9 @@ void lay_out_source(StreamSource& source, const RenderSettings& settings, StartP
 {
     LayoutChoices choices = LayoutChoices::first(settings);
     for (;;) {
+        if (settings.overruns != nullptr) {
+            settings.overruns->clear();  // told again by this pass
+        }
         PageSink& sink = start_pass();
         StreamLayout layout(settings, choices);
         source.rewind();
@@ -50,6 +53,20 @@ std::vector<Page> pages_of(std::span<const std::uint8_t> stream, const RenderSet
         },
         [] { return false; });
     return std::move(collected.pages);
+}
+
+std::optional<std::string> lay_out_once(StreamSource& source, const RenderSettings& settings, PageSink& sink)
+{
+    StreamLayout layout(settings, LayoutChoices::first(settings));
+    source.rewind();
+    for (auto block = source.next(); !block.empty(); block = source.next()) {
+        layout.feed(block, sink);
+    }
+    if (source.problem()) {
+        return source.problem();
+    }
+    layout.finish(sink);
+    return std::nullopt;
 }
 
 std::optional<std::string> render_stream(std::span<const std::uint8_t> stream, const RenderSettings& settings,

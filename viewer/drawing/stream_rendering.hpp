@@ -25,4 +25,10 @@ namespace viewer {
 [[nodiscard]] std::optional<std::string> render_source(StreamSource& source, const RenderSettings& settings,
                                                        const std::filesystem::path& output);
 
+// The pages of the source handed to `sink` as each is complete, the source
+// read once: the settings name a command set and a sheet stock, so that no
+// choice of the layout can change. The reading's problem, if any.
+[[nodiscard]] std::optional<std::string> lay_out_once(StreamSource& source, const RenderSettings& settings,
+                                                      PageSink& sink);
+
 }  // namespace viewer

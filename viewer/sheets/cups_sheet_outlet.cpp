@@ -30,7 +30,7 @@ DeviceFault CupsSheetOutlet::placed(const Sheet&, const LabelStock&)
 
 DeviceFault CupsSheetOutlet::send(const Sheet& sheet, const LabelStock& stock)
 {
-    const auto pdf = draw_sheet_pdf(SheetStream{sheet.stream, sheet.first_place}, stock);
+    const auto pdf = draw_sheet_pdf(sheet.printed, stock, sheet.first_place);
     if (pdf.problem) {
         detail_ = *pdf.problem;
         return DeviceFault::write_fault;

@@ -13,7 +13,7 @@
 #include "machine/device_fault.hpp"
 #include "machine/file_store.hpp"
 #include "host/system/unique_fd.hpp"
-#include "viewer/sheets/sheet_places.hpp"
+#include "viewer/stream/sheet_places.hpp"
 
 namespace viewer {
 

@@ -1,13 +1,20 @@
 // Sheets drawn into a picture file (`--printer NAME.pdf --stock letter-35`):
 // the file shows every sheet of the run as it looks, one page each (a PNG
 // or SVG holds the first, NAME-2.png the second, ...), and is brought up to
-// date after each label, so nothing is lost when the program is ended.
+// date after each label, so nothing is lost when the program is ended. A
+// finished sheet is written once and kept; only the sheet in hand is drawn
+// again, so a label costs the same however many sheets came before.
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "viewer/sheets/sheet_printer_port.hpp"
+#include "viewer/drawing/output_format.hpp"
+#include "viewer/drawing/picture_follower.hpp"
 #include "viewer/sheets/sheet_printer_port.hpp"
 
 namespace viewer {
@@ -24,11 +31,14 @@ public:
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
-    machine::DeviceFault draw(const Sheet& in_hand, const LabelStock& stock);
+    machine::DeviceFault draw(const Sheet& in_hand, const LabelStock& stock, bool finished);
 
     std::filesystem::path picture_;
     std::string shown_name_;
-    std::vector<Sheet> done_;
+    std::optional<OutputFormat> format_;
+    std::unique_ptr<Picture> drawn_;
+    bool start_over_ = true;  // the picture is to be written from its start
+    std::vector<Sheet> done_;  // their streams, for a picture that must start over
     std::string detail_;
 };
 

@@ -2,12 +2,15 @@
 
 #include "viewer/drawing/output_format.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
+#include "viewer/stream/command_set_guess.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 namespace viewer {
 namespace {
 
-std::vector<Page> sheet_pages(std::span<const std::uint8_t> stream, std::optional<CommandSet> set,
-                              const LabelStock& stock, int first_place)
+std::vector<Page> stream_pages(std::span<const std::uint8_t> stream, std::optional<CommandSet> set,
+                               const LabelStock& stock, int first_place)
 {
     const RenderSettings settings{set, &stock, first_place};
     return pages_of(stream, settings);
@@ -18,7 +21,7 @@ std::vector<Page> sheet_pages(std::span<const std::uint8_t> stream, std::optiona
 std::vector<Page> pages_for_printing(std::span<const std::uint8_t> stream, std::optional<CommandSet> set,
                                      const LabelStock& stock, int first_place)
 {
-    auto pages = sheet_pages(stream, set, stock, first_place);
+    auto pages = stream_pages(stream, set, stock, first_place);
     for (auto& page : pages) {
         page.ink_only = true;
     }
@@ -30,29 +33,24 @@ PagePdf draw_printing_pdf(const Page& page)
     return one_page_pdf(page);
 }
 
-PagePdf draw_sheet_pdf(const SheetStream& sheet, const LabelStock& stock)
+std::vector<PrintedLabel> labels_in(std::span<const std::uint8_t> stream)
 {
-    const auto pages = pages_for_printing(sheet.stream, std::nullopt, stock, sheet.first_place);
+    return split_labels(interpret(guess_command_set(stream), stream));
+}
+
+std::vector<Page> sheet_pages(std::vector<PrintedLabel> labels, const LabelStock& stock, int first_place)
+{
+    return lay_out_on_sheets(std::move(labels), *stock.sheet, first_place - 1);
+}
+
+PagePdf draw_sheet_pdf(std::vector<PrintedLabel> labels, const LabelStock& stock, int first_place)
+{
+    auto pages = sheet_pages(std::move(labels), stock, first_place);
     if (pages.size() != 1) {
         return {{}, "the labels of a sheet take " + std::to_string(pages.size()) + " pages"};
     }
+    pages.front().ink_only = true;
     return draw_printing_pdf(pages.front());
-}
-
-std::optional<std::string> write_sheet_pictures(std::span<const SheetStream> sheets, const LabelStock& stock,
-                                                const std::filesystem::path& output)
-{
-    const auto format = output_format_of(output);
-    if (!format) {
-        return "cannot tell the format of '" + output.string() + "'";
-    }
-    const auto writer = open_page_writer(output, *format);
-    for (const auto& sheet : sheets) {
-        for (auto& page : sheet_pages(sheet.stream, std::nullopt, stock, sheet.first_place)) {
-            writer->take(std::move(page));
-        }
-    }
-    return writer->close();
 }
 
 }  // namespace viewer

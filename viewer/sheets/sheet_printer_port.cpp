@@ -3,7 +3,13 @@
 #include "viewer/stream/command_set_guess.hpp"
 #include "viewer/stream/label_split.hpp"
 #include "viewer/sheets/next_place_file.hpp"
-#include "viewer/sheets/sheet_places.hpp"
+#include "viewer/stream/sheet_places.hpp"
+#include "viewer/stream/stream_interpreter.hpp"
+#include "viewer/stream/command_set_guess.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/sheets/next_place_file.hpp"
+#include "viewer/stream/page_layout.hpp"
+#include "viewer/stream/sheet_places.hpp"
 #include "viewer/stream/stream_interpreter.hpp"
 
 namespace viewer {
@@ -57,7 +63,7 @@ DeviceFault SheetPrinterPort::end_job()
     job_open_ = false;
     auto job = std::move(job_);
     job_.clear();
-    const auto labels = labels_of(job);
+    auto labels = labels_of(job);
     if (labels.empty()) {
         ++sheet_.jobs;  // nothing that prints, but handed over all the same
         return DeviceFault::none;
@@ -67,7 +73,26 @@ DeviceFault SheetPrinterPort::end_job()
             return fault;
         }
     }
-    return place(std::move(job), static_cast<int>(labels.size()));
+    const int count = static_cast<int>(labels.size());
+    const DeviceFault fault = place(std::move(job), labels);
+    if (fault == DeviceFault::none) {
+        note_overruns(std::move(labels), sheet_.labels == 0 ? places_on(*stock_) - count : sheet_.last_place() - count);
+    }
+    return fault;
+}
+
+// The lines about labels whose print runs past their edges, numbered in
+// the run.
+void SheetPrinterPort::note_overruns(std::vector<PrintedLabel> labels, int first_place)
+{
+    std::vector<Overrun> overruns;
+    const int count = static_cast<int>(labels.size());
+    static_cast<void>(lay_out_on_sheets(std::move(labels), *stock_->sheet, first_place, &overruns));
+    for (auto& overrun : overruns) {
+        overrun.label += labels_placed_;
+        notes_.about_labels.push_back(overrun.text());
+    }
+    labels_placed_ += count;
 }
 
 // The stock, and where its sheet stands.
@@ -78,18 +103,22 @@ DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
         detail_ = stored.detail;
         return stored.fault;
     }
-    stock_ = choice_.stock != nullptr ? choice_.stock
-                                      : &default_sheet_stock(label_size_of(labels_of(first_job)), outlet_->takes_a4());
+    chosen_ = moved_stock(choice_.stock != nullptr
+                              ? *choice_.stock
+                              : default_sheet_stock(label_size_of(labels_of(first_job)), outlet_->takes_a4()),
+                          choice_.offset);
+    stock_ = &chosen_;
     const auto mark_stored = stored.lines ? mark_for(*stored.lines, choice_.destination, stock_->name) : std::nullopt;
     const SheetMark mark = starting_mark(*stock_, mark_stored, choice_.start, choice_.sheet);
-    sheet_ = Sheet{mark.sheet, mark.place, 0, sheet_.jobs, {}};
+    sheet_ = Sheet{mark.sheet, mark.place, 0, sheet_.jobs, {}, {}};
     return DeviceFault::none;
 }
 
-DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, int labels)
+DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed)
 {
+    const int labels = static_cast<int>(printed.size());
     const int places = places_on(*stock_);
-    if (sheet_.last_place() + labels > places) {
+    if (disk_start(sheet_.last_place(), labels, places) != sheet_.last_place()) {
         // The disk's labels do not fit the rest of the sheet: it goes out as it is.
         if (sheet_.labels > 0) {
             if (const DeviceFault fault = send_sheet(sheet_); fault != DeviceFault::none) {
@@ -102,6 +131,7 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, int labels)
     with_job.labels += labels;
     ++with_job.jobs;
     with_job.stream.insert(with_job.stream.end(), job.begin(), job.end());
+    with_job.printed.insert(with_job.printed.end(), printed.begin(), printed.end());
     const bool fills_sheet = with_job.last_place() == places;
     // The place is recorded first: a label whose place cannot be recorded
     // has not joined the sheet, nor gone out with it.
@@ -137,7 +167,7 @@ DeviceFault SheetPrinterPort::send_sheet(const Sheet& sheet)
 
 void SheetPrinterPort::start_next_sheet()
 {
-    sheet_ = Sheet{sheet_.number + 1, 1, 0, 0, {}};
+    sheet_ = Sheet{sheet_.number + 1, 1, 0, 0, {}, {}};
 }
 
 // LABELS.NXT: the place after the last label of `from`.
@@ -171,7 +201,7 @@ void SheetPrinterPort::finish()
     const Sheet last = sheet_;
     sheet_.labels = 0;
     if (send_sheet(last) == DeviceFault::none) {
-        sheet_ = Sheet{last.number + 1, 1, 0, 0, {}};
+        sheet_ = Sheet{last.number + 1, 1, 0, 0, {}, {}};
         return;
     }
     notes_.not_sent.push_back(sheet_note(stock_->name, last.number, last.first_place, last.last_place(),

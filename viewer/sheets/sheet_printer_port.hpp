@@ -24,6 +24,10 @@
 #include "machine/printer_port.hpp"
 #include "viewer/stream/label_stock.hpp"
 #include "viewer/sheets/next_place_file.hpp"
+#include "host/printer/sheet_notes.hpp"
+#include "machine/sheet_offset.hpp"
+#include "viewer/stream/label_split.hpp"
+#include "viewer/stream/label_stock.hpp"
 
 namespace viewer {
 
@@ -33,6 +37,7 @@ struct Sheet {
     int labels = 0;       // how many places they take
     int jobs = 0;         // this run's labels handed over for it, those that print nothing too
     std::vector<std::uint8_t> stream;
+    std::vector<PrintedLabel> printed;  // the stream's labels, decoded once as they came
 
     [[nodiscard]] int last_place() const { return first_place + labels - 1; }
 };
@@ -62,6 +67,7 @@ struct SheetChoice {
     std::optional<int> start;           // the place to begin at, instead of LABELS.NXT's
     std::optional<int> sheet;           // with `start`: the sheet's number, instead of LABELS.NXT's
     std::string destination;            // whose line of LABELS.NXT, as the operator named it
+    machine::SheetOffset offset;        // everything drawn on the sheets moved by it
 };
 
 class SheetPrinterPort final : public machine::PrinterPort {
@@ -83,7 +89,8 @@ public:
 
 private:
     machine::DeviceFault begin(std::span<const std::uint8_t> first_job);
-    machine::DeviceFault place(std::vector<std::uint8_t> job, int labels);
+    machine::DeviceFault place(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed);
+    void note_overruns(std::vector<PrintedLabel> labels, int first_place);
     machine::DeviceFault send_sheet(const Sheet& sheet);
     void start_next_sheet();
     machine::DeviceFault save_mark(const Sheet& from);
@@ -96,11 +103,13 @@ private:
     machine::FileStore& files_;
     SheetNotes& notes_;
     NextPlaceLock lock_;
-    const LabelStock* stock_ = nullptr;  // chosen at the first label
+    const LabelStock* stock_ = nullptr;  // chosen at the first label: chosen_
+    LabelStock chosen_;                  // the stock, moved by the offset
     Sheet sheet_;
     std::vector<std::uint8_t> job_;
     bool job_open_ = false;
     std::string detail_;
+    int labels_placed_ = 0;  // in this run, for the lines about labels
 };
 
 }  // namespace viewer

@@ -12,6 +12,9 @@
 
 #include "viewer/stream/paper_units.hpp"
 #include "viewer/stream/text_run.hpp"
+#include "machine/sheet_stocks.hpp"
+#include "viewer/stream/paper_units.hpp"
+#include "viewer/stream/text_run.hpp"
 
 namespace viewer {
 
@@ -40,7 +43,7 @@ private:
 
 [[nodiscard]] std::vector<PrintedLabel> split_labels(std::vector<TextRun> runs);
 
-enum class LabelSize { five_and_a_quarter, three_and_a_half };
+using LabelSize = machine::LabelSize;
 
 // The 5.25-inch label prints 15 lines on 1.5 inches of paper, the 3.5-inch
 // label 34 on 3 inches; text reaching further down than this from its title

@@ -1,20 +1,28 @@
 #include "viewer/stream/page_layout.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <iterator>
 #include <cmath>
 #include <utility>
 
 #include "viewer/stream/paper_units.hpp"
+#include "machine/stock_fit.hpp"
+#include "viewer/stream/paper_units.hpp"
+#include "viewer/stream/sheet_places.hpp"
 
 namespace viewer {
 namespace {
 
 constexpr double right_margin = 0.1;  // white beyond the longest line on the strip
+constexpr double overrun_tolerance = 0.005;  // print this close to an edge is on it
+
 
 PlacedText placed(TextRun&& run, double left, double top)
 {
     return PlacedText{left + head_inches(run.head), top, head_inches(run.advance), run.style, std::move(run.text),
-                      run.length};
+                      run.length, std::nullopt};
 }
 
 Page blank_sheet(const SheetGeometry& sheet)
@@ -68,12 +76,29 @@ void widen_to_text(Page& page)
 
 }  // namespace
 
-SheetLayout::SheetLayout(const SheetGeometry& sheet, int first_place)
-    : sheet_(sheet),
-      first_place_(std::clamp(first_place, 0, sheet.labels_per_sheet() - 1)),
-      page_(blank_sheet(sheet))
+double PlacedText::inked_right() const
 {
-    for (int place = 0; place < first_place_; ++place) {
+    const auto last = text.find_last_not_of(' ');
+    const auto blanks = last == std::string::npos ? text.size() : text.size() - 1 - last;
+    return left + (length - static_cast<int>(blanks)) * advance;
+}
+
+std::string Overrun::text() const
+{
+    std::array<char, 16> amount{};
+    std::snprintf(amount.data(), amount.size(), "%.2f", inches);
+    const std::string what = line == 1 ? "title" : "line " + std::to_string(line);
+    return "label " + std::to_string(label) + ": " + what + " runs " + amount.data() + " in past the label's " +
+           (right ? "right" : "bottom") + " edge";
+}
+
+SheetLayout::SheetLayout(const SheetGeometry& sheet, const SheetLayoutSetup& setup)
+    : sheet_(sheet),
+      setup_(setup),
+      next_place_(std::clamp(setup.first_place, 0, std::max(sheet.labels_per_sheet() - 1, 0))),
+      page_(blank_sheet(sheet_))
+{
+    for (int place = 0; place < next_place_; ++place) {
         page_.used_labels.push_back(sheet_.label_frame(place));
     }
 }
@@ -81,21 +106,93 @@ SheetLayout::SheetLayout(const SheetGeometry& sheet, int first_place)
 void SheetLayout::add(TextRun run, bool starts_label, std::int64_t label_top, PageSink& done)
 {
     if (starts_label) {
-        const int place = first_place_ + labels_++;
-        const int per_sheet = sheet_.labels_per_sheet();
-        if (place / per_sheet != page_number_) {
-            done.take(std::exchange(page_, blank_sheet(sheet_)));
-            page_number_ = place / per_sheet;
-        }
-        frame_ = sheet_.label_frame(place % per_sheet);
-        label_top_ = label_top;
+        start_label(run, label_top, done);
     }
-    const double top = frame_.top + print_inset_top + paper_inches(run.paper - label_top_);
-    page_.texts.push_back(placed(std::move(run), frame_.left + print_inset_left, top));
+    if (run.paper != line_paper_) {
+        line_paper_ = run.paper;
+        ++line_;
+    }
+    const double top = frame_.top + print_inset_of(sheet_) + paper_inches(run.paper - label_top_);
+    auto text = placed(std::move(run), frame_.left + print_inset_of(sheet_), top);
+    text.clip = frame_;
+    note_overrun(text);
+    page_.texts.push_back(std::move(text));
+}
+
+// A disk's first label takes the next free place; its second one goes
+// beside it, both moving to the next sheet when only one place is left.
+void SheetLayout::start_label(const TextRun& title, std::int64_t label_top, PageSink& done)
+{
+    tell_overrun();
+    const bool second_of_disk = labels_ > 0 && title.text.starts_with(second_label_mark);
+    const int per_sheet = sheet_.labels_per_sheet();
+    if (second_of_disk) {
+        const int start = disk_start(disk_first_place_, 2, per_sheet);
+        if (start != disk_first_place_) {
+            move_to_place(start, done);
+        }
+    } else {
+        disk_first_place_ = next_place_;
+    }
+    place_ = next_place_++;
+    ++labels_;
+    if (place_ / per_sheet != page_number_) {
+        done.take(std::exchange(page_, blank_sheet(sheet_)));
+        page_number_ = place_ / per_sheet;
+    }
+    frame_ = sheet_.label_frame(place_ % per_sheet);
+    label_texts_ = page_.texts.size();
+    label_top_ = label_top;
+    line_paper_ = title.paper;
+    line_ = 1;
+}
+
+// The disk's first label, the last on its sheet, moves to `place` on the
+// next sheet, and the sheet goes on without it.
+void SheetLayout::move_to_place(int place, PageSink& done)
+{
+    const int per_sheet = sheet_.labels_per_sheet();
+    const Frame to = sheet_.label_frame(place % per_sheet);
+    std::vector<PlacedText> moving(std::make_move_iterator(page_.texts.begin() + static_cast<std::ptrdiff_t>(label_texts_)),
+                                   std::make_move_iterator(page_.texts.end()));
+    page_.texts.resize(label_texts_);
+    done.take(std::exchange(page_, blank_sheet(sheet_)));
+    page_number_ = place / per_sheet;
+    for (auto& text : moving) {
+        text.left += to.left - frame_.left;
+        text.top += to.top - frame_.top;
+        text.clip = to;
+    }
+    page_.texts = std::move(moving);
+    disk_first_place_ = place;
+    next_place_ = place + 1;
+}
+
+void SheetLayout::note_overrun(const PlacedText& text)
+{
+    if (setup_.overruns == nullptr) {
+        return;
+    }
+    const double right = text.inked_right() - (frame_.left + frame_.width);
+    const double bottom = text.top + cell_height_inch - (frame_.top + frame_.height);
+    const bool past_right = right >= bottom;
+    const double inches = std::max(right, bottom);
+    if (inches > overrun_tolerance && (!overrun_ || inches > overrun_->inches)) {
+        overrun_ = Overrun{labels_, line_, inches, past_right};
+    }
+}
+
+void SheetLayout::tell_overrun()
+{
+    if (overrun_ && setup_.overruns != nullptr) {
+        setup_.overruns->push_back(*overrun_);
+    }
+    overrun_.reset();
 }
 
 void SheetLayout::finish(PageSink& done)
 {
+    tell_overrun();
     done.take(std::move(page_));
 }
 
@@ -137,10 +234,11 @@ void StripLayout::hand_on(Page page, PageSink& done) const
     done.take(std::move(page));
 }
 
-std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet, int first_place)
+std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet, int first_place,
+                                    std::vector<Overrun>* overruns)
 {
     PageCollector pages;
-    SheetLayout layout(sheet, first_place);
+    SheetLayout layout(sheet, {first_place, overruns});
     for (auto& label : labels) {
         bool first = true;
         for (auto& run : label.runs) {

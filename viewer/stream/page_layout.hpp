@@ -28,8 +28,19 @@ struct PlacedText {
     PrintStyle style;
     std::string text;  // UTF-8
     int length = 0;    // characters
+    std::optional<Frame> clip;  // on a sheet: its label, which the print does not leave
 
     [[nodiscard]] double right() const { return left + length * advance; }
+    // The right edge of the last character that is not a blank.
+    [[nodiscard]] double inked_right() const;
+};
+
+// A line drawn in ink: the calibration sheet's crosses and ruler.
+struct Stroke {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
 };
 
 struct Page {
@@ -39,6 +50,7 @@ struct Page {
     std::vector<Frame> labels;       // outlines of the places for labels
     std::vector<Frame> used_labels;  // places already used before `start`
     std::vector<PlacedText> texts;
+    std::vector<Stroke> strokes;
     std::optional<double> strip_width;  // continuous: the backing, with tractor holes down its edges
     // For a printer with the label stock in it: only what the head printed,
     // no paper, outlines or used places.
@@ -52,11 +64,30 @@ public:
     virtual void take(Page page) = 0;
 };
 
-// Labels on sheets: label n of the stream on place first_place + n - 1,
-// across and then down, and on to the next sheet when one is full.
+// How far a label's print runs past its edges, for the line on standard
+// error: "label 7: title runs 0.95 in past the label's right edge".
+struct Overrun {
+    int label = 0;     // counted from 1 in the stream
+    int line = 1;      // of the label, 1 being its title
+    double inches = 0;
+    bool right = true;  // the right edge, else the bottom one
+
+    [[nodiscard]] std::string text() const;
+};
+
+// What the layout of a sheet takes besides the sheet itself.
+struct SheetLayoutSetup {
+    int first_place = 0;  // counted from 0
+    std::vector<Overrun>* overruns = nullptr;  // where they go; none: not told
+};
+
+// Labels on sheets: each disk's labels on the next free places, across and
+// then down, and on to the next sheet when one is full; the two labels of a
+// 5.25-inch disk (the second's title marked "#2: ") stay on one sheet as
+// the label programs keep them (disk_start in sheet_places.hpp).
 class SheetLayout {
 public:
-    SheetLayout(const SheetGeometry& sheet, int first_place);
+    SheetLayout(const SheetGeometry& sheet, const SheetLayoutSetup& setup);
 
     void add(TextRun run, bool starts_label, std::int64_t label_top, PageSink& done);
     // Hands on the sheet being filled; a stream without labels gets one
@@ -64,13 +95,25 @@ public:
     void finish(PageSink& done);
 
 private:
+    void start_label(const TextRun& title, std::int64_t label_top, PageSink& done);
+    void move_to_place(int place, PageSink& done);
+    void note_overrun(const PlacedText& text);
+    void tell_overrun();
+
     SheetGeometry sheet_;
-    int first_place_;
+    SheetLayoutSetup setup_;
+    int next_place_ = 0;  // counted from the first sheet's place 0
+    int place_ = 0;       // of the current label
+    int disk_first_place_ = 0;
     int labels_ = 0;
     Page page_;
     int page_number_ = 0;
     Frame frame_;  // of the current label
+    std::size_t label_texts_ = 0;  // where the current label's texts begin on the page
     std::int64_t label_top_ = 0;
+    std::int64_t line_paper_ = 0;
+    int line_ = 0;
+    std::optional<Overrun> overrun_;  // the current label's largest
 };
 
 // Labels on the continuous strip: pages of `labels_per_page` label pitches
@@ -93,12 +136,15 @@ private:
 };
 
 [[nodiscard]] std::vector<Page> lay_out_on_sheets(std::vector<PrintedLabel> labels, const SheetGeometry& sheet,
-                                                  int first_place);
+                                                  int first_place, std::vector<Overrun>* overruns = nullptr);
 [[nodiscard]] std::vector<Page> lay_out_on_strip(std::vector<PrintedLabel> labels, const StripGeometry& strip);
 
 // `start` counts from 1: the place on the first sheet that the first label
 // goes to. The strip ignores it.
 [[nodiscard]] std::vector<Page> lay_out(std::vector<PrintedLabel> labels, const LabelStock& stock, int start);
+
+// The title mark of a 5.25-inch disk's second label.
+inline constexpr std::string_view second_label_mark = "#2: ";
 
 // A sink that keeps every page it is given.
 class PageCollector final : public PageSink {

@@ -6,7 +6,7 @@ namespace {
 std::variant<SheetLayout, StripLayout> layout_for(const RenderSettings& settings, const LayoutChoices& choices)
 {
     if (settings.stock != nullptr && settings.stock->sheet) {
-        return SheetLayout(*settings.stock->sheet, settings.start - 1);
+        return SheetLayout(*settings.stock->sheet, {settings.start - 1, settings.overruns});
     }
     return StripLayout(strip_for(choices.strip_size));
 }

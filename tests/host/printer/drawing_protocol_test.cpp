@@ -98,8 +98,10 @@ TEST(DrawingProtocol, TheSheetInHandIsToldAsItStands)
     EXPECT_EQ(reply.kind, Kind::in_hand);
     EXPECT_EQ(reply.hand, hand);
     EXPECT_EQ(protocol::read_reply("hand a4-35 1 1 0").hand, (protocol::SheetInHand{"a4-35", 1, 1, 0}));
+    // A stock named by a template may hold blanks: the numbers are the last three words.
+    EXPECT_EQ(protocol::read_reply("hand Avery 5196 2 7 1").hand, (protocol::SheetInHand{"Avery 5196", 2, 7, 1}));
     for (const char* broken : {"hand letter-35 3 4", "hand letter-35 0 4 2", "hand letter-35 3 0 2",
-                               "hand letter-35 3 4 -1", "hand letter-35 3 4 2 9", "hand  3 4 2", "hand x y z w"}) {
+                               "hand letter-35 3 4 -1", "hand 3 4 2", "hand  3 4 2", "hand x y z w"}) {
         EXPECT_EQ(protocol::read_reply(broken).kind, Kind::garbled) << broken;
     }
 }
@@ -119,7 +121,7 @@ TEST(DrawingProtocol, TheEndOfTheRunIsAFrameOfItsOwn)
 }
 
 // The kinds of the replies read from `input` given in pieces of `piece`
-// bytes, as letters: o ok, b busy, f fail, s sheet, u unsent, h hand, ?
+// bytes, as letters: o ok, b busy, f fail, s sheet, u unsent, h hand, n note, ?
 // garbled, L overlong.
 std::string replies_in_pieces(const std::string& input, std::size_t piece)
 {
@@ -128,7 +130,7 @@ std::string replies_in_pieces(const std::string& input, std::size_t piece)
     for (std::size_t at = 0; at < input.size(); at += piece) {
         reader.take(std::string_view(input).substr(at, piece));
         while (const auto reply = reader.next()) {
-            kinds += "obfsuh?L"[static_cast<int>(reply->kind)];
+            kinds += "obfsuhn?L"[static_cast<int>(reply->kind)];
             if (reply->kind == protocol::Reply::Kind::overlong) {
                 return kinds;
             }

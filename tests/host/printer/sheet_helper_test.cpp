@@ -43,7 +43,7 @@ protected:
                                                    machine::HelperLookup helper = built_drawing_helper,
                                                    const std::string& stock = "letter-35")
     {
-        machine::SheetHelperSetup setup{{"-", "-o", picture}, stock, start, picture, folder.path(), {}};
+        machine::SheetHelperSetup setup{{"-", "-o", picture}, stock, start, picture, folder.path(), {}, {}};
         return std::make_unique<machine::SheetHelperPort>(std::move(setup), time_out, &notes, std::move(helper));
     }
 
@@ -183,7 +183,7 @@ TEST_F(SheetHelperTest, AHelperSilentAtTheEndOfTheRunIsStoppedWithinOneTimeOutAn
     std::ofstream(helper) << "#!/bin/sh\necho $$ >> '" << (folder / "pids").string() << "'\necho ok\nexec sleep 60\n";
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     const auto the_end = [&] {
-        machine::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}};
+        machine::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}, {}};
         const auto printer = std::make_unique<machine::SheetHelperPort>(std::move(setup), std::chrono::seconds(1),
                                                                         &notes, [&] { return std::optional(helper); });
         EXPECT_EQ(print_label(*printer, disk_35("ONLY")), DeviceFault::none) << printer->fault_detail();

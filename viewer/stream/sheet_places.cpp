@@ -1,4 +1,4 @@
-#include "viewer/sheets/sheet_places.hpp"
+#include "viewer/stream/sheet_places.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -161,7 +161,7 @@ void set_mark(std::vector<PlaceLine>& lines, std::string_view destination, const
 SheetMark starting_mark(const LabelStock& stock, const std::optional<SheetMark>& stored, std::optional<int> start,
                         std::optional<int> sheet)
 {
-    const bool same_stock = stored && stored->stock == stock.name;
+    const bool same_stock = stored && machine::stock_key(stored->stock) == machine::stock_key(stock.name);
     SheetMark mark{std::string(stock.name), 1, sheet ? *sheet : (same_stock ? stored->sheet : 1)};
     if (start) {
         mark.place = *start;
@@ -174,6 +174,15 @@ SheetMark starting_mark(const LabelStock& stock, const std::optional<SheetMark>&
         ++mark.sheet;
     }
     return mark;
+}
+
+int disk_start(int next, int labels, int places)
+{
+    const int on_sheet = next % places;
+    if (on_sheet == 0 || on_sheet + labels <= places) {
+        return next;
+    }
+    return next - on_sheet + places;
 }
 
 const LabelStock& default_sheet_stock(LabelSize size, bool a4)

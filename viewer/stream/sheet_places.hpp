@@ -58,6 +58,13 @@ void set_mark(std::vector<PlaceLine>& lines, std::string_view destination, const
 [[nodiscard]] SheetMark starting_mark(const LabelStock& stock, const std::optional<SheetMark>& stored,
                                       std::optional<int> start, std::optional<int> sheet = std::nullopt);
 
+// Where a disk of `labels` labels begins when the next free place is
+// `next` (counted on from place 0 of the first sheet, `places` a sheet):
+// there when they all fit on the rest of its sheet, else on the next
+// sheet's first place. The sheet port and the sheet layout both place
+// disks by it.
+[[nodiscard]] int disk_start(int next, int labels, int places);
+
 // The sheets for labels of `size` when none is named: Letter ones, or A4
 // ones for a printer whose paper is A4.
 [[nodiscard]] const LabelStock& default_sheet_stock(LabelSize size, bool a4);

@@ -1,0 +1,50 @@
+// A stock that is not built in is a label template, which the drawing
+// helper reads (the label programs link no XML parser): before the first
+// screen the program asks it whether the stock is there and holds the
+// program's label,
+//
+//   tagscr-draw --check-stock NAME --fits 525|35 [--stock-file PATH] [--stock-force]
+//
+// which answers "places N" and ends with status 0, or tells why not on one
+// line and ends with status 1.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/printer/drawing_helper.hpp"
+#include "host/printer/picture_printer_port.hpp"
+#include "machine/sheet_stocks.hpp"
+
+namespace machine {
+
+struct StockQuestion {
+    std::string name;
+    std::optional<std::string> stock_file;
+    LabelSize size = LabelSize::five_and_a_quarter;
+    bool force = false;  // --stock-force: a stock that does not fit is taken
+};
+
+struct StockAnswer {
+    std::optional<int> places;  // labels a sheet; none: the stock is refused
+    std::string problem;
+};
+
+using StockQuery = std::function<StockAnswer(const StockQuestion&)>;
+
+// The helper's words for the question.
+[[nodiscard]] std::vector<std::string> stock_question_words(const StockQuestion& question);
+// Its answer, from what it wrote and how it ended.
+[[nodiscard]] StockAnswer stock_answer_of(std::string_view output, bool succeeded);
+
+inline constexpr auto stock_query_time_out = std::chrono::seconds(10);
+
+// Asks the drawing helper found by `find_helper`.
+[[nodiscard]] StockAnswer ask_helper_about_stock(const StockQuestion& question,
+                                                 const HelperLookup& find_helper = find_drawing_helper);
+
+}  // namespace machine

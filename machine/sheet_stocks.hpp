@@ -1,0 +1,76 @@
+// The label stocks: the continuous strip and the sheets built in, in one
+// table that the label programs' option check and the drawing of tagview
+// and tagscr-draw read alike. Stocks read from label template files
+// (viewer/sheets/label_templates.hpp) take the same shape. Lengths are in inches,
+// from the page's top left corner.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+// The label a program prints: for a 5.25-inch or a 3.5-inch disk.
+enum class LabelSize { five_and_a_quarter, three_and_a_half };
+
+// A rectangle on the page.
+struct Frame {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const Frame&) const = default;
+};
+
+// Labels in rows and columns: `across` by `down`, the first one's top left
+// corner at (first_left, first_top), one every pitch.
+struct LabelGrid {
+    int across = 0;
+    int down = 0;
+    double first_left = 0;
+    double first_top = 0;
+    double pitch_across = 0;  // from one label's left edge to the next one's
+    double pitch_down = 0;
+
+    [[nodiscard]] int places() const { return across * down; }
+};
+
+struct SheetGeometry {
+    std::string product;  // the template it follows
+    double page_width = 0;
+    double page_height = 0;
+    double label_width = 0;
+    double label_height = 0;
+    double corner_radius = 0;
+    double markup_margin = 0;  // the template's margin inside each label
+    std::vector<LabelGrid> grids;  // one, or several for a sheet of mixed rows; places counted grid by grid
+
+    [[nodiscard]] int labels_per_sheet() const;
+    // The label in place `index` (0 is top left, counted across, then down).
+    [[nodiscard]] Frame label_frame(int index) const;
+};
+
+struct LabelStock {
+    std::string name;
+    std::string description;             // one line for --help and --list-stocks
+    std::optional<SheetGeometry> sheet;  // none: the continuous strip
+    LabelSize size = LabelSize::five_and_a_quarter;  // what the stock's labels are cut for
+    std::string source = "built in";     // where it was found: built in, or a template file
+};
+
+inline constexpr std::string_view continuous_stock_name = "continuous";
+
+[[nodiscard]] std::span<const LabelStock> built_in_stocks();
+// The built-in stock of that name, matched as stock_key matches names.
+[[nodiscard]] const LabelStock* find_built_in_stock(std::string_view name);
+
+// A stock's name as it is matched: letters in lower case, blanks, dashes
+// and underscores left out ("Avery 5196", "avery-5196" and "AVERY5196" are
+// one name).
+[[nodiscard]] std::string stock_key(std::string_view name);
+
+}  // namespace machine

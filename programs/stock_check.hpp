@@ -1,0 +1,20 @@
+// The stock the command line names, checked before the first screen: a
+// built-in one against the program's label here, a label template by the
+// drawing helper, which reads templates (host/printer/stock_query.hpp).
+// A stock whose labels are too small for the program's is refused unless
+// --stock-force is given.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/printer/stock_query.hpp"
+#include "programs/command_line.hpp"
+
+namespace programs {
+
+// The problem, or nothing; a template's places go into the wiring.
+[[nodiscard]] std::optional<std::string> check_stock(MachineWiring& wiring, machine::LabelSize size,
+                                                     const machine::StockQuery& ask);
+
+}  // namespace programs

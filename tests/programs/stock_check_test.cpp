@@ -1,0 +1,143 @@
+#include "programs/stock_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/kit/shell_quote.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
+
+namespace {
+
+using machine::LabelSize;
+using programs::MachineWiring;
+
+const std::string test_templates = std::string(TAGSCR_SOURCE_DIR) + "/tests/data/label_templates.xml";
+
+MachineWiring wiring_for(std::string stock, std::optional<int> start = std::nullopt)
+{
+    MachineWiring wiring;
+    wiring.printer = "labels.pdf";
+    wiring.stock = std::move(stock);
+    wiring.start = start;
+    return wiring;
+}
+
+// A built-in stock is checked in the program; the helper is not asked.
+TEST(StockCheck, ABuiltInStockMustHoldTheProgramsLabel)
+{
+    int asked = 0;
+    const machine::StockQuery ask = [&](const machine::StockQuestion&) {
+        ++asked;
+        return machine::StockAnswer{};
+    };
+    const struct {
+        const char* stock;
+        LabelSize size;
+        bool force;
+        bool refused;
+    } cases[] = {
+        {"letter-35", LabelSize::three_and_a_half, false, false},
+        {"letter-35", LabelSize::five_and_a_quarter, false, true},
+        {"letter-35", LabelSize::five_and_a_quarter, true, false},
+        {"a4-525", LabelSize::five_and_a_quarter, false, false},
+        {"A4 525", LabelSize::three_and_a_half, false, true},
+    };
+    for (const auto& c : cases) {
+        auto wiring = wiring_for(c.stock);
+        wiring.stock_force = c.force;
+        const auto problem = programs::check_stock(wiring, c.size, ask);
+        EXPECT_EQ(problem.has_value(), c.refused) << c.stock << ": " << problem.value_or("");
+        if (problem) {
+            EXPECT_NE(problem->find("needs"), std::string::npos) << *problem;
+            EXPECT_NE(problem->find("--stock-force"), std::string::npos) << *problem;
+        }
+    }
+    EXPECT_EQ(asked, 0);
+}
+
+// Any other name is the helper's to look up; its places then bound --start,
+// and what it says reaches the terminal without control bytes.
+TEST(StockCheck, ATemplateStockIsAskedOfTheHelper)
+{
+    machine::StockQuestion question;
+    machine::StockAnswer answer{6, {}};
+    const machine::StockQuery ask = [&](const machine::StockQuestion& asked) {
+        question = asked;
+        return answer;
+    };
+    auto wiring = wiring_for("Testco D-35", 6);
+    wiring.stock_file = "mine.xml";
+    EXPECT_EQ(programs::check_stock(wiring, LabelSize::three_and_a_half, ask), std::nullopt);
+    EXPECT_EQ(question.name, "Testco D-35");
+    EXPECT_EQ(question.stock_file, "mine.xml");
+    EXPECT_EQ(question.size, LabelSize::three_and_a_half);
+    EXPECT_EQ(wiring.template_places, 6);
+    auto beyond = wiring_for("Testco D-35", 7);
+    EXPECT_EQ(programs::check_stock(beyond, LabelSize::three_and_a_half, ask),
+              "--start 7 is beyond the 6 labels of a Testco D-35 sheet");
+    answer = {std::nullopt, "unknown stock 'a\x1b" "5'"};
+    auto unknown = wiring_for("a\x1b" "5");
+    EXPECT_EQ(programs::check_stock(unknown, LabelSize::three_and_a_half, ask), "unknown stock 'a?5'");
+}
+
+// The helper's answers, as the label programs get them from the built tagscr-draw.
+TEST(StockCheck, TheBuiltHelperAnswersAboutATemplate)
+{
+    const auto helper = test_kit::built_program("tagscr-draw");
+    const machine::HelperLookup lookup = [&] { return std::optional(helper); };
+    const struct {
+        const char* name;
+        LabelSize size;
+        bool force;
+        std::optional<int> places;
+        const char* says;
+    } cases[] = {
+        {"testco-d-35", LabelSize::three_and_a_half, false, 6, ""},
+        {"Testco D-525X", LabelSize::five_and_a_quarter, false, 10, ""},
+        {"Testco D-35", LabelSize::five_and_a_quarter, false, std::nullopt,
+         "stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label needs 3.89 x 1.35 in"},
+        {"Testco D-35", LabelSize::five_and_a_quarter, true, 6, ""},
+        {"Testco CD-1", LabelSize::three_and_a_half, false, std::nullopt, "only rectangular labels"},
+        {"Testco Nothing", LabelSize::three_and_a_half, false, std::nullopt, "unknown stock 'Testco Nothing'"},
+        {"continuous", LabelSize::three_and_a_half, false, std::nullopt, "not label sheets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = machine::ask_helper_about_stock({c.name, test_templates, c.size, c.force}, lookup);
+        EXPECT_EQ(answer.places, c.places);
+        EXPECT_NE(answer.problem.find(c.says), std::string::npos) << answer.problem;
+    }
+    const machine::HelperLookup nowhere = [] { return std::optional<std::filesystem::path>(); };
+    EXPECT_NE(machine::ask_helper_about_stock({"Testco D-35", {}, LabelSize::three_and_a_half, false}, nowhere)
+                  .problem.find("not beside the program"),
+              std::string::npos);
+}
+
+// The label program refuses a template stock that does not fit before its
+// first screen: no terminal is needed to be told.
+TEST(StockCheck, TheProgramRefusesAStockThatDoesNotFitBeforeItsFirstScreen)
+{
+    test_kit::TempFolder folder;
+    const auto said = (folder.path() / "said.txt").string();
+    const std::string command = "cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
+                                test_kit::shell_quoted(test_kit::built_program("tagscrsl").string()) +
+                                " --printer labels.pdf --stock 'Testco Tiny' --stock-file " +
+                                test_kit::shell_quoted(test_templates) + " </dev/null >/dev/null 2>" +
+                                test_kit::shell_quoted(said);
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream file(said);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "tagscrsl: stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in "
+                    "(--stock-force draws on it, clipped)\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "labels.pdf"));
+}
+
+}  // namespace

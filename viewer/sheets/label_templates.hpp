@@ -1,0 +1,58 @@
+// Label stocks from gLabels' template files: the system's template folder
+// (Debian's glabels-data), the user's own (gLabels' user template folder
+// under $XDG_CONFIG_HOME) and a file or folder named with --stock-file,
+// read with libxml2. A stock is named by brand and part ("Avery 5196",
+// "avery-5196"; machine::stock_key matches names), and a template that is
+// another's equivalent (`equiv`) takes that one's sheet. Rectangular labels
+// are offered, with or without rounded corners; round, elliptical and CD
+// labels are not.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "viewer/stream/label_stock.hpp"
+
+namespace viewer {
+
+// Where templates are looked for, in order: the first template of a name
+// is the one taken.
+struct StockSources {
+    std::vector<std::filesystem::path> places;  // template files, or folders of *.xml files
+};
+
+inline constexpr std::string_view system_template_folder = "/usr/share/libglabels-3.0/templates";
+
+// --stock-file's file or folder (if any), the user's template folder, the
+// system's.
+[[nodiscard]] StockSources default_stock_sources(const std::optional<std::filesystem::path>& stock_file);
+
+struct StockLookup {
+    std::optional<LabelStock> stock;
+    std::string problem;  // when there is no stock: why
+};
+
+// A built-in stock, else a template of that name.
+[[nodiscard]] StockLookup find_stock(std::string_view name, const StockSources& sources);
+
+// Every stock: the built-in ones, then each rectangular template in the
+// order of the sources, once a name.
+[[nodiscard]] std::vector<LabelStock> every_stock(const StockSources& sources);
+
+// The stocks of one template file; the problem for a file that is not one.
+struct TemplateFile {
+    std::vector<LabelStock> stocks;
+    std::vector<std::pair<std::string, std::string>> other_shapes;  // name and shape of those not offered
+    std::optional<std::string> problem;
+};
+[[nodiscard]] TemplateFile read_template_file(const std::filesystem::path& file);
+
+// One line of --list-stocks: name, page size, labels a sheet, label size,
+// where it came from.
+[[nodiscard]] std::string stock_line(const LabelStock& stock);
+
+}  // namespace viewer
