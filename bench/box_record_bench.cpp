@@ -111,9 +111,10 @@ int main(int argc, char** argv)
         }
         times.push_back(milliseconds_since(start));
     }
-    std::printf("record a disk       median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms"
-                "  (%d disks of %d entries, SHA-256 included)\n",
-                median(times), percentile(times, 95), percentile(times, 99), percentile(times, 100), disks, entries);
+    std::printf(
+        "record a disk       median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms"
+        "  (%d disks of %d entries, SHA-256 included)\n",
+        median(times), percentile(times, 95), percentile(times, 99), percentile(times, 100), disks, entries);
     time_find(store, "exact name", "GAME4000.E00");
     time_find(store, "prefix", "INSTALL99*");
     time_find(store, "leading wildcard", "*.E17");

@@ -134,7 +134,8 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2 || (args[0] == "record" && args.size() != 6)) {
-        std::fprintf(stderr, "usage: tagscr_box_station_bench record|find|count CATALOG [IMAGE STATION DISKS ENTRIES]\n");
+        std::fprintf(stderr,
+                     "usage: tagscr_box_station_bench record|find|count CATALOG [IMAGE STATION DISKS ENTRIES]\n");
         return 2;
     }
     auto store = opened(args[1]);

@@ -96,13 +96,16 @@ int main(int argc, char** argv)
         return 2;
     }
     std::printf("%zu entries, %lld bytes free\n", expected.names.size(), expected.bytes_free);
-    time_reading("plain image, the drives' own reader", repeats, [&] { return read_drive(machine::open_host_drive(plain)); },
-                 expected);
-    time_reading("plain image, LibDsk's raw driver", repeats, [&] { return read_with_libdsk_raw(plain); }, expected);
+    time_reading(
+        "plain image, the drives' own reader", repeats, [&] { return read_drive(machine::open_host_drive(plain)); },
+        expected);
+    time_reading(
+        "plain image, LibDsk's raw driver", repeats, [&] { return read_with_libdsk_raw(plain); }, expected);
     for (int i = 3; i < argc; ++i) {
         const std::string image = argv[i];
-        time_reading(image.substr(image.find_last_of('/') + 1) + ", LibDsk in a child", repeats,
-                     [&] { return read_drive(machine::open_host_drive(image)); }, expected);
+        time_reading(
+            image.substr(image.find_last_of('/') + 1) + ", LibDsk in a child", repeats,
+            [&] { return read_drive(machine::open_host_drive(image)); }, expected);
     }
     return 0;
 }

@@ -29,8 +29,8 @@ Opened open_postgresql_server(const CatalogueRequest& request)
     if (pq.api == nullptr) {
         return CatalogueFault{false, pq.problem};
     }
-    auto opened = PgStore::open(*pq.api, request.where, shown_catalogue(request.where), request.creation,
-                                request.times);
+    auto opened =
+        PgStore::open(*pq.api, request.where, shown_catalogue(request.where), request.creation, request.times);
     if (auto* fault = std::get_if<ServerFault>(&opened)) {
         return CatalogueFault{fault->away, fault->message};
     }

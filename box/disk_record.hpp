@@ -38,7 +38,7 @@ struct DiskRecord {
     std::string recorded_at;  // UTC, ISO 8601: 2024-05-01T12:34:56Z
     std::string disk_name;    // as typed (code page 437 bytes)
     Outcome outcome = Outcome::labelled;
-    int error_number = 0;     // for Outcome::error
+    int error_number = 0;  // for Outcome::error
     std::string error_detail;
     std::string source_kind;  // image, device, folder; empty when unknown
     std::string source_path;
@@ -48,7 +48,7 @@ struct DiskRecord {
     std::optional<std::uint32_t> volume_serial;
     std::int64_t bytes_free = 0;
     int entry_count = 0;
-    std::vector<CatalogedEntry> entries;  // in catalogue order
+    std::vector<CatalogedEntry> entries;    // in catalogue order
     std::vector<std::uint8_t> label_bytes;  // the printer bytes of the label(s), once
     std::string printer_kind;               // epson or ibm, for a label
     friend bool operator==(const DiskRecord&, const DiskRecord&) = default;

@@ -22,7 +22,7 @@ inline constexpr const char* pending_file_name = "DISKS.PND";
 
 struct SendReport {
     std::size_t sent = 0;
-    std::size_t waiting = 0;           // left in the file
+    std::size_t waiting = 0;            // left in the file
     std::optional<StoreError> failure;  // why the sending stopped
 };
 

@@ -86,8 +86,9 @@ std::string insert_statement(std::size_t entries, bool label)
         return row;
     };
     if (entries > 0) {
-        sql += ", e AS (INSERT INTO entries (disk, position, name, ext, size, date, time, attributes, search_key, "
-               "reversed_key) SELECT d.number, v.* FROM d, (VALUES ";
+        sql +=
+            ", e AS (INSERT INTO entries (disk, position, name, ext, size, date, time, attributes, search_key, "
+            "reversed_key) SELECT d.number, v.* FROM d, (VALUES ";
         for (std::size_t i = 0; i < entries; ++i) {
             sql += (i == 0 ? "(" : ", (") +
                    marks({"integer", "text", "text", "bigint", "integer", "integer", "integer", "text", "text"}) + ")";
@@ -225,7 +226,8 @@ public:
         // catalogue cache), so that a station that waited on the upgrade
         // lock sees the tables another one just made.
         auto tables = connection_.query(
-            "SELECT count(*) FILTER (WHERE tablename = 'box_schema') > 0, count(*) FILTER (WHERE tablename = 'disks') > 0 "
+            "SELECT count(*) FILTER (WHERE tablename = 'box_schema') > 0, count(*) FILTER (WHERE tablename = 'disks') "
+            "> 0 "
             "FROM pg_catalog.pg_tables WHERE schemaname = current_schema()",
             {});
         if (auto* fault = std::get_if<ServerFault>(&tables)) {
@@ -251,9 +253,10 @@ public:
     bool set_version(int version) override
     {
         // The number is the program's own.
-        return exec("CREATE TABLE IF NOT EXISTS box_schema (version INTEGER NOT NULL); DELETE FROM box_schema; "
-                    "INSERT INTO box_schema (version) VALUES (" +
-                    std::to_string(version) + ")");
+        return exec(
+            "CREATE TABLE IF NOT EXISTS box_schema (version INTEGER NOT NULL); DELETE FROM box_schema; "
+            "INSERT INTO box_schema (version) VALUES (" +
+            std::to_string(version) + ")");
     }
 
     bool begin_upgrade() override { return exec(std::string("BEGIN; ") + upgrade_lock); }
@@ -317,8 +320,8 @@ std::string like_pattern(const std::string& glob, bool reversed)
 }
 
 std::variant<std::unique_ptr<PgStore>, ServerFault> PgStore::open(const PqApi& api, const std::string& conninfo,
-                                                                   const std::string& shown, Creation creation,
-                                                                   ServerTimes times)
+                                                                  const std::string& shown, Creation creation,
+                                                                  ServerTimes times)
 {
     auto connected = PqConnection::connect(api, conninfo, times);
     if (auto* fault = std::get_if<ServerFault>(&connected)) {
@@ -334,8 +337,9 @@ std::variant<std::unique_ptr<PgStore>, ServerFault> PgStore::open(const PqApi& a
         return ServerFault{false, shown + ": " + newer_schema(*version)};
     }
     if (*version == 0 && creation == Creation::refused) {
-        return ServerFault{false, shown + ": no box catalogue in this database yet (tagbox add or sync, or a label "
-                                          "run, makes its tables)"};
+        return ServerFault{false, shown +
+                                      ": no box catalogue in this database yet (tagbox add or sync, or a label "
+                                      "run, makes its tables)"};
     }
     if (const auto problem = upgrade_to(session, current_schema_version())) {
         return ServerFault{session.fault().away, shown + ": " + problem->message};
@@ -378,9 +382,8 @@ std::variant<std::int64_t, StoreError> PgStore::add(const DiskRecord& record)
 bool PgStore::fill_whole(StoredDisk& disk, std::optional<StoreError>& problem)
 {
     const std::vector<PqValue> number{number_value(disk.number)};
-    auto entries = connection_->query(std::string("SELECT ") + entry_columns +
-                                          " FROM entries WHERE disk = $1 ORDER BY position",
-                                      number);
+    auto entries = connection_->query(
+        std::string("SELECT ") + entry_columns + " FROM entries WHERE disk = $1 ORDER BY position", number);
     if (auto* fault = std::get_if<ServerFault>(&entries)) {
         problem = error_of(*fault);
         return false;
@@ -423,11 +426,11 @@ std::variant<std::vector<StoredDisk>, StoreError> PgStore::disks_called(std::str
 {
     const bool by_number = all_digits(which);
     const std::vector<PqValue> value{text_value(std::string(which))};
-    auto disks = connection_->query(std::string("SELECT ") + disk_columns + " FROM disks WHERE " +
-                                        (by_number ? "number = $1::bigint"
-                                                   : "upper(disk_name COLLATE \"C\") = upper($1::text COLLATE \"C\")") +
-                                        " ORDER BY number",
-                                    value);
+    auto disks = connection_->query(
+        std::string("SELECT ") + disk_columns + " FROM disks WHERE " +
+            (by_number ? "number = $1::bigint" : "upper(disk_name COLLATE \"C\") = upper($1::text COLLATE \"C\")") +
+            " ORDER BY number",
+        value);
     if (auto* fault = std::get_if<ServerFault>(&disks)) {
         return error_of(*fault);
     }
@@ -460,9 +463,9 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
             condition = "e.search_key LIKE $1";
             values.push_back(text_value(like_pattern(pattern.text, false)));
         }
-        auto matching = connection_->query(std::string("SELECT e.disk, e.position, ") + entry_columns +
-                                               " FROM entries AS e WHERE " + condition,
-                                           values);
+        auto matching = connection_->query(
+            std::string("SELECT e.disk, e.position, ") + entry_columns + " FROM entries AS e WHERE " + condition,
+            values);
         if (auto* fault = std::get_if<ServerFault>(&matching)) {
             return error_of(*fault);
         }
@@ -480,9 +483,8 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         numbers += (numbers.size() > 1 ? "," : "") + std::to_string(number);
     }
     const std::vector<PqValue> wanted{text_value(numbers + "}")};
-    auto disks = connection_->query(std::string("SELECT ") + disk_columns +
-                                        " FROM disks WHERE number = ANY($1::bigint[]) ORDER BY number",
-                                    wanted);
+    auto disks = connection_->query(
+        std::string("SELECT ") + disk_columns + " FROM disks WHERE number = ANY($1::bigint[]) ORDER BY number", wanted);
     if (auto* fault = std::get_if<ServerFault>(&disks)) {
         return error_of(*fault);
     }

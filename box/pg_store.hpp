@@ -27,9 +27,9 @@ public:
 
     // `shown`: the connection as messages name it (no password).
     [[nodiscard]] static std::variant<std::unique_ptr<PgStore>, ServerFault> open(const PqApi& api,
-                                                                                 const std::string& conninfo,
-                                                                                 const std::string& shown,
-                                                                                 Creation creation, ServerTimes times);
+                                                                                  const std::string& conninfo,
+                                                                                  const std::string& shown,
+                                                                                  Creation creation, ServerTimes times);
 
     PgStore(std::unique_ptr<PqConnection> connection, std::string shown);
 
@@ -37,8 +37,7 @@ public:
     [[nodiscard]] std::optional<StoreError> each_disk(bool whole,
                                                       const std::function<void(const StoredDisk&)>& take) override;
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
-    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(
-        std::span<const KeyPattern> patterns) override;
+    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
 
     // Whether the server was lost (the store takes no more).
     [[nodiscard]] bool lost() const { return connection_->lost(); }

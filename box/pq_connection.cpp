@@ -54,7 +54,10 @@ bool server_answered_ping(const PqApi& api, const std::vector<const char*>& keyw
 
 int hex_digit(char c)
 {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
 }
 
 }  // namespace
@@ -170,7 +173,8 @@ std::variant<PqResult, ServerFault> PqConnection::answer()
     const auto deadline = Clock::now() + times_.statement;
     for (int flushed = api_.flush(connection_); flushed != 0; flushed = api_.flush(connection_)) {
         if (flushed < 0 || !wait_for(POLLOUT | POLLIN, deadline)) {
-            return give_up("the server did not take the statement in time: " + trimmed(api_.error_message(connection_)));
+            return give_up("the server did not take the statement in time: " +
+                           trimmed(api_.error_message(connection_)));
         }
         if (api_.consume_input(connection_) == 0) {
             return give_up(trimmed(api_.error_message(connection_)));

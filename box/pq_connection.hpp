@@ -64,8 +64,8 @@ public:
     // A connection for `conninfo` (a URI or key=value words; PGHOST, ~/.pgpass
     // and the rest as libpq reads them).
     [[nodiscard]] static std::variant<std::unique_ptr<PqConnection>, ServerFault> connect(const PqApi& api,
-                                                                                         const std::string& conninfo,
-                                                                                         ServerTimes times);
+                                                                                          const std::string& conninfo,
+                                                                                          ServerTimes times);
     PqConnection(const PqApi& api, PGconn* connection, ServerTimes times);
     ~PqConnection();
     PqConnection(const PqConnection&) = delete;

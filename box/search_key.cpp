@@ -34,8 +34,7 @@ void append_part(std::vector<char32_t>& key, std::string_view part, std::size_t 
 // for the rest of the part. Nothing marks a literal here: the pattern's
 // characters are code points, and `any_character` stands for a wildcard
 // only where `wild` says so.
-void append_pattern_part(std::vector<char32_t>& key, std::vector<bool>& wild, std::string_view part,
-                         std::size_t width)
+void append_pattern_part(std::vector<char32_t>& key, std::vector<bool>& wild, std::string_view part, std::size_t width)
 {
     std::size_t taken = 0;
     for (const char32_t c : code_points(part)) {

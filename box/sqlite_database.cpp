@@ -17,15 +17,11 @@ struct CodeRow {
 constexpr std::array code_rows{
     CodeRow{SQLITE_FULL, ENOSPC},      // the disk (or the file-size limit) is full
     CodeRow{SQLITE_READONLY, EACCES},  // a file this user may not write
-    CodeRow{SQLITE_PERM, EACCES},
-    CodeRow{SQLITE_AUTH, EACCES},
-    CodeRow{SQLITE_BUSY, EBUSY},       // another program holds the lock past the busy time
-    CodeRow{SQLITE_LOCKED, EBUSY},
-    CodeRow{SQLITE_CANTOPEN, ENOENT},
-    CodeRow{SQLITE_NOMEM, ENOMEM},
-    CodeRow{SQLITE_IOERR, EIO},
-    CodeRow{SQLITE_CORRUPT, EIO},
-    CodeRow{SQLITE_NOTADB, EIO},
+    CodeRow{SQLITE_PERM, EACCES},     CodeRow{SQLITE_AUTH, EACCES},
+    CodeRow{SQLITE_BUSY, EBUSY},  // another program holds the lock past the busy time
+    CodeRow{SQLITE_LOCKED, EBUSY},    CodeRow{SQLITE_CANTOPEN, ENOENT},
+    CodeRow{SQLITE_NOMEM, ENOMEM},    CodeRow{SQLITE_IOERR, EIO},
+    CodeRow{SQLITE_CORRUPT, EIO},     CodeRow{SQLITE_NOTADB, EIO},
 };
 
 int host_error_for(int primary_code, int system_error)
@@ -48,8 +44,7 @@ int open_flags(SqliteDatabase::Mode mode)
     switch (mode) {
     case SqliteDatabase::Mode::read_write_create: return common | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     case SqliteDatabase::Mode::read_only: return common | SQLITE_OPEN_READONLY;
-    case SqliteDatabase::Mode::memory:
-        return common | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
+    case SqliteDatabase::Mode::memory: return common | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
     }
     return common;
 }
@@ -131,10 +126,10 @@ bool Statement::bind(int at, std::string_view text)
 
 bool Statement::bind_blob(int at, std::span<const std::uint8_t> bytes)
 {
-    return statement_ != nullptr && db_.api().bind_blob(statement_, at, bytes.data(),
-                                                        text_length({reinterpret_cast<const char*>(bytes.data()),
-                                                                     bytes.size()}),
-                                                        SQLITE_TRANSIENT) == SQLITE_OK;
+    return statement_ != nullptr &&
+           db_.api().bind_blob(statement_, at, bytes.data(),
+                               text_length({reinterpret_cast<const char*>(bytes.data()), bytes.size()}),
+                               SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 bool Statement::bind_null(int at)
@@ -186,21 +181,18 @@ std::string Statement::text(int column) const
 {
     const unsigned char* text = db_.api().column_text(statement_, column);
     const int length = db_.api().column_bytes(statement_, column);
-    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text),
-                                                          static_cast<std::size_t>(length));
+    return text == nullptr ? std::string()
+                           : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
 }
 
 std::vector<std::uint8_t> Statement::blob(int column) const
 {
     const auto* bytes = static_cast<const std::uint8_t*>(db_.api().column_blob(statement_, column));
     const int length = db_.api().column_bytes(statement_, column);
-    return bytes == nullptr ? std::vector<std::uint8_t>()
-                            : std::vector<std::uint8_t>(bytes, bytes + length);
+    return bytes == nullptr ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(bytes, bytes + length);
 }
 
-Transaction::Transaction(SqliteDatabase& db) : db_(db), begun_(db.exec("BEGIN IMMEDIATE"))
-{
-}
+Transaction::Transaction(SqliteDatabase& db) : db_(db), begun_(db.exec("BEGIN IMMEDIATE")) {}
 
 Transaction::~Transaction()
 {
@@ -218,9 +210,7 @@ bool Transaction::commit()
     return true;
 }
 
-ReadSnapshot::ReadSnapshot(SqliteDatabase& db) : db_(db), begun_(db.exec("BEGIN"))
-{
-}
+ReadSnapshot::ReadSnapshot(SqliteDatabase& db) : db_(db), begun_(db.exec("BEGIN")) {}
 
 ReadSnapshot::~ReadSnapshot()
 {

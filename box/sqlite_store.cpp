@@ -76,8 +76,7 @@ bool bind_disk(Statement& insert, const DiskRecord& r)
            (no_error ? insert.bind_null(6) : insert.bind(6, std::int64_t{r.error_number})) &&
            (no_error ? insert.bind_null(7) : insert.bind(7, std::string_view(r.error_detail))) &&
            insert.bind(8, std::string_view(r.source_kind)) && insert.bind(9, std::string_view(r.source_path)) &&
-           (r.source_size ? insert.bind(10, static_cast<std::int64_t>(*r.source_size))
-                          : insert.bind_null(10)) &&
+           (r.source_size ? insert.bind(10, static_cast<std::int64_t>(*r.source_size)) : insert.bind_null(10)) &&
            insert.bind(11, std::string_view(r.source_sha256)) &&
            (r.volume_label ? insert.bind(12, std::string_view(*r.volume_label)) : insert.bind_null(12)) &&
            (r.volume_serial ? insert.bind(13, std::int64_t{*r.volume_serial}) : insert.bind_null(13)) &&
@@ -88,8 +87,9 @@ bool bind_disk(Statement& insert, const DiskRecord& r)
 // Each entry with its key in the table of trigrams.
 bool insert_entries(SqliteDatabase& db, std::int64_t number, const std::vector<CatalogedEntry>& entries)
 {
-    Statement insert(db, "INSERT INTO entries (disk, position, name, ext, size, date, time, attributes) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    Statement insert(db,
+                     "INSERT INTO entries (disk, position, name, ext, size, date, time, attributes) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     Statement keyed(db, "INSERT INTO entry_keys (key, disk, position) VALUES (?1, ?2, ?3)");
     std::int64_t position = 0;
     for (const auto& e : entries) {
@@ -156,8 +156,9 @@ std::string matching_entries(bool word)
         sql += ", d." + std::string(columns.substr(0, comma));
         columns = comma == std::string_view::npos ? std::string_view() : columns.substr(comma + 2);
     }
-    sql += " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
-           " CROSS JOIN disks AS d ON d.number = e.disk WHERE k.key GLOB ?1";
+    sql +=
+        " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
+        " CROSS JOIN disks AS d ON d.number = e.disk WHERE k.key GLOB ?1";
     if (word) {
         sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
     }
@@ -221,7 +222,8 @@ std::optional<StoreError> not_a_file(const std::string& path, SqliteStore::Creat
 bool set_up_connection(SqliteDatabase& db)
 {
     Statement wal(db, "PRAGMA journal_mode = WAL");
-    return wal.next_row() && db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536;");
+    return wal.next_row() &&
+           db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536;");
 }
 
 }  // namespace
@@ -258,9 +260,7 @@ std::unique_ptr<SqliteStore> SqliteStore::in_memory(const SqliteApi& api)
     return std::make_unique<SqliteStore>(std::move(db));
 }
 
-SqliteStore::SqliteStore(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db))
-{
-}
+SqliteStore::SqliteStore(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
 
 std::variant<std::int64_t, StoreError> SqliteStore::add(const DiskRecord& record)
 {
@@ -275,14 +275,14 @@ std::variant<std::int64_t, StoreError> SqliteStore::add(const DiskRecord& record
     if (known.next_row()) {
         return known.integer(0);
     }
-    Statement insert(*db_, std::string("INSERT INTO disks (") + disk_columns +
-                               ") VALUES (NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    Statement insert(*db_,
+                     std::string("INSERT INTO disks (") + disk_columns +
+                         ") VALUES (NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
     if (known.failed() || !bind_disk(insert, record) || !insert.run()) {
         return db_->error();
     }
     const std::int64_t number = db_->api().last_insert_rowid(db_->handle());
-    if (!insert_entries(*db_, number, record.entries) || !insert_label(*db_, number, record) ||
-        !transaction.commit()) {
+    if (!insert_entries(*db_, number, record.entries) || !insert_label(*db_, number, record) || !transaction.commit()) {
         return db_->error();
     }
     return number;

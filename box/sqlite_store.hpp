@@ -35,8 +35,7 @@ public:
     [[nodiscard]] std::optional<StoreError> each_disk(bool whole,
                                                       const std::function<void(const StoredDisk&)>& take) override;
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
-    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(
-        std::span<const KeyPattern> patterns) override;
+    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
 
     [[nodiscard]] SqliteDatabase& database() { return *db_; }
 

@@ -2,8 +2,8 @@
 
 namespace box {
 
-StationRecorder::StationRecorder(std::unique_ptr<CatalogStore> server, ServerOpener reopen,
-                                 PendingRecords& pending, std::string station, std::chrono::seconds retry_after)
+StationRecorder::StationRecorder(std::unique_ptr<CatalogStore> server, ServerOpener reopen, PendingRecords& pending,
+                                 std::string station, std::chrono::seconds retry_after)
     : server_(std::move(server)),
       reopen_(std::move(reopen)),
       pending_(pending),

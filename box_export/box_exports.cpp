@@ -219,12 +219,13 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
                 << "\" src=\"data:image/svg+xml;base64," << base64(*svg) << "\">\n";
         }
     }
-    out << "<table>\n<tr><th>#</th><th>Name</th><th>Ext</th><th>Size</th><th>Date</th><th>Time</th><th>Attr</th></tr>\n";
+    out << "<table>\n<tr><th>#</th><th>Name</th><th>Ext</th><th>Size</th><th>Date</th><th>Time</th><th>Attr</th></"
+           "tr>\n";
     int position = 0;
     for (const auto& e : r.entries) {
         out << "<tr><td class=\"n\">" << ++position << "</td><td>" << html_text(e.name) << "</td><td>"
-            << html_text(e.ext) << "</td><td class=\"n\">" << e.size << "</td><td>" << iso_date(e.date)
-            << "</td><td>" << iso_time(e.time) << "</td><td class=\"n\">" << int{e.attributes} << "</td></tr>\n";
+            << html_text(e.ext) << "</td><td class=\"n\">" << e.size << "</td><td>" << iso_date(e.date) << "</td><td>"
+            << iso_time(e.time) << "</td><td class=\"n\">" << int{e.attributes} << "</td></tr>\n";
     }
     out << "</table>\n</section>\n";
 }

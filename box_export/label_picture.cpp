@@ -5,8 +5,8 @@
 
 #include "viewer/drawing/cairo_drawing.hpp"
 #include "viewer/drawing/cairo_handles.hpp"
-#include "viewer/stream/command_set.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
+#include "viewer/stream/command_set.hpp"
 
 namespace box_export {
 namespace {

@@ -12,7 +12,6 @@
 namespace box_export {
 
 // Nothing when the bytes hold no label or the drawing fails.
-[[nodiscard]] std::optional<std::string> label_svg(std::span<const std::uint8_t> label,
-                                                   std::string_view printer_kind);
+[[nodiscard]] std::optional<std::string> label_svg(std::span<const std::uint8_t> label, std::string_view printer_kind);
 
 }  // namespace box_export

@@ -88,7 +88,8 @@ CatalogEntry decode_find_record(const machine::FindRecord& record)
         const std::string_view after = split < name.size() ? std::string_view(name).substr(split + 1) : "";
         entry.ext_field = fit_width(after.substr(0, 3), 5);
     }
-    entry.size_field = is_directory(attribute) ? fit_width("  <DIR>", 9) : size_text(field32<offset::size>(std::span(record)));
+    entry.size_field =
+        is_directory(attribute) ? fit_width("  <DIR>", 9) : size_text(field32<offset::size>(std::span(record)));
     entry.date_text = date_text_of(field16<offset::date>(std::span(record)));
     entry.time_text = time_text_of(field16<offset::time>(std::span(record)));
     return entry;

@@ -73,9 +73,9 @@ int read_directory(record::RunState& run, std::string_view drive_letter, std::st
     int count = 0;
     for (;;) {
         ++count;
-        const int code = count == 1
-                             ? value_or_raise(drive->find_first(search_path, every_kind_of_entry, find_record), "search")
-                             : value_or_raise(drive->find_next(find_record), "search");
+        const int code =
+            count == 1 ? value_or_raise(drive->find_first(search_path, every_kind_of_entry, find_record), "search")
+                       : value_or_raise(drive->find_next(find_record), "search");
         if (code != machine::search_code::found) {
             return count == 1 ? 0 : count;
         }

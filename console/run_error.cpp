@@ -20,23 +20,23 @@ struct HostErrorRow {
 };
 
 constexpr std::array host_errors{
-    HostErrorRow{ENOMEM, out_of_memory},            // no memory for the program's data
-    HostErrorRow{ENOSPC, disk_full},                // disk full
-    HostErrorRow{EDQUOT, disk_full},                // quota full: a full disk for this user
+    HostErrorRow{ENOMEM, out_of_memory},  // no memory for the program's data
+    HostErrorRow{ENOSPC, disk_full},      // disk full
+    HostErrorRow{EDQUOT, disk_full},      // quota full: a full disk for this user
     HostErrorRow{EFBIG, disk_full},
-    HostErrorRow{EMFILE, too_many_files},           // no file handle left
+    HostErrorRow{EMFILE, too_many_files},  // no file handle left
     HostErrorRow{ENFILE, too_many_files},
-    HostErrorRow{EROFS, permission_denied},         // write-protected medium
-    HostErrorRow{EACCES, path_file_access_error},   // the host refuses access to the file
+    HostErrorRow{EROFS, permission_denied},        // write-protected medium
+    HostErrorRow{EACCES, path_file_access_error},  // the host refuses access to the file
     HostErrorRow{EPERM, path_file_access_error},
-    HostErrorRow{EBUSY, permission_denied},         // sharing or lock violation
+    HostErrorRow{EBUSY, permission_denied},  // sharing or lock violation
     HostErrorRow{ETXTBSY, permission_denied},
-    HostErrorRow{EAGAIN, permission_denied},        // locked
-    HostErrorRow{ENOMEDIUM, disk_not_ready},        // no disk in the drive
+    HostErrorRow{EAGAIN, permission_denied},  // locked
+    HostErrorRow{ENOMEDIUM, disk_not_ready},  // no disk in the drive
     HostErrorRow{ENXIO, disk_not_ready},
     HostErrorRow{EMEDIUMTYPE, disk_media_error},
-    HostErrorRow{EISDIR, path_file_access_error},   // the name is a folder
-    HostErrorRow{ENOTDIR, path_not_found},          // a part of the path is not a folder
+    HostErrorRow{EISDIR, path_file_access_error},  // the name is a folder
+    HostErrorRow{ENOTDIR, path_not_found},         // a part of the path is not a folder
     HostErrorRow{ENAMETOOLONG, path_not_found},
     HostErrorRow{ELOOP, path_not_found},
     HostErrorRow{ENODEV, device_unavailable},

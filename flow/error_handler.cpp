@@ -58,8 +58,8 @@ std::string fitted_to_row(std::string_view detail)
     const std::size_t head = path_kept / 3;
     const std::size_t tail = path_kept - head;
     const std::string_view path = detail.substr(0, path_end);
-    return std::string(path.substr(0, head)) + std::string(path_ellipsis) + std::string(path.substr(path.size() - tail)) +
-           std::string(detail.substr(path_end));
+    return std::string(path.substr(0, head)) + std::string(path_ellipsis) +
+           std::string(path.substr(path.size() - tail)) + std::string(detail.substr(path_end));
 }
 
 void show_host_detail(console::Console& con, std::string_view host_detail)

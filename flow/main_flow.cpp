@@ -186,7 +186,7 @@ std::pair<std::vector<std::uint8_t>, std::string_view> print_disk_label(record::
     con.clear_screen();
     con.locate(15, 12);
     con.put_line(run.entry_count > run.profile.printing_limit ? run.profile.printing_many_message
-                                                               : std::string_view("PRINTING A LABEL"));
+                                                              : std::string_view("PRINTING A LABEL"));
     // read_settings has refused any other printer kind.
     const auto variant = run.settings.printer_kind == "I" || run.settings.printer_kind == "i"
                              ? record::PrinterVariant::ibm

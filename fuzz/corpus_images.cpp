@@ -31,9 +31,13 @@ FatImageBuilder with_files(FatImageBuilder builder)
         .add("IO      SYS", hidden_system, 2000)
         .add("COMMAND COM", archive, 3000, 0x6000, 0x1065)
         .add("GAMES      ", directory)
-        .add_slot(test_kit::directory_slot("\xE5" "ELETED TXT", archive))
+        .add_slot(test_kit::directory_slot("\xE5"
+                                           "ELETED TXT",
+                                           archive))
         .add_slot(test_kit::directory_slot("A\0b\0c\0", 0x0F))
-        .add_slot(test_kit::directory_slot("\x05" "KANJI  TXT", archive));
+        .add_slot(test_kit::directory_slot("\x05"
+                                           "KANJI  TXT",
+                                           archive));
     return builder;
 }
 
@@ -62,8 +66,7 @@ int main(int argc, char** argv)
     write(folder, "floppy_1440.img", cut_after_root(with_files(FatImageBuilder(test_kit::floppy_format("1.44M")))));
     write(folder, "floppy_dmf.img", cut_after_root(with_files(FatImageBuilder(test_kit::floppy_format("1.68M DMF")))));
     write(folder, "fat16.img", cut_after_root(with_files(FatImageBuilder(fat16))));
-    write(folder, "dos1_160k.img",
-          with_files(FatImageBuilder(test_kit::floppy_format("160K")).without_bpb()).build());
+    write(folder, "dos1_160k.img", with_files(FatImageBuilder(test_kit::floppy_format("160K")).without_bpb()).build());
     FatImageBuilder full_root(tiny);
     for (int i = 0; i < 16; ++i) {
         full_root.add("FILE" + std::to_string(1000 + i) + "TXT", archive);

@@ -21,10 +21,10 @@
 
 #include "host/drives/archive_child.hpp"
 #include "host/drives/archived_disk.hpp"
-#include "machine/dos_attributes.hpp"
 #include "host/drives/image_drive.hpp"
 #include "host/drives/sector_source.hpp"
 #include "host/system/unique_fd.hpp"
+#include "machine/dos_attributes.hpp"
 
 namespace {
 
@@ -51,8 +51,8 @@ void read_whole_disk(std::unique_ptr<machine::SectorSource> disk)
         return;
     }
     const auto space = opened.drive->free_space();
-    if (space.ok() && (space.value.free_clusters < 0 || space.value.sectors_per_cluster <= 0 ||
-                       space.value.bytes_per_sector <= 0)) {
+    if (space.ok() &&
+        (space.value.free_clusters < 0 || space.value.sectors_per_cluster <= 0 || space.value.bytes_per_sector <= 0)) {
         __builtin_trap();
     }
     search_all(*opened.drive, "*.*", machine::attribute::any);
@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     read_whole_disk(std::make_unique<machine::MemorySectorSource>(std::vector<std::uint8_t>(data, data + size)));
     read_as_archive(data, size);
-    if (auto message = machine::decode_reading(std::span(data, size)); message && message->fault == machine::DeviceFault::none) {
+    if (auto message = machine::decode_reading(std::span(data, size));
+        message && message->fault == machine::DeviceFault::none) {
         read_whole_disk(std::make_unique<machine::ArchivedSectorSource>(std::move(message->disk)));
     }
     return 0;

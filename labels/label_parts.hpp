@@ -12,8 +12,8 @@ namespace labels {
 
 struct NameArea {
     int names_per_line;
-    int lines;                   // name lines on one label
-    std::string_view name_gap;   // sent after each name as its own item; may be empty
+    int lines;                  // name lines on one label
+    std::string_view name_gap;  // sent after each name as its own item; may be empty
 };
 
 // The list mode of the variant, the rule line and, on the IBM kind, the

@@ -126,13 +126,7 @@ inline constexpr std::array end_of_35_label_ibm{
 
 // Five line ends at 5/72 inch (after the layout's one), ESC @, a line end.
 inline constexpr std::array end_of_35_label_epson{
-    step::line(),
-    step::line(),
-    step::line(),
-    step::line(),
-    step::line(),
-    step::text("\x1b\x40"sv),
-    step::line(),
+    step::line(), step::line(), step::line(), step::line(), step::line(), step::text("\x1b\x40"sv), step::line(),
 };
 
 // Hands the steps of a sequence to the printer channel in order.

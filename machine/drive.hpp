@@ -20,8 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "machine/device_fault.hpp"
 
@@ -44,7 +44,7 @@ inline constexpr std::size_t name = 30;       // NAME.EXT and a zero byte, 13 by
 // DOS result codes of a search (0 means an entry was found).
 namespace search_code {
 inline constexpr int found = 0;
-inline constexpr int path_not_found = 3;      // the pattern names a folder
+inline constexpr int path_not_found = 3;  // the pattern names a folder
 inline constexpr int no_more_files = 18;
 // Codes that accompany a device fault, as DOS gives them when the operator
 // (here: the console) fails the call.
@@ -58,7 +58,9 @@ struct DiskResult {
     DiskResult() = default;
     // NOLINTNEXTLINE(google-explicit-constructor): a value is a good result
     DiskResult(Value good) : value(std::move(good)) {}
-    DiskResult(Value v, DeviceFault f, std::string what = {}) : value(std::move(v)), fault(f), detail(std::move(what)) {}
+    DiskResult(Value v, DeviceFault f, std::string what = {}) : value(std::move(v)), fault(f), detail(std::move(what))
+    {
+    }
 
     Value value{};
     DeviceFault fault = DeviceFault::none;  // when set, `value` means nothing

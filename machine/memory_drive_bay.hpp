@@ -36,8 +36,8 @@ public:
     void disk_done(int drive_number, LabelRunEnd end) override { done.emplace_back(drive_number, end); }
     [[nodiscard]] std::optional<DiskSource> source(int drive_number) const override;
 
-    std::map<int, MemoryDisk> disks;  // drive 1 or 2 not here is not ready
-    std::vector<int> opened;          // every drive number asked for, in order
+    std::map<int, MemoryDisk> disks;                // drive 1 or 2 not here is not ready
+    std::vector<int> opened;                        // every drive number asked for, in order
     std::vector<std::pair<int, LabelRunEnd>> done;  // every disk_done, in order
 };
 

@@ -10,7 +10,7 @@
 namespace machine {
 
 struct FileFaults {
-    int open_input = 0;   // errno returned by open_input, 0 for none
+    int open_input = 0;  // errno returned by open_input, 0 for none
     int open_output = 0;
     int read = 0;
     int write = 0;

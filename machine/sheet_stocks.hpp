@@ -46,7 +46,7 @@ struct SheetGeometry {
     double label_width = 0;
     double label_height = 0;
     double corner_radius = 0;
-    double markup_margin = 0;  // the template's margin inside each label
+    double markup_margin = 0;      // the template's margin inside each label
     std::vector<LabelGrid> grids;  // one, or several for a sheet of mixed rows; places counted grid by grid
 
     [[nodiscard]] int labels_per_sheet() const;
@@ -56,10 +56,10 @@ struct SheetGeometry {
 
 struct LabelStock {
     std::string name;
-    std::string description;             // one line for --help and --list-stocks
-    std::optional<SheetGeometry> sheet;  // none: the continuous strip
+    std::string description;                         // one line for --help and --list-stocks
+    std::optional<SheetGeometry> sheet;              // none: the continuous strip
     LabelSize size = LabelSize::five_and_a_quarter;  // what the stock's labels are cut for
-    std::string source = "built in";     // where it was found: built in, or a template file
+    std::string source = "built in";                 // where it was found: built in, or a template file
 };
 
 inline constexpr std::string_view continuous_stock_name = "continuous";

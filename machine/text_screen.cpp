@@ -8,7 +8,8 @@ namespace machine {
 std::size_t TextScreen::index(int row, int column)
 {
     assert(row >= 1 && row <= screen_rows && column >= 1 && column <= screen_columns);
-    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(screen_columns) + static_cast<std::size_t>(column - 1);
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(screen_columns) +
+           static_cast<std::size_t>(column - 1);
 }
 
 Cell TextScreen::cell(int row, int column) const

@@ -4,10 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "host/system/long_options.hpp"
 #include "host/printer/printer_options.hpp"
 #include "host/printer/printer_target_forms.hpp"
-#include "machine/sheet_stocks.hpp"
 #include "host/system/long_options.hpp"
 #include "machine/sheet_stocks.hpp"
 
@@ -121,10 +119,12 @@ constexpr std::array program_options{
                       line.wiring.printer = std::move(values.front());
                       return std::nullopt;
                   }},
-    ProgramOption{{"stock", 0, Value::one},
-                  [](CommandLine& line, Values&& values) { return take_stock(line.wiring, std::move(values.front())); }},
-    ProgramOption{{"start", 0, Value::one},
-                  [](CommandLine& line, Values&& values) { return take_start(line.wiring, std::move(values.front())); }},
+    ProgramOption{
+        {"stock", 0, Value::one},
+        [](CommandLine& line, Values&& values) { return take_stock(line.wiring, std::move(values.front())); }},
+    ProgramOption{
+        {"start", 0, Value::one},
+        [](CommandLine& line, Values&& values) { return take_start(line.wiring, std::move(values.front())); }},
     ProgramOption{{"timeout", 0, Value::one},
                   [](CommandLine& line, Values&& values) {
                       return take_printer_time_out(line.wiring, std::move(values.front()));
@@ -167,7 +167,8 @@ constexpr std::array program_options{
                   }},
     ProgramOption{{"copies", 0, Value::one},
                   [](CommandLine& line, Values&& values) { return take_copies(line, std::move(values.front())); }},
-    ProgramOption{{"help", 'h', Value::none}, [](CommandLine& line, Values&&) { return take_action(line, Action::help); }},
+    ProgramOption{{"help", 'h', Value::none},
+                  [](CommandLine& line, Values&&) { return take_action(line, Action::help); }},
     ProgramOption{{"version", 0, Value::none},
                   [](CommandLine& line, Values&&) { return take_action(line, Action::version); }},
 };
@@ -220,7 +221,8 @@ machine::PrinterOptions printer_options_of(const MachineWiring& wiring, machine:
 std::string usage_text(std::string_view program_name)
 {
     const std::string name(program_name);
-    return "Usage: " + name + " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
+    return "Usage: " + name +
+           " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
            "         [--timeout S] [--stock NAME] [--stock-file PATH] [--stock-force]\n"
            "         [--start N] [--offset X,Y] [--keep PATH] [--catalog DB]\n"
            "         [--station NAME] [--copies N]\n"
@@ -256,7 +258,8 @@ std::string usage_text(std::string_view program_name)
            "  --version         show the version\n"
            "\n"
            "Keys: ENTER goes on, S setup, N/X/D sort, E exits, SPACE leaves an error screen\n"
-           "Settings are kept in DSET in the current folder; more in " + name + "(1).\n";
+           "Settings are kept in DSET in the current folder; more in " +
+           name + "(1).\n";
 }
 
 }  // namespace programs

@@ -25,9 +25,9 @@ struct MachineWiring {
     std::vector<std::string> drive_a;
     std::vector<std::string> drive_b;
     std::string printer = std::string(default_printer_target);
-    std::optional<std::string> stock;  // --stock: a name of machine/sheet_stocks.hpp, or a template's
-    std::optional<int> start;          // --start
-    std::optional<std::string> keep;   // --keep
+    std::optional<std::string> stock;       // --stock: a name of machine/sheet_stocks.hpp, or a template's
+    std::optional<int> start;               // --start
+    std::optional<std::string> keep;        // --keep
     std::optional<std::string> stock_file;  // --stock-file
     bool stock_force = false;               // --stock-force
     std::optional<std::string> offset;      // --offset

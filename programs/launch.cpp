@@ -20,15 +20,15 @@
 #include "console/console.hpp"
 #include "console/run_error.hpp"
 #include "flow/main_flow.hpp"
-#include "machine/clock.hpp"
 #include "host/drives/changer_drive_bay.hpp"
 #include "host/drives/drive_wiring.hpp"
 #include "host/drives/host_drive_bay.hpp"
-#include "host/system/emergency_exit.hpp"
-#include "host/system/host_file_store.hpp"
 #include "host/printer/printer_target.hpp"
 #include "host/printer/sheet_notes.hpp"
+#include "host/system/emergency_exit.hpp"
+#include "host/system/host_file_store.hpp"
 #include "host/terminal/ncurses_terminal.hpp"
+#include "machine/clock.hpp"
 #include "programs/command_line.hpp"
 #include "programs/stock_check.hpp"
 
@@ -73,8 +73,8 @@ std::optional<machine::DiskChanger> changer_for(const machine::DriveWiring& wiri
 // login or the schema, stops the program there. A server that cannot be
 // reached does not: the run's records wait in the pending file beside DSET.
 struct OpenCatalogue {
-    std::unique_ptr<box::CatalogStore> store;       // a file's
-    std::unique_ptr<box::PendingRecords> pending;   // a server's
+    std::unique_ptr<box::CatalogStore> store;      // a file's
+    std::unique_ptr<box::PendingRecords> pending;  // a server's
     std::unique_ptr<box::DiskRecorder> recorder;
 };
 
@@ -103,8 +103,8 @@ std::variant<OpenCatalogue, std::string> open_server_catalogue(const box::Catalo
         return request.sqlite_problem;  // the pending file is an SQLite file
     }
     OpenCatalogue catalogue;
-    catalogue.pending = std::make_unique<box::PendingRecords>(
-        *request.sqlite, std::filesystem::current_path() / box::pending_file_name);
+    catalogue.pending = std::make_unique<box::PendingRecords>(*request.sqlite,
+                                                              std::filesystem::current_path() / box::pending_file_name);
     const auto waiting = catalogue.pending->waiting();
     if (const auto* error = std::get_if<box::StoreError>(&waiting)) {
         return error->message;
@@ -117,8 +117,7 @@ std::variant<OpenCatalogue, std::string> open_server_catalogue(const box::Catalo
         }
     } else {
         server = std::move(std::get<std::unique_ptr<box::CatalogStore>>(opened));
-        static_cast<void>(
-            catalogue.pending->send_to(*server, std::chrono::steady_clock::now() + waiting_records_time));
+        static_cast<void>(catalogue.pending->send_to(*server, std::chrono::steady_clock::now() + waiting_records_time));
     }
     catalogue.recorder = std::make_unique<box::StationRecorder>(
         std::move(server), [request] { return box::open_catalogue(request); }, *catalogue.pending, station,
@@ -175,9 +174,8 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& li
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
-    const auto printer =
-        machine::make_printer_port(wiring.printer, start_folder,
-                                   printer_options_of(wiring, &notes, hold.descriptors()), wiring.printer_time_out);
+    const auto printer = machine::make_printer_port(
+        wiring.printer, start_folder, printer_options_of(wiring, &notes, hold.descriptors()), wiring.printer_time_out);
     machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});

@@ -5,8 +5,7 @@
 
 namespace programs {
 
-std::optional<std::string> check_stock(MachineWiring& wiring, machine::LabelSize size,
-                                       const machine::StockQuery& ask)
+std::optional<std::string> check_stock(MachineWiring& wiring, machine::LabelSize size, const machine::StockQuery& ask)
 {
     if (!wiring.stock) {
         return std::nullopt;

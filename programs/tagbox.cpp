@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "box/sqlite_linked.hpp"
-#include "programs/box/tagbox_run.hpp"
 #include "host/system/emergency_exit.hpp"
 #include "programs/box/tagbox_run.hpp"
 

@@ -14,10 +14,8 @@ constexpr std::string_view exit_line_2 = "Please send your comments and suggesti
 static_assert(exit_line_1.size() == 49 && exit_line_2.size() == 48);
 
 constexpr std::array exit_lines{
-    record::PlacedText{11, 16, exit_line_1},
-    record::PlacedText{12, 16, exit_line_2},
-    record::PlacedText{14, 34, maker::name},
-    record::PlacedText{15, 32, maker::street},
+    record::PlacedText{11, 16, exit_line_1}, record::PlacedText{12, 16, exit_line_2},
+    record::PlacedText{14, 34, maker::name}, record::PlacedText{15, 32, maker::street},
     record::PlacedText{16, 28, maker::city},
 };
 

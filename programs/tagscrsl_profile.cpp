@@ -14,12 +14,9 @@ constexpr std::string_view exit_line_3 = "Comments and suggestions are most welc
 static_assert(exit_line_1.size() == 23 && exit_line_2.size() == 55 && exit_line_3.size() == 52);
 
 constexpr std::array exit_lines{
-    record::PlacedText{10, 31, exit_line_1},
-    record::PlacedText{11, 16, exit_line_2},
-    record::PlacedText{12, 17, exit_line_3},
-    record::PlacedText{14, 34, maker::name},
-    record::PlacedText{15, 32, maker::street},
-    record::PlacedText{16, 28, maker::city},
+    record::PlacedText{10, 31, exit_line_1},   record::PlacedText{11, 16, exit_line_2},
+    record::PlacedText{12, 17, exit_line_3},   record::PlacedText{14, 34, maker::name},
+    record::PlacedText{15, 32, maker::street}, record::PlacedText{16, 28, maker::city},
 };
 
 const record::Profile profile{

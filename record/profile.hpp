@@ -27,10 +27,10 @@ struct Profile {
     int rule_length;                      // dashes of the label's rule line
     bool underline_sort_heading;
     std::size_t max_owner_name;
-    std::optional<int> entry_limit;       // cap on the entries of one disk
-    int printing_limit;                   // more entries than this: the other message
+    std::optional<int> entry_limit;  // cap on the entries of one disk
+    int printing_limit;              // more entries than this: the other message
     std::string_view printing_many_message;
-    std::string_view first_summary_end;   // " Bytes free" or " Bytes free."
+    std::string_view first_summary_end;  // " Bytes free" or " Bytes free."
     int exit_thanks_row;
     std::span<const PlacedText> exit_lines;
     void (*print_label)(RunState& run, record::PrinterVariant variant);

@@ -52,7 +52,7 @@ struct RunState {
     std::string disk_name;
     std::string last_disk_name;
     record::Catalog catalog;
-    std::string order_text;    // " by filename" or " by filename extension"
+    std::string order_text;  // " by filename" or " by filename extension"
 
     // Set by the program's wiring: how many times each label is printed,
     // and where each disk is recorded (none: no catalogue).

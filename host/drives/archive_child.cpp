@@ -22,8 +22,8 @@
 #include "host/drives/libdsk_library.hpp"
 #include "host/drives/private_folder.hpp"
 #include "host/drives/unpacked_bound.hpp"
-#include "host/system/emergency_exit.hpp"
 #include "host/system/child_process.hpp"
+#include "host/system/emergency_exit.hpp"
 #include "host/system/unique_fd.hpp"
 #include "host/system/whole_write.hpp"
 

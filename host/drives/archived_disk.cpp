@@ -187,9 +187,8 @@ DeviceFault ArchivedSectorSource::read(std::uint64_t offset, std::span<std::uint
 
 const SectorFlaw* ArchivedSectorSource::flaw_between(std::uint64_t first, std::uint64_t last) const
 {
-    const auto flaw = std::find_if(disk_.flaws.begin(), disk_.flaws.end(), [&](const SectorFlaw& f) {
-        return f.sector >= first && f.sector <= last;
-    });
+    const auto flaw = std::find_if(disk_.flaws.begin(), disk_.flaws.end(),
+                                   [&](const SectorFlaw& f) { return f.sector >= first && f.sector <= last; });
     return flaw == disk_.flaws.end() ? nullptr : &*flaw;
 }
 

@@ -22,7 +22,7 @@ struct SectorFlaw {
 };
 
 struct ArchivedDisk {
-    std::uint64_t size = 0;            // the volume's size, as a plain image of it would have
+    std::uint64_t size = 0;  // the volume's size, as a plain image of it would have
     std::uint32_t sector_size = 512;
     std::vector<std::uint8_t> sectors;  // sectors 0, 1, ... as read; a flawed one holds zeros
     std::vector<SectorFlaw> flaws;

@@ -8,9 +8,9 @@
 #include <optional>
 #include <span>
 
-#include "machine/drive.hpp"
 #include "host/drives/fat_geometry.hpp"
 #include "host/drives/sector_source.hpp"
+#include "machine/drive.hpp"
 
 namespace machine {
 

@@ -23,9 +23,7 @@ void append_names(std::string& line, std::string_view heading, const std::vector
 
 }  // namespace
 
-DiskChanger::DiskChanger(ImageBox box, Opener open_image) : box_(std::move(box)), open_image_(std::move(open_image))
-{
-}
+DiskChanger::DiskChanger(ImageBox box, Opener open_image) : box_(std::move(box)), open_image_(std::move(open_image)) {}
 
 OpenedDrive DiskChanger::open() const
 {
@@ -73,8 +71,8 @@ std::string DiskChanger::place() const
 
 std::string DiskChanger::report() const
 {
-    std::string line = box_.name + ": labelled " + std::to_string(labelled_) + " of " +
-                       std::to_string(box_.images.size());
+    std::string line =
+        box_.name + ": labelled " + std::to_string(labelled_) + " of " + std::to_string(box_.images.size());
     append_names(line, "skipped", skipped_);
     append_names(line, "unreadable", unreadable_);
     return line;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/drive.hpp"
 #include "host/drives/drive_wiring.hpp"
+#include "machine/drive.hpp"
 
 namespace machine {
 

@@ -116,8 +116,9 @@ std::optional<std::vector<fs::path>> folder_of_images(const fs::path& folder)
         return std::nullopt;
     }
     auto files = files_in(folder);
-    if (!files || files->empty() ||
-        !std::all_of(files->begin(), files->end(), [](const fs::path& f) { return is_image_name(f.filename().string()); })) {
+    if (!files || files->empty() || !std::all_of(files->begin(), files->end(), [](const fs::path& f) {
+            return is_image_name(f.filename().string());
+        })) {
         return std::nullopt;
     }
     return files;
@@ -154,7 +155,7 @@ bool names_pattern(Words words)
 // names a file as it is written is that file; a folder that holds anything
 // but images is a drive of its own.
 struct WiringForm {
-    std::string_view form;                   // as the operator writes it
+    std::string_view form;                      // as the operator writes it
     std::optional<Wired> (*wire)(Words words);  // nothing: the words are not of this form
 };
 
@@ -203,7 +204,9 @@ constexpr std::array wiring_forms{
                    return box_of(folder_name(words.front()), std::move(*images));
                }},
     WiringForm{"PATH",
-               [](Words words) -> std::optional<Wired> { return DriveWiring{fs::path(words.front()), std::nullopt}; }},
+               [](Words words) -> std::optional<Wired> {
+                   return DriveWiring{fs::path(words.front()), std::nullopt};
+               }},
 };
 
 }  // namespace

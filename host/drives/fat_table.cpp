@@ -14,7 +14,8 @@ DiskResult<std::vector<std::uint8_t>> read_used_fat(SectorSource& disk, const Fa
     std::vector<std::uint8_t> fat(static_cast<std::size_t>(sectors * sector));
     const std::uint64_t start = std::uint64_t{geometry.reserved_sectors} * sector;
     for (std::uint64_t i = 0; i < sectors; ++i) {
-        const auto piece = std::span(fat).subspan(static_cast<std::size_t>(i * sector), static_cast<std::size_t>(sector));
+        const auto piece =
+            std::span(fat).subspan(static_cast<std::size_t>(i * sector), static_cast<std::size_t>(sector));
         if (const DeviceFault fault = disk.read(start + i * sector, piece); fault != DeviceFault::none) {
             return {{}, fault, disk.fault_detail()};
         }

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "machine/drive.hpp"
 #include "host/drives/fat_geometry.hpp"
 #include "host/drives/sector_source.hpp"
+#include "machine/drive.hpp"
 
 namespace machine {
 

@@ -15,7 +15,7 @@ namespace {
 std::uint64_t saturated_product(std::uint64_t a, std::uint64_t b)
 {
     return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
-                                                                        : a * b;
+                                                                       : a * b;
 }
 
 }  // namespace

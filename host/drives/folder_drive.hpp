@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "machine/drive.hpp"
 #include "host/drives/host_short_names.hpp"
 #include "host/system/unique_fd.hpp"
+#include "machine/drive.hpp"
 
 namespace machine {
 

@@ -10,9 +10,9 @@
 #include <limits>
 #include <memory>
 
-#include "machine/dos_attributes.hpp"
 #include "host/drives/dos_date_time.hpp"
 #include "host/drives/host_faults.hpp"
+#include "machine/dos_attributes.hpp"
 
 namespace machine {
 namespace {
@@ -100,8 +100,7 @@ DiskResult<std::vector<std::string>> folder_names(int folder)
     return {std::move(names)};
 }
 
-DiskResult<std::optional<DirectoryEntry>> folder_entry(int folder, const std::string& name,
-                                                       const ShortName& short_name)
+DiskResult<std::optional<DirectoryEntry>> folder_entry(int folder, const std::string& name, const ShortName& short_name)
 {
     struct stat info {};
     if (const int error = stat_entry(folder, name, info); error != 0) {

@@ -14,8 +14,7 @@ std::int16_t figure(std::uint64_t value)
 
 }  // namespace
 
-FreeSpace fit_free_space(std::uint32_t bytes_per_sector, std::uint32_t sectors_per_cluster,
-                         std::uint64_t free_clusters)
+FreeSpace fit_free_space(std::uint32_t bytes_per_sector, std::uint32_t sectors_per_cluster, std::uint64_t free_clusters)
 {
     if (bytes_per_sector == 0 || sectors_per_cluster == 0) {
         return {figure(std::max<std::uint32_t>(sectors_per_cluster, 1)), 0,

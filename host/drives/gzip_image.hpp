@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/device_fault.hpp"
 #include "host/drives/unpacked_bound.hpp"
 #include "host/system/unique_fd.hpp"
+#include "machine/device_fault.hpp"
 
 namespace machine {
 

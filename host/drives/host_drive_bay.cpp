@@ -6,12 +6,12 @@
 
 #include <cerrno>
 
-#include "machine/absent_drive.hpp"
 #include "host/drives/folder_drive.hpp"
 #include "host/drives/host_faults.hpp"
 #include "host/drives/host_sector_source.hpp"
 #include "host/drives/image_drive.hpp"
 #include "host/drives/image_file.hpp"
+#include "machine/absent_drive.hpp"
 
 namespace machine {
 namespace {

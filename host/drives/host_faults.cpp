@@ -13,10 +13,8 @@ DeviceFault fault_of_open_error(int error)
     case ENXIO:
     case ENODEV:
     case EACCES:  // a device without membership of its group, an image of another user
-    case EPERM:
-        return DeviceFault::drive_not_ready;
-    default:
-        return DeviceFault::general_failure;
+    case EPERM: return DeviceFault::drive_not_ready;
+    default: return DeviceFault::general_failure;
     }
 }
 
@@ -25,10 +23,8 @@ DeviceFault fault_of_read_error(int error)
     switch (error) {
     case ENOMEDIUM:
     case ENXIO:
-    case ENODEV:
-        return DeviceFault::drive_not_ready;
-    default:
-        return DeviceFault::general_failure;
+    case ENODEV: return DeviceFault::drive_not_ready;
+    default: return DeviceFault::general_failure;
     }
 }
 

@@ -88,8 +88,8 @@ bool may_be_a_tail_name(std::string_view long_name)
 ShortNameBasis short_name_basis(std::string_view long_name)
 {
     const Converted name = converted(long_name);
-    const std::string_view text = std::string_view(name.text).substr(std::min(name.text.find_first_not_of('.'),
-                                                                              name.text.size()));
+    const std::string_view text =
+        std::string_view(name.text).substr(std::min(name.text.find_first_not_of('.'), name.text.size()));
     ShortNameBasis basis;
     basis.base = std::string(text.substr(0, std::min(text.find('.'), base_width)));
     if (const auto last_dot = text.rfind('.'); last_dot != std::string_view::npos) {

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "machine/drive.hpp"
 #include "host/drives/fat_geometry.hpp"
 #include "host/drives/root_directory.hpp"
 #include "host/drives/sector_source.hpp"
+#include "machine/drive.hpp"
 
 namespace machine {
 

@@ -10,15 +10,13 @@ namespace {
 
 constexpr std::array image_endings{
     ImageEnding{".img", nullptr},  // plain sector images
-    ImageEnding{".ima", nullptr},
-    ImageEnding{".vfd", nullptr},
-    ImageEnding{".flp", nullptr},
-    ImageEnding{".imd", nullptr},  // ImageDisk
-    ImageEnding{".td0", nullptr},  // TeleDisk
-    ImageEnding{".cqm", nullptr},  // CopyQM
-    ImageEnding{".dsk", nullptr},  // CPCEMU and extended DSK
-    ImageEnding{".cfi", "cfi"},    // CFI: no mark in the file
-    ImageEnding{".jv3", "jv3"},    // JV3: no mark in the file
+    ImageEnding{".ima", nullptr}, ImageEnding{".vfd", nullptr},
+    ImageEnding{".flp", nullptr}, ImageEnding{".imd", nullptr},  // ImageDisk
+    ImageEnding{".td0", nullptr},                                // TeleDisk
+    ImageEnding{".cqm", nullptr},                                // CopyQM
+    ImageEnding{".dsk", nullptr},                                // CPCEMU and extended DSK
+    ImageEnding{".cfi", "cfi"},                                  // CFI: no mark in the file
+    ImageEnding{".jv3", "jv3"},                                  // JV3: no mark in the file
 };
 
 std::string lower_case(std::string_view text)

@@ -10,8 +10,8 @@
 #include "host/drives/boot_sector.hpp"
 #include "host/drives/gzip_image.hpp"
 #include "host/drives/host_sector_source.hpp"
-#include "host/drives/image_endings.hpp"
 #include "host/drives/image_drive.hpp"
+#include "host/drives/image_endings.hpp"
 
 namespace machine {
 namespace {

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "machine/drive.hpp"
 #include "host/system/unique_fd.hpp"
+#include "machine/drive.hpp"
 
 namespace machine {
 

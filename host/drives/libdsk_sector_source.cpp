@@ -79,8 +79,7 @@ LibDskSectorSource::Opened LibDskSectorSource::open(const LibDsk& library, const
         return {nullptr, DeviceFault::unknown_media, {}};
     }
     if (opened != DSK_ERR_OK || image == nullptr) {
-        return {nullptr, DeviceFault::general_failure,
-                "LibDsk open: " + error_text(library, opened, system_error)};
+        return {nullptr, DeviceFault::general_failure, "LibDsk open: " + error_text(library, opened, system_error)};
     }
     if (type == nullptr && std::string_view(library.drvname(image)) == "raw") {
         library.close(&image);

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "machine/drive.hpp"
 #include "host/drives/fat_geometry.hpp"
 #include "host/drives/sector_source.hpp"
+#include "machine/drive.hpp"
 
 namespace machine {
 

@@ -17,10 +17,8 @@ struct ReasonFault {
 // In the order they are looked for: paper first, as it is what the operator
 // must fetch.
 constexpr std::array reason_faults{
-    ReasonFault{"media-empty", DeviceFault::out_of_paper},
-    ReasonFault{"media-needed", DeviceFault::out_of_paper},
-    ReasonFault{"offline", DeviceFault::printer_not_ready},
-    ReasonFault{"paused", DeviceFault::printer_not_ready},
+    ReasonFault{"media-empty", DeviceFault::out_of_paper},  ReasonFault{"media-needed", DeviceFault::out_of_paper},
+    ReasonFault{"offline", DeviceFault::printer_not_ready}, ReasonFault{"paused", DeviceFault::printer_not_ready},
     ReasonFault{"stopped", DeviceFault::printer_not_ready},
 };
 
@@ -51,8 +49,7 @@ bool has_reason(std::string_view reasons, std::string_view wanted)
 
 bool starts_with_folded(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
@@ -89,8 +86,7 @@ DeviceFault fault_of_status(ipp_status_t status)
 
 DeviceFault fault_of_job_state(ipp_jstate_t state)
 {
-    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ? DeviceFault::write_fault
-                                                                       : DeviceFault::none;
+    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ? DeviceFault::write_fault : DeviceFault::none;
 }
 
 bool media_is_a4(std::string_view media)

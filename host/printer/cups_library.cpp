@@ -35,20 +35,18 @@ private:
 
 bool find_all(Loader& l, CupsLibrary& c)
 {
-    return l.find(c.server, "cupsServer") && l.find(c.ipp_port, "ippPort") &&
-           l.find(c.encryption, "cupsEncryption") && l.find(c.connect, "httpConnect2") &&
-           l.find(c.set_timeout, "httpSetTimeout") && l.find(c.close, "httpClose") &&
-           l.find(c.get_named_dest, "cupsGetNamedDest") && l.find(c.get_option, "cupsGetOption") &&
-           l.find(c.free_dests, "cupsFreeDests") && l.find(c.start_document, "cupsStartDocument") &&
-           l.find(c.write_request_data, "cupsWriteRequestData") &&
+    return l.find(c.server, "cupsServer") && l.find(c.ipp_port, "ippPort") && l.find(c.encryption, "cupsEncryption") &&
+           l.find(c.connect, "httpConnect2") && l.find(c.set_timeout, "httpSetTimeout") &&
+           l.find(c.close, "httpClose") && l.find(c.get_named_dest, "cupsGetNamedDest") &&
+           l.find(c.get_option, "cupsGetOption") && l.find(c.free_dests, "cupsFreeDests") &&
+           l.find(c.start_document, "cupsStartDocument") && l.find(c.write_request_data, "cupsWriteRequestData") &&
            l.find(c.finish_document, "cupsFinishDocument") && l.find(c.cancel_job, "cupsCancelJob2") &&
            l.find(c.last_error, "cupsLastError") && l.find(c.last_error_string, "cupsLastErrorString") &&
            l.find(c.user, "cupsUser") && l.find(c.do_request, "cupsDoRequest") &&
            l.find(c.new_request, "ippNewRequest") && l.find(c.add_string, "ippAddString") &&
-           l.find(c.add_strings, "ippAddStrings") &&
-           l.find(c.add_integer, "ippAddInteger") && l.find(c.find_attribute, "ippFindAttribute") &&
-           l.find(c.get_integer, "ippGetInteger") && l.find(c.get_string, "ippGetString") &&
-           l.find(c.delete_ipp, "ippDelete");
+           l.find(c.add_strings, "ippAddStrings") && l.find(c.add_integer, "ippAddInteger") &&
+           l.find(c.find_attribute, "ippFindAttribute") && l.find(c.get_integer, "ippGetInteger") &&
+           l.find(c.get_string, "ippGetString") && l.find(c.delete_ipp, "ippDelete");
 }
 
 LoadedCups load()

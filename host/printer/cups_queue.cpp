@@ -123,8 +123,8 @@ std::string text_attribute(const CupsLibrary& cups, ipp_t* response, const char*
 }
 
 template <std::size_t count>
-IppHandle ask(const CupsLibrary& cups, http_t* http, ipp_op_t operation, const char* uri_name,
-              const std::string& uri, const std::array<const char*, count>& wanted, const char* resource)
+IppHandle ask(const CupsLibrary& cups, http_t* http, ipp_op_t operation, const char* uri_name, const std::string& uri,
+              const std::array<const char*, count>& wanted, const char* resource)
 {
     ipp_t* request = cups.new_request(operation);
     cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_name, nullptr, uri.c_str());
@@ -220,8 +220,7 @@ JobEnd job_state(const CupsLibrary& cups, http_t* http, int job_id)
 
 }  // namespace
 
-CupsQueue::CupsQueue(std::string name, std::chrono::milliseconds time_out)
-    : name_(std::move(name)), time_out_(time_out)
+CupsQueue::CupsQueue(std::string name, std::chrono::milliseconds time_out) : name_(std::move(name)), time_out_(time_out)
 {
 }
 
@@ -243,7 +242,8 @@ DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
     });
 }
 
-DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts, bool with_media)
+DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts,
+                                 bool with_media)
 {
     if (!scheduler_answers(cups, http)) {
         return no_answer();
@@ -281,8 +281,7 @@ DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnect
     return fail(trouble.fault, words.state_message.empty() ? trouble.reason : words.state_message);
 }
 
-DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
-                              std::span<const std::uint8_t> document)
+DeviceFault CupsQueue::submit(std::string_view title, std::string_view format, std::span<const std::uint8_t> document)
 {
     if (printer_uri_.empty()) {
         QueueFacts facts;

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine/device_fault.hpp"
 #include "host/printer/cups_faults.hpp"
+#include "machine/device_fault.hpp"
 
 namespace machine {
 
@@ -49,8 +49,7 @@ private:
     DeviceFault fail(DeviceFault fault, std::string_view what);
     DeviceFault no_answer();
     // The steps of look_up and submit, over a connection made for them.
-    DeviceFault ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts,
-                          bool with_media);
+    DeviceFault ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts, bool with_media);
     DeviceFault hand_over(const CupsLibrary& cups, const SchedulerConnection& http, std::string_view title,
                           std::string_view format, std::span<const std::uint8_t> document);
 

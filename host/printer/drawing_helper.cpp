@@ -12,14 +12,12 @@
 #include <climits>
 #include <cstring>
 
-#include "host/system/descriptor_mode.hpp"
-#include "machine/host_error_detail.hpp"
-#include "host/printer/drawing_protocol.hpp"
-#include "host/printer/sigpipe_guard.hpp"
-#include "host/printer/timed_write.hpp"
 #include "host/printer/drawing_protocol.hpp"
 #include "host/printer/seconds_text.hpp"
 #include "host/printer/sigpipe_guard.hpp"
+#include "host/printer/timed_write.hpp"
+#include "host/system/descriptor_mode.hpp"
+#include "machine/host_error_detail.hpp"
 
 namespace machine {
 namespace {
@@ -108,8 +106,8 @@ public:
         sigfillset(&all);
         int error = error_;
         if (error == 0) {
-            error = posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                               POSIX_SPAWN_SETSIGDEF);
+            error = posix_spawnattr_setflags(&attributes_,
+                                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         }
         if (error == 0) {
             error = posix_spawnattr_setpgroup(&attributes_, 0);
@@ -187,7 +185,8 @@ DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::ve
     UniqueFd output_read(output[0]);
     UniqueFd output_write(output[1]);
     pid_t pid = -1;
-    if (const int error = spawn(program, arguments, folder, input_read.get(), output_write.get(), shared, pid); error != 0) {
+    if (const int error = spawn(program, arguments, folder, input_read.get(), output_write.get(), shared, pid);
+        error != 0) {
         start_fault_ = fault(DeviceFault::unknown_unit, host_error_detail(program.filename().string(), error));
         return;
     }
@@ -279,7 +278,8 @@ HelperFault DrawingHelper::write_all(std::span<const std::uint8_t> bytes)
             continue;
         }
         if (error != EAGAIN) {
-            return lost(error == EPIPE ? ended() : fault(DeviceFault::write_fault, host_error_detail(helper_name, error)));
+            return lost(error == EPIPE ? ended()
+                                       : fault(DeviceFault::write_fault, host_error_detail(helper_name, error)));
         }
         pollfd entry{to_helper_.get(), POLLOUT, 0};
         const int ready = ::poll(&entry, 1, milliseconds_until(deadline));
@@ -301,18 +301,17 @@ HelperFault DrawingHelper::read_answer(Deadline deadline)
     for (;;) {
         while (auto reply = replies_.next()) {
             switch (reply->kind) {
-            case protocol::Reply::Kind::done:
-                return {};
-            case protocol::Reply::Kind::busy:
-                heard = true;
-                break;
+            case protocol::Reply::Kind::done: return {};
+            case protocol::Reply::Kind::busy: heard = true; break;
             case protocol::Reply::Kind::sheet_sent:
             case protocol::Reply::Kind::sheet_unsent: {
                 heard = true;
                 if (++sheet_lines > most_sheet_lines) {
-                    return lost(fault(DeviceFault::write_fault, helper_name + " told of more sheets than a label fills"));
+                    return lost(
+                        fault(DeviceFault::write_fault, helper_name + " told of more sheets than a label fills"));
                 }
-                auto& lines = reply->kind == protocol::Reply::Kind::sheet_sent ? sheet_lines_.sent : sheet_lines_.unsent;
+                auto& lines =
+                    reply->kind == protocol::Reply::Kind::sheet_sent ? sheet_lines_.sent : sheet_lines_.unsent;
                 lines.push_back(std::move(reply->problem));
                 break;
             }

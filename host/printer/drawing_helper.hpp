@@ -15,13 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/printer/drawing_protocol.hpp"
+#include "host/system/child_process.hpp"
+#include "host/system/unique_fd.hpp"
 #include "machine/device_fault.hpp"
-#include "host/system/child_process.hpp"
-#include "host/printer/drawing_protocol.hpp"
-#include "host/system/unique_fd.hpp"
-#include "host/system/child_process.hpp"
-#include "host/printer/drawing_protocol.hpp"
-#include "host/system/unique_fd.hpp"
 
 namespace machine {
 

@@ -19,7 +19,8 @@ extern const std::string_view drawing_helper_folder;
 
 // The helper for a program in `program_folder`: the first of the two places
 // that holds an executable regular file of its name.
-[[nodiscard]] std::optional<std::filesystem::path> find_drawing_helper_from(const std::filesystem::path& program_folder);
+[[nodiscard]] std::optional<std::filesystem::path> find_drawing_helper_from(
+    const std::filesystem::path& program_folder);
 
 // The helper for the running program.
 [[nodiscard]] std::optional<std::filesystem::path> find_drawing_helper();

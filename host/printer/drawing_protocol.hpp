@@ -73,9 +73,9 @@ struct Reply {
     enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, in_hand, label_note, garbled, overlong };
 
     Kind kind = Kind::garbled;
-    std::string problem;                         // for failed; the note for the sheet lines
+    std::string problem;                           // for failed; the note for the sheet lines
     DeviceFault fault = DeviceFault::write_fault;  // for failed
-    SheetInHand hand;                            // for in_hand
+    SheetInHand hand;                              // for in_hand
 };
 
 // One line of the helper's answer, without its line end.

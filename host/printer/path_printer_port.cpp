@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
-#include "host/system/descriptor_mode.hpp"
-#include "machine/host_error_detail.hpp"
 #include "host/printer/lp_status.hpp"
 #include "host/printer/sigpipe_guard.hpp"
 #include "host/printer/timed_write.hpp"
+#include "host/system/descriptor_mode.hpp"
+#include "machine/host_error_detail.hpp"
 
 namespace machine {
 namespace {
@@ -150,8 +150,7 @@ DeviceFault PathPrinterPort::sync_folder()
 DeviceFault PathPrinterPort::file_failed(int error)
 {
     detail_ = host_error_detail(path_.filename().string(), error);
-    return error == ENOSPC || error == EDQUOT || error == EFBIG ? DeviceFault::disk_full
-                                                                : DeviceFault::general_failure;
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? DeviceFault::disk_full : DeviceFault::general_failure;
 }
 
 DeviceFault PathPrinterPort::write_to_device(std::span<const std::uint8_t> bytes)

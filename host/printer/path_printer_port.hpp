@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "host/printer/printer_path_kind.hpp"
-#include "machine/printer_port.hpp"
 #include "host/system/unique_fd.hpp"
+#include "machine/printer_port.hpp"
 
 namespace machine {
 

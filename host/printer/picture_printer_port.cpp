@@ -92,12 +92,10 @@ void PicturePrinterPort::start_helper()
 {
     const auto program = find_helper_();
     if (!program) {
-        picture_fault_ = {DeviceFault::unknown_unit,
-                          missing_drawing_helper()};
+        picture_fault_ = {DeviceFault::unknown_unit, missing_drawing_helper()};
         return;
     }
-    helper_ = std::make_unique<DrawingHelper>(*program,
-                                              std::vector<std::string>{"--kind", "auto", "-", "-o", picture_},
+    helper_ = std::make_unique<DrawingHelper>(*program, std::vector<std::string>{"--kind", "auto", "-", "-o", picture_},
                                               folder_, time_out_);
     if (helper_->start_fault().failed()) {
         drop_helper(helper_->start_fault());

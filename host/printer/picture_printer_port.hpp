@@ -36,8 +36,8 @@ class PicturePrinterPort final : public PrinterPort {
 public:
     // `stream_port` delivers to `stream_file`; `picture` is the target as
     // given, relative to `folder`, where the helper runs.
-    PicturePrinterPort(std::unique_ptr<PrinterPort> stream_port, std::filesystem::path stream_file,
-                       std::string picture, std::filesystem::path folder, std::chrono::milliseconds time_out,
+    PicturePrinterPort(std::unique_ptr<PrinterPort> stream_port, std::filesystem::path stream_file, std::string picture,
+                       std::filesystem::path folder, std::chrono::milliseconds time_out,
                        HelperLookup find_helper = find_drawing_helper);
 
     DeviceFault send(std::span<const std::uint8_t> bytes) override;
@@ -70,7 +70,7 @@ private:
     HelperLookup find_helper_;
     std::vector<std::uint8_t> label_bytes_;  // the label under way, for the helper in one frame at its end
     std::unique_ptr<DrawingHelper> helper_;
-    HelperFault picture_fault_;  // of the label under way, told at its end
+    HelperFault picture_fault_;      // of the label under way, told at its end
     std::optional<FileMark> drawn_;  // the kept stream as the helper last drew it
     bool label_open_ = false;
     std::string detail_;

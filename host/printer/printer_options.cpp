@@ -2,10 +2,7 @@
 
 #include "host/printer/cups_target.hpp"
 #include "host/printer/picture_target.hpp"
-#include "machine/sheet_stocks.hpp"
 #include "host/system/long_options.hpp"
-#include "host/printer/cups_target.hpp"
-#include "host/printer/picture_target.hpp"
 #include "machine/sheet_offset.hpp"
 #include "machine/sheet_stocks.hpp"
 
@@ -67,7 +64,8 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
         return "--offset moves label sheets: a cups: printer, or a picture with a sheet --stock";
     }
     if (options.offset && !sheet_offset_of(*options.offset)) {
-        return "--offset wants X,Y in inches or mm within an inch (1.5mm,-0.8mm), not '" + shown_word(*options.offset) + "'";
+        return "--offset wants X,Y in inches or mm within an inch (1.5mm,-0.8mm), not '" + shown_word(*options.offset) +
+               "'";
     }
     if (const auto places = places_of(options); options.start && places && *options.start > *places) {
         return "--start " + std::to_string(*options.start) + " is beyond the " + std::to_string(*places) +

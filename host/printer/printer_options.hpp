@@ -16,11 +16,11 @@
 namespace machine {
 
 struct PrinterOptions {
-    std::optional<std::string> stock;  // --stock: a name of sheet_stocks.hpp, or a template's
-    std::optional<int> start;          // --start, counted from 1
-    std::optional<std::string> keep;   // --keep: a file that keeps a CUPS queue's stream as well
-    SheetNotes* notes = nullptr;       // where the sheets that go out are noted; none: not noted
-    std::vector<int> sheet_holds;      // the run's locks on its label sheets (sheet_hold.hpp), for the helper
+    std::optional<std::string> stock;       // --stock: a name of sheet_stocks.hpp, or a template's
+    std::optional<int> start;               // --start, counted from 1
+    std::optional<std::string> keep;        // --keep: a file that keeps a CUPS queue's stream as well
+    SheetNotes* notes = nullptr;            // where the sheets that go out are noted; none: not noted
+    std::vector<int> sheet_holds;           // the run's locks on its label sheets (sheet_hold.hpp), for the helper
     std::optional<std::string> stock_file;  // --stock-file: a template file or folder for --stock
     bool stock_force = false;               // --stock-force: a stock that does not fit is drawn on, clipped
     std::optional<std::string> offset;      // --offset X,Y for the sheets

@@ -46,8 +46,8 @@ std::vector<std::string> drawing_options(const PrinterOptions& options)
 SheetHelperSetup sheet_setup(std::string_view target, const std::filesystem::path& start_folder,
                              const PrinterOptions& options)
 {
-    return {{}, options.stock, options.start, std::string(target), start_folder, options.sheet_holds,
-            drawing_options(options)};
+    return {{},           options.stock,       options.start,           std::string(target),
+            start_folder, options.sheet_holds, drawing_options(options)};
 }
 
 std::unique_ptr<PrinterPort> file_port(const std::string& name, const std::filesystem::path& start_folder,
@@ -63,8 +63,8 @@ std::unique_ptr<PrinterPort> cups_port(std::string_view target, const CupsTarget
     if (cups.form == CupsForm::raw) {
         return std::make_unique<CupsRawPrinterPort>(cups.queue, time_out);
     }
-    return std::make_unique<CupsPrinterPort>(cups, SheetSetup{sheet_setup(target, start_folder, options), options.notes},
-                                             time_out);
+    return std::make_unique<CupsPrinterPort>(
+        cups, SheetSetup{sheet_setup(target, start_folder, options), options.notes}, time_out);
 }
 
 // tagscr-draw --sheets ... - -o PICTURE, the stream kept beside the picture
@@ -143,7 +143,8 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
         if (!options.keep) {
             return printer;
         }
-        return std::make_unique<KeepingPrinterPort>(std::move(printer), file_port(*options.keep, start_folder, time_out));
+        return std::make_unique<KeepingPrinterPort>(std::move(printer),
+                                                    file_port(*options.keep, start_folder, time_out));
     }
     if (names_picture(target) && on_sheets(options)) {
         return picture_sheets_port(target, start_folder, options, time_out);

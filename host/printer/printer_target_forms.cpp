@@ -44,12 +44,9 @@ bool ends_in_one_of(std::string_view target, std::string_view endings)
 bool takes(const PrinterTargetForm& form, std::string_view target)
 {
     switch (form.match) {
-    case TargetMatch::prefix:
-        return target.starts_with(form.marks);
-    case TargetMatch::endings:
-        return ends_in_one_of(target, form.marks);
-    case TargetMatch::any:
-        return true;
+    case TargetMatch::prefix: return target.starts_with(form.marks);
+    case TargetMatch::endings: return ends_in_one_of(target, form.marks);
+    case TargetMatch::any: return true;
     }
     return false;
 }

@@ -8,15 +8,11 @@
 #include <array>
 #include <cstring>
 
-#include "host/system/descriptor_mode.hpp"
-#include "host/printer/shell_command.hpp"
-#include "host/printer/sigpipe_guard.hpp"
-#include "host/printer/timed_write.hpp"
-#include "host/system/descriptor_mode.hpp"
 #include "host/printer/seconds_text.hpp"
 #include "host/printer/shell_command.hpp"
 #include "host/printer/sigpipe_guard.hpp"
 #include "host/printer/timed_write.hpp"
+#include "host/system/descriptor_mode.hpp"
 
 namespace machine {
 namespace {

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "host/system/child_process.hpp"
 #include "host/printer/error_tail.hpp"
-#include "machine/printer_port.hpp"
+#include "host/system/child_process.hpp"
 #include "host/system/unique_fd.hpp"
+#include "machine/printer_port.hpp"
 
 namespace machine {
 

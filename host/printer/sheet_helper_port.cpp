@@ -97,7 +97,8 @@ HelperFault SheetHelperPort::start_helper()
         start_failed_ = true;
         return {DeviceFault::unknown_unit, missing_drawing_helper()};
     }
-    helper_ = std::make_unique<DrawingHelper>(*program, helper_arguments(), setup_.folder, time_out_, setup_.sheet_holds);
+    helper_ =
+        std::make_unique<DrawingHelper>(*program, helper_arguments(), setup_.folder, time_out_, setup_.sheet_holds);
     auto failed = helper_->start_fault();
     if (!failed.failed()) {
         failed = hand_on(std::vector<Label>(in_hand_));
@@ -144,7 +145,8 @@ std::vector<std::string> SheetHelperPort::helper_arguments() const
     }
     words.insert(words.end(), setup_.drawing.begin(), setup_.drawing.end());
     if (hand_) {
-        words.insert(words.end(), {"--start", std::to_string(hand_->place), "--on-sheet", std::to_string(hand_->sheet)});
+        words.insert(words.end(),
+                     {"--start", std::to_string(hand_->place), "--on-sheet", std::to_string(hand_->sheet)});
     } else if (setup_.start) {
         words.insert(words.end(), {"--start", std::to_string(*setup_.start)});
     }

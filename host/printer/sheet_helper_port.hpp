@@ -87,10 +87,10 @@ private:
     SheetNotes* notes_;
     HelperLookup find_helper_;
     std::unique_ptr<DrawingHelper> helper_;
-    std::vector<Label> in_hand_;                       // the labels of the sheet in hand
+    std::vector<Label> in_hand_;                         // the labels of the sheet in hand
     std::optional<drawing_protocol::SheetInHand> hand_;  // where it stands; none before the first answer
-    Label label_;                                      // the label under way
-    HelperFault label_fault_;  // the first of the label under way, told at its end
+    Label label_;                                        // the label under way
+    HelperFault label_fault_;                            // the first of the label under way, told at its end
     bool label_open_ = false;
     bool handed_over_ = false;   // the label under way has gone to a second helper
     bool start_failed_ = false;  // a new helper failed to start during the label under way

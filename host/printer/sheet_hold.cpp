@@ -71,8 +71,8 @@ std::variant<SheetHold, std::string> SheetHold::take(const std::filesystem::path
         }
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
-                return "the sheets " + key.stock + " of " + key.destination + " are in use by " + holder_of(lock.get()) +
-                       " in this folder";
+                return "the sheets " + key.stock + " of " + key.destination + " are in use by " +
+                       holder_of(lock.get()) + " in this folder";
             }
             continue;
         }

@@ -134,7 +134,8 @@ StockAnswer ask_helper_about_stock(const StockQuestion& question, const HelperLo
     const auto program = find_helper();
     if (!program) {
         return {std::nullopt, "stock '" + question.name + "' is not built in, and label templates are read by " +
-                                  std::string(drawing_helper_name) + ", which is not beside the program or on the PATH"};
+                                  std::string(drawing_helper_name) +
+                                  ", which is not beside the program or on the PATH"};
     }
     auto spawned = spawn_helper(*program, stock_question_words(question));
     if (!spawned.process.running()) {

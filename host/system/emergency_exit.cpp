@@ -37,8 +37,8 @@ std::array<TemporaryFile, temporary_slots> temporary_files;
 // ones (SIGRTMIN to SIGRTMAX, known only at run time) and SIGXFSZ, which is
 // ignored so that a write past the file-size limit fails with EFBIG.
 constexpr std::array fixed_fatal_signals{
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif

@@ -114,7 +114,6 @@ bool no_new_file_may_be_made(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-
 // Every byte of an open file, or the host error (EFBIG past the limit).
 int read_whole(int fd, std::vector<std::uint8_t>& bytes)
 {

@@ -100,8 +100,8 @@ std::optional<OptionWord> LongOptionReader::next()
         }
         return OptionWord{nullptr, {words_[rest_++]}};
     }
-    const int code = ::getopt_long(static_cast<int>(count), argv_.data(), letters_.c_str(), long_options_.data(),
-                                   nullptr);
+    const int code =
+        ::getopt_long(static_cast<int>(count), argv_.data(), letters_.c_str(), long_options_.data(), nullptr);
     if (code == -1) {
         // At the end, at an operand that stopped the options, or after
         // "--": getopt_long is not asked again, as it would read the words

@@ -62,7 +62,7 @@ private:
     std::string letters_;
     std::optional<std::string> problem_;
     bool past_options_ = false;  // getopt_long has said it is done
-    std::size_t rest_ = 0;        // then: the next word to hand on
+    std::size_t rest_ = 0;       // then: the next word to hand on
     bool ended_ = false;
 };
 

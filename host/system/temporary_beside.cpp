@@ -39,8 +39,8 @@ std::string temporary_stem(const std::filesystem::path& target)
 
 bool all_of_kind(std::string_view text, int (*is_kind)(int))
 {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [is_kind](char c) { return is_kind(static_cast<unsigned char>(c)) != 0; });
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [is_kind](char c) { return is_kind(static_cast<unsigned char>(c)) != 0; });
 }
 
 // Whether `entry` is a temporary of a run that has ended: the fixed name of
@@ -85,8 +85,8 @@ struct CloseFolder {
 
 TemporaryBeside::TemporaryBeside(const std::filesystem::path& target) : target_(target)
 {
-    std::string name = (folder_of(target) / (temporary_stem(target) + "." + std::to_string(::getpid()) + "." +
-                                             std::string(random_part)))
+    std::string name = (folder_of(target) /
+                        (temporary_stem(target) + "." + std::to_string(::getpid()) + "." + std::string(random_part)))
                            .string();
     const SignalsHeld held;
     fd_ = UniqueFd(::mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));

@@ -15,22 +15,22 @@ struct TerminalColor {
 // other way round from DOS, and cyan and brown/yellow likewise.
 constexpr std::array<TerminalColor, 16> terminal_colors{{
     //  xterm  ansi     DOS  colour         VGA
-    {   16,    0 },  //  0   black          000000
-    {   19,    4 },  //  1   blue           0000AA
-    {   34,    2 },  //  2   green          00AA00
-    {   37,    6 },  //  3   cyan           00AAAA
-    {  124,    1 },  //  4   red            AA0000
-    {  127,    5 },  //  5   magenta        AA00AA
-    {  130,    3 },  //  6   brown          AA5500
-    {  248,    7 },  //  7   light grey     AAAAAA
-    {  240,    8 },  //  8   dark grey      555555
-    {   63,   12 },  //  9   light blue     5555FF
-    {   83,   10 },  // 10   light green    55FF55
-    {   87,   14 },  // 11   light cyan     55FFFF
-    {  203,    9 },  // 12   light red      FF5555
-    {  207,   13 },  // 13   light magenta  FF55FF
-    {  227,   11 },  // 14   yellow         FFFF55
-    {  231,   15 },  // 15   white          FFFFFF
+    {16, 0},    //  0   black          000000
+    {19, 4},    //  1   blue           0000AA
+    {34, 2},    //  2   green          00AA00
+    {37, 6},    //  3   cyan           00AAAA
+    {124, 1},   //  4   red            AA0000
+    {127, 5},   //  5   magenta        AA00AA
+    {130, 3},   //  6   brown          AA5500
+    {248, 7},   //  7   light grey     AAAAAA
+    {240, 8},   //  8   dark grey      555555
+    {63, 12},   //  9   light blue     5555FF
+    {83, 10},   // 10   light green    55FF55
+    {87, 14},   // 11   light cyan     55FFFF
+    {203, 9},   // 12   light red      FF5555
+    {207, 13},  // 13   light magenta  FF55FF
+    {227, 11},  // 14   yellow         FFFF55
+    {231, 15},  // 15   white          FFFFFF
 }};
 
 constexpr unsigned foreground_mask = 0x0F;
@@ -87,9 +87,7 @@ CellStyle cell_style(std::uint8_t attribute, ColorDepth depth)
         style.background = color(background).ansi;
         style.bold = foreground >= bright;
         break;
-    case ColorDepth::none:
-        style.reverse = background != 0;
-        break;
+    case ColorDepth::none: style.reverse = background != 0; break;
     }
     return style;
 }

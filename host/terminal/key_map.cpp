@@ -19,39 +19,39 @@ struct ScanKey {
 // the key's scan code. Shift+F1 to Shift+F10 reach curses as F13 to F22.
 constexpr std::array<ScanKey, 33> scan_keys{{
     // curses key     scan code      // PC key
-    {KEY_F(1),        59},           // F1
-    {KEY_F(2),        60},           // F2
-    {KEY_F(3),        61},           // F3
-    {KEY_F(4),        62},           // F4
-    {KEY_F(5),        63},           // F5
-    {KEY_F(6),        64},           // F6
-    {KEY_F(7),        65},           // F7
-    {KEY_F(8),        66},           // F8
-    {KEY_F(9),        67},           // F9
-    {KEY_F(10),       68},           // F10
-    {KEY_F(11),       133},          // F11
-    {KEY_F(12),       134},          // F12
-    {KEY_F(13),       84},           // Shift+F1
-    {KEY_F(14),       85},           // Shift+F2
-    {KEY_F(15),       86},           // Shift+F3
-    {KEY_F(16),       87},           // Shift+F4
-    {KEY_F(17),       88},           // Shift+F5
-    {KEY_F(18),       89},           // Shift+F6
-    {KEY_F(19),       90},           // Shift+F7
-    {KEY_F(20),       91},           // Shift+F8
-    {KEY_F(21),       92},           // Shift+F9
-    {KEY_F(22),       93},           // Shift+F10
-    {KEY_UP,          72},           // Up
-    {KEY_DOWN,        80},           // Down
-    {KEY_LEFT,        75},           // Left
-    {KEY_RIGHT,       77},           // Right
-    {KEY_HOME,        71},           // Home
-    {KEY_END,         79},           // End
-    {KEY_PPAGE,       73},           // PgUp
-    {KEY_NPAGE,       81},           // PgDn
-    {KEY_IC,          82},           // Insert
-    {KEY_DC,          83},           // Delete
-    {KEY_BTAB,        15},           // Shift+Tab
+    {KEY_F(1), 59},    // F1
+    {KEY_F(2), 60},    // F2
+    {KEY_F(3), 61},    // F3
+    {KEY_F(4), 62},    // F4
+    {KEY_F(5), 63},    // F5
+    {KEY_F(6), 64},    // F6
+    {KEY_F(7), 65},    // F7
+    {KEY_F(8), 66},    // F8
+    {KEY_F(9), 67},    // F9
+    {KEY_F(10), 68},   // F10
+    {KEY_F(11), 133},  // F11
+    {KEY_F(12), 134},  // F12
+    {KEY_F(13), 84},   // Shift+F1
+    {KEY_F(14), 85},   // Shift+F2
+    {KEY_F(15), 86},   // Shift+F3
+    {KEY_F(16), 87},   // Shift+F4
+    {KEY_F(17), 88},   // Shift+F5
+    {KEY_F(18), 89},   // Shift+F6
+    {KEY_F(19), 90},   // Shift+F7
+    {KEY_F(20), 91},   // Shift+F8
+    {KEY_F(21), 92},   // Shift+F9
+    {KEY_F(22), 93},   // Shift+F10
+    {KEY_UP, 72},      // Up
+    {KEY_DOWN, 80},    // Down
+    {KEY_LEFT, 75},    // Left
+    {KEY_RIGHT, 77},   // Right
+    {KEY_HOME, 71},    // Home
+    {KEY_END, 79},     // End
+    {KEY_PPAGE, 73},   // PgUp
+    {KEY_NPAGE, 81},   // PgDn
+    {KEY_IC, 82},      // Insert
+    {KEY_DC, 83},      // Delete
+    {KEY_BTAB, 15},    // Shift+Tab
 }};
 
 // Alt with a key of the typewriter rows: a zero byte and the scan code,
@@ -63,10 +63,10 @@ struct AltRow {
 
 constexpr std::array<AltRow, 4> alt_rows{{
     // characters       first scan code  // PC keys
-    {"qwertyuiop",      0x10},           // Alt+Q to Alt+P
-    {"asdfghjkl",       0x1E},           // Alt+A to Alt+L
-    {"zxcvbnm",         0x2C},           // Alt+Z to Alt+M
-    {"1234567890-=",    0x78},           // Alt+1 to Alt+0, Alt+-, Alt+=
+    {"qwertyuiop", 0x10},    // Alt+Q to Alt+P
+    {"asdfghjkl", 0x1E},     // Alt+A to Alt+L
+    {"zxcvbnm", 0x2C},       // Alt+Z to Alt+M
+    {"1234567890-=", 0x78},  // Alt+1 to Alt+0, Alt+-, Alt+=
 }};
 
 constexpr char enter = '\x0D';
@@ -167,8 +167,7 @@ std::vector<DosKey> KeyDecoder::feed(CursesInput input)
     }
     if (is_escape(input)) {
         holds_escape_ = true;
-    } else if (std::optional<DosKey> key =
-                   dos_key_from_curses(input.kind == CursesInput::Kind::key_code, input.code)) {
+    } else if (std::optional<DosKey> key = dos_key_from_curses(input.kind == CursesInput::Kind::key_code, input.code)) {
         keys.push_back(std::move(*key));
     }
     return keys;

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "host/system/emergency_exit.hpp"
-#include "machine/cp437.hpp"
+#include "host/system/whole_write.hpp"
 #include "host/terminal/key_map.hpp"
 #include "host/terminal/line_drawing.hpp"
 #include "host/terminal/restore_sequence.hpp"
 #include "host/terminal/terminfo_lookup.hpp"
 #include "host/terminal/window_title.hpp"
-#include "host/system/whole_write.hpp"
+#include "machine/cp437.hpp"
 
 namespace machine {
 namespace {
@@ -97,7 +97,8 @@ const char* capability(const char* name)
 {
     const char* value = tigetstr(name);
     // terminfo's own mark of a capability that is no string: (char*)-1.
-    const auto* absent = reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));  // NOLINT(performance-no-int-to-ptr)
+    const auto* absent =
+        reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));  // NOLINT(performance-no-int-to-ptr)
     return value == absent ? nullptr : value;
 }
 
@@ -241,8 +242,8 @@ void NcursesTerminal::build_glyphs()
         } else if (const std::optional<char> letter = line_drawing_letter(code)) {
             const chtype shape = acs_map[static_cast<unsigned char>(*letter)];
             glyph.line_drawing = (shape & A_ALTCHARSET) != 0;
-            glyph.character = glyph.line_drawing ? static_cast<wchar_t>(*letter)
-                                                 : static_cast<wchar_t>(shape & A_CHARTEXT);
+            glyph.character =
+                glyph.line_drawing ? static_cast<wchar_t>(*letter) : static_cast<wchar_t>(shape & A_CHARTEXT);
         } else {
             glyph.character = L'?';
         }
@@ -312,9 +313,9 @@ void NcursesTerminal::settle_size()
 
 void NcursesTerminal::show_enlarge_message()
 {
-    const std::string message = "Please enlarge this terminal to " + std::to_string(screen_columns) +
-                                " columns by " + std::to_string(screen_rows) + " rows (it has " +
-                                std::to_string(getmaxx(stdscr)) + "x" + std::to_string(getmaxy(stdscr)) + ").";
+    const std::string message = "Please enlarge this terminal to " + std::to_string(screen_columns) + " columns by " +
+                                std::to_string(screen_rows) + " rows (it has " + std::to_string(getmaxx(stdscr)) + "x" +
+                                std::to_string(getmaxy(stdscr)) + ").";
     werase(stdscr);
     wattr_set(stdscr, A_NORMAL, 0, nullptr);
     const auto width = static_cast<std::size_t>(std::max(getmaxx(stdscr), 1));
@@ -443,15 +444,10 @@ void NcursesTerminal::release_escape()
 bool NcursesTerminal::take_input(std::chrono::milliseconds wait)
 {
     switch (wait_for_input(wait)) {
-    case InputWait::nothing:
-        return false;
-    case InputWait::hung_up:
-        hang_up();
-    case InputWait::interrupted:
-        read_available();
-        return true;
-    case InputWait::ready:
-        break;
+    case InputWait::nothing: return false;
+    case InputWait::hung_up: hang_up();
+    case InputWait::interrupted: read_available(); return true;
+    case InputWait::ready: break;
     }
     if (read_available()) {
         empty_reads_ = 0;

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <utility>
 
-#include "machine/terminal.hpp"
 #include "host/terminal/color_map.hpp"
 #include "host/terminal/key_map.hpp"
+#include "machine/terminal.hpp"
 
 struct screen;  // ncurses' SCREEN
 

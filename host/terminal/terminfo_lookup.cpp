@@ -18,7 +18,8 @@ bool has_string(std::string_view name)
     const std::string capability(name);
     const char* value = tigetstr(capability.c_str());
     // terminfo's own mark of a capability that is no string: (char*)-1.
-    const auto* absent = reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));  // NOLINT(performance-no-int-to-ptr)
+    const auto* absent =
+        reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));  // NOLINT(performance-no-int-to-ptr)
     return value != nullptr && value != absent;
 }
 

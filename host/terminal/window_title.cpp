@@ -20,20 +20,13 @@ struct TitleSign {
 // The signs that a terminal keeps a window title; any one will do. The
 // families are the terminals whose terminfo entries say nothing of it.
 constexpr std::array title_signs{
-    TitleSign{SignKind::xterm_flag, ""},
-    TitleSign{SignKind::status_line_start, "\x1b]"},
-    TitleSign{SignKind::type_family, "xterm"},
-    TitleSign{SignKind::type_family, "tmux"},
-    TitleSign{SignKind::type_family, "screen"},
-    TitleSign{SignKind::type_family, "rxvt"},
-    TitleSign{SignKind::type_family, "gnome"},
-    TitleSign{SignKind::type_family, "vte"},
-    TitleSign{SignKind::type_family, "konsole"},
-    TitleSign{SignKind::type_family, "putty"},
-    TitleSign{SignKind::type_family, "alacritty"},
-    TitleSign{SignKind::type_family, "kitty"},
-    TitleSign{SignKind::type_family, "foot"},
-    TitleSign{SignKind::type_family, "st"},
+    TitleSign{SignKind::xterm_flag, ""},           TitleSign{SignKind::status_line_start, "\x1b]"},
+    TitleSign{SignKind::type_family, "xterm"},     TitleSign{SignKind::type_family, "tmux"},
+    TitleSign{SignKind::type_family, "screen"},    TitleSign{SignKind::type_family, "rxvt"},
+    TitleSign{SignKind::type_family, "gnome"},     TitleSign{SignKind::type_family, "vte"},
+    TitleSign{SignKind::type_family, "konsole"},   TitleSign{SignKind::type_family, "putty"},
+    TitleSign{SignKind::type_family, "alacritty"}, TitleSign{SignKind::type_family, "kitty"},
+    TitleSign{SignKind::type_family, "foot"},      TitleSign{SignKind::type_family, "st"},
 };
 
 bool in_family(std::string_view type, std::string_view family)

@@ -10,9 +10,9 @@ namespace machine {
 
 // What the terminal says of itself.
 struct TerminalFacts {
-    std::string_view type;         // TERM
+    std::string_view type;          // TERM
     bool xterm_extensions = false;  // the terminfo flag XT
-    std::string_view status_line;  // the terminfo string tsl, empty when it has none
+    std::string_view status_line;   // the terminfo string tsl, empty when it has none
 };
 
 // Whether the terminal keeps a window title: its terminfo says so (XT, or a

@@ -71,8 +71,8 @@ std::string list_json(const box::StoredDisk& disk)
     const box::DiskRecord& r = disk.record;
     return "{\"disk\": " + std::to_string(disk.number) + ", \"recorded_at\": " + json_string(r.recorded_at) +
            ", \"disk_name\": " + json_string(r.disk_name) + ", \"source_path\": " + json_string(r.source_path) +
-           ", \"entry_count\": " + std::to_string(r.entry_count) + ", \"bytes_free\": " +
-           std::to_string(r.bytes_free) + ", \"outcome\": " + json_string(box::outcome_name(r.outcome)) +
+           ", \"entry_count\": " + std::to_string(r.entry_count) + ", \"bytes_free\": " + std::to_string(r.bytes_free) +
+           ", \"outcome\": " + json_string(box::outcome_name(r.outcome)) +
            (r.outcome == box::Outcome::error ? ", \"error_number\": " + std::to_string(r.error_number) : "") + "}";
 }
 
@@ -80,8 +80,8 @@ std::string entry_line(const box::CatalogedEntry& entry)
 {
     char size[16];
     std::snprintf(size, sizeof size, "%9u", entry.size);
-    return padded(entry.name, 8) + " " + padded(entry.ext, 3) + " " + size + "  " + dos_date_text(entry.date) +
-           "  " + dos_time_text(entry.time);
+    return padded(entry.name, 8) + " " + padded(entry.ext, 3) + " " + size + "  " + dos_date_text(entry.date) + "  " +
+           dos_time_text(entry.time);
 }
 
 std::string disk_listing(const box::StoredDisk& disk)
@@ -99,7 +99,8 @@ std::string disk_listing(const box::StoredDisk& disk)
         if (r.volume_serial) {
             std::snprintf(serial, sizeof serial, "%04X-%04X", *r.volume_serial >> 16, *r.volume_serial & 0xFFFF);
         }
-        text += "Volume   " + r.volume_label.value_or("") + (r.volume_serial ? std::string("  serial ") + serial : "") + "\n";
+        text += "Volume   " + r.volume_label.value_or("") + (r.volume_serial ? std::string("  serial ") + serial : "") +
+                "\n";
     }
     text += "\n";
     // The names as the catalogue screen lists them: six to a row.

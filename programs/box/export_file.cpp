@@ -2,8 +2,7 @@
 
 namespace tagbox {
 
-ExportFile::ExportFile(const std::filesystem::path& destination)
-    : file_(destination), buffer_(file_), stream_(&buffer_)
+ExportFile::ExportFile(const std::filesystem::path& destination) : file_(destination), buffer_(file_), stream_(&buffer_)
 {
 }
 

@@ -20,12 +20,9 @@ struct CommandRule {
 };
 
 constexpr std::array command_rules{
-    CommandRule{"list", Command::list, 0, ""},
-    CommandRule{"find", Command::find, 1, "PATTERN"},
-    CommandRule{"show", Command::show, 1, "DISK"},
-    CommandRule{"export", Command::export_box, 0, ""},
-    CommandRule{"reprint", Command::reprint, 1, "DISK"},
-    CommandRule{"add", Command::add, 1, "IMAGE"},
+    CommandRule{"list", Command::list, 0, ""},           CommandRule{"find", Command::find, 1, "PATTERN"},
+    CommandRule{"show", Command::show, 1, "DISK"},       CommandRule{"export", Command::export_box, 0, ""},
+    CommandRule{"reprint", Command::reprint, 1, "DISK"}, CommandRule{"add", Command::add, 1, "IMAGE"},
     CommandRule{"sync", Command::sync, 0, ""},
 };
 
@@ -73,30 +70,35 @@ struct ValueOption {
 
 constexpr std::array value_options{
     ValueOption{"--format", take_format},
-    ValueOption{"-o", [](TagboxLine& l, std::string_view v) -> Problem {
+    ValueOption{"-o",
+                [](TagboxLine& l, std::string_view v) -> Problem {
                     l.output = std::string(v);
                     return std::nullopt;
                 }},
     ValueOption{"--copies", take_copies},
-    ValueOption{"--printer", [](TagboxLine& l, std::string_view v) -> Problem {
+    ValueOption{"--printer",
+                [](TagboxLine& l, std::string_view v) -> Problem {
                     l.printer = std::string(v);
                     return std::nullopt;
                 }},
-    ValueOption{"--stock", [](TagboxLine& l, std::string_view v) -> Problem {
+    ValueOption{"--stock",
+                [](TagboxLine& l, std::string_view v) -> Problem {
                     if (machine::find_built_in_stock(v) == nullptr) {
                         return "unknown stock '" + std::string(v) + "'";
                     }
                     l.stock = std::string(v);
                     return std::nullopt;
                 }},
-    ValueOption{"--station", [](TagboxLine& l, std::string_view v) -> Problem {
+    ValueOption{"--station",
+                [](TagboxLine& l, std::string_view v) -> Problem {
                     if (v.empty()) {
                         return std::string("--station wants a name");
                     }
                     l.station = std::string(v);
                     return std::nullopt;
                 }},
-    ValueOption{"--pending", [](TagboxLine& l, std::string_view v) -> Problem {
+    ValueOption{"--pending",
+                [](TagboxLine& l, std::string_view v) -> Problem {
                     l.pending = std::string(v);
                     return std::nullopt;
                 }},

@@ -8,20 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "box/catalogue_kinds.hpp"
+#include "box/catalogue_opening.hpp"
 #include "box/cp437_text.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/entry_of_find_record.hpp"
-#include "box/catalogue_kinds.hpp"
-#include "box/catalogue_opening.hpp"
 #include "box/pending_records.hpp"
 #include "box_export/box_exports.hpp"
 #include "console/run_error.hpp"
-#include "host/drives/drive_wiring.hpp"
-#include "host/drives/host_drive_bay.hpp"
-#include "host/printer/printer_target.hpp"
-#include "host/printer/sheet_hold.hpp"
-#include "programs/box/disk_text.hpp"
-#include "programs/box/tagbox_command_line.hpp"
 #include "host/drives/drive_wiring.hpp"
 #include "host/drives/host_drive_bay.hpp"
 #include "host/printer/printer_target.hpp"
@@ -174,7 +168,7 @@ int reprint(Context& c)
     // either program's stocks, so that a run on the same sheet meanwhile
     // cannot take the same places.
     static constexpr std::array<std::string_view, 4> either_programs_sheets{"letter-525", "a4-525", "letter-35",
-                                                                             "a4-35"};
+                                                                            "a4-35"};
     machine::PrinterOptions options;
     options.stock = c.line.stock;
     auto hold = machine::SheetHold::take(std::filesystem::current_path(),
@@ -188,9 +182,7 @@ int reprint(Context& c)
     options.sheet_holds = std::get<machine::SheetHold>(hold).descriptors();
     int status = done;
     {
-        const auto port = machine::make_printer_port(
-            c.line.printer, std::filesystem::current_path(),
-            options);
+        const auto port = machine::make_printer_port(c.line.printer, std::filesystem::current_path(), options);
         for (const auto& disk : *disks) {
             if (disk.record.label_bytes.empty()) {
                 c.streams.err << "tagbox: disk " << disk.number << " has no label\n";
@@ -254,8 +246,8 @@ box::DiskRecord read_image(const std::filesystem::path& image)
     if (!free.ok()) {
         return fail(free.fault, free.detail);
     }
-    disk.bytes_free = std::int64_t{free.value.sectors_per_cluster} * free.value.free_clusters *
-                      free.value.bytes_per_sector;
+    disk.bytes_free =
+        std::int64_t{free.value.sectors_per_cluster} * free.value.free_clusters * free.value.bytes_per_sector;
     machine::FindRecord record{};
     constexpr std::uint8_t every_kind_of_entry = 0x3F;
     for (auto found = opened.drive->find_first("A:*.*", every_kind_of_entry, record);;
@@ -314,8 +306,8 @@ int sync_pending(Context& c)
 {
     box::PendingRecords pending(c.sqlite, c.line.pending.value_or(box::pending_file_name));
     const auto report = pending.send_to(c.store, std::chrono::steady_clock::time_point::max());
-    c.streams.out << "sent " << report.sent << (report.sent == 1 ? " record" : " records") << "; "
-                  << report.waiting << " still waiting in " << pending.path().string() << "\n";
+    c.streams.out << "sent " << report.sent << (report.sent == 1 ? " record" : " records") << "; " << report.waiting
+                  << " still waiting in " << pending.path().string() << "\n";
     return report.failure ? store_failure(c, *report.failure) : done;
 }
 
@@ -352,8 +344,8 @@ int run_tagbox(std::span<const std::string_view> args, const box::SqliteApi& sql
         streams.out << "tagbox (Disk Tagscriber) " << TAGSCR_VERSION << "\n";
         return done;
     }
-    const bool creates = std::find(creating_commands.begin(), creating_commands.end(), line.command) !=
-                         creating_commands.end();
+    const bool creates =
+        std::find(creating_commands.begin(), creating_commands.end(), line.command) != creating_commands.end();
     box::CatalogueRequest request;
     request.where = line.catalogue;
     request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;

@@ -3,35 +3,28 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <cerrno>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "host/printer/drawing_protocol.hpp"
 #include "host/system/folder_lock.hpp"
 #include "host/system/host_file_store.hpp"
-#include "host/printer/drawing_protocol.hpp"
-#include "viewer/sheets/cups_sheet_outlet.hpp"
-#include "viewer/drawing/picture_follower.hpp"
-#include "viewer/sheets/picture_sheet_outlet.hpp"
-#include "viewer/sheets/sheet_printer_port.hpp"
-#include "programs/viewing/tagview_command_line.hpp"
-#include "host/system/host_file_store.hpp"
-#include "host/printer/drawing_protocol.hpp"
 #include "machine/stock_fit.hpp"
-#include "viewer/sheets/cups_sheet_outlet.hpp"
+#include "programs/viewing/tagview_command_line.hpp"
 #include "viewer/drawing/picture_follower.hpp"
+#include "viewer/sheets/cups_sheet_outlet.hpp"
 #include "viewer/sheets/picture_sheet_outlet.hpp"
 #include "viewer/sheets/sheet_printer_port.hpp"
-#include "programs/viewing/tagview_command_line.hpp"
 
 namespace viewer {
 namespace {
@@ -104,13 +97,14 @@ int run_sheets(const TagviewCommand& command, int input, int output)
     machine::HostFileStore files(folder);
     SheetNotes notes;
     const auto start = command.start_given ? std::optional<int>(command.start) : std::nullopt;
-    const std::string destination =
-        !command.destination.empty() ? command.destination
-                                  : (command.print ? command.print->queue : command.output.string());
+    const std::string destination = !command.destination.empty()
+                                        ? command.destination
+                                        : (command.print ? command.print->queue : command.output.string());
     const SheetChoice choice{command.stock ? &*command.stock : nullptr, start, start ? command.on_sheet : std::nullopt,
                              destination, command.offset};
-    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
-                                                   [folder] { return machine::lock_folder(folder, place_file_patience); });
+    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes, [folder] {
+        return machine::lock_folder(folder, place_file_patience);
+    });
     machine::DeviceFault label_fault = machine::DeviceFault::none;
     std::string label_detail;
     std::size_t told_sent = 0;
@@ -133,7 +127,8 @@ int run_sheets(const TagviewCommand& command, int input, int output)
         const auto* stock = port ? port->stock() : nullptr;
         if (stock != nullptr) {
             const Sheet& sheet = port->sheet_in_hand();
-            reply(output, protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs}));
+            reply(output,
+                  protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs}));
         }
     };
     const auto answer = [&](machine::DeviceFault fault, const std::string& detail) {

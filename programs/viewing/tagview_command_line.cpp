@@ -5,11 +5,9 @@
 #include <charconv>
 
 #include "host/system/long_options.hpp"
-#include "viewer/drawing/output_format.hpp"
-#include "host/system/long_options.hpp"
 #include "machine/stock_fit.hpp"
-#include "viewer/sheets/label_templates.hpp"
 #include "viewer/drawing/output_format.hpp"
+#include "viewer/sheets/label_templates.hpp"
 
 namespace viewer {
 namespace {
@@ -174,15 +172,13 @@ constexpr std::array tagview_options{
                       return std::nullopt;
                   }},
     TagviewOption{{"offset", 0, Value::one}, take_offset},
-    TagviewOption{{"list-stocks", 0, Value::none},
-                  [](TagviewCommand& c, std::string_view) {
-                      return take_action(c, TagviewCommand::Action::list_stocks);
-                  }},
+    TagviewOption{
+        {"list-stocks", 0, Value::none},
+        [](TagviewCommand& c, std::string_view) { return take_action(c, TagviewCommand::Action::list_stocks); }},
     TagviewOption{{"fits", 0, Value::one}, take_fits},
-    TagviewOption{{"calibration", 0, Value::none},
-                  [](TagviewCommand& c, std::string_view) {
-                      return take_action(c, TagviewCommand::Action::calibration);
-                  }},
+    TagviewOption{
+        {"calibration", 0, Value::none},
+        [](TagviewCommand& c, std::string_view) { return take_action(c, TagviewCommand::Action::calibration); }},
     TagviewOption{{"help", 'h', Value::none},
                   [](TagviewCommand& c, std::string_view) { return take_action(c, TagviewCommand::Action::help); }},
     TagviewOption{{"version", 0, Value::none},
@@ -281,7 +277,8 @@ Outcome check_complete(const TagviewCommand& command)
     }
     if (command.print) {
         if (!command.stock_name.empty() && !names_sheets(command)) {
-            return error("a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35, a4-35 or a template");
+            return error(
+                "a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35, a4-35 or a template");
         }
         return check_start(command);
     }
@@ -298,16 +295,17 @@ Outcome check_complete(const TagviewCommand& command)
 }  // namespace
 
 std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(std::span<const std::string_view> args,
-                                                                              TagviewProgram program)
+                                                                             TagviewProgram program)
 {
     TagviewCommand command;
     const auto forms = forms_of(program);
     machine::LongOptionReader reader(args, forms, machine::Operands::taken);
     while (auto word = reader.next()) {
         const std::string_view value = word->values.empty() ? std::string_view{} : word->values.front();
-        auto problem = word->option == nullptr
-                           ? take_input(command, value)
-                           : tagview_options[static_cast<std::size_t>(word->option - forms.data())].take(command, value);
+        auto problem =
+            word->option == nullptr
+                ? take_input(command, value)
+                : tagview_options[static_cast<std::size_t>(word->option - forms.data())].take(command, value);
         if (problem) {
             return *problem;
         }

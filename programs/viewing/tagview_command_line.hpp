@@ -13,9 +13,6 @@
 #include <variant>
 
 #include "host/printer/cups_target.hpp"
-#include "viewer/stream/command_set.hpp"
-#include "viewer/stream/label_stock.hpp"
-#include "host/printer/cups_target.hpp"
 #include "machine/sheet_offset.hpp"
 #include "viewer/stream/command_set.hpp"
 #include "viewer/stream/label_stock.hpp"
@@ -39,10 +36,10 @@ struct TagviewCommand {
     std::optional<LabelSize> fits;  // --fits
     int start = 1;
     bool start_given = false;  // --start was given, not left at its default
-    std::string input;  // a path, or "-" for standard input
+    std::string input;         // a path, or "-" for standard input
     std::filesystem::path output;
     std::optional<machine::CupsTarget> print;  // instead of an output: a CUPS queue
-    bool sheets = false;  // the drawing helper's --sheets
+    bool sheets = false;                       // the drawing helper's --sheets
     // The sheet helper's own: the destination whose line of LABELS.NXT the
     // sheets keep, and the number of the sheet that --start is on (the sheet
     // in hand when the label program hands it on to a new helper).

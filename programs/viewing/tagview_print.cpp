@@ -1,29 +1,22 @@
 #include "programs/viewing/tagview_print.hpp"
 
 #include <algorithm>
-#include <optional>
-#include <utility>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/printer/cups_queue.hpp"
-#include "viewer/stream/command_set_guess.hpp"
-#include "viewer/stream/label_split.hpp"
-#include "viewer/sheets/sheet_drawing.hpp"
-#include "viewer/stream/sheet_places.hpp"
-#include "viewer/stream/stream_interpreter.hpp"
 #include "programs/viewing/tagview_run.hpp"
-#include "host/printer/cups_queue.hpp"
-#include "viewer/stream/command_set_guess.hpp"
 #include "viewer/drawing/label_presence.hpp"
-#include "viewer/stream/label_split.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 #include "viewer/sheets/sheet_drawing.hpp"
+#include "viewer/stream/command_set_guess.hpp"
+#include "viewer/stream/label_split.hpp"
 #include "viewer/stream/sheet_places.hpp"
 #include "viewer/stream/stream_interpreter.hpp"
-#include "viewer/drawing/stream_rendering.hpp"
-#include "programs/viewing/tagview_run.hpp"
 
 namespace viewer {
 namespace {

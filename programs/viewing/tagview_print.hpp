@@ -6,8 +6,8 @@
 
 #include <ostream>
 
-#include "viewer/drawing/stream_input.hpp"
 #include "programs/viewing/tagview_command_line.hpp"
+#include "viewer/drawing/stream_input.hpp"
 
 namespace viewer {
 

@@ -3,22 +3,16 @@
 #include <variant>
 
 #include "host/system/long_options.hpp"
-#include "viewer/drawing/label_presence.hpp"
-#include "viewer/drawing/stream_input.hpp"
-#include "viewer/drawing/stream_rendering.hpp"
+#include "machine/stock_fit.hpp"
 #include "programs/viewing/tagview_command_line.hpp"
 #include "programs/viewing/tagview_print.hpp"
-#include "host/system/long_options.hpp"
-#include "machine/stock_fit.hpp"
 #include "viewer/drawing/calibration_sheet.hpp"
 #include "viewer/drawing/label_presence.hpp"
-#include "viewer/sheets/label_templates.hpp"
 #include "viewer/drawing/output_format.hpp"
 #include "viewer/drawing/page_files.hpp"
 #include "viewer/drawing/stream_input.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
-#include "programs/viewing/tagview_command_line.hpp"
-#include "programs/viewing/tagview_print.hpp"
+#include "viewer/sheets/label_templates.hpp"
 
 namespace viewer {
 namespace {

@@ -51,14 +51,20 @@ machine::MemoryDisk ledger_disk()
 InjectedFault file_fault(std::string name, Stage stage, std::string hint, int machine::FileFaults::*which,
                          int host_error)
 {
-    return {std::move(name), stage, std::move(hint), "DSET: " + std::string(std::strerror(host_error)),
+    return {std::move(name),
+            stage,
+            std::move(hint),
+            "DSET: " + std::string(std::strerror(host_error)),
             [=](ProgramRun& p) { p.files.faults.*which = host_error; },
             [=](ProgramRun& p) { p.files.faults.*which = 0; }};
 }
 
 InjectedFault disk_fault(std::string name, std::string hint, std::function<void(machine::MemoryDisk&)> spoil)
 {
-    return {std::move(name), Stage::label_run, std::move(hint), "",
+    return {std::move(name),
+            Stage::label_run,
+            std::move(hint),
+            "",
             [=](ProgramRun& p) { spoil(p.drives.disks[drive_a]); },
             [](ProgramRun& p) { p.drives.disks[drive_a] = ledger_disk(); }};
 }
@@ -66,7 +72,10 @@ InjectedFault disk_fault(std::string name, std::string hint, std::function<void(
 InjectedFault printer_fault(std::string name, DeviceFault fault, std::size_t after,
                             std::string hint = "Is your printer ready?")
 {
-    return {std::move(name), Stage::printing, std::move(hint), "",
+    return {std::move(name),
+            Stage::printing,
+            std::move(hint),
+            "",
             [=](ProgramRun& p) {
                 p.printer.fault = fault;
                 p.printer.fail_after = after;
@@ -78,8 +87,7 @@ using machine::FileFaults;
 
 const InjectedFault injected_faults[] = {
     {"DsetMissing", Stage::label_run, "File not found. [dset or dir]", "DSET: No such file or directory",
-     [](ProgramRun& p) { p.files.files.erase("DSET"); },
-     [](ProgramRun& p) { p.put_file("DSET", old_settings); }},
+     [](ProgramRun& p) { p.files.files.erase("DSET"); }, [](ProgramRun& p) { p.put_file("DSET", old_settings); }},
     {"DsetShort", Stage::label_run, "Be sure to use the Setup Option.", "",
      [](ProgramRun& p) { p.put_file("DSET", "\"J SMITH\",\"a\"\r\n"); },
      [](ProgramRun& p) { p.put_file("DSET", old_settings); }},
@@ -94,7 +102,8 @@ const InjectedFault injected_faults[] = {
     file_fault("SetupDriveNotReady", Stage::setup_writes, "Disk drive is not ready", &FileFaults::open_output,
                ENOMEDIUM),
     file_fault("SetupDeviceError", Stage::setup_writes, "Is the disk formatted?", &FileFaults::commit, EIO),
-    {"FloppyMissing", Stage::label_run, "Disk drive is not ready", "", [](ProgramRun& p) { p.drives.disks.erase(drive_a); },
+    {"FloppyMissing", Stage::label_run, "Disk drive is not ready", "",
+     [](ProgramRun& p) { p.drives.disks.erase(drive_a); },
      [](ProgramRun& p) { p.drives.disks[drive_a] = ledger_disk(); }},
     disk_fault("FloppyNotFormatted", "Disk media error",
                [](machine::MemoryDisk& disk) { disk.open_fault = DeviceFault::unknown_media; }),
@@ -147,8 +156,8 @@ protected:
                 }
             }
             if (p.line(row) != wanted) {
-                return ::testing::AssertionFailure() << "row " << row << " is \"" << p.line(row) << "\", not \""
-                                                     << wanted << "\"";
+                return ::testing::AssertionFailure()
+                       << "row " << row << " is \"" << p.line(row) << "\", not \"" << wanted << "\"";
             }
         }
         return ::testing::AssertionSuccess();

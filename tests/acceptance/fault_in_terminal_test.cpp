@@ -241,8 +241,8 @@ const FaultCase fault_cases[] = {
          d.printer_target = "|cd '" + d.desk.string() + "' && cat > spool/label.prn";
          return true;
      },
-     [](FaultDesk& d) { return fs::create_directory(d.desk / "spool"); },
-     5s, "sh: 1: cannot create spool/label.prn: Directory non"},
+     [](FaultDesk& d) { return fs::create_directory(d.desk / "spool"); }, 5s,
+     "sh: 1: cannot create spool/label.prn: Directory non"},
     {"PrintCommandMisspelt", "tagscr21", Needs::nothing, Stage::printing, "Is your printer ready?",
      [](FaultDesk& d) {
          d.printer_target = "|./lpx -d LABELS";
@@ -266,8 +266,7 @@ const FaultCase fault_cases[] = {
          d.filler = test_kit::fill_up(paper);
          return true;
      },
-     [](FaultDesk& d) { return fs::remove(d.filler); },
-     5s, "labels.prn: No space left on device"},
+     [](FaultDesk& d) { return fs::remove(d.filler); }, 5s, "labels.prn: No space left on device"},
     // A printout that has reached the file-size limit: the first write of
     // the label fails, and nothing the printout held is lost. Once what it
     // held is moved elsewhere there is room for the label.
@@ -288,14 +287,13 @@ const FaultCase fault_cases[] = {
          d.read_only = std::make_unique<test_kit::ReadOnlyBind>(d.start);
          return d.read_only->mounted();
      },
-     [](FaultDesk& d) { return d.read_only->make_writable(); },
-     5s, "DSET: Read-only file system"},
+     [](FaultDesk& d) { return d.read_only->make_writable(); }, 5s, "DSET: Read-only file system"},
     {"SetupInAFolderNotTheOperators", "tagscr21", Needs::plain_user, Stage::setup_writes, "",
      [](FaultDesk& d) {
          using fs::perms;
-         d.mode = std::make_unique<test_kit::ModeChange>(
-             d.start, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
-                          perms::others_read | perms::others_exec);
+         d.mode = std::make_unique<test_kit::ModeChange>(d.start, perms::owner_read | perms::owner_exec |
+                                                                      perms::group_read | perms::group_exec |
+                                                                      perms::others_read | perms::others_exec);
          return true;
      },
      [](FaultDesk& d) {
@@ -326,8 +324,7 @@ const FaultCase fault_cases[] = {
          d.filler = test_kit::fill_up(d.start);
          return true;
      },
-     [](FaultDesk& d) { return fs::remove(d.filler); },
-     5s, "DSET: No space left on device"},
+     [](FaultDesk& d) { return fs::remove(d.filler); }, 5s, "DSET: No space left on device"},
 };
 
 class RealFault : public ::testing::TestWithParam<FaultCase> {
@@ -355,8 +352,8 @@ protected:
 
     [[nodiscard]] std::string command() const
     {
-        return d.prefix + test_kit::built_program(GetParam().program).string() + " --drive-a '" +
-               d.image().string() + "' --printer '" + d.printer_target + "'" + d.printer_options;
+        return d.prefix + test_kit::built_program(GetParam().program).string() + " --drive-a '" + d.image().string() +
+               "' --printer '" + d.printer_target + "'" + d.printer_options;
     }
 
     FaultDesk d;

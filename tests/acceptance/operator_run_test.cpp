@@ -131,9 +131,9 @@ TEST_P(FloppyStack, FirstRunSetsUpThenLabelsEveryFloppyInTheChosenOrder)
         ASSERT_FALSE(bytes_free.back().empty());
     }
 
-    ProgramTerminal t(test_kit::built_program(c.program).string() + " " + c.drive_option +
-                          " drive.img --printer labels.prn",
-                      folder.path());
+    ProgramTerminal t(
+        test_kit::built_program(c.program).string() + " " + c.drive_option + " drive.img --printer labels.prn",
+        folder.path());
     ASSERT_TRUE(t.setup("J SMITH", c.drive_answer, c.printer_kind));
     ASSERT_TRUE(t.choose_sort(c.sort_order));
     EXPECT_EQ(file_bytes(at("DSET")), "\"J SMITH\",\"" + c.drive_answer + "\",\"" + c.printer_kind + "\"\r\n");
@@ -182,14 +182,14 @@ TEST_P(FloppyStack, FirstRunSetsUpThenLabelsEveryFloppyInTheChosenOrder)
 INSTANTIATE_TEST_SUITE_P(
     Orders, FloppyStack,
     ::testing::Values(StackCase{"tagscr21", "--drive-a", "a", "E", "N", "360", by_name, " by filename"},
-                      StackCase{"tagscr21", "--drive-b", "B", "i", "x", "1200", by_extension,
-                                " by filename extension"},
+                      StackCase{"tagscr21", "--drive-b", "B", "i", "x", "1200", by_extension, " by filename extension"},
                       StackCase{"tagscr21", "--drive-a", "A", "e", "D", "720", unsorted, ""},
                       StackCase{"tagscrsl", "--drive-b", "b", "I", "n", "1440", by_name, " by filename"},
-                      StackCase{"tagscrsl", "--drive-a", "a", "E", "X", "720", by_extension,
-                                " by filename extension"},
+                      StackCase{"tagscrsl", "--drive-a", "a", "E", "X", "720", by_extension, " by filename extension"},
                       StackCase{"tagscrsl", "--drive-b", "b", "e", "d", "2880", unsorted, ""}),
-    [](const auto& test_info) { return test_info.param.program + "_" + test_info.param.sort_order + "_" + test_info.param.format; });
+    [](const auto& test_info) {
+        return test_info.param.program + "_" + test_info.param.sort_order + "_" + test_info.param.format;
+    });
 
 // ---- the settings of one program used by the other -------------------------
 
@@ -223,9 +223,9 @@ TEST_P(SettingsAcrossPrograms, OneProgramsSetupIsTheOthersSettings)
     ASSERT_EQ(file_bytes(at("DSET")), settings);
 
     const std::string drive_option = c.drive_answer == "a" || c.drive_answer == "A" ? "--drive-a" : "--drive-b";
-    ProgramTerminal reader(test_kit::built_program(c.reader).string() + " " + drive_option +
-                               " drive.img --printer labels.prn",
-                           folder.path());
+    ProgramTerminal reader(
+        test_kit::built_program(c.reader).string() + " " + drive_option + " drive.img --printer labels.prn",
+        folder.path());
     ASSERT_TRUE(reader.skip_setup());
     ASSERT_TRUE(reader.choose_sort("D"));
     ASSERT_TRUE(reader.start_label());
@@ -242,12 +242,13 @@ TEST_P(SettingsAcrossPrograms, OneProgramsSetupIsTheOthersSettings)
 const std::string ibm_list_mode = "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f";
 const std::string epson_list_mode{"\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f", 9};
 
-INSTANTIATE_TEST_SUITE_P(
-    Both, SettingsAcrossPrograms,
-    ::testing::Values(
-        // 23 characters, more than the 3.5-inch program takes at its own setup.
-        CrossCase{"tagscr21", "tagscrsl", "SALES DEPT, 2ND FLOOR X", "b", "i", ibm_list_mode},
-        CrossCase{"tagscrsl", "tagscr21", "SMITH, J - ROOM 12", "A", "E", epson_list_mode}),
-    [](const auto& test_info) { return test_info.param.writer + "_to_" + test_info.param.reader; });
+INSTANTIATE_TEST_SUITE_P(Both, SettingsAcrossPrograms,
+                         ::testing::Values(
+                             // 23 characters, more than the 3.5-inch program takes at its own setup.
+                             CrossCase{"tagscr21", "tagscrsl", "SALES DEPT, 2ND FLOOR X", "b", "i", ibm_list_mode},
+                             CrossCase{"tagscrsl", "tagscr21", "SMITH, J - ROOM 12", "A", "E", epson_list_mode}),
+                         [](const auto& test_info) {
+                             return test_info.param.writer + "_to_" + test_info.param.reader;
+                         });
 
 }  // namespace

@@ -6,8 +6,8 @@
 // the printer file.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -15,9 +15,9 @@
 #include <set>
 #include <thread>
 
-#include "tests/kit/case_names.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/acceptance_terminal.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -189,9 +189,9 @@ TEST_P(SignalAtAScreen, EndsTheProgramWithTheTerminalPutBackAndNoFileHalfWritten
     const auto& [program, stage, sig] = GetParam();
     // The print command takes its time, so that the signal comes while the
     // label is being printed.
-    ProgramTerminal t(test_kit::built_program(program).string() +
-                          " --drive-a drive.img --printer '|sleep 2; cat > queued.prn'",
-                      folder.path());
+    ProgramTerminal t(
+        test_kit::built_program(program).string() + " --drive-a drive.img --printer '|sleep 2; cat > queued.prn'",
+        folder.path());
     ASSERT_TRUE(reach(t, stage.stage));
     ASSERT_TRUE(send(t, sig));
     EXPECT_EQ(t.session().wait_for_exit(), status_of(sig));
@@ -201,10 +201,14 @@ TEST_P(SignalAtAScreen, EndsTheProgramWithTheTerminalPutBackAndNoFileHalfWritten
 }
 
 const StageCase stages[] = {
-    {"FirstScreen", Stage::first_screen},   {"OwnerName", Stage::owner_name},
-    {"DriveQuestion", Stage::drive_question}, {"PrinterQuestion", Stage::printer_question},
-    {"SortChoice", Stage::sort_choice},     {"LabelOrExit", Stage::label_or_exit},
-    {"DiskName", Stage::disk_name},         {"ErrorScreen", Stage::error_screen},
+    {"FirstScreen", Stage::first_screen},
+    {"OwnerName", Stage::owner_name},
+    {"DriveQuestion", Stage::drive_question},
+    {"PrinterQuestion", Stage::printer_question},
+    {"SortChoice", Stage::sort_choice},
+    {"LabelOrExit", Stage::label_or_exit},
+    {"DiskName", Stage::disk_name},
+    {"ErrorScreen", Stage::error_screen},
     {"Printing", Stage::printing},
 };
 
@@ -221,10 +225,10 @@ INSTANTIATE_TEST_SUITE_P(Stages, SignalAtAScreen,
 // The signals whose default action ends the process, other than the three
 // above and the two that cannot be caught.
 const Signal ending_signals[] = {
-    {SIGUSR1, "USR1"},    {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"},   {SIGPIPE, "PIPE"},   {SIGXCPU, "XCPU"},
-    {SIGTRAP, "TRAP"},    {SIGSYS, "SYS"},       {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"}, {SIGQUIT, "QUIT"},
-    {SIGABRT, "ABRT"},    {SIGSTKFLT, "STKFLT"}, {SIGPWR, "PWR"},     {SIGPOLL, "POLL"},   {SIGSEGV, "SEGV"},
-    {SIGRTMIN, "RTMIN"},  {SIGRTMAX, "RTMAX"},
+    {SIGUSR1, "USR1"},   {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"},     {SIGPIPE, "PIPE"}, {SIGXCPU, "XCPU"},
+    {SIGTRAP, "TRAP"},   {SIGSYS, "SYS"},       {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"}, {SIGQUIT, "QUIT"},
+    {SIGABRT, "ABRT"},   {SIGSTKFLT, "STKFLT"}, {SIGPWR, "PWR"},       {SIGPOLL, "POLL"}, {SIGSEGV, "SEGV"},
+    {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"},
 };
 
 class EndingSignal : public SignalDesk, public ::testing::WithParamInterface<Signal> {};
@@ -303,8 +307,8 @@ TEST_P(KillDuringTheSetupWrite, LeavesTheOldSettingsOrTheNewNeverPartOfEither)
     const auto& [program, sig] = GetParam();
     constexpr int rounds = 16;
     // Seeded from the test's name: the same moments on every run.
-    std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>{}(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    std::mt19937 random(static_cast<std::uint32_t>(
+        std::hash<std::string>{}(::testing::UnitTest::GetInstance()->current_test_info()->name())));
     std::uniform_int_distribution<int> after_the_key_us(0, 3000);
     std::uniform_int_distribution<int> into_the_write_us(0, 400);
     if (sig.number == SIGKILL) {
@@ -412,7 +416,6 @@ TEST_P(KillAfterALabel, ThePrinterFileHoldsTheWholeLabel)
     EXPECT_EQ(file_bytes(at("DSET")), old_settings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, KillAfterALabel, ::testing::Values("tagscr21", "tagscrsl"),
-    test_kit::ParamName());
+INSTANTIATE_TEST_SUITE_P(Programs, KillAfterALabel, ::testing::Values("tagscr21", "tagscrsl"), test_kit::ParamName());
 
 }  // namespace

@@ -30,8 +30,7 @@ struct StoreKind {
 };
 
 const StoreKind store_kinds[] = {
-    {"sqlite",
-     [](const test_kit::TempFolder& folder, std::string&) { return (folder / "box.db").string(); },
+    {"sqlite", [](const test_kit::TempFolder& folder, std::string&) { return (folder / "box.db").string(); },
      [](const std::string& place) -> std::unique_ptr<box::CatalogStore> {
          return box_fixtures::open_file_store(place);
      }},
@@ -179,8 +178,8 @@ TEST_P(CatalogueStores, KeepNamesOfQuotesSemicolonsAndBackslashesAsTheyAre)
         std::string expected_name;
     };
     // Each found as it is, and a LIKE or GLOB character in a name only itself.
-    for (const Case& c : std::vector<Case>{{"%_\\.;'", "%_\\"}, {"'\\;%_\"*.*", hostile_file}, {"*.[*]", hostile_file},
-                                           {";'", "%_\\"}}) {
+    for (const Case& c : std::vector<Case>{
+             {"%_\\.;'", "%_\\"}, {"'\\;%_\"*.*", hostile_file}, {"*.[*]", hostile_file}, {";'", "%_\\"}}) {
         const auto hits = found(c.pattern);
         ASSERT_EQ(hits.size(), 1u) << c.pattern;
         ASSERT_EQ(hits[0].matches.size(), 1u) << c.pattern;
@@ -201,8 +200,8 @@ TEST_P(CatalogueStores, StationsRecordingAtOnceLoseNothingAndNumberNothingTwice)
             auto store = GetParam().open(place_);
             int kept = 0;
             for (int i = 0; store && i < per_station; ++i) {
-                auto disk = disk_of("s" + std::to_string(station) + "-" + std::to_string(i), "D",
-                                    {"A.COM", "B.EXE", "C.BAT"});
+                auto disk =
+                    disk_of("s" + std::to_string(station) + "-" + std::to_string(i), "D", {"A.COM", "B.EXE", "C.BAT"});
                 disk.station = "desk-" + std::to_string(station);
                 kept += std::holds_alternative<std::int64_t>(store->add(disk)) ? 1 : 0;
             }

@@ -49,7 +49,8 @@ TEST_F(RecordingRun, ALabelledDiskKeepsItsEntriesInCatalogueOrderAndItsLabelByte
     EXPECT_EQ(disk.bytes_free, 2 * 354 * 512);
     ASSERT_EQ(disk.entry_count, 3);
     const std::vector<box::CatalogedEntry> entries{
-        {"COMMAND", "COM", 25307, test_kit::dos_date(1988, 3, 5), test_kit::dos_time(9, 5), machine::attribute::archive},
+        {"COMMAND", "COM", 25307, test_kit::dos_date(1988, 3, 5), test_kit::dos_time(9, 5),
+         machine::attribute::archive},
         {"IO", "SYS", 22100, test_kit::dos_date(1988, 3, 5), test_kit::dos_time(9, 5), machine::attribute::hidden},
         {"AUTOEXEC", "BAT", 12, test_kit::dos_date(1988, 3, 5), test_kit::dos_time(9, 5), machine::attribute::archive},
     };

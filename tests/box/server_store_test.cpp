@@ -79,7 +79,8 @@ TEST_F(ServerStore, RefusesANewerSchemaAnotherProgramsTableAndAnEmptyDatabaseNot
                   std::to_string(box::current_schema_version()) + ")");
 
     const std::string other = server_->new_database("other");
-    const std::string other_name = other.substr(other.find("dbname=") + 7, other.find(" user") - other.find("dbname=") - 7);
+    const std::string other_name =
+        other.substr(other.find("dbname=") + 7, other.find(" user") - other.find("dbname=") - 7);
     ASSERT_TRUE(server_->run_sql(other_name, "CREATE TABLE disks (id integer)"));
     EXPECT_EQ(server_fault(other).message, "the catalogue: not a box catalogue (a table disks of another program)");
     EXPECT_EQ(server_->query(other_name, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
@@ -113,10 +114,12 @@ TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
         ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk_of("old", "OLD", {"WS.COM"}))));
     }
     // As the second version left it: no station.
-    ASSERT_TRUE(server_->run_sql(database_, "ALTER TABLE disks DROP COLUMN station; UPDATE box_schema SET version = 2"));
+    ASSERT_TRUE(
+        server_->run_sql(database_, "ALTER TABLE disks DROP COLUMN station; UPDATE box_schema SET version = 2"));
     auto store = open_server_store(conninfo_);
     ASSERT_TRUE(store);
-    EXPECT_EQ(server_->query(database_, "SELECT version FROM box_schema"), std::to_string(box::current_schema_version()));
+    EXPECT_EQ(server_->query(database_, "SELECT version FROM box_schema"),
+              std::to_string(box::current_schema_version()));
     const auto old = std::get<std::vector<box::StoredDisk>>(store->disks_called("OLD"));
     ASSERT_EQ(old.size(), 1u);
     EXPECT_EQ(old[0].record.station, "");
@@ -130,8 +133,9 @@ TEST_F(ServerStore, AConnectionTheServerEndsIsGivenUpAndARecordSentAgainIsKeptOn
     const auto disk = disk_of("sent-once", "ONCE", {"A.COM"});
     ASSERT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
     // The connection dropped after the commit, before the station heard of it.
-    ASSERT_EQ(server_->query(database_, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
-                                        "application_name = 'tagscr' AND datname = current_database()"),
+    ASSERT_EQ(server_->query(database_,
+                             "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                             "application_name = 'tagscr' AND datname = current_database()"),
               "1");
     const auto lost = store->add(disk_of("next", "NEXT", {}));
     ASSERT_TRUE(std::holds_alternative<box::StoreError>(lost));
@@ -147,7 +151,8 @@ TEST_F(ServerStore, AServerStoppedInTheMiddleOfARunLeavesTheRecordsWaitingUntilS
     test_kit::TempFolder folder;
     box::PendingRecords pending(box::linked_sqlite(), folder / box::pending_file_name);
     const std::string conninfo = conninfo_;
-    const box::ServerOpener reopen = [conninfo]() -> std::variant<std::unique_ptr<box::CatalogStore>, box::CatalogueFault> {
+    const box::ServerOpener reopen =
+        [conninfo]() -> std::variant<std::unique_ptr<box::CatalogStore>, box::CatalogueFault> {
         auto store = open_server_store(conninfo);
         if (!store) {
             return box::CatalogueFault{true, "away"};
@@ -175,8 +180,9 @@ TEST_F(ServerStore, AServerStoppedInTheMiddleOfARunLeavesTheRecordsWaitingUntilS
     EXPECT_EQ(sent.waiting, 0u);
     EXPECT_FALSE(sent.failure);
     EXPECT_EQ(pending.send_to(*store, std::chrono::steady_clock::time_point::max()).sent, 0u);
-    EXPECT_EQ(server_->query(database_, "SELECT string_agg(record_key || '@' || station, ' ' ORDER BY number) FROM disks"),
-              "before-0@desk 'one' before-1@desk 'one' during-0@desk 'one' during-1@desk 'one' during-2@desk 'one'");
+    EXPECT_EQ(
+        server_->query(database_, "SELECT string_agg(record_key || '@' || station, ' ' ORDER BY number) FROM disks"),
+        "before-0@desk 'one' before-1@desk 'one' during-0@desk 'one' during-1@desk 'one' during-2@desk 'one'");
 }
 
 TEST(CatalogueKinds, AServerByItsFormAndItsPasswordNeverShown)

@@ -89,7 +89,8 @@ TEST(SqliteStore, RefusesAFileThatIsNoCatalogueAndLeavesItAsItWas)
         std::ofstream(folder / "notes.txt") << "not a database at all, but longer than a header would be....\n";
         auto other = box::SqliteDatabase::open(box::linked_sqlite(), (folder / "other.db").string(),
                                                box::SqliteDatabase::Mode::read_write_create);
-        ASSERT_TRUE(std::get<std::unique_ptr<box::SqliteDatabase>>(other)->exec("CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
+        ASSERT_TRUE(std::get<std::unique_ptr<box::SqliteDatabase>>(other)->exec(
+            "CREATE TABLE t (x); INSERT INTO t VALUES (1)"));
         std::filesystem::create_directory(folder / "folder.db");
     }
     struct Case {
@@ -146,9 +147,10 @@ TEST(SqliteStore, UpgradesAFileOfEachOlderSchemaAndFindsItsOldEntries)
                 box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
             auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
             ASSERT_FALSE(box::upgrade_to(db, c.version));
-            ASSERT_TRUE(db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, "
-                                "bytes_free, entry_count) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', "
-                                "'OLD DISK', 'labelled', 0, 1);"));
+            ASSERT_TRUE(
+                db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, "
+                        "bytes_free, entry_count) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', "
+                        "'OLD DISK', 'labelled', 0, 1);"));
             ASSERT_TRUE(db.exec(c.entry));
         }
         auto store = open_file_store(path);
@@ -161,8 +163,8 @@ TEST(SqliteStore, UpgradesAFileOfEachOlderSchemaAndFindsItsOldEntries)
             EXPECT_EQ(found[0].disk.record.disk_name, "OLD DISK");
             EXPECT_EQ(found[0].matches.at(0).second.name, "WordStar");
         }
-        EXPECT_EQ(count_of(*store, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'entries_by%'"),
-                  0);
+        EXPECT_EQ(
+            count_of(*store, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'entries_by%'"), 0);
         EXPECT_EQ(count_of(*store, "SELECT count(*) FROM pragma_table_info('entries') WHERE name LIKE '%_key'"), 0);
         EXPECT_EQ(count_of(*store, "SELECT count(*) FROM entry_keys"), 1);
     }
@@ -218,11 +220,13 @@ TEST(SqliteStore, AWriterKilledInTheMiddleLeavesAWholeFileWithNoHalfKeptDisk)
     ASSERT_TRUE(check.next_row());
     EXPECT_EQ(check.text(0), "ok");
     EXPECT_GT(count_of(*store, "SELECT count(*) FROM disks"), 0);
-    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks AS d WHERE d.entry_count <> "
-                               "(SELECT count(*) FROM entries AS e WHERE e.disk = d.number)"),
+    EXPECT_EQ(count_of(*store,
+                       "SELECT count(*) FROM disks AS d WHERE d.entry_count <> "
+                       "(SELECT count(*) FROM entries AS e WHERE e.disk = d.number)"),
               0);
-    EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks AS d LEFT JOIN labels AS l ON l.disk = d.number "
-                               "WHERE l.disk IS NULL"),
+    EXPECT_EQ(count_of(*store,
+                       "SELECT count(*) FROM disks AS d LEFT JOIN labels AS l ON l.disk = d.number "
+                       "WHERE l.disk IS NULL"),
               0);
 }
 

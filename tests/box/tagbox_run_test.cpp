@@ -76,9 +76,10 @@ TEST_F(Tagbox, ListsOneLineADiskInTheOrderRecorded)
     const auto json = run({catalogue(), "list", "--json"});
     const auto path = folder / "list.json";
     test_kit::write_bytes(path, json.out);
-    EXPECT_TRUE(test_kit::shell_succeeds("python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                                         "assert [x[\"disk_name\"] for x in d] == [\"TOOLS\", \"GAMES, \\\"BEST\\\"\", \"XX\"]' " +
-                                         test_kit::shell_quoted(path.string())));
+    EXPECT_TRUE(test_kit::shell_succeeds(
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+        "assert [x[\"disk_name\"] for x in d] == [\"TOOLS\", \"GAMES, \\\"BEST\\\"\", \"XX\"]' " +
+        test_kit::shell_quoted(path.string())));
 }
 
 TEST_F(Tagbox, FindsAndShowsTheDisksWithTheirEntries)
@@ -93,7 +94,8 @@ TEST_F(Tagbox, FindsAndShowsTheDisksWithTheirEntries)
     const auto shown = run({catalogue(), "show", "tools"});
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), "Disk 1: TOOLS");
-    EXPECT_NE(shown.out.find("DBASE   EXE  DBASE   OVL  README       \n 3 File(s)  1,024 Bytes free"), std::string::npos)
+    EXPECT_NE(shown.out.find("DBASE   EXE  DBASE   OVL  README       \n 3 File(s)  1,024 Bytes free"),
+              std::string::npos)
         << shown.out;
     EXPECT_EQ(run({catalogue(), "show", "9"}).err, "tagbox: " + catalogue() + ": no disk 9\n");
 }
@@ -107,7 +109,8 @@ TEST_F(Tagbox, ExportsCsvThatACsvReaderReadsBack)
         "python3 -c 'import csv,sys; r=list(csv.DictReader(open(sys.argv[1], newline=\"\"))); "
         "assert len(r) == 6, r; assert r[3][\"disk_name\"] == \"GAMES, \\\"BEST\\\"\"; "
         "assert [x[\"name\"] for x in r] == [\"DBASE\",\"DBASE\",\"README\",\"GAME\",\"SAVE\",\"OTHER\"]; "
-        "assert r[0][\"date\"] == \"1988-03-05\"' " + test_kit::shell_quoted(out.string())));
+        "assert r[0][\"date\"] == \"1988-03-05\"' " +
+        test_kit::shell_quoted(out.string())));
 }
 
 // The built program under a file-size limit that the export passes: the
@@ -128,8 +131,8 @@ TEST_F(Tagbox, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas)
     // Above SQLite's 32 KiB shared-memory file, below the export's size.
     constexpr int limit = 48 * 1024;
     const std::string tagbox = test_kit::built_program("tagbox").string();
-    const std::string limited = "cd " + test_kit::shell_quoted(folder.path().string()) + " && prlimit --fsize=" +
-                                std::to_string(limit) + " " + test_kit::shell_quoted(tagbox) +
+    const std::string limited = "cd " + test_kit::shell_quoted(folder.path().string()) +
+                                " && prlimit --fsize=" + std::to_string(limit) + " " + test_kit::shell_quoted(tagbox) +
                                 " box.db export --format csv -o box.csv 2>&1; echo status $?";
     EXPECT_EQ(test_kit::shell_output(limited), "tagbox: cannot write 'box.csv': File too large\nstatus 1\n");
     EXPECT_EQ(test_kit::file_bytes(folder / "box.csv"), old_export);
@@ -148,8 +151,8 @@ TEST_F(Tagbox, TheBuiltProgramExportsEachFormToItsFile)
     const std::string tagbox = test_kit::built_program("tagbox").string();
     for (const std::string form : {"csv", "json", "html"}) {
         const std::string command = "cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
-                                    test_kit::shell_quoted(tagbox) + " box.db export --format " + form +
-                                    " -o box." + form + " 2>/dev/null; echo status $?";
+                                    test_kit::shell_quoted(tagbox) + " box.db export --format " + form + " -o box." +
+                                    form + " 2>/dev/null; echo status $?";
         EXPECT_EQ(test_kit::shell_output(command), "status 0\n") << form;
         EXPECT_NE(test_kit::file_bytes(folder / ("box." + form)).find("DBASE"), std::string::npos) << form;
     }
@@ -216,7 +219,8 @@ TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
         {{"box.db", "export"}, 2, "tagbox: export wants --format csv, json or html\n"},
         {{"box.db", "export", "--format", "xml"}, 2, "tagbox: --format wants csv, json or html, not 'xml'\n"},
         {{"box.db", "reprint", "1", "--copies", "0"}, 2, "tagbox: --copies wants a number from 1 to 99, not '0'\n"},
-        {{(folder / "none.db").string(), "list"}, 1,
+        {{(folder / "none.db").string(), "list"},
+         1,
          "tagbox: " + (folder / "none.db").string() + ": No such file or directory\n"},
     };
     for (const auto& c : cases) {

@@ -27,21 +27,26 @@ TEST_P(DecodeEntry, FormsTheFixedWidthFields)
     EXPECT_EQ(entry.size_field, c.size_field);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, DecodeEntry,
-    ::testing::Values(EntryCase{"COMMAND.COM", 0x20, 25307, "COMMAND ", "COM  ", "  25307  "},
-                      EntryCase{"README", 0x00, 0, "README  ", "     ", "      0  "},
-                      EntryCase{"DISK.IMG", 0x01, 1457664, "DISK    ", "IMG  ", "1457664  "},
-                      EntryCase{"GAMES", 0x10, 0, "GAMES   ", "     ", "  <DIR>  "},
-                      EntryCase{"OLD.BAK", 0x13, 512, "OLD     ", "BAK  ", "  <DIR>  "},
-                      EntryCase{"..", 0x10, 0, "..      ", "     ", "  <DIR>  "},
-                      EntryCase{"ARCHIVE", 0x30, 4096, "ARCHIVE ", "     ", "   4096  "},  // dir + archive: a file
-                      EntryCase{"MY DISK.LBL", 0x08, 0, "MY DISK ", "LBL  ", "      0  "},
-                      // Bytes from a damaged disk stay as they are: the sort compares them.
-                      EntryCase{"A\x07" "B\x1b.T\x01T", 0x20, 9999999, "A\x07" "B\x1b    ", "T\x01T  ", "9999999  "},
-                      EntryCase{"BIG.ISO", 0x20, 123456789, "BIG     ", "ISO  ", "123456789"},
-                      EntryCase{"HUGE.ISO", 0x20, 4294967295u, "HUGE    ", "ISO  ", " 4194303K"}),
-    test_kit::CaseName());
+INSTANTIATE_TEST_SUITE_P(Entries, DecodeEntry,
+                         ::testing::Values(EntryCase{"COMMAND.COM", 0x20, 25307, "COMMAND ", "COM  ", "  25307  "},
+                                           EntryCase{"README", 0x00, 0, "README  ", "     ", "      0  "},
+                                           EntryCase{"DISK.IMG", 0x01, 1457664, "DISK    ", "IMG  ", "1457664  "},
+                                           EntryCase{"GAMES", 0x10, 0, "GAMES   ", "     ", "  <DIR>  "},
+                                           EntryCase{"OLD.BAK", 0x13, 512, "OLD     ", "BAK  ", "  <DIR>  "},
+                                           EntryCase{"..", 0x10, 0, "..      ", "     ", "  <DIR>  "},
+                                           EntryCase{"ARCHIVE", 0x30, 4096, "ARCHIVE ", "     ",
+                                                     "   4096  "},  // dir + archive: a file
+                                           EntryCase{"MY DISK.LBL", 0x08, 0, "MY DISK ", "LBL  ", "      0  "},
+                                           // Bytes from a damaged disk stay as they are: the sort compares them.
+                                           EntryCase{"A\x07"
+                                                     "B\x1b.T\x01T",
+                                                     0x20, 9999999,
+                                                     "A\x07"
+                                                     "B\x1b    ",
+                                                     "T\x01T  ", "9999999  "},
+                                           EntryCase{"BIG.ISO", 0x20, 123456789, "BIG     ", "ISO  ", "123456789"},
+                                           EntryCase{"HUGE.ISO", 0x20, 4294967295u, "HUGE    ", "ISO  ", " 4194303K"}),
+                         test_kit::CaseName());
 
 TEST(DecodeEntry, NameStopsAtTheZeroByteOrAfterTwelveCharacters)
 {
@@ -60,7 +65,7 @@ TEST(EntryTexts, DateAndTime)
     EXPECT_EQ(catalog::date_text_of(dos_date(2003, 12, 25)), "12-25-103");
     EXPECT_EQ(catalog::date_text_of(dos_date(1999, 10, 31)), "10-31-99");
     const std::pair<std::uint16_t, std::string> times[] = {
-        {dos_time(0, 7), "12:07a"},  {dos_time(9, 5), " 9:05a"},  {dos_time(12, 30), "12:30a"},
+        {dos_time(0, 7), "12:07a"},   {dos_time(9, 5), " 9:05a"},   {dos_time(12, 30), "12:30a"},
         {dos_time(13, 45), " 1:45p"}, {dos_time(23, 59), "11:59p"}, {dos_time(10, 0), "10:00a"},
     };
     for (const auto& [word, text] : times) {

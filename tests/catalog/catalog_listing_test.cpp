@@ -90,12 +90,26 @@ TEST_F(Listing, OneEntryMakesNoComparisonAndKeepsTheOrderText)
 // come after it, and 01h before 02h, though both show as "?".
 TEST_F(Listing, NamesWithControlBytesSortByTheirBytesAndShowAsQuestionMarks)
 {
-    disk({{"#AB", "TXT"}, {"\x02" "X", "T\x1bT"}, {"\x01" "CD", "TXT"}, {"\x01" "X", "T\x1bT"}});
+    disk({{"#AB", "TXT"},
+          {"\x02"
+           "X",
+           "T\x1bT"},
+          {"\x01"
+           "CD",
+           "TXT"},
+          {"\x01"
+           "X",
+           "T\x1bT"}});
     list("D");
     EXPECT_EQ(p.line(1), "#AB     TXT  ?X      T?T  ?CD     TXT  ?X      T?T");
     list("N");
-    EXPECT_EQ(labels(), (std::vector<std::string>{"\x01" "CD     TXT  ", "\x01" "X      T\x1bT  ",
-                                                  "\x02" "X      T\x1bT  ", "#AB     TXT  "}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"\x01"
+                                                  "CD     TXT  ",
+                                                  "\x01"
+                                                  "X      T\x1bT  ",
+                                                  "\x02"
+                                                  "X      T\x1bT  ",
+                                                  "#AB     TXT  "}));
     EXPECT_EQ(p.line(1), "?CD     TXT  ?X      T?T  ?X      T?T  #AB     TXT");
 }
 

@@ -20,7 +20,6 @@ protected:
     ProgramRun p{programs::tagscrsl_profile()};
 
     machine::MemoryDisk& disk_in(int drive) { return p.drives.disks[drive]; }
-
 };
 
 TEST_F(DirectoryReader, CountIsOneMoreThanTheEntriesOrZero)

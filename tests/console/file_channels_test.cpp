@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, FieldRule,
     ::testing::Values(ReadCase{"ME,a,E\r\n", {"ME", "a", "E"}}, ReadCase{"  ME  , a ,E", {"ME", "a", "E"}},
                       ReadCase{"\"A\"  ,\"b\"\r\n\"E\"", {"A", "b", "E"}},
-                      ReadCase{"\"SALES\"x,\"a\"", {"SALES", "x", "a"}},  // the rest waits for the next field
+                      ReadCase{"\"SALES\"x,\"a\"", {"SALES", "x", "a"}},   // the rest waits for the next field
                       ReadCase{"\"ME\",\"a\",\"E\"\n", {"ME", "a", "E"}},  // no CR
                       ReadCase{"ME\na\nE\n", {"ME", "a", "E"}},
                       ReadCase{"\"ME\",\"a\",\"E\"\x1a,\"junk\"", {"ME", "a", "E"}},
@@ -110,9 +110,11 @@ TEST_F(FileChannels, NothingPast64KiBIsRead)
 TEST_F(FileChannels, TheStoresRefusalsSayWhatHappened)
 {
     m.files.faults.open_input = machine::not_a_regular_file;
-    EXPECT_EQ(failure_of([&] { con.open_input("DSET", 1); }), std::make_pair(75, std::string("DSET: not a regular file")));
+    EXPECT_EQ(failure_of([&] { con.open_input("DSET", 1); }),
+              std::make_pair(75, std::string("DSET: not a regular file")));
     m.files.faults.open_output = machine::not_a_regular_file;
-    EXPECT_EQ(failure_of([&] { con.open_output("DSET", 1); }), std::make_pair(75, std::string("DSET: not a regular file")));
+    EXPECT_EQ(failure_of([&] { con.open_output("DSET", 1); }),
+              std::make_pair(75, std::string("DSET: not a regular file")));
     m.files.faults.open_output = 0;
 
     m.files.faults.commit = ENOSPC;

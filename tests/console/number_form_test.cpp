@@ -31,14 +31,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NumberForm,
     ::testing::Values(NumberCase{std::int32_t{362496}, " 362496"}, NumberCase{std::int16_t{-1}, "-1"},
                       NumberCase{std::int16_t{0}, " 0"}, NumberCase{std::int16_t{110}, " 110"},
-                      NumberCase{0.25f, " .25"}, NumberCase{10000000.0f, " 1E+07"},
-                      NumberCase{1457664.0, " 1457664"}, NumberCase{362496.0, " 362496"},
-                      NumberCase{1.0f / 3.0f, " .3333333"}, NumberCase{123456789.0f, " 1.234568E+08"},
-                      NumberCase{0.000001f, " .000001"}, NumberCase{1e-8f, " 1E-08"},
-                      NumberCase{1234566.5f, " 1234567"},  // halves go up
-                      NumberCase{-2.5, "-2.5"}, NumberCase{1e15, " 1000000000000000"},
-                      NumberCase{1e16, " 1D+16"}, NumberCase{0.1, " .1"}, NumberCase{-0.0625, "-.0625"},
-                      NumberCase{9999999.5f, " 1E+07"}, NumberCase{std::int32_t{-2147483647 - 1}, "-2147483648"}),
+                      NumberCase{0.25f, " .25"}, NumberCase{10000000.0f, " 1E+07"}, NumberCase{1457664.0, " 1457664"},
+                      NumberCase{362496.0, " 362496"}, NumberCase{1.0f / 3.0f, " .3333333"},
+                      NumberCase{123456789.0f, " 1.234568E+08"}, NumberCase{0.000001f, " .000001"},
+                      NumberCase{1e-8f, " 1E-08"}, NumberCase{1234566.5f, " 1234567"},  // halves go up
+                      NumberCase{-2.5, "-2.5"}, NumberCase{1e15, " 1000000000000000"}, NumberCase{1e16, " 1D+16"},
+                      NumberCase{0.1, " .1"}, NumberCase{-0.0625, "-.0625"}, NumberCase{9999999.5f, " 1E+07"},
+                      NumberCase{std::int32_t{-2147483647 - 1}, "-2147483648"}),
     [](const auto& test_case) { return test_kit::numbered(test_case.index, test_case.param.text); });
 
 TEST(FitWidth, PadsOrCuts)
@@ -56,8 +55,8 @@ namespace {
 // with the locale sources.
 bool make_comma_locale(const std::filesystem::path& folder)
 {
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         return false;
     }

@@ -15,11 +15,16 @@ TEST_F(PrinterChannel, PrintableBytesOfEscapeSequencesCount)
 {
     con.printer_text("\x1bx1");
     EXPECT_EQ(con.printer_column(), 2);
-    con.printer_text("\x1b" "A\x05\x0f\x12\x18");
+    con.printer_text(
+        "\x1b"
+        "A\x05\x0f\x12\x18");
     EXPECT_EQ(con.printer_column(), 3);
     con.printer_text("ab\b");
     EXPECT_EQ(con.printer_column(), 4);
-    EXPECT_EQ(m.printed(), "\x1bx1\x1b" "A\x05\x0f\x12\x18" "ab\b");
+    EXPECT_EQ(m.printed(),
+              "\x1bx1\x1b"
+              "A\x05\x0f\x12\x18"
+              "ab\b");
 }
 
 TEST_F(PrinterChannel, ItemThatDoesNotFitStartsOnANewLine)

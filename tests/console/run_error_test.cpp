@@ -44,12 +44,10 @@ TEST(DeviceFaults, BecomeTheirRunTimeErrorNumbers)
 {
     using machine::DeviceFault;
     const std::pair<DeviceFault, int> table[] = {
-        {DeviceFault::write_protected, 70},   {DeviceFault::unknown_unit, 68},
-        {DeviceFault::out_of_paper, 27},      {DeviceFault::write_fault, 25},
-        {DeviceFault::drive_not_ready, 71},   {DeviceFault::unknown_media, 72},
-        {DeviceFault::printer_not_ready, 24}, {DeviceFault::sharing_violation, 70},
-        {DeviceFault::general_failure, 57},   {DeviceFault::disk_full, 61},
-        {DeviceFault::access_refused, 75},
+        {DeviceFault::write_protected, 70},   {DeviceFault::unknown_unit, 68},      {DeviceFault::out_of_paper, 27},
+        {DeviceFault::write_fault, 25},       {DeviceFault::drive_not_ready, 71},   {DeviceFault::unknown_media, 72},
+        {DeviceFault::printer_not_ready, 24}, {DeviceFault::sharing_violation, 70}, {DeviceFault::general_failure, 57},
+        {DeviceFault::disk_full, 61},         {DeviceFault::access_refused, 75},
     };
     for (const auto& [fault, number] : table) {
         EXPECT_EQ(console::error_for_fault(fault), number);

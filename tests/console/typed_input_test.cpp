@@ -21,14 +21,16 @@ TEST_P(AnswerField, FollowsTheFieldRule)
     EXPECT_EQ(console::answer_field(GetParam().line), GetParam().field) << "line [" << GetParam().line << "]";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, AnswerField,
-    ::testing::Values(FieldCase{"", ""}, FieldCase{"   ", ""}, FieldCase{"a", "a"}, FieldCase{"  B  ", "B"},
-                      FieldCase{"\t x", "x"}, FieldCase{"two words ", "two words"}, FieldCase{"A,", std::nullopt},
-                      FieldCase{"SMITH, J", std::nullopt}, FieldCase{"\"SMITH, J\"", "SMITH, J"},
-                      FieldCase{"\" padded \"  ", " padded "}, FieldCase{"\"open", "open"},
-                      FieldCase{"\"a\"b", std::nullopt}, FieldCase{"\"\"", ""}),
-    [](const auto& test_case) { return test_kit::numbered(test_case.index, test_case.param.line); });
+INSTANTIATE_TEST_SUITE_P(Lines, AnswerField,
+                         ::testing::Values(FieldCase{"", ""}, FieldCase{"   ", ""}, FieldCase{"a", "a"},
+                                           FieldCase{"  B  ", "B"}, FieldCase{"\t x", "x"},
+                                           FieldCase{"two words ", "two words"}, FieldCase{"A,", std::nullopt},
+                                           FieldCase{"SMITH, J", std::nullopt}, FieldCase{"\"SMITH, J\"", "SMITH, J"},
+                                           FieldCase{"\" padded \"  ", " padded "}, FieldCase{"\"open", "open"},
+                                           FieldCase{"\"a\"b", std::nullopt}, FieldCase{"\"\"", ""}),
+                         [](const auto& test_case) {
+                             return test_kit::numbered(test_case.index, test_case.param.line);
+                         });
 
 class TypedLines : public ::testing::Test {
 protected:
@@ -56,7 +58,9 @@ TEST_F(TypedLines, BackspaceAndEscapeEraseWhatWasTyped)
 TEST_F(TypedLines, AltKeysAndCtrlJAreDroppedLikeTheOtherKeysThatTypeNothing)
 {
     m.terminal.type("AB");
-    test_kit::send_from_terminal(m.terminal, "\x1bx\x1b" "1\n\x1b-");
+    test_kit::send_from_terminal(m.terminal,
+                                 "\x1bx\x1b"
+                                 "1\n\x1b-");
     m.terminal.type("C\r");
     EXPECT_EQ(m.con.ask_line("> "), "ABC");
     EXPECT_EQ(m.text_at(1, 1, 6), "> ABC ");

@@ -32,10 +32,7 @@ protected:
     }
 
     // Labels one disk with the name typed, and waits at the next prompt.
-    void label(const std::string& typed_name)
-    {
-        p.terminal.type("\r" + typed_name + "\r");
-    }
+    void label(const std::string& typed_name) { p.terminal.type("\r" + typed_name + "\r"); }
 
     ProgramRun p;
 };
@@ -70,7 +67,10 @@ TEST_F(LabelRun, LeadingBlankReusesTheLastNameWhole)
     p.go();
     EXPECT_EQ(p.printer.jobs_ended, 3u);
     EXPECT_EQ(p.run.disk_name, "SECOND");
-    EXPECT_NE(p.printed().find("\x1b" "0\r\n"), std::string::npos) << "the first title is empty";
+    EXPECT_NE(p.printed().find("\x1b"
+                               "0\r\n"),
+              std::string::npos)
+        << "the first title is empty";
 }
 
 TEST_F(LabelRun, DoubleXSkipsTheDiskAndMixedCaseDoesNot)
@@ -103,7 +103,10 @@ TEST_F(LabelRun, PrinterKindInEitherCaseChoosesTheCommandSet)
     p.put_file("DSET", "\"ME\",\"a\",\"i\"\r\n");
     label("IBM");
     p.go();
-    EXPECT_NE(p.printed().find("\x1b" "2"), std::string::npos) << "the IBM list spacing";
+    EXPECT_NE(p.printed().find("\x1b"
+                               "2"),
+              std::string::npos)
+        << "the IBM list spacing";
 }
 
 // The printer port hears the name of each label's job before its first
@@ -122,13 +125,20 @@ TEST(LabelJobName, IsTheDisksNameAndTheProgram)
             }
         };
         p.terminal.type("\rN\r");
-        p.terminal.type("\r\r");               // an empty name
-        p.terminal.type("\rGAMES \x9a" "BER\r");
-        p.terminal.type("\r \r");              // the last name again
-        p.terminal.type("\rXX\r");             // skipped: no job
+        p.terminal.type("\r\r");  // an empty name
+        p.terminal.type(
+            "\rGAMES \x9a"
+            "BER\r");
+        p.terminal.type("\r \r");   // the last name again
+        p.terminal.type("\rXX\r");  // skipped: no job
         p.go();
-        EXPECT_EQ(p.printer.job_names,
-                  (std::vector<std::string>{program, "GAMES \x9a" "BER " + program, "GAMES \x9a" "BER " + program}));
+        EXPECT_EQ(p.printer.job_names, (std::vector<std::string>{program,
+                                                                 "GAMES \x9a"
+                                                                 "BER " +
+                                                                     program,
+                                                                 "GAMES \x9a"
+                                                                 "BER " +
+                                                                     program}));
         EXPECT_EQ(names_at_first_byte, (std::vector<std::size_t>{1, 2, 3}));
         EXPECT_EQ(p.printer.jobs_ended, 3u);
     }
@@ -169,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{false, 91, 91, "PRINTING MAXIMUM 90 FILENAMES ON LABEL FOR 3.5 INCH DISK"},
                       MessageCase{false, 120, 120, "PRINTING MAXIMUM 90 FILENAMES ON LABEL FOR 3.5 INCH DISK"}),
     [](const auto& test_case) {
-        return std::string(test_case.param.tagscr21 ? "tagscr21_" : "tagscrsl_") + std::to_string(test_case.param.entries);
+        return std::string(test_case.param.tagscr21 ? "tagscr21_" : "tagscrsl_") +
+               std::to_string(test_case.param.entries);
     });
 
 TEST_F(LabelRun, PrinterFaultShowsItsErrorAndTheSameDiskCanBeLabelledAgain)
@@ -218,7 +229,8 @@ TEST_F(LabelRun, DriveIsToldOfEachDiskLabelledOrSkippedButNotOfRunsBrokenOff)
     p.terminal.type("\r");
     p.terminal.type(" ");
     p.go();
-    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, machine::LabelRunEnd>>{{1, DiskOutcome::labelled}, {1, DiskOutcome::skipped}}));
+    EXPECT_EQ(p.drives.done, (std::vector<std::pair<int, machine::LabelRunEnd>>{{1, DiskOutcome::labelled},
+                                                                                {1, DiskOutcome::skipped}}));
 }
 
 TEST_F(LabelRun, DriveToldIsTheLabelDriveOfTheSettings)
@@ -244,9 +256,11 @@ TEST_F(LabelRun, DriveIsToldTheDiskIsUnreadableOnlyForErrorsOfTheDiskItself)
         Done done;
     };
     const Case cases[] = {
-        {"no volume", [](ProgramRun& r) { r.drives.disks[1].open_fault = DeviceFault::unknown_media; },
+        {"no volume",
+         [](ProgramRun& r) { r.drives.disks[1].open_fault = DeviceFault::unknown_media; },
          {{1, {DiskOutcome::unreadable, 72}}}},
-        {"archive broken off", [](ProgramRun& r) { r.drives.disks[1].open_fault = DeviceFault::general_failure; },
+        {"archive broken off",
+         [](ProgramRun& r) { r.drives.disks[1].open_fault = DeviceFault::general_failure; },
          {{1, {DiskOutcome::unreadable, 57}}}},
         {"free space unreadable",
          [](ProgramRun& r) { r.drives.disks[1].free_space_fault = DeviceFault::general_failure; },

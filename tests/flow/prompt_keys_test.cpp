@@ -58,7 +58,9 @@ TEST_P(PromptKeys, AltKeysAndCtrlJBeepAndChangeNothing)
         {first_screen, "Alt+S", "\x1bs"},
         {first_screen, "Alt+Shift+S", "\x1bS"},
         {first_screen, "Ctrl+J", "\n"},
-        {label_or_exit, "Alt+E", "\x1b" "e"},
+        {label_or_exit, "Alt+E",
+         "\x1b"
+         "e"},
         {label_or_exit, "Ctrl+J", "\n"},
     };
     for (const TerminalKeyCase& c : cases) {

@@ -277,8 +277,7 @@ std::optional<std::string> PlainUser::refused(const fs::path& program)
             ::close(fd);
         }
         ::unlink(probe.c_str());
-        return fd >= 0 ? std::optional<std::string>("file modes do not bind the user of the tests")
-                       : std::nullopt;
+        return fd >= 0 ? std::optional<std::string>("file modes do not bind the user of the tests") : std::nullopt;
     }
     if (::getpwnam(plain_user_name) == nullptr) {
         return std::string("running as root, and there is no user '") + plain_user_name + "' to run the programs as";
@@ -286,7 +285,8 @@ std::optional<std::string> PlainUser::refused(const fs::path& program)
     if (!shell_succeeds("command -v runuser")) {
         return std::string("running as root, and runuser is not installed");
     }
-    if (!shell_succeeds(std::string("runuser -u ") + plain_user_name + " -- test -x " + shell_quoted(program.string()))) {
+    if (!shell_succeeds(std::string("runuser -u ") + plain_user_name + " -- test -x " +
+                        shell_quoted(program.string()))) {
         return std::string("the user '") + plain_user_name + "' may not run " + program.string();
     }
     return std::nullopt;

@@ -34,8 +34,8 @@ struct FloppyFile {
 
 // Formats `image` (mformat -f `format`, "360" to "2880"), with a volume label
 // unless `volume` is empty, and copies the files on in the order given.
-[[nodiscard]] bool make_floppy(const std::filesystem::path& image, const std::string& format,
-                               const std::string& volume, const std::vector<FloppyFile>& files);
+[[nodiscard]] bool make_floppy(const std::filesystem::path& image, const std::string& format, const std::string& volume,
+                               const std::vector<FloppyFile>& files);
 // The bytes free of the image as mdir counts them, digits only.
 [[nodiscard]] std::string bytes_free(const std::filesystem::path& image);
 

@@ -178,8 +178,8 @@ std::string ProgramTerminal::screen()
         }
         const std::string shown = session_.row_with_colours(c.row);
         if (shown.find(c.colours) == std::string::npos) {
-            return ::testing::AssertionFailure() << "row " << c.row << " is not in its colours: "
-                                                 << ::testing::PrintToString(shown);
+            return ::testing::AssertionFailure()
+                   << "row " << c.row << " is not in its colours: " << ::testing::PrintToString(shown);
         }
     }
     return ::testing::AssertionSuccess();
@@ -191,9 +191,9 @@ std::string ProgramTerminal::screen()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string wanted = i == 14 ? std::string(label_or_exit_row) : "";
         if (rows[i] != wanted) {
-            return ::testing::AssertionFailure() << "row " << i + 1 << " is \"" << rows[i] << "\", not \"" << wanted
-                                                 << "\"; the screen:\n"
-                                                 << screen();
+            return ::testing::AssertionFailure()
+                   << "row " << i + 1 << " is \"" << rows[i] << "\", not \"" << wanted << "\"; the screen:\n"
+                   << screen();
         }
     }
     const std::string shown = session_.row_with_colours(15);
@@ -202,8 +202,8 @@ std::string ProgramTerminal::screen()
                                shown.find("48;5;248") == std::string::npos &&
                                shown.find(std::string(blinking)) == std::string::npos;
     if (!grey_on_black) {
-        return ::testing::AssertionFailure() << "the prompt is not light grey on black: "
-                                             << ::testing::PrintToString(shown);
+        return ::testing::AssertionFailure()
+               << "the prompt is not light grey on black: " << ::testing::PrintToString(shown);
     }
     return ::testing::AssertionSuccess();
 }
@@ -214,9 +214,9 @@ std::string ProgramTerminal::screen()
         const char* format;
         const char* value;
     } modes[] = {
-        {"#{alternate_on}", "0"},     {"#{cursor_flag}", "1"},      {"#{keypad_flag}", "0"},
+        {"#{alternate_on}", "0"},       {"#{cursor_flag}", "1"},    {"#{keypad_flag}", "0"},
         {"#{keypad_cursor_flag}", "0"}, {"#{mouse_any_flag}", "0"}, {"#{mouse_button_flag}", "0"},
-        {"#{mouse_all_flag}", "0"},   {"#{mouse_sgr_flag}", "0"},   {"#{insert_flag}", "0"},
+        {"#{mouse_all_flag}", "0"},     {"#{mouse_sgr_flag}", "0"}, {"#{insert_flag}", "0"},
         {"#{origin_flag}", "0"},
     };
     for (const auto& mode : modes) {
@@ -242,8 +242,8 @@ std::string ProgramTerminal::screen()
         }
         const std::string shown = session_.row_with_colours(static_cast<int>(i) + 1);
         if (shown.find('\x1b') != std::string::npos) {
-            return ::testing::AssertionFailure() << "the shell writes in colours the program left: "
-                                                 << ::testing::PrintToString(shown);
+            return ::testing::AssertionFailure()
+                   << "the shell writes in colours the program left: " << ::testing::PrintToString(shown);
         }
         return ::testing::AssertionSuccess();
     }

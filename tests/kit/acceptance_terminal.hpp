@@ -21,8 +21,7 @@ inline constexpr std::string_view light_grey_foreground = "\x1b[38;5;248m";
 inline constexpr std::string_view black_background = "\x1b[48;5;16m";
 inline constexpr std::string_view blinking = "\x1b[5m";
 
-inline constexpr std::string_view label_or_exit_row =
-    "        Press <E> to Exit or <ENTER> to label a disk:";
+inline constexpr std::string_view label_or_exit_row = "        Press <E> to Exit or <ENTER> to label a disk:";
 // What the shell writes once the program has ended, to see its colours.
 inline constexpr std::string_view shell_marker = "[shell]";
 

@@ -17,7 +17,8 @@ struct ImdRecord {
     std::size_t length = 0;  // type byte and data
 };
 
-std::optional<ImdRecord> find_imd_record(std::string_view imd, std::size_t cylinder, std::size_t head, std::size_t sector)
+std::optional<ImdRecord> find_imd_record(std::string_view imd, std::size_t cylinder, std::size_t head,
+                                         std::size_t sector)
 {
     std::size_t at = imd.find(imd_header_end);
     if (at == std::string_view::npos) {

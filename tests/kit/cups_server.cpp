@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -211,8 +211,8 @@ bool CupsServer::start(std::string& why_not)
 
 bool CupsServer::write_configuration()
 {
-    for (const char* folder : {"server", "server/ppd", "bin", "bin/backend", "spool", "spool/tmp", "cache", "state",
-                               "log", "jobs"}) {
+    for (const char* folder :
+         {"server", "server/ppd", "bin", "bin/backend", "spool", "spool/tmp", "cache", "state", "log", "jobs"}) {
         std::error_code failed;
         fs::create_directories(root_ / folder, failed);
         if (failed) {
@@ -223,13 +223,12 @@ bool CupsServer::write_configuration()
     fs::create_directory_symlink(fs::path(cups_programs) / "daemon", root_ / "bin" / "daemon", linked);
     fs::create_directory_symlink(fs::path(cups_programs) / "filter", root_ / "bin" / "filter", linked);
     const fs::path r = root_;
-    const std::string files = "ServerRoot " + (r / "server").string() + "\nServerBin " + (r / "bin").string() +
-                              "\nRequestRoot " + (r / "spool").string() + "\nTempDir " +
-                              (r / "spool" / "tmp").string() + "\nCacheDir " + (r / "cache").string() +
-                              "\nStateDir " + (r / "state").string() + "\nAccessLog " +
-                              (r / "log" / "access_log").string() + "\nErrorLog " +
-                              (r / "log" / "error_log").string() + "\nPageLog " + (r / "log" / "page_log").string() +
-                              "\nPrintcap " + (r / "state" / "printcap").string() + "\nFileDevice Yes\n";
+    const std::string files =
+        "ServerRoot " + (r / "server").string() + "\nServerBin " + (r / "bin").string() + "\nRequestRoot " +
+        (r / "spool").string() + "\nTempDir " + (r / "spool" / "tmp").string() + "\nCacheDir " +
+        (r / "cache").string() + "\nStateDir " + (r / "state").string() + "\nAccessLog " +
+        (r / "log" / "access_log").string() + "\nErrorLog " + (r / "log" / "error_log").string() + "\nPageLog " +
+        (r / "log" / "page_log").string() + "\nPrintcap " + (r / "state" / "printcap").string() + "\nFileDevice Yes\n";
     // Anyone may do anything: the socket is in the test's own folder.
     const std::string server = "LogLevel info\nListen " + socket_.string() +
                                "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
@@ -292,8 +291,8 @@ std::string CupsServer::client_environment() const
 
 bool CupsServer::run(const std::string& command) const
 {
-    const std::string line = client_environment() + command + " >> " +
-                             shell_quoted((root_ / "log" / "commands.log").string()) + " 2>&1";
+    const std::string line =
+        client_environment() + command + " >> " + shell_quoted((root_ / "log" / "commands.log").string()) + " 2>&1";
     return std::system(line.c_str()) == 0;
 }
 
@@ -318,10 +317,11 @@ bool CupsServer::add_pdf_queue(const std::string& name, const std::string& page_
 {
     const fs::path ppd = root_ / ("pdf-keeper-" + page_size + ".ppd");
     const std::string defaults = "*DefaultPageSize: " + page_size + "\n*DefaultPageRegion: " + page_size +
-                                 "\n*DefaultImageableArea: " + page_size + "\n*DefaultPaperDimension: " +
-                                 page_size + "\n";
-    return write_file(ppd, std::string(pdf_ppd_head) + defaults, fs::perms::owner_read | fs::perms::owner_write |
-                                                                     fs::perms::group_read | fs::perms::others_read) &&
+                                 "\n*DefaultImageableArea: " + page_size + "\n*DefaultPaperDimension: " + page_size +
+                                 "\n";
+    return write_file(
+               ppd, std::string(pdf_ppd_head) + defaults,
+               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read) &&
            add_queue(name, "keepfile:" + job_folder(name).string(), "-P " + shell_quoted(ppd.string()));
 }
 

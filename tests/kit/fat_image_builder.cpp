@@ -33,10 +33,10 @@ const std::vector<FloppyFormat>& standard_floppy_formats()
 {
     // name, sectors, sectors/cluster, root entries, sectors/FAT, media, sectors/track, heads
     static const std::vector<FloppyFormat> formats{
-        {"160K", 320, 1, 64, 1, 0xFE, 8, 1},      {"180K", 360, 1, 64, 2, 0xFC, 9, 1},
-        {"320K", 640, 2, 112, 1, 0xFF, 8, 2},     {"360K", 720, 2, 112, 2, 0xFD, 9, 2},
-        {"720K", 1440, 2, 112, 3, 0xF9, 9, 2},    {"1.2M", 2400, 1, 224, 7, 0xF9, 15, 2},
-        {"1.44M", 2880, 1, 224, 9, 0xF0, 18, 2},  {"1.68M DMF", 3360, 4, 16, 3, 0xF0, 21, 2},
+        {"160K", 320, 1, 64, 1, 0xFE, 8, 1},     {"180K", 360, 1, 64, 2, 0xFC, 9, 1},
+        {"320K", 640, 2, 112, 1, 0xFF, 8, 2},    {"360K", 720, 2, 112, 2, 0xFD, 9, 2},
+        {"720K", 1440, 2, 112, 3, 0xF9, 9, 2},   {"1.2M", 2400, 1, 224, 7, 0xF9, 15, 2},
+        {"1.44M", 2880, 1, 224, 9, 0xF0, 18, 2}, {"1.68M DMF", 3360, 4, 16, 3, 0xF0, 21, 2},
         {"2.88M", 5760, 2, 240, 9, 0xF0, 36, 2},
     };
     return formats;
@@ -212,7 +212,8 @@ std::vector<std::uint8_t> FatImageBuilder::build() const
     write_boot_sector(std::span(image).first(std::min<std::size_t>(512, image.size())));
     const std::vector<std::uint8_t> fat = fat_bytes();
     for (std::size_t copy = 0; copy < format_.fat_count; ++copy) {
-        std::copy(fat.begin(), fat.end(), image.begin() + static_cast<std::ptrdiff_t>(fat_offset() + copy * fat.size()));
+        std::copy(fat.begin(), fat.end(),
+                  image.begin() + static_cast<std::ptrdiff_t>(fat_offset() + copy * fat.size()));
     }
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         std::copy(slots_[i].begin(), slots_[i].end(),

@@ -35,8 +35,8 @@ const FloppyFormat& floppy_format(std::string_view name);
 using Slot = std::array<std::uint8_t, 32>;
 
 // A root-directory slot; `name11` is the 8+3 bytes as they stand on disk.
-Slot directory_slot(std::string_view name11, std::uint8_t attributes, std::uint32_t size = 0,
-                    std::uint16_t time = 0, std::uint16_t date = 0, std::uint16_t first_cluster = 0);
+Slot directory_slot(std::string_view name11, std::uint8_t attributes, std::uint32_t size = 0, std::uint16_t time = 0,
+                    std::uint16_t date = 0, std::uint16_t first_cluster = 0);
 
 class FatImageBuilder {
 public:

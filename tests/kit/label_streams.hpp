@@ -16,18 +16,51 @@ namespace test_kit {
 using namespace std::string_literals;
 
 inline const std::string crlf = "\r\n";
-inline const std::string title_mode_nlq = "\x1bx1\x1b" "E\x1bG\x1b" "0";
-inline const std::string title_mode = "\x1b" "E\x1bG\x1b" "0";
-inline const std::string list_mode_ibm = "\x1b" "F\x1b" "A\x05\x1b" "2\x1bS0\x0f";
-inline const std::string list_mode_epson = "\x1b" "F\x1b" "A\x05\x1bS\x00\x0f"s;
-inline const std::string list_spacing_ibm = "\x1b" "2";
-inline const std::string end_of_label_ibm = "\x1bx0\x1b" "F\x1bH\x1b" "2\x1bT\x12\x1b" "0\x18\r\n";
-inline const std::string feed_between_labels_ibm = "\x1b" "0\r\n";
-inline const std::string between_labels_ibm = "\x18\x1bH\x1b" "2\x1bT\x12";
-inline const std::string end_of_second_label_ibm = "\x1b" "F\x1bH\x1b" "2\x1bT\x12\x1b" "0\x18\r\n";
-inline const std::string end_of_full_second_label_ibm = "\x1b" "F\x1bH\x1b" "2\x1bT\x12\r\n\x1b" "0\x18\r\n";
+inline const std::string title_mode_nlq =
+    "\x1bx1\x1b"
+    "E\x1bG\x1b"
+    "0";
+inline const std::string title_mode =
+    "\x1b"
+    "E\x1bG\x1b"
+    "0";
+inline const std::string list_mode_ibm =
+    "\x1b"
+    "F\x1b"
+    "A\x05\x1b"
+    "2\x1bS0\x0f";
+inline const std::string list_mode_epson =
+    "\x1b"
+    "F\x1b"
+    "A\x05\x1bS\x00\x0f"s;
+inline const std::string list_spacing_ibm =
+    "\x1b"
+    "2";
+inline const std::string end_of_label_ibm =
+    "\x1bx0\x1b"
+    "F\x1bH\x1b"
+    "2\x1bT\x12\x1b"
+    "0\x18\r\n";
+inline const std::string feed_between_labels_ibm =
+    "\x1b"
+    "0\r\n";
+inline const std::string between_labels_ibm =
+    "\x18\x1bH\x1b"
+    "2\x1bT\x12";
+inline const std::string end_of_second_label_ibm =
+    "\x1b"
+    "F\x1bH\x1b"
+    "2\x1bT\x12\x1b"
+    "0\x18\r\n";
+inline const std::string end_of_full_second_label_ibm =
+    "\x1b"
+    "F\x1bH\x1b"
+    "2\x1bT\x12\r\n\x1b"
+    "0\x18\r\n";
 inline const std::string end_of_label_epson = "\x1b@\r\n\r\n";
-inline const std::string end_of_35_label_ibm = "\r\n\r\n\r\n\r\n\r\n\r\n\x1bH\x1b" "2\x1bT\x12\x1b@\x18\r\n";
+inline const std::string end_of_35_label_ibm =
+    "\r\n\r\n\r\n\r\n\r\n\r\n\x1bH\x1b"
+    "2\x1bT\x12\x1b@\x18\r\n";
 inline const std::string end_of_35_label_epson = "\r\n\r\n\r\n\r\n\r\n\x1b@\r\n";
 
 inline const std::string today = "03-15-1988";
@@ -36,7 +69,7 @@ struct Disk {
     std::string name = "WORK DISK";
     std::string owner = "Jane Owner";
     std::string bytes_free = " 362496 ";  // sign place, digits, one blank
-    int entries = 7;                       // -1: no entries
+    int entries = 7;                      // -1: no entries
 };
 
 // The 13-character label text of entry `number`.
@@ -52,8 +85,8 @@ inline bool is_ibm(viewer::CommandSet set)
 
 inline std::string list_start(viewer::CommandSet set, int rule_length)
 {
-    std::string bytes =
-        (is_ibm(set) ? list_mode_ibm : list_mode_epson) + std::string(static_cast<std::size_t>(rule_length), '-') + crlf;
+    std::string bytes = (is_ibm(set) ? list_mode_ibm : list_mode_epson) +
+                        std::string(static_cast<std::size_t>(rule_length), '-') + crlf;
     return is_ibm(set) ? bytes + list_spacing_ibm : bytes;
 }
 

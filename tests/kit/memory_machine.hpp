@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "machine/memory_drive_bay.hpp"
 #include "machine/fixed_clock.hpp"
+#include "machine/memory_drive_bay.hpp"
 #include "machine/memory_file_store.hpp"
 #include "machine/memory_printer_port.hpp"
 #include "machine/memory_terminal.hpp"

@@ -33,9 +33,8 @@ inline std::string pages_as_text(const std::filesystem::path& pdf)
     const std::string text = read(html);
     const auto first = text.find("<page ");
     const auto last = text.rfind("</page>");
-    std::string pages = first == std::string::npos || last == std::string::npos
-                            ? std::string()
-                            : text.substr(first, last + 7 - first);
+    std::string pages =
+        first == std::string::npos || last == std::string::npos ? std::string() : text.substr(first, last + 7 - first);
     std::filesystem::remove(html);
     return pages + read(complaints);
 }

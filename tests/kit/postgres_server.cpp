@@ -148,10 +148,10 @@ bool PostgresServer::init_cluster(std::string& why_not)
         why_not = "cannot hand the password file to the server's user";
         return false;
     }
-    const int status = run_as_server_user({(bin_ / "initdb").string(), "-D", (root_ / "data").string(), "-U",
-                                           admin_role, "--pwfile=" + password_file.string(), "-A", "scram-sha-256",
-                                           "-E", "UTF8", "--locale=C", "--no-sync"},
-                                          root_ / "server.log");
+    const int status = run_as_server_user(
+        {(bin_ / "initdb").string(), "-D", (root_ / "data").string(), "-U", admin_role,
+         "--pwfile=" + password_file.string(), "-A", "scram-sha-256", "-E", "UTF8", "--locale=C", "--no-sync"},
+        root_ / "server.log");
     if (status != 0) {
         why_not = "initdb failed: " + file_bytes(root_ / "server.log");
         return false;
@@ -175,9 +175,9 @@ bool PostgresServer::launch(std::string& why_not)
         ::dup2(out, STDERR_FILENO);
         drop_root();
         const std::string postgres = (bin_ / "postgres").string();
-        ::execl(postgres.c_str(), "postgres", "-D", data.c_str(), "-k", sockets.c_str(), "-c", "listen_addresses=",
-                "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off", "-c",
-                "max_connections=60", static_cast<char*>(nullptr));
+        ::execl(postgres.c_str(), "postgres", "-D", data.c_str(), "-k", sockets.c_str(), "-c",
+                "listen_addresses=", "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off",
+                "-c", "max_connections=60", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     if (pid < 0) {
@@ -250,8 +250,8 @@ std::string PostgresServer::psql(const std::string& database) const
 
 bool PostgresServer::run_sql(const std::string& database, const std::string& sql) const
 {
-    const std::string line = psql(database) + " -c " + shell_quoted(sql) + " >> " +
-                             shell_quoted((root_ / "psql.log").string()) + " 2>&1";
+    const std::string line =
+        psql(database) + " -c " + shell_quoted(sql) + " >> " + shell_quoted((root_ / "psql.log").string()) + " 2>&1";
     return std::system(line.c_str()) == 0;
 }
 
@@ -284,8 +284,8 @@ std::string PostgresServer::new_database(const std::string& name)
 std::string PostgresServer::connection(const std::string& database, const std::string& user,
                                        const std::string& password) const
 {
-    std::string words = "host=" + socket_folder_.string() + " dbname=" + database + " user=" +
-                        (user.empty() ? std::string(admin_role) : user);
+    std::string words = "host=" + socket_folder_.string() + " dbname=" + database +
+                        " user=" + (user.empty() ? std::string(admin_role) : user);
     return password.empty() ? words : words + " password=" + password;
 }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "machine/memory_terminal.hpp"
 #include "host/terminal/key_map.hpp"
+#include "machine/memory_terminal.hpp"
 
 namespace test_kit {
 

@@ -52,7 +52,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::filesystem::path
       status_file_(folder / ".exit-status")
 {
     const std::string wrapped = command + "; echo $? > " + shell_quoted(status_file_.string()) + "; sleep 30";
-    tmux("new-session -d -x 80 -y 25 -c " + shell_quoted(folder.string()) + " " + shell_quoted("TERM=xterm-256color " + wrapped));
+    tmux("new-session -d -x 80 -y 25 -c " + shell_quoted(folder.string()) + " " +
+         shell_quoted("TERM=xterm-256color " + wrapped));
 }
 
 TmuxSession::~TmuxSession()

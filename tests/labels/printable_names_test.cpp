@@ -22,8 +22,17 @@ struct Names {
     std::string owner;
 };
 
-const Names damaged{"A\x1b" "@\x07" "B   \x7fT\x01  ", "\x82T\xe9    \x9b\x9bX  ", "J\x1b" "E\x9b" "0m\x7fSMITH\x18"};
-const Names typed_in{"A?@?B   ?T?  ", "\x82T\xe9    \x9b\x9bX  ", "J?E\x9b" "0m?SMITH?"};
+const Names damaged{
+    "A\x1b"
+    "@\x07"
+    "B   \x7fT\x01  ",
+    "\x82T\xe9    \x9b\x9bX  ",
+    "J\x1b"
+    "E\x9b"
+    "0m\x7fSMITH\x18"};
+const Names typed_in{"A?@?B   ?T?  ", "\x82T\xe9    \x9b\x9bX  ",
+                     "J?E\x9b"
+                     "0m?SMITH?"};
 
 std::string label_of(const std::string& program, PrinterVariant variant, const Names& names)
 {
@@ -48,7 +57,10 @@ TEST_P(PrintableNames, ControlBytesAndDeletePrintAsQuestionMarks)
     const auto& [program, variant] = GetParam();
     const std::string printed = label_of(program, variant, damaged);
     EXPECT_EQ(printed, label_of(program, variant, typed_in));
-    EXPECT_NE(printed.find("J?E\x9b" "0m?SMITH?\r\n"), std::string::npos) << "the owner's name";
+    EXPECT_NE(printed.find("J?E\x9b"
+                           "0m?SMITH?\r\n"),
+              std::string::npos)
+        << "the owner's name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PrintableNames,

@@ -30,21 +30,20 @@ TEST_P(NamedSequence, LeavesTheChannelAtItsColumn)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NamedSequence,
-    ::testing::Values(
-        SequenceCase{"title_mode_nlq", labels::title_mode_nlq, 5},
-        SequenceCase{"title_mode", labels::title_mode, 3},
-        SequenceCase{"list_mode_ibm", labels::list_mode_ibm, 5},
-        SequenceCase{"list_mode_epson", labels::list_mode_epson, 3},
-        SequenceCase{"list_spacing_ibm", labels::list_spacing_ibm, 1},
-        SequenceCase{"end_of_label_ibm", labels::end_of_label_ibm, 0},
-        SequenceCase{"feed_between_labels_ibm", labels::feed_between_labels_ibm, 0},
-        SequenceCase{"between_labels_ibm", labels::between_labels_ibm, 3},
-        SequenceCase{"end_of_second_label_ibm", labels::end_of_second_label_ibm, 0},
-        SequenceCase{"end_of_full_second_label_ibm", labels::end_of_full_second_label_ibm, 0},
-        SequenceCase{"end_of_label_epson", labels::end_of_label_epson, 0},
-        SequenceCase{"end_of_second_label_epson", labels::end_of_second_label_epson, 0},
-        SequenceCase{"end_of_35_label_ibm", labels::end_of_35_label_ibm, 0},
-        SequenceCase{"end_of_35_label_epson", labels::end_of_35_label_epson, 0}),
+    ::testing::Values(SequenceCase{"title_mode_nlq", labels::title_mode_nlq, 5},
+                      SequenceCase{"title_mode", labels::title_mode, 3},
+                      SequenceCase{"list_mode_ibm", labels::list_mode_ibm, 5},
+                      SequenceCase{"list_mode_epson", labels::list_mode_epson, 3},
+                      SequenceCase{"list_spacing_ibm", labels::list_spacing_ibm, 1},
+                      SequenceCase{"end_of_label_ibm", labels::end_of_label_ibm, 0},
+                      SequenceCase{"feed_between_labels_ibm", labels::feed_between_labels_ibm, 0},
+                      SequenceCase{"between_labels_ibm", labels::between_labels_ibm, 3},
+                      SequenceCase{"end_of_second_label_ibm", labels::end_of_second_label_ibm, 0},
+                      SequenceCase{"end_of_full_second_label_ibm", labels::end_of_full_second_label_ibm, 0},
+                      SequenceCase{"end_of_label_epson", labels::end_of_label_epson, 0},
+                      SequenceCase{"end_of_second_label_epson", labels::end_of_second_label_epson, 0},
+                      SequenceCase{"end_of_35_label_ibm", labels::end_of_35_label_ibm, 0},
+                      SequenceCase{"end_of_35_label_epson", labels::end_of_35_label_epson, 0}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // The lone CR at the head of the 3.5-inch IBM end is an item of its own: it
@@ -55,8 +54,10 @@ TEST(NamedSequences, LoneCarriageReturnFitsAtTheLastColumn)
     test_kit::MemoryMachine m;
     m.con.printer_text(std::string(79, '-'));
     labels::send_sequence(m.con, labels::end_of_35_label_ibm);
-    EXPECT_EQ(m.printed(), std::string(79, '-') + "\x0d\x0a" "\x0d\x0a\x0d\x0a\x0d\x0a\x0d\x0a\x0d\x0a"
-                                                  "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18\x0d\x0a"s);
+    EXPECT_EQ(m.printed(), std::string(79, '-') +
+                               "\x0d\x0a"
+                               "\x0d\x0a\x0d\x0a\x0d\x0a\x0d\x0a\x0d\x0a"
+                               "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18\x0d\x0a"s);
 }
 
 }  // namespace

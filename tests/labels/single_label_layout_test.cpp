@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/run_error.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/labels/label_bench.hpp"
 #include "tests/labels/paper_feed.hpp"
-#include "tests/kit/case_names.hpp"
 
 namespace {
 
@@ -58,27 +58,20 @@ TEST_P(WorkedExamples35, LabelByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(
     BothKinds, WorkedExamples35,
-    ::testing::Values(
-        WorkedExample{"Ibm", PrinterVariant::ibm,
-                      "\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                          "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" +
-                          "\x1b\x32" + first_three + "\r\n" +
-                          next_three + "\r\n" +
-                          seventh + "\r\n" +
-                          line_ends(27) +
-                          dashes + "\r\n" +
-                          " 1457664  Free. Library of J. SMITH\r\n" +
-                          "\x0d\x0a" + line_ends(5) + "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18\x0d\x0a"},
-        WorkedExample{"Epson", PrinterVariant::epson,
-                      "\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                          "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" +
-                          first_three + "\r\n" +
-                          next_three + "\r\n" +
-                          seventh + "\r\n" +
-                          line_ends(27) +
-                          dashes + "\r\n" +
-                          " 1457664 Free Lib. of J. SMITH\r\n" +
-                          "\x0d\x0a" + line_ends(5) + "\x1b\x40\x0d\x0a"}),
+    ::testing::Values(WorkedExample{"Ibm", PrinterVariant::ibm,
+                                    "\x1b\x45\x1b\x47\x1b\x30"
+                                    "WORK DISK\r\n"s +
+                                        "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" + "\x1b\x32" +
+                                        first_three + "\r\n" + next_three + "\r\n" + seventh + "\r\n" + line_ends(27) +
+                                        dashes + "\r\n" + " 1457664  Free. Library of J. SMITH\r\n" + "\x0d\x0a" +
+                                        line_ends(5) + "\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x40\x18\x0d\x0a"},
+                      WorkedExample{"Epson", PrinterVariant::epson,
+                                    "\x1b\x45\x1b\x47\x1b\x30"
+                                    "WORK DISK\r\n"s +
+                                        "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" + first_three +
+                                        "\r\n" + next_three + "\r\n" + seventh + "\r\n" + line_ends(27) + dashes +
+                                        "\r\n" + " 1457664 Free Lib. of J. SMITH\r\n" + "\x0d\x0a" + line_ends(5) +
+                                        "\x1b\x40\x0d\x0a"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // The shape of the label for entry counts at every boundary.
@@ -128,9 +121,12 @@ TEST_P(EntryCounts35, LabelHoldsItsEntriesAndEndsAsItShould)
     labels::print_label_35(bench.run, variant);
 
     LineReader lines(bench.m.printed());
-    EXPECT_EQ(lines.next(), "\x1b\x45\x1b\x47\x1b\x30" "WORK DISK");
-    EXPECT_EQ(lines.next(), (ibm ? "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f"s
-                                 : "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s) + dashes);
+    EXPECT_EQ(lines.next(),
+              "\x1b\x45\x1b\x47\x1b\x30"
+              "WORK DISK");
+    EXPECT_EQ(
+        lines.next(),
+        (ibm ? "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f"s : "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s) + dashes);
     int entry = 1;
     for (std::size_t line = 0; line < c.names_per_line.size(); ++line) {
         const int names = c.names_per_line[line] - '0';
@@ -152,15 +148,14 @@ TEST_P(EntryCounts35, LabelHoldsItsEntriesAndEndsAsItShould)
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, EntryCounts35,
-    ::testing::Combine(
-        ::testing::Values(CountCase35{-1, "000000000000000000000000000000", 0, false, -1},
-                          CountCase35{1, "100000000000000000000000000000", 1, false, 0},
-                          CountCase35{3, "300000000000000000000000000000", 3, false, 3},
-                          CountCase35{89, "333333333333333333333333333332", 89, false, 87},
-                          CountCase35{90, "333333333333333333333333333333", 90, false, 90},
-                          CountCase35{91, "333333333333333333333333333333", 90, true, 90},
-                          CountCase35{128, "333333333333333333333333333333", 90, true, 126}),
-        ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
+    ::testing::Combine(::testing::Values(CountCase35{-1, "000000000000000000000000000000", 0, false, -1},
+                                         CountCase35{1, "100000000000000000000000000000", 1, false, 0},
+                                         CountCase35{3, "300000000000000000000000000000", 3, false, 3},
+                                         CountCase35{89, "333333333333333333333333333332", 89, false, 87},
+                                         CountCase35{90, "333333333333333333333333333333", 90, false, 90},
+                                         CountCase35{91, "333333333333333333333333333333", 90, true, 90},
+                                         CountCase35{128, "333333333333333333333333333333", 90, true, 126}),
+                       ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
     case_name);
 
 // Under the Epson command set the label moves the paper by its pitch of 3
@@ -175,8 +170,9 @@ TEST_P(EpsonPaperFeed35, LabelMovesThePaper216Of72Inch)
     EXPECT_EQ(label_testing::epson_paper_feed(bench.m.printed()), 216);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed35, ::testing::Values(-1, 7, 89, 90, 91),
-    [](const auto& test_case) { return test_kit::readable(std::to_string(test_case.param)) + "_entries"; });
+INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed35, ::testing::Values(-1, 7, 89, 90, 91), [](const auto& test_case) {
+    return test_kit::readable(std::to_string(test_case.param)) + "_entries";
+});
 
 // The longest texts a label carries still leave every line short of the
 // channel's 80 columns: the stream is the one of short texts with the texts
@@ -206,7 +202,7 @@ TEST_P(LongestTexts35, NoLineReachesTheLastColumn)
 INSTANTIATE_TEST_SUITE_P(Counts, LongestTexts35,
                          ::testing::Combine(::testing::Values(7, 91),
                                             ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
-    [](const auto& test_case) {
+                         [](const auto& test_case) {
                              return test_kit::readable(std::to_string(std::get<0>(test_case.param))) +
                                     (std::get<1>(test_case.param) == PrinterVariant::ibm ? "_ibm" : "_epson");
                          });

@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "console/run_error.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/labels/label_bench.hpp"
 #include "tests/labels/paper_feed.hpp"
-#include "tests/kit/case_names.hpp"
 
 namespace {
 
@@ -61,27 +61,21 @@ TEST_P(WorkedExamples, LabelByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(
     BothKinds, WorkedExamples,
-    ::testing::Values(
-        WorkedExample{"Ibm", PrinterVariant::ibm,
-                      "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                          "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" +
-                          "\x1b\x32" + first_five + "\r\n" +
-                          last_two + "\r\n" +
-                          line_ends(9) +
-                          dashes + "\r\n" +
-                          "03-15-1988 362496  Bytes free Library of J. SMITH\r\n" +
-                          line_ends(4) +
-                          "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12" "\x1b\x30\x18\x0d\x0a"},
-        WorkedExample{"Epson", PrinterVariant::epson,
-                      "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30" "WORK DISK\r\n"s +
-                          "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" +
-                          first_five + "\r\n" +
-                          last_two + "\r\n" +
-                          line_ends(9) +
-                          dashes + "\r\n" +
-                          "03-15-1988   362496 Bytes Free    Library of J. SMITH\r\n" +
-                          line_ends(1) +
-                          "\x1b\x40\x0d\x0a\x0d\x0a"}),
+    ::testing::Values(WorkedExample{"Ibm", PrinterVariant::ibm,
+                                    "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30"
+                                    "WORK DISK\r\n"s +
+                                        "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f" + dashes + "\r\n" + "\x1b\x32" +
+                                        first_five + "\r\n" + last_two + "\r\n" + line_ends(9) + dashes + "\r\n" +
+                                        "03-15-1988 362496  Bytes free Library of J. SMITH\r\n" + line_ends(4) +
+                                        "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12"
+                                        "\x1b\x30\x18\x0d\x0a"},
+                      WorkedExample{"Epson", PrinterVariant::epson,
+                                    "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30"
+                                    "WORK DISK\r\n"s +
+                                        "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s + dashes + "\r\n" + first_five +
+                                        "\r\n" + last_two + "\r\n" + line_ends(9) + dashes + "\r\n" +
+                                        "03-15-1988   362496 Bytes Free    Library of J. SMITH\r\n" + line_ends(1) +
+                                        "\x1b\x40\x0d\x0a\x0d\x0a"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(SevenEntries, DateIsTodaysWhenTheLabelIsPrinted)
@@ -138,7 +132,8 @@ std::vector<std::string> lines_after_closing(PrinterVariant variant, Closing clo
     case Closing::single:
         return {blank, blank, blank, blank, "\x1b\x78\x30\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x30\x18", blank};
     case Closing::first_of_two: return {blank, blank, blank, blank, "\x1b\x30"};
-    case Closing::second: return {blank, blank, blank, blank, "\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x30\x18", blank};
+    case Closing::second:
+        return {blank, blank, blank, blank, "\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12\x1b\x30\x18", blank};
     case Closing::second_full:
         return {blank, blank, blank, "\x1b\x46\x1b\x48\x1b\x32\x1b\x54\x12", "\x1b\x30\x18", blank};
     }
@@ -156,13 +151,14 @@ class EntryCounts : public ::testing::TestWithParam<std::tuple<CountCase, Printe
 protected:
     // One label from its title to the line before the next title; returns
     // the number of the first entry after it.
-    static int read_label(LineReader& lines, PrinterVariant variant, const std::string& title,
-                          const LabelShape& shape, int first_entry)
+    static int read_label(LineReader& lines, PrinterVariant variant, const std::string& title, const LabelShape& shape,
+                          int first_entry)
     {
         const bool ibm = variant == PrinterVariant::ibm;
         EXPECT_EQ(lines.next(), title);
-        EXPECT_EQ(lines.next(), (ibm ? "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f"s
-                                     : "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s) + dashes);
+        EXPECT_EQ(
+            lines.next(),
+            (ibm ? "\x1b\x46\x1b\x41\x05\x1b\x32\x1b\x53\x30\x0f"s : "\x1b\x46\x1b\x41\x05\x1b\x53\x00\x0f"s) + dashes);
         int entry = first_entry;
         for (std::size_t line = 0; line < shape.names_per_line.size(); ++line) {
             const int names = shape.names_per_line[line] - '0';
@@ -189,11 +185,17 @@ TEST_P(EntryCounts, LabelsHoldTheirEntriesAndEndAsTheyShould)
     labels::print_label_525(bench.run, variant);
 
     LineReader lines(bench.m.printed());
-    const int next = read_label(lines, variant, "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30" "WORK DISK", c.first, 1);
+    const int next = read_label(lines, variant,
+                                "\x1b\x78\x31\x1b\x45\x1b\x47\x1b\x30"
+                                "WORK DISK",
+                                c.first, 1);
     if (c.second) {
         ASSERT_EQ(c.second->names_per_line.size(), 11u);
         const std::string between = variant == PrinterVariant::ibm ? "\x18\x1b\x48\x1b\x32\x1b\x54\x12" : "";
-        const int after = read_label(lines, variant, between + "\x1b\x45\x1b\x47\x1b\x30" "#2: WORK DISK",
+        const int after = read_label(lines, variant,
+                                     between +
+                                         "\x1b\x45\x1b\x47\x1b\x30"
+                                         "#2: WORK DISK",
                                      *c.second, next);
         EXPECT_EQ(after, c.entries + 1);
     } else {
@@ -217,12 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
             CountCase{57, {"55555555555", Closing::first_of_two}, LabelShape{"20000000000", Closing::second}, 55},
             CountCase{59, {"55555555555", Closing::first_of_two}, LabelShape{"40000000000", Closing::second}, 55},
             CountCase{60, {"55555555555", Closing::first_of_two}, LabelShape{"50000000000", Closing::second}, 60},
-            CountCase{109, {"55555555555", Closing::first_of_two}, LabelShape{"55555555554", Closing::second},
-                      105},
+            CountCase{109, {"55555555555", Closing::first_of_two}, LabelShape{"55555555554", Closing::second}, 105},
             // Also a disk of 120 entries: the catalogue holds 128 texts, the
             // run hands the layout the count capped at 110.
-            CountCase{110, {"55555555555", Closing::first_of_two}, LabelShape{"55555555555", Closing::second_full},
-                      110}),
+            CountCase{
+                110, {"55555555555", Closing::first_of_two}, LabelShape{"55555555555", Closing::second_full}, 110}),
         ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
     case_name);
 
@@ -234,7 +235,9 @@ TEST_P(EpsonPaperFeed, EveryLabelMovesThePaper108Of72Inch)
     bench.disk_of(GetParam());
     print(PrinterVariant::epson);
     const std::string printed = bench.m.printed();
-    const std::size_t second_title = printed.find("\x1b\x45\x1b\x47\x1b\x30" "#2: ");
+    const std::size_t second_title = printed.find(
+        "\x1b\x45\x1b\x47\x1b\x30"
+        "#2: ");
     if (GetParam() <= 55) {
         ASSERT_EQ(second_title, std::string::npos);
         EXPECT_EQ(label_testing::epson_paper_feed(printed), 108);
@@ -245,8 +248,9 @@ TEST_P(EpsonPaperFeed, EveryLabelMovesThePaper108Of72Inch)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed, ::testing::Values(-1, 7, 55, 56, 60, 110),
-    [](const auto& test_case) { return test_kit::readable(std::to_string(test_case.param)) + "_entries"; });
+INSTANTIATE_TEST_SUITE_P(Counts, EpsonPaperFeed, ::testing::Values(-1, 7, 55, 56, 60, 110), [](const auto& test_case) {
+    return test_kit::readable(std::to_string(test_case.param)) + "_entries";
+});
 
 // The longest texts a label carries still leave every line short of the
 // channel's 80 columns: the stream is the one of short texts with the texts
@@ -278,7 +282,7 @@ TEST_P(LongestTexts, NoLineReachesTheLastColumn)
 INSTANTIATE_TEST_SUITE_P(Counts, LongestTexts,
                          ::testing::Combine(::testing::Values(7, 110),
                                             ::testing::Values(PrinterVariant::ibm, PrinterVariant::epson)),
-    [](const auto& test_case) {
+                         [](const auto& test_case) {
                              return test_kit::readable(std::to_string(std::get<0>(test_case.param))) +
                                     (std::get<1>(test_case.param) == PrinterVariant::ibm ? "_ibm" : "_epson");
                          });
@@ -322,13 +326,12 @@ TEST_P(PrinterFault, RaisesTheRunErrorAndSendsNoMore)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrinterFault,
-    ::testing::Values(
-        FaultCase{"SecondEntry", label_testing::numbered_label_text(2), machine::DeviceFault::printer_not_ready, 24,
-                  57},
-        FaultCase{"FirstClosingLine", "Bytes free.", machine::DeviceFault::printer_not_ready, 24, 55},
-        FaultCase{"SecondLabelEntry", label_testing::numbered_label_text(57), machine::DeviceFault::out_of_paper,
-                  27, 55},
-        FaultCase{"SecondClosingLine", "  Library of ", machine::DeviceFault::printer_not_ready, 24, 55}),
+    ::testing::Values(FaultCase{"SecondEntry", label_testing::numbered_label_text(2),
+                                machine::DeviceFault::printer_not_ready, 24, 57},
+                      FaultCase{"FirstClosingLine", "Bytes free.", machine::DeviceFault::printer_not_ready, 24, 55},
+                      FaultCase{"SecondLabelEntry", label_testing::numbered_label_text(57),
+                                machine::DeviceFault::out_of_paper, 27, 55},
+                      FaultCase{"SecondClosingLine", "  Library of ", machine::DeviceFault::printer_not_ready, 24, 55}),
     [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace

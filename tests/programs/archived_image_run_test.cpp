@@ -69,7 +69,7 @@ TEST(ArchivedImageRun, LabelsTheBoxAndLeavesImagesAndTmpdirAsTheyWere)
         const BoxImage& image = box_images[i];
         const fs::path plain = folder / ("plain" + std::to_string(i + 1) + ".img");
         ASSERT_TRUE(test_kit::make_floppy(plain, "720", "BOX" + std::to_string(i + 1),
-                                            {{"README.TXT", std::string(3000 * (i + 1), 'r')}}));
+                                          {{"README.TXT", std::string(3000 * (i + 1), 'r')}}));
         const fs::path boxed = folder / "box" / image.name;
         ASSERT_TRUE(test_kit::convert_image(plain, boxed, image.dsktrans_type, image.compression)) << image.name;
         if (image.cut) {
@@ -93,8 +93,7 @@ TEST(ArchivedImageRun, LabelsTheBoxAndLeavesImagesAndTmpdirAsTheyWere)
     }
     t.session().keys("Enter");
     ASSERT_TRUE(t.wait_for("ERROR CONDITION"));
-    EXPECT_TRUE(t.shows_error_screen("Is the disk formatted?",
-                                     "disk4.imd: LibDsk open: file ends too soon"));
+    EXPECT_TRUE(t.shows_error_screen("Is the disk formatted?", "disk4.imd: LibDsk open: file ends too soon"));
     t.session().keys("Space");
     ASSERT_TRUE(t.wait_for("label a disk:"));
     EXPECT_TRUE(t.leave());

@@ -74,8 +74,8 @@ TEST(LabelCommandLine, WiresDrivesAndPrinterWithOrWithoutEquals)
 // value that are no options are more images for that drive.
 TEST(LabelCommandLine, DriveTakesTheImagesThatFollowItsValue)
 {
-    const auto line = parsed({"--drive-a", "box/d1.imd", "box/d2.imd", "box/d10.imd", "--printer", "x.prn",
-                              "--drive-b=b1.img", "b2.img"});
+    const auto line = parsed(
+        {"--drive-a", "box/d1.imd", "box/d2.imd", "box/d10.imd", "--printer", "x.prn", "--drive-b=b1.img", "b2.img"});
     EXPECT_EQ(line.wiring.drive_a, (std::vector<std::string>{"box/d1.imd", "box/d2.imd", "box/d10.imd"}));
     EXPECT_EQ(line.wiring.drive_b, (std::vector<std::string>{"b1.img", "b2.img"}));
     EXPECT_EQ(parsed({"--drive-a", "old.img", "more.img", "--drive-a", "new.img"}).wiring.drive_a,
@@ -162,7 +162,8 @@ TEST(LabelCommandLine, HelpGivesEveryOptionItsOwnLine)
 TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)
 {
     const auto help = lines_of(programs::usage_text("tagscrsl"));
-    for (const std::string target : {"FILE", "DEVICE", "'|COMMAND'", "cups:QUEUE", "cups-raw:QUEUE", "cups-pdf:QUEUE"}) {
+    for (const std::string target :
+         {"FILE", "DEVICE", "'|COMMAND'", "cups:QUEUE", "cups-raw:QUEUE", "cups-pdf:QUEUE"}) {
         EXPECT_EQ(lines_naming(help, target), 1) << target;
     }
     // The picture target's line names each ending that the printer port draws.
@@ -178,7 +179,8 @@ TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)
 TEST(LabelCommandLine, HelpListsExactlyThePrinterTargetsOfTheTable)
 {
     const auto help = lines_of(programs::usage_text("tagscr21"));
-    auto line = std::find_if(help.begin(), help.end(), [](const std::string& l) { return l.starts_with("  --printer "); });
+    auto line =
+        std::find_if(help.begin(), help.end(), [](const std::string& l) { return l.starts_with("  --printer "); });
     ASSERT_NE(line, help.end());
     std::vector<std::string> listed;
     for (++line; line != help.end() && line->starts_with("      "); ++line) {
@@ -222,8 +224,8 @@ std::string error_of(std::vector<std::string_view> args)
 
 TEST(LabelCommandLine, TakesTheCatalogueAndOneToNinetyNineCopies)
 {
-    const auto line = std::get<programs::CommandLine>(
-        programs::parse_command_line(std::vector<std::string_view>{"--catalog", "box.db", "--copies=99", "--station", "desk 2"}));
+    const auto line = std::get<programs::CommandLine>(programs::parse_command_line(
+        std::vector<std::string_view>{"--catalog", "box.db", "--copies=99", "--station", "desk 2"}));
     EXPECT_EQ(line.options.catalog, "box.db");
     EXPECT_EQ(line.options.station, "desk 2");
     EXPECT_EQ(line.options.copies, 99);

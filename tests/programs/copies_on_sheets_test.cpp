@@ -39,8 +39,8 @@ std::ostream& operator<<(std::ostream& out, const Place& p)
 // stands 0.1 inch inside a place's left edge and 0.1 inch below its top.
 std::vector<Place> titles_starting_with(const fs::path& pdf, const std::string& word, const viewer::LabelStock& stock)
 {
-    const std::string html = test_kit::shell_output("pdftotext -bbox " + test_kit::shell_quoted(pdf.string()) +
-                                                    " - 2>/dev/null");
+    const std::string html =
+        test_kit::shell_output("pdftotext -bbox " + test_kit::shell_quoted(pdf.string()) + " - 2>/dev/null");
     const std::regex word_box(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
     std::vector<Place> found;
     int page = 0;
@@ -112,8 +112,8 @@ TEST_P(CopiesOnSheets, EachCopyTakesTheNextPlacesAndTheTwoLabelsOfADiskStayToget
     ASSERT_TRUE(test_kit::make_floppy(folder / "disk.img", c.image_format, "", files));
     const auto program = test_kit::built_program(c.program).string();
     {
-        test_kit::ProgramTerminal t(program + " --drive-a disk.img --printer sheets.pdf --stock " + c.stock + " " + c.options,
-                                    folder.path());
+        test_kit::ProgramTerminal t(
+            program + " --drive-a disk.img --printer sheets.pdf --stock " + c.stock + " " + c.options, folder.path());
         ASSERT_TRUE(t.skip_setup());
         ASSERT_TRUE(t.choose_sort("N"));
         ASSERT_TRUE(t.start_label());
@@ -126,21 +126,40 @@ TEST_P(CopiesOnSheets, EachCopyTakesTheNextPlacesAndTheTwoLabelsOfADiskStayToget
     EXPECT_EQ(test_kit::file_bytes(folder / "LABELS.NXT"), c.next_place);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, CopiesOnSheets,
-    ::testing::Values(
-        // Three copies of a 3.5-inch label: places 1, 2 and 3.
-        CopiesCase{"tagscrsl", "1440", 3, "letter-35", "--copies 3", "COPIED",
-                   {{1, 1}, {1, 2}, {1, 3}}, {}, "\"sheets.pdf\",\"letter-35\",\"4\",\"1\"\r\n"},
-        // Two copies of a disk of 60 entries from place 10 of 12: the first
-        // takes 10 and 11; the second does not fit the one place left and
-        // takes places 1 and 2 of the next sheet.
-        CopiesCase{"tagscr21", "360", 60, "letter-525", "--start 10 --copies 2", "MANY",
-                   {{1, 10}, {2, 1}}, {{1, 11}, {2, 2}}, "\"sheets.pdf\",\"letter-525\",\"3\",\"2\"\r\n"},
-        // Three copies from place 11: the first fills the sheet, the second
-        // and third take places 1 to 4 of the next one.
-        CopiesCase{"tagscr21", "360", 60, "letter-525", "--start 11 --copies 3", "MANY",
-                   {{1, 11}, {2, 1}, {2, 3}}, {{1, 12}, {2, 2}, {2, 4}},
-                   "\"sheets.pdf\",\"letter-525\",\"5\",\"2\"\r\n"}));
+INSTANTIATE_TEST_SUITE_P(Runs, CopiesOnSheets,
+                         ::testing::Values(
+                             // Three copies of a 3.5-inch label: places 1, 2 and 3.
+                             CopiesCase{"tagscrsl",
+                                        "1440",
+                                        3,
+                                        "letter-35",
+                                        "--copies 3",
+                                        "COPIED",
+                                        {{1, 1}, {1, 2}, {1, 3}},
+                                        {},
+                                        "\"sheets.pdf\",\"letter-35\",\"4\",\"1\"\r\n"},
+                             // Two copies of a disk of 60 entries from place 10 of 12: the first
+                             // takes 10 and 11; the second does not fit the one place left and
+                             // takes places 1 and 2 of the next sheet.
+                             CopiesCase{"tagscr21",
+                                        "360",
+                                        60,
+                                        "letter-525",
+                                        "--start 10 --copies 2",
+                                        "MANY",
+                                        {{1, 10}, {2, 1}},
+                                        {{1, 11}, {2, 2}},
+                                        "\"sheets.pdf\",\"letter-525\",\"3\",\"2\"\r\n"},
+                             // Three copies from place 11: the first fills the sheet, the second
+                             // and third take places 1 to 4 of the next one.
+                             CopiesCase{"tagscr21",
+                                        "360",
+                                        60,
+                                        "letter-525",
+                                        "--start 11 --copies 3",
+                                        "MANY",
+                                        {{1, 11}, {2, 1}, {2, 3}},
+                                        {{1, 12}, {2, 2}, {2, 4}},
+                                        "\"sheets.pdf\",\"letter-525\",\"5\",\"2\"\r\n"}));
 
 }  // namespace

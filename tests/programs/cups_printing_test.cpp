@@ -73,9 +73,9 @@ std::string pages_of(const fs::path& pdf)
     const double top = (frame.top + viewer::print_inset_top) * 72;
     // The word's box starts at the glyphs' top, a little above the line's.
     if (std::abs(found->second.left - left) > 1.0 || std::abs(found->second.top - top) > 4.0) {
-        return ::testing::AssertionFailure() << title << " stands at " << found->second.left << ", "
-                                             << found->second.top << " pt, not at place " << place << " (" << left
-                                             << ", " << top << " pt)";
+        return ::testing::AssertionFailure()
+               << title << " stands at " << found->second.left << ", " << found->second.top << " pt, not at place "
+               << place << " (" << left << ", " << top << " pt)";
     }
     return ::testing::AssertionSuccess();
 }
@@ -153,8 +153,8 @@ TEST_F(CupsPrinting, ARawQueueGetsTheBytesAPrinterFileGets)
     EXPECT_EQ(file_bytes(folder / "kept.prn"), from_file + from_file);
     // The kept stream printed again: a raw queue gets it as it is.
     const auto before = cups->kept_jobs("RAWQ").size();
-    const std::string reprint = cups->client_environment() + test_kit::built_program("tagview").string() +
-                                " '" + (folder / "kept.prn").string() + "' --print cups:RAWQ; echo status $?";
+    const std::string reprint = cups->client_environment() + test_kit::built_program("tagview").string() + " '" +
+                                (folder / "kept.prn").string() + "' --print cups:RAWQ; echo status $?";
     EXPECT_EQ(shell_output(reprint), "status 0\n");
     ASSERT_TRUE(cups->wait_for_jobs("RAWQ", before + 1));
     EXPECT_EQ(file_bytes(cups->kept_jobs("RAWQ").back()), from_file + from_file);
@@ -187,7 +187,8 @@ TEST_F(CupsPrinting, FourDisksTakeTheFirstFourPlacesAndTheNextRunTheFifth)
 
     // The kept stream printed again on a fresh sheet.
     const std::string reprint = cups->client_environment() + test_kit::built_program("tagview").string() +
-                                " --kind auto '" + (folder / "kept.prn").string() + "' --print cups:PDFQ; echo status $?";
+                                " --kind auto '" + (folder / "kept.prn").string() +
+                                "' --print cups:PDFQ; echo status $?";
     EXPECT_EQ(shell_output(reprint), "sheet 1 of letter-35: places 1-5 to queue PDFQ\nstatus 0\n");
     ASSERT_TRUE(cups->wait_for_jobs("PDFQ", 3));
     const auto reprinted = words_of(cups->kept_jobs("PDFQ").back());
@@ -289,9 +290,7 @@ void PrintTo(const QueueFault& c, std::ostream* out)
 
 const QueueFault queue_faults[] = {
     {"Rejecting", "REJQ",
-     [](test_kit::CupsServer& s) {
-         return s.add_raw_queue("REJQ") && s.run("cupsreject -r 'Out of labels' REJQ");
-     },
+     [](test_kit::CupsServer& s) { return s.add_raw_queue("REJQ") && s.run("cupsreject -r 'Out of labels' REJQ"); },
      [](test_kit::CupsServer& s) { return s.run("cupsaccept REJQ"); }, "REJQ: Out of labels"},
     {"Disabled", "STOPQ",
      [](test_kit::CupsServer& s) {
@@ -299,8 +298,7 @@ const QueueFault queue_faults[] = {
      },
      [](test_kit::CupsServer& s) { return s.run("cupsenable STOPQ"); }, "STOPQ: Ribbon being changed"},
     {"Unknown", "LABELQ", [](test_kit::CupsServer&) { return true; },
-     [](test_kit::CupsServer& s) { return s.add_raw_queue("LABELQ"); },
-     "LABELQ: The printer or class does not exist."},
+     [](test_kit::CupsServer& s) { return s.add_raw_queue("LABELQ"); }, "LABELQ: The printer or class does not exist."},
 };
 
 class CupsFault : public CupsPrinting, public ::testing::WithParamInterface<QueueFault> {};
@@ -331,9 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CupsFault, ::testing::ValuesIn(queue_faults),
 
 TEST_F(CupsPrinting, NoSchedulerIsAnUnknownUnitWithItsSocketOnRow16)
 {
-    const std::string command = "CUPS_SERVER=/nonexistent/cups.sock " +
-                                test_kit::built_program("tagscr21").string() + " --drive-a '" +
-                                image.string() + "' --printer cups:ANYQ";
+    const std::string command = "CUPS_SERVER=/nonexistent/cups.sock " + test_kit::built_program("tagscr21").string() +
+                                " --drive-a '" + image.string() + "' --printer cups:ANYQ";
     test_kit::ProgramTerminal t(command, folder.path());
     ASSERT_TRUE(t.skip_setup());
     ASSERT_TRUE(t.choose_sort("N"));

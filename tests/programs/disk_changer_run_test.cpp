@@ -28,25 +28,26 @@ namespace fs = std::filesystem;
 using test_kit::file_bytes;
 
 struct BoxDisk {
-    std::string name;  // in the box
+    std::string name;           // in the box
     std::string dsktrans_type;  // empty: plain
     bool gzipped;
     std::string format;  // mformat -f
 };
 
 const std::vector<BoxDisk> box_disks{
-    {"disk1.img", "", false, "360"},    {"disk2.imd", "imd", false, "720"},   {"disk3.td0", "tele", false, "1440"},
-    {"disk4.cqm", "copyqm", false, "360"}, {"disk5.img.gz", "", true, "1200"}, {"disk6.imd.gz", "imd", true, "360"},
-    {"disk7.td0.gz", "tele", true, "720"}, {"disk8.cqm", "copyqm", false, "1440"}, {"disk9.img", "", false, "720"},
-    {"disk10.imd", "imd", false, "1440"}, {"disk11.td0", "tele", false, "360"}, {"disk12.cqm", "copyqm", false, "720"},
+    {"disk1.img", "", false, "360"},       {"disk2.imd", "imd", false, "720"},
+    {"disk3.td0", "tele", false, "1440"},  {"disk4.cqm", "copyqm", false, "360"},
+    {"disk5.img.gz", "", true, "1200"},    {"disk6.imd.gz", "imd", true, "360"},
+    {"disk7.td0.gz", "tele", true, "720"}, {"disk8.cqm", "copyqm", false, "1440"},
+    {"disk9.img", "", false, "720"},       {"disk10.imd", "imd", false, "1440"},
+    {"disk11.td0", "tele", false, "360"},  {"disk12.cqm", "copyqm", false, "720"},
 };
 
 class DiskChangerRun : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test_kit::tmux_available() || !test_kit::mtools_available() ||
-            !test_kit::archive_tools_available()) {
+        if (!test_kit::tmux_available() || !test_kit::mtools_available() || !test_kit::archive_tools_available()) {
             GTEST_SKIP() << "tmux, mtools, dsktrans or gzip is not installed";
         }
         fs::create_directory(folder_ / "box");
@@ -61,8 +62,8 @@ protected:
     {
         const fs::path plain = folder_ / "plain" / ("disk" + std::to_string(number) + ".img");
         ASSERT_TRUE(test_kit::make_floppy(plain, disk.format, "BOX" + std::to_string(number),
-                                            {{"DISK" + std::to_string(number) + ".TXT", std::string(number * 1000, 'd')},
-                                             {"COMMON.DAT", "same on every disk"}}));
+                                          {{"DISK" + std::to_string(number) + ".TXT", std::string(number * 1000, 'd')},
+                                           {"COMMON.DAT", "same on every disk"}}));
         const fs::path unpacked = folder_ / ("unpacked-" + disk.name);
         if (disk.dsktrans_type.empty()) {
             fs::copy_file(plain, unpacked);
@@ -91,7 +92,8 @@ protected:
         for (std::size_t number = 1; number <= box_disks.size(); ++number) {
             EXPECT_TRUE(t.start_label()) << "disk " << number;
             const auto rows = t.session().rows();
-            EXPECT_EQ(rows[0].substr(0, 13), "BOX" + std::to_string(number) + std::string(10 - std::to_string(number).size(), ' '))
+            EXPECT_EQ(rows[0].substr(0, 13),
+                      "BOX" + std::to_string(number) + std::string(10 - std::to_string(number).size(), ' '))
                 << "disk " << number << " is in the drive";
             EXPECT_TRUE(t.name_disk("BOX DISK " + std::to_string(number)));
         }
@@ -142,8 +144,7 @@ class DamagedBoxRun : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test_kit::tmux_available() || !test_kit::mtools_available() ||
-            !test_kit::archive_tools_available()) {
+        if (!test_kit::tmux_available() || !test_kit::mtools_available() || !test_kit::archive_tools_available()) {
             GTEST_SKIP() << "tmux, mtools, dsktrans or gzip is not installed";
         }
         fs::create_directories(folder_ / "box");

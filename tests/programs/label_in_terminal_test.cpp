@@ -17,8 +17,8 @@
 
 namespace {
 
-using test_kit::shell_output;
 using test_kit::file_bytes;
+using test_kit::shell_output;
 
 struct RunCase {
     std::string program;
@@ -60,8 +60,8 @@ TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
     const auto rows = session.rows();
     if (c.sort_order == "D") {
         EXPECT_EQ(rows[0], "WORK         README  TXT  ZEBRA   BAS  APPLE   DOC");
-        EXPECT_EQ(rows[1], " 4 Files on this disk --- " + bytes_free + "  Bytes free" +
-                               (c.program == "tagscrsl" ? "." : ""));
+        EXPECT_EQ(rows[1],
+                  " 4 Files on this disk --- " + bytes_free + "  Bytes free" + (c.program == "tagscrsl" ? "." : ""));
     } else {
         EXPECT_EQ(rows[0], "APPLE   DOC  README  TXT  WORK         ZEBRA   BAS");
         EXPECT_EQ(rows[1], " 4  files on this disk sorted by filename ---  " + bytes_free + " bytes free");
@@ -78,15 +78,14 @@ TEST_P(LabelInTerminal, SetupCatalogueNameAndLabel)
     // Five names to a line on the 5.25-inch label, three with a blank after
     // each on the 3.5-inch one.
     const std::string gap = c.program == "tagscrsl" ? " " : "";
-    const std::string first_two = c.sort_order == "D" ? "WORK         " + gap + "README  TXT  "
-                                                      : "APPLE   DOC  " + gap + "README  TXT  ";
+    const std::string first_two =
+        c.sort_order == "D" ? "WORK         " + gap + "README  TXT  " : "APPLE   DOC  " + gap + "README  TXT  ";
     EXPECT_NE(printed.find(first_two), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, LabelInTerminal,
                          ::testing::Values(RunCase{"tagscr21", "360", "E", "N"}, RunCase{"tagscr21", "1200", "I", "D"},
-                                           RunCase{"tagscrsl", "720", "i", "n"},
-                                           RunCase{"tagscrsl", "1440", "e", "D"}),
+                                           RunCase{"tagscrsl", "720", "i", "n"}, RunCase{"tagscrsl", "1440", "e", "D"}),
                          [](const auto& test_info) {
                              const RunCase& c = test_info.param;
                              return c.program + "_" + c.format + "K_" + c.printer_kind + c.sort_order;
@@ -98,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, LabelInTerminal,
 struct NoDriveCase {
     std::string program;
     std::string sort_order;
-    std::string no_entries;          // row 2
-    std::string rule;                // one rule line of the label
-    int name_lines;                  // the blank name area between the rules
-    std::string closing_free;        // the closing line's bytes free
+    std::string no_entries;    // row 2
+    std::string rule;          // one rule line of the label
+    int name_lines;            // the blank name area between the rules
+    std::string closing_free;  // the closing line's bytes free
 };
 
 class NoSuchDriveInTerminal : public ::testing::TestWithParam<NoDriveCase> {
@@ -140,13 +139,13 @@ TEST_P(NoSuchDriveInTerminal, GivesTheEmptyCatalogueAndAnEmptyLabel)
     EXPECT_NE(printed.find(c.closing_free), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, NoSuchDriveInTerminal,
-    ::testing::Values(NoDriveCase{"tagscr21", "D", "No files/programs on this disk.", std::string(63, '-'), 11,
-                                  "   0 Bytes Free    Library of J SMITH\r\n"},
-                      NoDriveCase{"tagscrsl", "N", "No files/programs on this disk", std::string(39, '-'), 30,
-                                  " 0 Free Lib. of J SMITH\r\n"}),
-    [](const auto& test_info) { return test_info.param.program; });
+INSTANTIATE_TEST_SUITE_P(Programs, NoSuchDriveInTerminal,
+                         ::testing::Values(NoDriveCase{"tagscr21", "D", "No files/programs on this disk.",
+                                                       std::string(63, '-'), 11,
+                                                       "   0 Bytes Free    Library of J SMITH\r\n"},
+                                           NoDriveCase{"tagscrsl", "N", "No files/programs on this disk",
+                                                       std::string(39, '-'), 30, " 0 Free Lib. of J SMITH\r\n"}),
+                         [](const auto& test_info) { return test_info.param.program; });
 
 // A damaged disk whose names hold control bytes: the screen and the label
 // show them as "?", and the sort follows the bytes themselves (01h and 02h
@@ -158,11 +157,13 @@ TEST(DamagedNamesInTerminal, SortByTheirBytesAndShowAsQuestionMarks)
     }
     test_kit::TempFolder folder;
     test_kit::write_file((folder.path() / "damaged.img").string(),
-                             test_kit::FatImageBuilder(test_kit::floppy_format("360K"))
-                                 .add("#AB     TXT", machine::attribute::archive, 10)
-                                 .add("\x02X      T\x1bT", machine::attribute::archive, 10)
-                                 .add("\x01" "CD     TXT", machine::attribute::archive, 10)
-                                 .build());
+                         test_kit::FatImageBuilder(test_kit::floppy_format("360K"))
+                             .add("#AB     TXT", machine::attribute::archive, 10)
+                             .add("\x02X      T\x1bT", machine::attribute::archive, 10)
+                             .add("\x01"
+                                  "CD     TXT",
+                                  machine::attribute::archive, 10)
+                             .build());
     test_kit::write_bytes(folder.path() / "DSET", "\"J SMITH\",\"A\",\"E\"\r\n");
     const std::string program = test_kit::built_program("tagscr21").string();
     test_kit::ProgramTerminal t(program + " --drive-a damaged.img --printer labels.prn", folder.path());

@@ -17,10 +17,15 @@ namespace {
 using test_kit::shell_output;
 
 constexpr std::array allowed_libraries{
-    std::string_view("libc.so"),      std::string_view("libstdc++.so"), std::string_view("libm.so"),
-    std::string_view("libgcc_s.so"),  std::string_view("libncursesw.so"), std::string_view("libtinfo.so"),
+    std::string_view("libc.so"),
+    std::string_view("libstdc++.so"),
+    std::string_view("libm.so"),
+    std::string_view("libgcc_s.so"),
+    std::string_view("libncursesw.so"),
+    std::string_view("libtinfo.so"),
     // the sanitizers' run-time libraries, in the sanitizer build
-    std::string_view("libasan.so"),   std::string_view("libubsan.so"),
+    std::string_view("libasan.so"),
+    std::string_view("libubsan.so"),
 };
 
 std::vector<std::string> needed_libraries(const std::string& program)
@@ -54,9 +59,9 @@ TEST(LinkedLibraries, LabelProgramsNeedNoDrawingLibrary)
         }
     }
     const auto helper = needed_libraries(test_kit::built_program("tagscr-draw").string());
-    EXPECT_TRUE(std::any_of(helper.begin(), helper.end(),
-                            [](const std::string& library) { return library.starts_with("libcairo.so"); }))
-        << "the helper is where the drawing is";
+    EXPECT_TRUE(std::any_of(helper.begin(), helper.end(), [](const std::string& library) {
+        return library.starts_with("libcairo.so");
+    })) << "the helper is where the drawing is";
 }
 
 }  // namespace

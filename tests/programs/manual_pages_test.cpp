@@ -13,10 +13,10 @@
 #include "console/run_error.hpp"
 #include "flow/error_handler.hpp"
 #include "host/printer/printer_target_forms.hpp"
-#include "programs/command_line.hpp"
-#include "viewer/stream/label_stock.hpp"
 #include "programs/box/tagbox_command_line.hpp"
+#include "programs/command_line.hpp"
 #include "programs/viewing/tagview_command_line.hpp"
+#include "viewer/stream/label_stock.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-using test_kit::shell_output;
 using test_kit::file_bytes;
+using test_kit::shell_output;
 
 class PrinterTargets : public ::testing::Test {
 protected:
@@ -62,7 +62,10 @@ TEST_F(PrinterTargets, FileDeviceAndQueueGetTheSameBytes)
     label_with("|cat > queue.prn");
 
     const std::string from_file = file_bytes(folder.path() / "file.prn");
-    EXPECT_NE(from_file.find("\x1bx1\x1b" "E\x1bG\x1b" "0SEVEN FILES\r\n"), std::string::npos);
+    EXPECT_NE(from_file.find("\x1bx1\x1b"
+                             "E\x1bG\x1b"
+                             "0SEVEN FILES\r\n"),
+              std::string::npos);
     EXPECT_EQ(from_file.substr(from_file.size() - 6), "\x1b@\r\n\r\n");
     EXPECT_EQ(file_bytes(folder.path() / "queue.prn"), from_file);
     for (int i = 0; i < 50 && file_bytes(folder.path() / "device.prn").size() < from_file.size(); ++i) {
@@ -78,7 +81,9 @@ TEST_F(PrinterTargets, APictureShowsWhatTagviewDrawsFromTheKeptStream)
     }
     label_with("labels.pdf");
     const std::string kept = file_bytes(folder.path() / "labels.pdf.prn");
-    EXPECT_NE(kept.find("\x1b" "0SEVEN FILES\r\n"), std::string::npos);
+    EXPECT_NE(kept.find("\x1b"
+                        "0SEVEN FILES\r\n"),
+              std::string::npos);
     const std::vector<std::uint8_t> stream(kept.begin(), kept.end());
     const viewer::RenderSettings told_from_the_stream{std::nullopt, nullptr, 1};
     ASSERT_FALSE(viewer::render_stream(stream, told_from_the_stream, folder.path() / "tagview.pdf"));

@@ -81,8 +81,12 @@ TEST(StockCheck, ATemplateStockIsAskedOfTheHelper)
     auto beyond = wiring_for("Testco D-35", 7);
     EXPECT_EQ(programs::check_stock(beyond, LabelSize::three_and_a_half, ask),
               "--start 7 is beyond the 6 labels of a Testco D-35 sheet");
-    answer = {std::nullopt, "unknown stock 'a\x1b" "5'"};
-    auto unknown = wiring_for("a\x1b" "5");
+    answer = {std::nullopt,
+              "unknown stock 'a\x1b"
+              "5'"};
+    auto unknown = wiring_for(
+        "a\x1b"
+        "5");
     EXPECT_EQ(programs::check_stock(unknown, LabelSize::three_and_a_half, ask), "unknown stock 'a?5'");
 }
 
@@ -135,8 +139,9 @@ TEST(StockCheck, TheProgramRefusesAStockThatDoesNotFitBeforeItsFirstScreen)
     EXPECT_EQ(WEXITSTATUS(status), 2);
     std::ifstream file(said);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "tagscrsl: stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in "
-                    "(--stock-force draws on it, clipped)\n");
+    EXPECT_EQ(text,
+              "tagscrsl: stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in "
+              "(--stock-force draws on it, clipped)\n");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "labels.pdf"));
 }
 

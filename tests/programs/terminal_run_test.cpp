@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "programs/command_line.hpp"
-#include "tests/kit/case_names.hpp"
 #include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
 
@@ -215,8 +215,7 @@ TEST_P(RealTerminal, ATerminalThatCannotPlaceTheCursorIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "tagscrsl"),
-    test_kit::ParamName());
+INSTANTIATE_TEST_SUITE_P(Programs, RealTerminal, ::testing::Values("tagscr21", "tagscrsl"), test_kit::ParamName());
 
 TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/temp_folder.hpp"
 #include "tests/kit/pdf_text.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 

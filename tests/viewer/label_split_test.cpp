@@ -9,8 +9,8 @@
 
 namespace {
 
-using viewer::CommandSet;
 using test_kit::Disk;
+using viewer::CommandSet;
 
 std::vector<viewer::PrintedLabel> labels_of(CommandSet set, const std::string& stream)
 {
@@ -56,19 +56,24 @@ std::string broken_off(CommandSet set)
 INSTANTIATE_TEST_SUITE_P(
     Streams, LabelsOfAStream,
     ::testing::Values(
-        SplitCase{"epson_525_after_resets", CommandSet::epson,
+        SplitCase{"epson_525_after_resets",
+                  CommandSet::epson,
                   test_kit::label_525(CommandSet::epson, disk_a) + test_kit::label_525(CommandSet::epson, disk_b),
                   {"ALPHA", "BRAVO", "#2: BRAVO"}},
-        SplitCase{"ibm_525_after_line_cancels", CommandSet::ibm,
+        SplitCase{"ibm_525_after_line_cancels",
+                  CommandSet::ibm,
                   test_kit::label_525(CommandSet::ibm, disk_b) + test_kit::label_525(CommandSet::ibm, disk_a),
                   {"BRAVO", "#2: BRAVO", "ALPHA"}},
-        SplitCase{"ibm_35", CommandSet::ibm,
+        SplitCase{"ibm_35",
+                  CommandSet::ibm,
                   test_kit::label_35(CommandSet::ibm, disk_c) + test_kit::label_35(CommandSet::ibm, disk_a),
                   {"CHARLIE", "ALPHA"}},
-        SplitCase{"epson_broken_off_label", CommandSet::epson,
+        SplitCase{"epson_broken_off_label",
+                  CommandSet::epson,
                   broken_off(CommandSet::epson) + test_kit::label_525(CommandSet::epson, disk_b),
                   {"ALPHA", "BRAVO", "#2: BRAVO"}},
-        SplitCase{"ibm_broken_off_label", CommandSet::ibm,
+        SplitCase{"ibm_broken_off_label",
+                  CommandSet::ibm,
                   broken_off(CommandSet::ibm) + test_kit::label_525(CommandSet::ibm, disk_a),
                   {"ALPHA", "ALPHA"}},
         SplitCase{"text_without_commands_is_one_label", CommandSet::epson, "ONE\r\nTWO\r\n", {"ONE"}},

@@ -11,18 +11,19 @@
 #include <vector>
 
 #include "machine/stock_fit.hpp"
+#include "programs/viewing/tagview_run.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
-#include "programs/viewing/tagview_run.hpp"
 
 namespace {
 
 using machine::LabelSize;
 using viewer::CommandSet;
 
-const std::filesystem::path test_templates = std::filesystem::path(TAGSCR_SOURCE_DIR) / "tests/data/label_templates.xml";
+const std::filesystem::path test_templates =
+    std::filesystem::path(TAGSCR_SOURCE_DIR) / "tests/data/label_templates.xml";
 
 viewer::StockSources test_sources()
 {
@@ -49,9 +50,21 @@ TEST(LabelTemplates, ReadEachRectangularTemplatesSheet)
         machine::Frame last;
     } cases[] = {
         {"Testco D-35", 8.5, 11, 2.8, 2.8, 0.05, 6, {4.5, 7, 2.8, 2.8}},
-        {"Testco D-525", 210 / 25.4, 297 / 25.4, 102 / 25.4, 38 / 25.4, 9 / 72.0, 10,
+        {"Testco D-525",
+         210 / 25.4,
+         297 / 25.4,
+         102 / 25.4,
+         38 / 25.4,
+         9 / 72.0,
+         10,
          {105 / 25.4, 220 / 25.4, 102 / 25.4, 38 / 25.4}},
-        {"Testco D-525X", 210 / 25.4, 297 / 25.4, 102 / 25.4, 38 / 25.4, 9 / 72.0, 10,
+        {"Testco D-525X",
+         210 / 25.4,
+         297 / 25.4,
+         102 / 25.4,
+         38 / 25.4,
+         9 / 72.0,
+         10,
          {105 / 25.4, 220 / 25.4, 102 / 25.4, 38 / 25.4}},
         {"Testco Tiny", 8.5, 11, 2, 1, 0, 30, {5.5, 9.5, 2, 1}},
         {"Testco Mixed", 8.5, 11, 2.75, 2.75, 0, 7, {4.5, 7, 2.75, 2.75}},
@@ -171,15 +184,16 @@ struct Word {
 std::vector<Word> words_of(const std::string& pages)
 {
     std::vector<Word> words;
-    const std::regex page_or_word(R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    const std::regex page_or_word(
+        R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
     int page = -1;
     for (std::sregex_iterator it(pages.begin(), pages.end(), page_or_word), end; it != end; ++it) {
         if ((*it)[0].str() == "<page ") {
             ++page;
             continue;
         }
-        words.push_back({page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                         (*it)[5]});
+        words.push_back(
+            {page, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     }
     return words;
 }
@@ -295,7 +309,8 @@ TEST_F(TemplateSheets, AStockThatDoesNotFitIsRefusedUnlessForced)
         std::istringstream input(disks(1, c.small));
         std::ostringstream out;
         err.str("");
-        const std::vector<std::string_view> args{"--stock-file", test_templates.c_str(), "--stock", c.stock, "-", "-o", pdf};
+        const std::vector<std::string_view> args{
+            "--stock-file", test_templates.c_str(), "--stock", c.stock, "-", "-o", pdf};
         EXPECT_EQ(viewer::run_tagview(args, input, out, err), viewer::tagview_bad_use);
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         EXPECT_FALSE(std::filesystem::exists(pdf));
@@ -333,8 +348,10 @@ TEST_F(TemplateSheets, ListStocksShowsEachWithItsPageLabelsAndSourceFilteredByFi
     EXPECT_TRUE(line_of(all, "Testco CD-1").empty());
     const auto fits_35 = list({"--fits", "35"});
     const auto fits_525 = list({"--fits", "525"});
-    for (const auto& [name, in_35, in_525] : {std::tuple{"Testco D-35", true, false}, {"Testco D-525", false, true},
-                                              {"Testco Tiny", false, false}, {"letter-35", true, false},
+    for (const auto& [name, in_35, in_525] : {std::tuple{"Testco D-35", true, false},
+                                              {"Testco D-525", false, true},
+                                              {"Testco Tiny", false, false},
+                                              {"letter-35", true, false},
                                               {"a4-525", false, true}}) {
         EXPECT_EQ(!line_of(fits_35, name).empty(), in_35) << name;
         EXPECT_EQ(!line_of(fits_525, name).empty(), in_525) << name;

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "tests/kit/label_streams.hpp"
-#include "viewer/stream/paper_units.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
+#include "viewer/stream/paper_units.hpp"
 
 namespace {
 
-using viewer::CommandSet;
 using test_kit::Disk;
+using viewer::CommandSet;
 
 constexpr double tolerance = 1e-9;
 
@@ -144,8 +144,7 @@ TEST(Strip, LabelsOnThe525PitchFromTheFirstTitle)
 {
     const auto strip = viewer::strip_for(viewer::LabelSize::five_and_a_quarter);
     const int count = strip.labels_per_page + 1;
-    const auto pages = pages_for(numbered_labels(CommandSet::epson, count, false), CommandSet::epson,
-                                 "continuous", 1);
+    const auto pages = pages_for(numbered_labels(CommandSet::epson, count, false), CommandSet::epson, "continuous", 1);
     ASSERT_EQ(pages.size(), 2U);
     EXPECT_NEAR(pages[0].height, strip.labels_per_page * strip.pitch, tolerance);
     EXPECT_NEAR(pages[1].height, strip.pitch, tolerance);  // the strip is cut after the last label
@@ -192,7 +191,10 @@ TEST(Strip, The35LabelsKeepTheirPlaceAndAShortFeedCreepsUp)
 
 TEST(Strip, WidensForTextBeyondTheBacking)
 {
-    const std::string stream = "\x1b" "E" + std::string(80, 'W') + "\r\n";
+    const std::string stream =
+        "\x1b"
+        "E" +
+        std::string(80, 'W') + "\r\n";
     const auto pages = pages_for(stream, CommandSet::epson, "continuous", 1);
     ASSERT_EQ(pages.size(), 1U);
     const auto& line = pages[0].texts.front();
@@ -202,7 +204,9 @@ TEST(Strip, WidensForTextBeyondTheBacking)
 
 TEST(Strip, PaperFedWithoutTextMakesNoPages)
 {
-    std::string stream = "FIRST\r\n\x1b" "A\xff";
+    std::string stream =
+        "FIRST\r\n\x1b"
+        "A\xff";
     stream += std::string(2000, '\n');
     stream += "\x1b@LAST\r\n";
     const auto pages = pages_for(stream, CommandSet::epson, "continuous", 1);

@@ -11,8 +11,8 @@
 
 namespace {
 
-using viewer::CommandSet;
 using test_kit::Disk;
+using viewer::CommandSet;
 
 constexpr std::int64_t in_72nds(int n)
 {
@@ -83,12 +83,8 @@ TEST(WorkedExample, EpsonLinesFallOnTheTitleAndListSpacing)
 {
     const auto lines = printed_lines(CommandSet::epson, test_kit::label_525(CommandSet::epson, Disk{}));
     // Title, rule, two name lines, rule and closing line (lines 1-4, 14, 15).
-    const std::vector<std::int64_t> expected{0,
-                                             in_72nds(9),
-                                             in_72nds(9 + 5),
-                                             in_72nds(9 + 2 * 5),
-                                             in_72nds(9 + 12 * 5),
-                                             in_72nds(9 + 13 * 5)};
+    const std::vector<std::int64_t> expected{
+        0, in_72nds(9), in_72nds(9 + 5), in_72nds(9 + 2 * 5), in_72nds(9 + 12 * 5), in_72nds(9 + 13 * 5)};
     EXPECT_EQ(lines, expected);
 }
 
@@ -128,8 +124,8 @@ TEST(WorkedExample, Ibm35LabelEndsWithAReset)
 
 TEST(WorkedExample, TextOfTheEpsonLabelIsPrintedAsSent)
 {
-    const auto runs = viewer::interpret(CommandSet::epson, test_kit::bytes_of(test_kit::label_525(
-                                                               CommandSet::epson, Disk{})));
+    const auto runs =
+        viewer::interpret(CommandSet::epson, test_kit::bytes_of(test_kit::label_525(CommandSet::epson, Disk{})));
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.front().text, Disk{}.name);
     EXPECT_TRUE(runs.front().style.emphasised);

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/temp_folder.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
+#include "tests/kit/temp_folder.hpp"
 #include "viewer/drawing/output_format.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 
-using viewer::CommandSet;
 using test_kit::Disk;
+using viewer::CommandSet;
 
 std::string file_text(const std::filesystem::path& path)
 {
@@ -33,7 +33,7 @@ std::string file_text(const std::filesystem::path& path)
 struct FollowCase {
     const char* name;
     const char* output;
-    const char* stock;  // nullptr: the continuous strip
+    const char* stock;               // nullptr: the continuous strip
     std::optional<CommandSet> kind;  // none: told from the stream
     int start;
     std::vector<std::string> labels;
@@ -83,8 +83,7 @@ protected:
     void expect_same_pages(const std::string& stream)
     {
         const auto output = std::filesystem::path(GetParam().output);
-        const auto problem =
-            viewer::render_stream(test_kit::bytes_of(stream), settings(), expected / output);
+        const auto problem = viewer::render_stream(test_kit::bytes_of(stream), settings(), expected / output);
         ASSERT_FALSE(problem) << *problem;
         if (viewer::output_format_of(output) == viewer::OutputFormat::pdf) {
             EXPECT_EQ(test_kit::pages_as_text(drawn / output), test_kit::pages_as_text(expected / output));
@@ -129,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"a_3_5_inch_label_turns_the_strip", "mixed.pdf", nullptr, kind_told, 1,
                    then(numbered(7, false, CommandSet::epson), numbered(2, true, CommandSet::epson))},
         FollowCase{"the_ibm_set_told_after_a_label_without_its_commands", "late.pdf", nullptr, kind_told, 1,
-                   then({"\x1b" "E" "PLAIN TITLE\r\nplain line\r\n\x1b@\r\n"}, numbered(2, false, CommandSet::ibm))},
+                   then({"\x1b"
+                         "E"
+                         "PLAIN TITLE\r\nplain line\r\n\x1b@\r\n"},
+                        numbered(2, false, CommandSet::ibm))},
         FollowCase{"sheets_from_place_4", "sheet.pdf", "letter-35", CommandSet::epson, 4,
                    numbered(8, true, CommandSet::epson)},
         FollowCase{"png_sheets", "sheet.png", "a4-525", CommandSet::ibm, 13, numbered(4, false, CommandSet::ibm)}),

@@ -157,8 +157,8 @@ TEST_P(EveryLabelFound, AtItsTitle)
     for (std::size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(labels[i].runs.front().text, titles[i]);
     }
-    EXPECT_EQ(viewer::label_size_of(labels), param.five_and_a_quarter ? viewer::LabelSize::five_and_a_quarter
-                                                                      : viewer::LabelSize::three_and_a_half);
+    EXPECT_EQ(viewer::label_size_of(labels),
+              param.five_and_a_quarter ? viewer::LabelSize::five_and_a_quarter : viewer::LabelSize::three_and_a_half);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryLabelFound,

@@ -14,9 +14,9 @@
 
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/temp_folder.hpp"
-#include "viewer/stream/label_stock.hpp"
 #include "viewer/drawing/output_format.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
+#include "viewer/stream/label_stock.hpp"
 
 // Fontconfig keeps its patterns in caches that it reaches through offsets,
 // not pointers, so LeakSanitizer takes what cairo's font lookup leaves there
@@ -28,8 +28,8 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-using viewer::CommandSet;
 using test_kit::Disk;
+using viewer::CommandSet;
 
 struct Word {
     double left;  // points
@@ -53,15 +53,14 @@ bool have_poppler_utils()
 std::vector<Word> words_on_page(const std::filesystem::path& pdf, int page)
 {
     const auto html = pdf.string() + ".html";
-    const std::string command = "pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                " '" + pdf.string() + "' '" + html + "'";
+    const std::string command = "pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                pdf.string() + "' '" + html + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     const std::string text = file_text(html);
     const std::regex word_pattern(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::vector<Word> words;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), word_pattern); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word_pattern); it != std::sregex_iterator(); ++it) {
         words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
     }
     return words;
@@ -102,8 +101,7 @@ TEST_F(RenderedFiles, PdfTextSitsOnItsLabelOfTheSheet)
     }
     const Disk first{.name = "ALPHADISK", .owner = "Ann", .entries = 12};
     const Disk second{.name = "BRAVODISK", .owner = "Bob", .entries = 3};
-    const auto stream = test_kit::label_525(CommandSet::epson, first) +
-                        test_kit::label_525(CommandSet::epson, second);
+    const auto stream = test_kit::label_525(CommandSet::epson, first) + test_kit::label_525(CommandSet::epson, second);
     const auto pdf = render(stream, "letter-525", 12, "sheet.pdf");
     const auto& sheet = *viewer::find_label_stock("letter-525")->sheet;
 
@@ -168,8 +166,8 @@ TEST_F(RenderedFiles, PngSaysItsResolution)
     const auto chunk = png.find("pHYs");
     ASSERT_NE(chunk, std::string::npos);
     const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at])); };
-    const std::uint32_t per_metre = byte(chunk + 4) << 24 | byte(chunk + 5) << 16 | byte(chunk + 6) << 8 |
-                                    byte(chunk + 7);
+    const std::uint32_t per_metre =
+        byte(chunk + 4) << 24 | byte(chunk + 5) << 16 | byte(chunk + 6) << 8 | byte(chunk + 7);
     EXPECT_NEAR(per_metre * 0.0254, viewer::png_dots_per_inch, 0.5);
     // 200 pixels an inch: the PNG's width in its header is the strip's.
     const std::uint32_t width = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
@@ -193,7 +191,9 @@ TEST_F(RenderedFiles, ProblemsAreReportedAndLeaveNoFile)
 
     std::filesystem::create_directory(folder.path() / "taken.pdf");
     EXPECT_TRUE(viewer::render_stream(stream, settings, folder.path() / "taken.pdf"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1) << "no temporary left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+              1)
+        << "no temporary left";
 }
 
 TEST_F(RenderedFiles, LinksPlantedAtTemporaryNamesAreNeverOpened)

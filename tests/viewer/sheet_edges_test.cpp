@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/viewing/tagview_run.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "viewer/drawing/calibration_sheet.hpp"
 #include "viewer/drawing/page_painter.hpp"
-#include "programs/viewing/tagview_run.hpp"
 
 namespace {
 
@@ -95,8 +95,9 @@ TEST(SheetEdges, TagviewTellsPrintPastALabelsEdgeOnStandardError)
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(tagview({"--stock", "letter-35", "-", "-o", pdf}, input, out, err), 0);
-    EXPECT_EQ(err.str(), "tagview: label 2: title runs 0.95 in past the label's right edge\n"
-                         "tagview: label 3: title runs 0.35 in past the label's right edge\n");
+    EXPECT_EQ(err.str(),
+              "tagview: label 2: title runs 0.95 in past the label's right edge\n"
+              "tagview: label 3: title runs 0.35 in past the label's right edge\n");
 }
 
 // The calibration sheet: each label's outline with a cross at its corner,
@@ -122,8 +123,7 @@ TEST(SheetEdges, TheCalibrationSheetMarksEveryLabelAndMovesWithTheOffset)
     std::istringstream none;
     std::ostringstream out;
     std::ostringstream err;
-    ASSERT_EQ(tagview({"--calibration", "--stock", "a4-35", "--offset", "2mm,0", "-o", pdf}, none, out, err),
-              0)
+    ASSERT_EQ(tagview({"--calibration", "--stock", "a4-35", "--offset", "2mm,0", "-o", pdf}, none, out, err), 0)
         << err.str();
     const auto text = test_kit::pages_as_text(pdf);
     double x = 0;  // of the top ruler's 7 in, the further right of the two

@@ -8,20 +8,19 @@
 
 #include <cerrno>
 
+#include "host/printer/printer_options.hpp"
 #include "machine/memory_file_store.hpp"
 #include "machine/sheet_stocks.hpp"
 #include "tests/kit/label_streams.hpp"
-#include "viewer/stream/sheet_places.hpp"
-#include "host/printer/printer_options.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 #include "viewer/sheets/sheet_drawing.hpp"
 #include "viewer/stream/sheet_places.hpp"
-#include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 
 using machine::DeviceFault;
-using viewer::CommandSet;
 using test_kit::Disk;
+using viewer::CommandSet;
 
 struct SentSheet {
     int number;
@@ -311,17 +310,18 @@ TEST_F(SheetPort, EachDestinationKeepsItsOwnPlaceOnEachStock)
             ASSERT_EQ(label(*printer, disk_35(disk)), DeviceFault::none);
         }
     };
-    run("cups:Laser", 1);    // from the older line: place 5
-    run("preview.pdf", 3);   // from the older line too: places 5-7
-    run("cups:Laser", 1);    // its own line: place 6
+    run("cups:Laser", 1);   // from the older line: place 5
+    run("preview.pdf", 3);  // from the older line too: places 5-7
+    run("cups:Laser", 1);   // its own line: place 6
     ASSERT_EQ(outlet.sent.size(), 3U);
     EXPECT_EQ(outlet.sent[0].first, 5);
     EXPECT_EQ(outlet.sent[1].first, 5);
     EXPECT_EQ(outlet.sent[1].last, 7);
     EXPECT_EQ(outlet.sent[2].first, 6) << "the preview moved the queue's sheet on";
-    EXPECT_EQ(next_place(), "\"letter-35\",\"5\",\"1\"\r\n"
-                            "\"cups:Laser\",\"letter-35\",\"7\",\"1\"\r\n"
-                            "\"preview.pdf\",\"letter-35\",\"8\",\"1\"\r\n");
+    EXPECT_EQ(next_place(),
+              "\"letter-35\",\"5\",\"1\"\r\n"
+              "\"cups:Laser\",\"letter-35\",\"7\",\"1\"\r\n"
+              "\"preview.pdf\",\"letter-35\",\"8\",\"1\"\r\n");
 }
 
 TEST_F(SheetPort, WithoutAStockTheSheetsSuitTheLabelsAndThePaper)
@@ -419,9 +419,9 @@ TEST(NextPlaceLines, ADestinationTakesItsOwnLineElseTheStocksLineOfTheOlderForm)
     viewer::set_mark(changed, "cups:Other", {"letter-35", 6, 1});
     viewer::set_mark(changed, "cups:Laser", {"letter-35", 8, 2});
     EXPECT_EQ(changed, (std::vector<viewer::PlaceLine>{{"", {"letter-35", 5, 1}},
-                                                      {"cups:Laser", {"letter-35", 8, 2}},
-                                                      {"preview.pdf", {"a4-35", 3, 1}},
-                                                      {"cups:Other", {"letter-35", 6, 1}}}));
+                                                       {"cups:Laser", {"letter-35", 8, 2}},
+                                                       {"preview.pdf", {"a4-35", 3, 1}},
+                                                       {"cups:Other", {"letter-35", 6, 1}}}));
 }
 
 }  // namespace
@@ -466,8 +466,8 @@ TEST_F(SheetPort, TagviewKeepsADisksLabelsTogetherAsTheProgramsDo)
             const auto printer = port("letter-525", start);
             int number = 0;
             for (const int count : entries) {
-                const auto disk = test_kit::label_525(CommandSet::ibm, Disk{.name = "DISK" + std::to_string(++number),
-                                                                             .entries = count});
+                const auto disk = test_kit::label_525(
+                    CommandSet::ibm, Disk{.name = "DISK" + std::to_string(++number), .entries = count});
                 stream += disk;
                 ASSERT_EQ(label(*printer, disk), DeviceFault::none);
             }

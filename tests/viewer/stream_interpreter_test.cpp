@@ -109,59 +109,128 @@ INSTANTIATE_TEST_SUITE_P(
     PrintModes, DrawnRuns,
     ::testing::Values(
         RunCase{"plain_text_is_one_pica_run", epson, "AB", {{0, 0, pica, "", "AB"}}},
-        RunCase{"si_condenses_from_the_next_character", epson, "A\x0f" "BC\x12" "D",
+        RunCase{"si_condenses_from_the_next_character",
+                epson,
+                "A\x0f"
+                "BC\x12"
+                "D",
                 {{0, 0, pica, "", "A"}, {0, pica, condensed, "C", "BC"}, {0, pica + 2 * condensed, pica, "", "D"}}},
-        RunCase{"esc_e_f_emphasise", epson, "\x1b" "EA\x1b" "FB", {{0, 0, pica, "E", "A"}, {0, pica, pica, "", "B"}}},
+        RunCase{"esc_e_f_emphasise",
+                epson,
+                "\x1b"
+                "EA\x1b"
+                "FB",
+                {{0, 0, pica, "E", "A"}, {0, pica, pica, "", "B"}}},
         RunCase{"esc_g_h_double_strike", ibm, "\x1bGA\x1bHB", {{0, 0, pica, "G", "A"}, {0, pica, pica, "", "B"}}},
-        RunCase{"esc_s_value_0_superscript", epson, "\x1bS\x00" "A\x1bTB"s,
+        RunCase{"esc_s_value_0_superscript",
+                epson,
+                "\x1bS\x00"
+                "A\x1bTB"s,
                 {{0, 0, pica, "^", "A"}, {0, pica, pica, "", "B"}}},
         RunCase{"esc_s_digit_0_superscript", ibm, "\x1bS0A", {{0, 0, pica, "^", "A"}}},
-        RunCase{"esc_s_1_subscript", epson, "\x1bS1A\x1bS\x01" "B"s, {{0, 0, pica, "_", "AB"}}},
+        RunCase{"esc_s_1_subscript",
+                epson,
+                "\x1bS1A\x1bS\x01"
+                "B"s,
+                {{0, 0, pica, "_", "AB"}}},
         RunCase{"esc_s_other_value_leaves_script", epson, "\x1bS0\x1bS7A", {{0, 0, pica, "^", "A"}}},
-        RunCase{"esc_x_1_near_letter_quality_on_epson", epson, "\x1bx1" "A\x1bx0" "B",
+        RunCase{"esc_x_1_near_letter_quality_on_epson",
+                epson,
+                "\x1bx1"
+                "A\x1bx0"
+                "B",
                 {{0, 0, pica, "Q", "A"}, {0, pica, pica, "", "B"}}},
-        RunCase{"esc_x_taken_and_ignored_on_ibm", ibm, "\x1bx1" "A", {{0, 0, pica, "", "A"}}},
-        RunCase{"esc_si_condenses_on_epson", epson, "\x1b\x0f" "A", {{0, 0, condensed, "C", "A"}}},
-        RunCase{"title_modes_together", epson, test_kit::title_mode_nlq + "D",
-                {{0, 0, pica, "EGQ", "D"}}},
-        RunCase{"list_modes_together", epson, test_kit::list_mode_epson + "-",
-                {{0, 0, condensed, "C^", "-"}}}),
+        RunCase{"esc_x_taken_and_ignored_on_ibm",
+                ibm,
+                "\x1bx1"
+                "A",
+                {{0, 0, pica, "", "A"}}},
+        RunCase{"esc_si_condenses_on_epson",
+                epson,
+                "\x1b\x0f"
+                "A",
+                {{0, 0, condensed, "C", "A"}}},
+        RunCase{"title_modes_together", epson, test_kit::title_mode_nlq + "D", {{0, 0, pica, "EGQ", "D"}}},
+        RunCase{"list_modes_together", epson, test_kit::list_mode_epson + "-", {{0, 0, condensed, "C^", "-"}}}),
     [](const auto& each) { return std::string(each.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     LinesAndSpacing, DrawnRuns,
     ::testing::Values(
-        RunCase{"cr_lf_starts_a_line_a_sixth_down", epson, "A\r\nB", {{0, 0, pica, "", "A"}, {sixth, 0, pica, "", "B"}}},
-        RunCase{"cr_alone_overprints_the_line", epson, "AB\rC",
-                {{0, 0, pica, "", "AB"}, {0, 0, pica, "", "C"}}},
+        RunCase{
+            "cr_lf_starts_a_line_a_sixth_down", epson, "A\r\nB", {{0, 0, pica, "", "A"}, {sixth, 0, pica, "", "B"}}},
+        RunCase{"cr_alone_overprints_the_line", epson, "AB\rC", {{0, 0, pica, "", "AB"}, {0, 0, pica, "", "C"}}},
         RunCase{"lf_returns_the_head_on_epson", epson, "A\nB", {{0, 0, pica, "", "A"}, {sixth, 0, pica, "", "B"}}},
         RunCase{"lf_keeps_the_head_on_ibm", ibm, "A\nB", {{0, 0, pica, "", "A"}, {sixth, pica, pica, "", "B"}}},
-        RunCase{"esc_0_eighth_inch", ibm, "\x1b" "0A\r\nB", {{0, 0, pica, "", "A"}, {eighth, 0, pica, "", "B"}}},
-        RunCase{"esc_a_at_once_on_epson", epson, "\x1b" "A\x05" "A\r\nB",
+        RunCase{"esc_0_eighth_inch",
+                ibm,
+                "\x1b"
+                "0A\r\nB",
+                {{0, 0, pica, "", "A"}, {eighth, 0, pica, "", "B"}}},
+        RunCase{"esc_a_at_once_on_epson",
+                epson,
+                "\x1b"
+                "A\x05"
+                "A\r\nB",
                 {{0, 0, pica, "", "A"}, {5 * per_72nd, 0, pica, "", "B"}}},
-        RunCase{"esc_a_stored_on_ibm", ibm, "\x1b" "A\x05" "A\r\nB",
+        RunCase{"esc_a_stored_on_ibm",
+                ibm,
+                "\x1b"
+                "A\x05"
+                "A\r\nB",
                 {{0, 0, pica, "", "A"}, {sixth, 0, pica, "", "B"}}},
-        RunCase{"esc_2_starts_the_stored_spacing_on_ibm", ibm, "\x1b" "A\x05\x1b" "2A\r\nB",
+        RunCase{"esc_2_starts_the_stored_spacing_on_ibm",
+                ibm,
+                "\x1b"
+                "A\x05\x1b"
+                "2A\r\nB",
                 {{0, 0, pica, "", "A"}, {5 * per_72nd, 0, pica, "", "B"}}},
-        RunCase{"esc_2_is_a_sixth_on_epson", epson, "\x1b" "A\x05\x1b" "2A\r\nB",
+        RunCase{"esc_2_is_a_sixth_on_epson",
+                epson,
+                "\x1b"
+                "A\x05\x1b"
+                "2A\r\nB",
                 {{0, 0, pica, "", "A"}, {sixth, 0, pica, "", "B"}}},
-        RunCase{"full_line_wraps", epson, std::string(81, 'x'),
+        RunCase{"full_line_wraps",
+                epson,
+                std::string(81, 'x'),
                 {{0, 0, pica, "", std::string(80, 'x')}, {sixth, 0, pica, "", "x"}}},
-        RunCase{"full_condensed_line_wraps", epson, "\x0f" + std::string(138, 'x'),
+        RunCase{"full_condensed_line_wraps",
+                epson,
+                "\x0f" + std::string(138, 'x'),
                 {{0, 0, condensed, "C", std::string(137, 'x')}, {sixth, 0, condensed, "C", "x"}}}),
     [](const auto& each) { return std::string(each.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CancelAndReset, DrawnRuns,
-    ::testing::Values(
-        RunCase{"can_drops_the_unprinted_line", epson, "AB\x18" "C", {{0, 0, pica, "", "C"}}},
-        RunCase{"can_keeps_printed_lines", ibm, "A\r\n\x18\r\nB", {{0, 0, pica, "", "A"}, {2 * sixth, 0, pica, "", "B"}}},
-        RunCase{"can_keeps_the_modes", epson, "\x1b" "EA\x18" "B", {{0, 0, pica, "E", "B"}}},
-        RunCase{"esc_at_prints_then_resets_modes_and_spacing", epson,
-                "\x1b" "E\x1b" "0\x0f" "A\x1b@B\r\nC",
-                {{0, 0, condensed, "EC", "A"}, {0, 0, pica, "", "B"}, {sixth, 0, pica, "", "C"}}},
-        RunCase{"esc_at_resets_the_stored_spacing_on_ibm", ibm, "\x1b" "A\x05\x1b@\x1b" "2A\r\nB",
-                {{0, 0, pica, "", "A"}, {sixth, 0, pica, "", "B"}}}),
+    ::testing::Values(RunCase{"can_drops_the_unprinted_line",
+                              epson,
+                              "AB\x18"
+                              "C",
+                              {{0, 0, pica, "", "C"}}},
+                      RunCase{"can_keeps_printed_lines",
+                              ibm,
+                              "A\r\n\x18\r\nB",
+                              {{0, 0, pica, "", "A"}, {2 * sixth, 0, pica, "", "B"}}},
+                      RunCase{"can_keeps_the_modes",
+                              epson,
+                              "\x1b"
+                              "EA\x18"
+                              "B",
+                              {{0, 0, pica, "E", "B"}}},
+                      RunCase{"esc_at_prints_then_resets_modes_and_spacing",
+                              epson,
+                              "\x1b"
+                              "E\x1b"
+                              "0\x0f"
+                              "A\x1b@B\r\nC",
+                              {{0, 0, condensed, "EC", "A"}, {0, 0, pica, "", "B"}, {sixth, 0, pica, "", "C"}}},
+                      RunCase{"esc_at_resets_the_stored_spacing_on_ibm",
+                              ibm,
+                              "\x1b"
+                              "A\x05\x1b@\x1b"
+                              "2A\r\nB",
+                              {{0, 0, pica, "", "A"}, {sixth, 0, pica, "", "B"}}}),
     [](const auto& each) { return std::string(each.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,17 +238,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunCase{"high_bytes_are_code_page_437", epson, "\xc4\x81\xe1", {{0, 0, pica, "", "\u2500\u00fc\u00df"}}},
         RunCase{"high_bytes_on_ibm", ibm, "\xcd\xb0", {{0, 0, pica, "", "\u2550\u2591"}}},
-        RunCase{"other_controls_print_nothing", epson, "A\x07\x09\x0b\x0c\x0e\x7f" "B", {{0, 0, pica, "", "AB"}}},
+        RunCase{"other_controls_print_nothing",
+                epson,
+                "A\x07\x09\x0b\x0c\x0e\x7f"
+                "B",
+                {{0, 0, pica, "", "AB"}}},
         RunCase{"unknown_escape_takes_no_parameter", epson, "\x1byA", {{0, 0, pica, "", "A"}}},
-        RunCase{"one_parameter_commands", epson, "\x1b-1\x1bW1\x1bR\x03\x1b" "3\x18" "A", {{0, 0, pica, "", "A"}}},
-        RunCase{"bit_image_data_is_skipped", epson, "\x1bK\x03\x00" "xyzA"s, {{0, 0, pica, "", "A"}}},
-        RunCase{"dense_bit_image_has_three_bytes_a_column", epson, "\x1b*\x27\x02\x00" "abcdefA"s,
+        RunCase{"one_parameter_commands",
+                epson,
+                "\x1b-1\x1bW1\x1bR\x03\x1b"
+                "3\x18"
+                "A",
                 {{0, 0, pica, "", "A"}}},
-        RunCase{"ibm_bit_image_data_is_skipped", ibm, "\x1bL\x02\x00\x1b\x1b" "A"s, {{0, 0, pica, "", "A"}}},
-        RunCase{"tab_list_runs_to_its_nul", epson, "\x1b" "D\x08\x10\x18\x00" "A"s, {{0, 0, pica, "", "A"}}},
-        RunCase{"page_length_in_inches_takes_one_more", epson, "\x1b" "C\x00\x0b" "A"s, {{0, 0, pica, "", "A"}}},
-        RunCase{"page_length_in_lines", ibm, "\x1b" "C\x42" "A", {{0, 0, pica, "", "A"}}},
-        RunCase{"user_characters_are_skipped", epson, "\x1b&\x00\x41\x41"s + std::string(12, 'z') + "A",
+        RunCase{"bit_image_data_is_skipped",
+                epson,
+                "\x1bK\x03\x00"
+                "xyzA"s,
+                {{0, 0, pica, "", "A"}}},
+        RunCase{"dense_bit_image_has_three_bytes_a_column",
+                epson,
+                "\x1b*\x27\x02\x00"
+                "abcdefA"s,
+                {{0, 0, pica, "", "A"}}},
+        RunCase{"ibm_bit_image_data_is_skipped",
+                ibm,
+                "\x1bL\x02\x00\x1b\x1b"
+                "A"s,
+                {{0, 0, pica, "", "A"}}},
+        RunCase{"tab_list_runs_to_its_nul",
+                epson,
+                "\x1b"
+                "D\x08\x10\x18\x00"
+                "A"s,
+                {{0, 0, pica, "", "A"}}},
+        RunCase{"page_length_in_inches_takes_one_more",
+                epson,
+                "\x1b"
+                "C\x00\x0b"
+                "A"s,
+                {{0, 0, pica, "", "A"}}},
+        RunCase{"page_length_in_lines",
+                ibm,
+                "\x1b"
+                "C\x42"
+                "A",
+                {{0, 0, pica, "", "A"}}},
+        RunCase{"user_characters_are_skipped",
+                epson,
+                "\x1b&\x00\x41\x41"s + std::string(12, 'z') + "A",
                 {{0, 0, pica, "", "A"}}},
         RunCase{"ibm_bracket_command_is_skipped", ibm, "\x1b[@\x02\x00zzA"s, {{0, 0, pica, "", "A"}}},
         RunCase{"command_cut_off_at_the_end", epson, "A\x1bK\x05\x00zz"s, {{0, 0, pica, "", "A"}}}),
@@ -220,7 +326,9 @@ TEST(LineBuffer, BytesCanArriveOneAtATime)
 TEST(EndMarks, CountResetsAndCancels)
 {
     viewer::StreamInterpreter interpreter(epson);
-    interpreter.feed(test_kit::bytes_of("A\x18\x1b@\x18" "B"));
+    interpreter.feed(
+        test_kit::bytes_of("A\x18\x1b@\x18"
+                           "B"));
     interpreter.finish();
     EXPECT_EQ(interpreter.state().end_marks, 3U);
     ASSERT_EQ(interpreter.printed().size(), 1U);

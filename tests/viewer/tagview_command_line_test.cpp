@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "programs/viewing/tagview_run.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
 #include "viewer/drawing/output_format.hpp"
-#include "programs/viewing/tagview_run.hpp"
 
 namespace {
 
@@ -55,28 +55,26 @@ TEST_P(RefusedCommandLine, SaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedCommandLine,
-    ::testing::Values(ErrorCase{"no_input", {"-o", "x.pdf"}, "no input"},
-                      ErrorCase{"no_output", {"in.prn"}, "no output"},
-                      ErrorCase{"two_inputs", {"a.prn", "b.prn", "-o", "x.pdf"}, "more than one input"},
-                      ErrorCase{"unknown_format", {"in.prn", "-o", "x.jpg"}, ".pdf, .png or .svg"},
-                      ErrorCase{"unknown_option", {"--colour", "in.prn"}, "unknown option '--colour'"},
-                      ErrorCase{"ambiguous_option", {"--st", "3", "in.prn", "-o", "x.pdf"},
-                                "option '--st' is ambiguous: --stock, --start"},
-                      ErrorCase{"the_helpers_option", {"--sheets", "-", "-o", "x.pdf"}, "unknown option '--sheets'"},
-                      ErrorCase{"two_inputs_after_double_dash", {"a.prn", "-o", "x.pdf", "--", "-b.prn"},
-                                "more than one input"},
-                      ErrorCase{"missing_value", {"in.prn", "-o"}, "needs a value"},
-                      ErrorCase{"unknown_kind", {"--kind", "oki", "in.prn", "-o", "x.pdf"}, "epson, ibm or auto"},
-                      ErrorCase{"start_not_a_number", {"--start", "2x", "in.prn", "-o", "x.pdf"}, "'2x'"},
-                      ErrorCase{"start_zero", {"--start=0", "in.prn", "-o", "x.pdf"}, "from 1 up"},
-                      ErrorCase{"start_on_the_strip", {"--start", "2", "in.prn", "-o", "x.pdf"}, "sheet stock"},
-                      ErrorCase{"start_beyond_the_sheet",
-                                {"--stock", "letter-35", "--start", "10", "in.prn", "-o", "x.pdf"},
-                                "beyond the 9 labels"},
-                      ErrorCase{"print_to_no_queue", {"in.prn", "--print", "/dev/lp0"}, "--print wants a CUPS queue"},
-                      ErrorCase{"print_and_output", {"in.prn", "--print", "cups:Q", "-o", "x.pdf"}, "not both"},
-                      ErrorCase{"print_on_the_strip", {"--stock", "continuous", "in.prn", "--print", "cups:Q"},
-                                "label sheets"}),
+    ::testing::Values(
+        ErrorCase{"no_input", {"-o", "x.pdf"}, "no input"}, ErrorCase{"no_output", {"in.prn"}, "no output"},
+        ErrorCase{"two_inputs", {"a.prn", "b.prn", "-o", "x.pdf"}, "more than one input"},
+        ErrorCase{"unknown_format", {"in.prn", "-o", "x.jpg"}, ".pdf, .png or .svg"},
+        ErrorCase{"unknown_option", {"--colour", "in.prn"}, "unknown option '--colour'"},
+        ErrorCase{
+            "ambiguous_option", {"--st", "3", "in.prn", "-o", "x.pdf"}, "option '--st' is ambiguous: --stock, --start"},
+        ErrorCase{"the_helpers_option", {"--sheets", "-", "-o", "x.pdf"}, "unknown option '--sheets'"},
+        ErrorCase{"two_inputs_after_double_dash", {"a.prn", "-o", "x.pdf", "--", "-b.prn"}, "more than one input"},
+        ErrorCase{"missing_value", {"in.prn", "-o"}, "needs a value"},
+        ErrorCase{"unknown_kind", {"--kind", "oki", "in.prn", "-o", "x.pdf"}, "epson, ibm or auto"},
+        ErrorCase{"start_not_a_number", {"--start", "2x", "in.prn", "-o", "x.pdf"}, "'2x'"},
+        ErrorCase{"start_zero", {"--start=0", "in.prn", "-o", "x.pdf"}, "from 1 up"},
+        ErrorCase{"start_on_the_strip", {"--start", "2", "in.prn", "-o", "x.pdf"}, "sheet stock"},
+        ErrorCase{"start_beyond_the_sheet",
+                  {"--stock", "letter-35", "--start", "10", "in.prn", "-o", "x.pdf"},
+                  "beyond the 9 labels"},
+        ErrorCase{"print_to_no_queue", {"in.prn", "--print", "/dev/lp0"}, "--print wants a CUPS queue"},
+        ErrorCase{"print_and_output", {"in.prn", "--print", "cups:Q", "-o", "x.pdf"}, "not both"},
+        ErrorCase{"print_on_the_strip", {"--stock", "continuous", "in.prn", "--print", "cups:Q"}, "label sheets"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST(TagviewCommandLine, TakesEveryOption)
@@ -237,7 +235,8 @@ TEST_F(TagviewRun, ExitStatusTellsABadCommandLineFromAFailedRun)
     EXPECT_TRUE(std::filesystem::exists(output));
     // A stock that is neither built in nor a template names the built-in ones.
     err.str("");
-    EXPECT_EQ(run({"--stock", "a5", "--stock-file", folder.path().c_str(), good, "-o", output}), viewer::tagview_bad_use);
+    EXPECT_EQ(run({"--stock", "a5", "--stock-file", folder.path().c_str(), good, "-o", output}),
+              viewer::tagview_bad_use);
     EXPECT_NE(err.str().find("letter-525"), std::string::npos) << err.str();
 }
 
@@ -262,9 +261,9 @@ TEST_F(TagviewRun, TheProgramExitsWithTheStatusOfEachOutcome)
         {"good.prn --print cups:NOSUCH", 1},
     };
     for (const auto& c : cases) {
-        const std::string command = "cd '" + folder.path().string() + "' && CUPS_SERVER=" +
-                                    (folder.path() / "no-cupsd.sock").string() + " " + tagview + " " + c.arguments +
-                                    " >/dev/null 2>&1; echo $?";
+        const std::string command = "cd '" + folder.path().string() +
+                                    "' && CUPS_SERVER=" + (folder.path() / "no-cupsd.sock").string() + " " + tagview +
+                                    " " + c.arguments + " >/dev/null 2>&1; echo $?";
         EXPECT_EQ(test_kit::shell_output(command), std::to_string(c.status) + "\n") << c.arguments;
     }
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "out.pdf"));

@@ -12,8 +12,7 @@ constexpr mode_t picture_mode = 0666;
 
 }  // namespace
 
-FileBeside::FileBeside(std::filesystem::path destination)
-    : destination_(std::move(destination))
+FileBeside::FileBeside(std::filesystem::path destination) : destination_(std::move(destination))
 {
     machine::remove_stale_temporaries(destination_);
     temporary_ = std::make_unique<machine::TemporaryBeside>(destination_);

@@ -144,7 +144,8 @@ bool write_at(int fd, const std::string& bytes, long long offset)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<long long>(done));
+        const ssize_t written =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<long long>(done));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -178,8 +179,8 @@ void JoinedPdf::write_start()
 {
     Section start(static_cast<long long>(header.size()));
     start.object(catalogue_object, "<< /Type /Catalog /Pages " + reference(page_tree_object) + " >>\n");
-    start.object(information_object, std::string("<< /Creator (tagview) /Producer (cairo ") + cairo_version_string() +
-                                         ") >>\n");
+    start.object(information_object,
+                 std::string("<< /Creator (tagview) /Producer (cairo ") + cairo_version_string() + ") >>\n");
     const std::string bytes = std::string(header) + start.close(first_page_object, std::nullopt);
     last_xref_ = start.xref();
     length_ = 0;

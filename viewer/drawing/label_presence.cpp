@@ -1,12 +1,10 @@
 #include "viewer/drawing/label_presence.hpp"
 
 #include "viewer/stream/command_set_guess.hpp"
+#include "viewer/stream/label_split.hpp"
 #include "viewer/stream/stream_interpreter.hpp"
 #include <optional>
 #include <vector>
-#include "viewer/stream/command_set_guess.hpp"
-#include "viewer/stream/label_split.hpp"
-#include "viewer/stream/stream_interpreter.hpp"
 
 namespace viewer {
 

@@ -6,7 +6,6 @@
 
 #include "viewer/drawing/stream_input.hpp"
 #include "viewer/stream/label_split.hpp"
-#include "viewer/drawing/stream_input.hpp"
 
 namespace viewer {
 

@@ -17,8 +17,7 @@ constexpr const char* creator = "tagview";
 
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length)
 {
-    return static_cast<FileBeside*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                    : CAIRO_STATUS_WRITE_ERROR;
+    return static_cast<FileBeside*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length)
@@ -36,7 +35,8 @@ std::optional<std::string> finish(cairo_surface_t* surface)
 
 // A write that failed shows as the file's problem, which says more than
 // the drawing's.
-std::optional<std::string> finish_into(cairo_surface_t* surface, FileBeside& file, const std::optional<std::string>& drawn)
+std::optional<std::string> finish_into(cairo_surface_t* surface, FileBeside& file,
+                                       const std::optional<std::string>& drawn)
 {
     auto finished = finish(surface);
     if (!drawn && !finished) {
@@ -51,8 +51,8 @@ std::optional<std::string> finish_into(cairo_surface_t* surface, FileBeside& fil
 std::optional<std::string> write_svg(const Page& page, const std::filesystem::path& output)
 {
     FileBeside file(output);
-    const SurfaceHandle surface(cairo_svg_surface_create_for_stream(
-        write_to_file, &file, page.width * points_per_inch, page.height * points_per_inch));
+    const SurfaceHandle surface(cairo_svg_surface_create_for_stream(write_to_file, &file, page.width * points_per_inch,
+                                                                    page.height * points_per_inch));
     cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PT);
     auto drawn = paint_page(surface.get(), points_per_inch, page);
     return finish_into(surface.get(), file, drawn);

@@ -38,12 +38,9 @@ std::pair<double, double> baseline_and_height(Script script)
 {
     const double small = capital_height_inch * script_scale;
     switch (script) {
-    case Script::superscript:
-        return {small, small};
-    case Script::subscript:
-        return {cell_height_inch / 3.0 + small, small};
-    case Script::normal:
-        break;
+    case Script::superscript: return {small, small};
+    case Script::subscript: return {cell_height_inch / 3.0 + small, small};
+    case Script::normal: break;
     }
     return {capital_height_inch, capital_height_inch};
 }

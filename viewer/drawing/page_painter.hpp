@@ -35,7 +35,7 @@ public:
 
 private:
     struct FontShape {
-        double advance = 0.6;  // width of a character per unit of font size
+        double advance = 0.6;   // width of a character per unit of font size
         double capital = 0.73;  // height of a capital per unit of font size
     };
 

@@ -15,8 +15,8 @@ bool is_white(char c)
 
 bool is_delimiter(char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+           c == '%';
 }
 
 struct Token {
@@ -75,10 +75,7 @@ public:
     [[nodiscard]] std::size_t position() const { return at_; }
 
 private:
-    [[nodiscard]] char peek(std::size_t ahead) const
-    {
-        return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
-    }
+    [[nodiscard]] char peek(std::size_t ahead) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0'; }
 
     void skip_white()
     {
@@ -208,8 +205,8 @@ std::optional<std::vector<PdfObject>> read_objects(std::string_view pdf, const C
     for (auto at = xref.offsets.begin(); at != xref.offsets.end(); ++at) {
         const auto start = static_cast<std::size_t>(at->first);
         const auto following = std::next(at);
-        const std::size_t stop = following == xref.offsets.end() ? xref.table
-                                                                 : static_cast<std::size_t>(following->first);
+        const std::size_t stop =
+            following == xref.offsets.end() ? xref.table : static_cast<std::size_t>(following->first);
         if (start >= stop || stop > pdf.size()) {
             return std::nullopt;
         }

@@ -28,9 +28,7 @@ private:
 // A PNG or SVG file for each page: a finished page's file is written once.
 class PageFilePicture final : public Picture {
 public:
-    PageFilePicture(std::filesystem::path output, OutputFormat format) : output_(std::move(output)), format_(format)
-    {
-    }
+    PageFilePicture(std::filesystem::path output, OutputFormat format) : output_(std::move(output)), format_(format) {}
 
     void start_over() override
     {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/stream/page_layout.hpp"
 #include "viewer/drawing/stream_input.hpp"
+#include "viewer/stream/page_layout.hpp"
 #include "viewer/stream/stream_layout.hpp"
 
 namespace viewer {

@@ -177,8 +177,8 @@ std::optional<SheetGeometry> sheet_of(xmlNode* template_node, xmlNode* label, co
 
 LabelStock stock_of(const std::string& name, std::string description, SheetGeometry sheet, const fs::path& file)
 {
-    const bool holds_525 = !machine::fit_problem(LabelStock{name, {}, sheet, {}, {}},
-                                                  machine::LabelSize::five_and_a_quarter);
+    const bool holds_525 =
+        !machine::fit_problem(LabelStock{name, {}, sheet, {}, {}}, machine::LabelSize::five_and_a_quarter);
     const int places = sheet.labels_per_sheet();
     const std::string label = machine::size_text(sheet.label_width, sheet.label_height);
     LabelStock stock{name, std::move(description), std::move(sheet), {}, file.string()};
@@ -317,8 +317,8 @@ StockLookup find_stock(std::string_view name, const StockSources& sources)
     for (const auto& stock : label_stocks()) {
         built_in += (built_in.empty() ? "" : ", ") + stock.name;
     }
-    return {std::nullopt, "unknown stock '" + std::string(name) + "': not one of " + built_in +
-                              ", nor a template in " + shown_names(sources) + " (tagview --list-stocks)"};
+    return {std::nullopt, "unknown stock '" + std::string(name) + "': not one of " + built_in + ", nor a template in " +
+                              shown_names(sources) + " (tagview --list-stocks)"};
 }
 
 std::string stock_line(const LabelStock& stock)

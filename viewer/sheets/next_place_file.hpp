@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "host/system/unique_fd.hpp"
 #include "machine/device_fault.hpp"
 #include "machine/file_store.hpp"
-#include "host/system/unique_fd.hpp"
 #include "viewer/stream/sheet_places.hpp"
 
 namespace viewer {

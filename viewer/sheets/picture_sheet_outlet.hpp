@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "viewer/sheets/sheet_printer_port.hpp"
 #include "viewer/drawing/output_format.hpp"
 #include "viewer/drawing/picture_follower.hpp"
 #include "viewer/sheets/sheet_printer_port.hpp"
@@ -37,7 +36,7 @@ private:
     std::string shown_name_;
     std::optional<OutputFormat> format_;
     std::unique_ptr<Picture> drawn_;
-    bool start_over_ = true;  // the picture is to be written from its start
+    bool start_over_ = true;   // the picture is to be written from its start
     std::vector<Sheet> done_;  // their streams, for a picture that must start over
     std::string detail_;
 };

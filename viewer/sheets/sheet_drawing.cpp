@@ -4,7 +4,6 @@
 #include "viewer/drawing/stream_rendering.hpp"
 #include "viewer/stream/command_set_guess.hpp"
 #include "viewer/stream/stream_interpreter.hpp"
-#include "viewer/drawing/stream_rendering.hpp"
 
 namespace viewer {
 namespace {

@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "viewer/drawing/page_files.hpp"
 #include "viewer/stream/command_set.hpp"
 #include "viewer/stream/label_stock.hpp"
-#include "viewer/drawing/page_files.hpp"
 #include "viewer/stream/page_layout.hpp"
 
 namespace viewer {
 
 // The pages for a printer that has the stock in it: only what the head
 // printed, each page one sheet. No command set: told from the stream.
-[[nodiscard]] std::vector<Page> pages_for_printing(std::span<const std::uint8_t> stream,
-                                                   std::optional<CommandSet> set, const LabelStock& stock,
-                                                   int first_place);
+[[nodiscard]] std::vector<Page> pages_for_printing(std::span<const std::uint8_t> stream, std::optional<CommandSet> set,
+                                                   const LabelStock& stock, int first_place);
 
 // One page as a PDF in memory, for a print queue.
 [[nodiscard]] PagePdf draw_printing_pdf(const Page& page);
@@ -32,8 +31,7 @@ namespace viewer {
 
 // A sheet's labels from place `first_place` (counted from 1) on, drawn as
 // they look: outlines and used places shown.
-[[nodiscard]] std::vector<Page> sheet_pages(std::vector<PrintedLabel> labels, const LabelStock& stock,
-                                            int first_place);
+[[nodiscard]] std::vector<Page> sheet_pages(std::vector<PrintedLabel> labels, const LabelStock& stock, int first_place);
 
 // One sheet as a one-page PDF for a print queue.
 [[nodiscard]] PagePdf draw_sheet_pdf(std::vector<PrintedLabel> labels, const LabelStock& stock, int first_place);

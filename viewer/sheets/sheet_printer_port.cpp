@@ -1,13 +1,8 @@
 #include "viewer/sheets/sheet_printer_port.hpp"
 
+#include "viewer/sheets/next_place_file.hpp"
 #include "viewer/stream/command_set_guess.hpp"
 #include "viewer/stream/label_split.hpp"
-#include "viewer/sheets/next_place_file.hpp"
-#include "viewer/stream/sheet_places.hpp"
-#include "viewer/stream/stream_interpreter.hpp"
-#include "viewer/stream/command_set_guess.hpp"
-#include "viewer/stream/label_split.hpp"
-#include "viewer/sheets/next_place_file.hpp"
 #include "viewer/stream/page_layout.hpp"
 #include "viewer/stream/sheet_places.hpp"
 #include "viewer/stream/stream_interpreter.hpp"
@@ -29,8 +24,8 @@ int places_on(const LabelStock& stock)
 
 }  // namespace
 
-SheetPrinterPort::SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetChoice choice,
-                                   machine::FileStore& files, SheetNotes& notes, NextPlaceLock lock)
+SheetPrinterPort::SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetChoice choice, machine::FileStore& files,
+                                   SheetNotes& notes, NextPlaceLock lock)
     : outlet_(std::move(outlet)), choice_(std::move(choice)), files_(files), notes_(notes), lock_(std::move(lock))
 {
 }
@@ -135,13 +130,13 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, const std::ve
     const bool fills_sheet = with_job.last_place() == places;
     // The place is recorded first: a label whose place cannot be recorded
     // has not joined the sheet, nor gone out with it.
-    const SheetMark after = fills_sheet ? SheetMark{std::string(stock_->name), 1, with_job.number + 1}
-                                        : SheetMark{std::string(stock_->name), with_job.last_place() + 1, with_job.number};
+    const SheetMark after = fills_sheet
+                                ? SheetMark{std::string(stock_->name), 1, with_job.number + 1}
+                                : SheetMark{std::string(stock_->name), with_job.last_place() + 1, with_job.number};
     if (const DeviceFault fault = save_mark(after); fault != DeviceFault::none) {
         return fault;
     }
-    const DeviceFault fault =
-        fills_sheet ? send_sheet(with_job) : outlet_fault(outlet_->placed(with_job, *stock_));
+    const DeviceFault fault = fills_sheet ? send_sheet(with_job) : outlet_fault(outlet_->placed(with_job, *stock_));
     if (fault != DeviceFault::none) {
         const std::string told = detail_;
         static_cast<void>(save_mark(sheet_));  // the place is free again
@@ -204,9 +199,9 @@ void SheetPrinterPort::finish()
         sheet_ = Sheet{last.number + 1, 1, 0, 0, {}, {}};
         return;
     }
-    notes_.not_sent.push_back(sheet_note(stock_->name, last.number, last.first_place, last.last_place(),
-                                         outlet_->destination()) +
-                              " failed: " + detail_);
+    notes_.not_sent.push_back(
+        sheet_note(stock_->name, last.number, last.first_place, last.last_place(), outlet_->destination()) +
+        " failed: " + detail_);
     Sheet unprinted = last;
     unprinted.labels = 0;
     static_cast<void>(save_mark(unprinted));

@@ -19,13 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "host/printer/sheet_notes.hpp"
 #include "machine/file_store.hpp"
-#include "host/printer/sheet_notes.hpp"
 #include "machine/printer_port.hpp"
-#include "viewer/stream/label_stock.hpp"
-#include "viewer/sheets/next_place_file.hpp"
-#include "host/printer/sheet_notes.hpp"
 #include "machine/sheet_offset.hpp"
+#include "viewer/sheets/next_place_file.hpp"
 #include "viewer/stream/label_split.hpp"
 #include "viewer/stream/label_stock.hpp"
 

@@ -14,17 +14,13 @@ std::uint32_t trailing_data(const ParameterShape& shape, const Command& command)
     const auto& p = command.parameters;
     const auto n = command.parameter_count;
     switch (shape.tail) {
-    case ParameterTail::counted:
-        return two_byte_count(p[n - 2U], p[n - 1U]) * shape.unit;
-    case ParameterTail::bit_image:
-        return two_byte_count(p[1], p[2]) * bit_image_unit(p[0]);
-    case ParameterTail::page_length:
-        return p[0] == 0 ? 1U : 0U;
+    case ParameterTail::counted: return two_byte_count(p[n - 2U], p[n - 1U]) * shape.unit;
+    case ParameterTail::bit_image: return two_byte_count(p[1], p[2]) * bit_image_unit(p[0]);
+    case ParameterTail::page_length: return p[0] == 0 ? 1U : 0U;
     case ParameterTail::user_characters:
         return p[2] >= p[1] ? (static_cast<std::uint32_t>(p[2]) - p[1] + 1U) * 12U : 0U;
     case ParameterTail::none:
-    case ParameterTail::nul_list:
-        break;
+    case ParameterTail::nul_list: break;
     }
     return 0;
 }
@@ -34,16 +30,11 @@ std::uint32_t trailing_data(const ParameterShape& shape, const Command& command)
 std::optional<Command> CommandReader::take(std::uint8_t byte)
 {
     switch (phase_) {
-    case Phase::idle:
-        break;
-    case Phase::letter:
-        return take_letter(byte);
-    case Phase::leading:
-        return take_leading(byte);
-    case Phase::data:
-        return take_data();
-    case Phase::list:
-        return take_list_byte(byte);
+    case Phase::idle: break;
+    case Phase::letter: return take_letter(byte);
+    case Phase::leading: return take_leading(byte);
+    case Phase::data: return take_data();
+    case Phase::list: return take_list_byte(byte);
     }
     if (byte == escape_code) {
         phase_ = Phase::letter;

@@ -10,8 +10,6 @@
 #include <span>
 #include <vector>
 
-#include "viewer/stream/paper_units.hpp"
-#include "viewer/stream/text_run.hpp"
 #include "machine/sheet_stocks.hpp"
 #include "viewer/stream/paper_units.hpp"
 #include "viewer/stream/text_run.hpp"

@@ -7,7 +7,6 @@
 #include <span>
 #include <string_view>
 
-#include "viewer/stream/label_split.hpp"
 #include "machine/sheet_offset.hpp"
 #include "machine/sheet_stocks.hpp"
 #include "viewer/stream/label_split.hpp"

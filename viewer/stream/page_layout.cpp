@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <cmath>
 #include <utility>
 
-#include "viewer/stream/paper_units.hpp"
 #include "machine/stock_fit.hpp"
 #include "viewer/stream/paper_units.hpp"
 #include "viewer/stream/sheet_places.hpp"
@@ -15,14 +14,18 @@
 namespace viewer {
 namespace {
 
-constexpr double right_margin = 0.1;  // white beyond the longest line on the strip
+constexpr double right_margin = 0.1;         // white beyond the longest line on the strip
 constexpr double overrun_tolerance = 0.005;  // print this close to an edge is on it
-
 
 PlacedText placed(TextRun&& run, double left, double top)
 {
-    return PlacedText{left + head_inches(run.head), top, head_inches(run.advance), run.style, std::move(run.text),
-                      run.length, std::nullopt};
+    return PlacedText{left + head_inches(run.head),
+                      top,
+                      head_inches(run.advance),
+                      run.style,
+                      std::move(run.text),
+                      run.length,
+                      std::nullopt};
 }
 
 Page blank_sheet(const SheetGeometry& sheet)
@@ -153,8 +156,9 @@ void SheetLayout::move_to_place(int place, PageSink& done)
 {
     const int per_sheet = sheet_.labels_per_sheet();
     const Frame to = sheet_.label_frame(place % per_sheet);
-    std::vector<PlacedText> moving(std::make_move_iterator(page_.texts.begin() + static_cast<std::ptrdiff_t>(label_texts_)),
-                                   std::make_move_iterator(page_.texts.end()));
+    std::vector<PlacedText> moving(
+        std::make_move_iterator(page_.texts.begin() + static_cast<std::ptrdiff_t>(label_texts_)),
+        std::make_move_iterator(page_.texts.end()));
     page_.texts.resize(label_texts_);
     done.take(std::exchange(page_, blank_sheet(sheet_)));
     page_number_ = place / per_sheet;

@@ -26,8 +26,8 @@ struct PlacedText {
     double top = 0;      // the top of the line the head printed
     double advance = 0;  // width of each character
     PrintStyle style;
-    std::string text;  // UTF-8
-    int length = 0;    // characters
+    std::string text;           // UTF-8
+    int length = 0;             // characters
     std::optional<Frame> clip;  // on a sheet: its label, which the print does not leave
 
     [[nodiscard]] double right() const { return left + length * advance; }
@@ -67,8 +67,8 @@ public:
 // How far a label's print runs past its edges, for the line on standard
 // error: "label 7: title runs 0.95 in past the label's right edge".
 struct Overrun {
-    int label = 0;     // counted from 1 in the stream
-    int line = 1;      // of the label, 1 being its title
+    int label = 0;  // counted from 1 in the stream
+    int line = 1;   // of the label, 1 being its title
     double inches = 0;
     bool right = true;  // the right edge, else the bottom one
 
@@ -77,7 +77,7 @@ struct Overrun {
 
 // What the layout of a sheet takes besides the sheet itself.
 struct SheetLayoutSetup {
-    int first_place = 0;  // counted from 0
+    int first_place = 0;                       // counted from 0
     std::vector<Overrun>* overruns = nullptr;  // where they go; none: not told
 };
 
@@ -108,7 +108,7 @@ private:
     int labels_ = 0;
     Page page_;
     int page_number_ = 0;
-    Frame frame_;  // of the current label
+    Frame frame_;                  // of the current label
     std::size_t label_texts_ = 0;  // where the current label's texts begin on the page
     std::int64_t label_top_ = 0;
     std::int64_t line_paper_ = 0;

@@ -48,38 +48,21 @@ void StreamInterpreter::finish()
 void StreamInterpreter::act_on(const Command& command)
 {
     switch (command.kind) {
-    case Command::Kind::character:
-        put_character(command.code);
-        break;
-    case Command::Kind::control:
-        act_on_control(command.code);
-        break;
-    case Command::Kind::escape:
-        act_on_escape(command);
-        break;
+    case Command::Kind::character: put_character(command.code); break;
+    case Command::Kind::control: act_on_control(command.code); break;
+    case Command::Kind::escape: act_on_escape(command); break;
     }
 }
 
 void StreamInterpreter::act_on_control(std::uint8_t code)
 {
     switch (code) {
-    case carriage_return_code:
-        carriage_return();
-        break;
-    case line_feed_code:
-        line_feed();
-        break;
-    case shift_in_code:
-        state_.style.condensed = true;
-        break;
-    case dc2_code:
-        state_.style.condensed = false;
-        break;
-    case cancel_code:
-        cancel_line();
-        break;
-    default:
-        break;
+    case carriage_return_code: carriage_return(); break;
+    case line_feed_code: line_feed(); break;
+    case shift_in_code: state_.style.condensed = true; break;
+    case dc2_code: state_.style.condensed = false; break;
+    case cancel_code: cancel_line(); break;
+    default: break;
     }
 }
 

@@ -30,8 +30,8 @@ namespace viewer {
 struct RenderSettings {
     std::optional<CommandSet> command_set = CommandSet::epson;  // none: told from the stream
     const LabelStock* stock = nullptr;                          // none: the continuous strip
-    int start = 1;  // the place on the first sheet for the first label
-    std::vector<Overrun>* overruns = nullptr;  // on a sheet: where print past a label's edges is told
+    int start = 1;                                              // the place on the first sheet for the first label
+    std::vector<Overrun>* overruns = nullptr;                   // on a sheet: where print past a label's edges is told
 };
 
 struct LayoutChoices {

@@ -17,10 +17,10 @@
 #include "host/drives/archive_child.hpp"
 #include "host/drives/host_drive_bay.hpp"
 #include "host/system/unique_fd.hpp"
+#include "tests/host/drives/drive_listing.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/archived_images.hpp"
 #include "tests/kit/temp_folder.hpp"
-#include "tests/host/drives/drive_listing.hpp"
 
 namespace {
 
@@ -95,9 +95,9 @@ protected:
     {
         const fs::path image = folder_ / ("plain" + format + ".img");
         EXPECT_TRUE(test_kit::make_floppy(image, format, "ARCHIVED",
-                                            {{"COMMAND.COM", std::string(25307, 'c')},
-                                             {"README.TXT", "read me\r\n"},
-                                             {"GAME.EXE", std::string(70000, 'g')}}));
+                                          {{"COMMAND.COM", std::string(25307, 'c')},
+                                           {"README.TXT", "read me\r\n"},
+                                           {"GAME.EXE", std::string(70000, 'g')}}));
         return image;
     }
 
@@ -112,10 +112,9 @@ protected:
     // The image of `format` made from `plain`, gzipped if the format is.
     fs::path image_of(const fs::path& plain, const FormatCase& format)
     {
-        fs::path image = format.dsktrans_type
-                             ? archived(plain, format.dsktrans_type, format.name,
-                                        format.compression ? format.compression : "")
-                             : plain;
+        fs::path image = format.dsktrans_type ? archived(plain, format.dsktrans_type, format.name,
+                                                         format.compression ? format.compression : "")
+                                              : plain;
         if (format.gzipped) {
             const fs::path packed = folder_ / (image.filename().string() + ".gz");
             EXPECT_TRUE(test_kit::gzip_file(image, packed));
@@ -128,8 +127,8 @@ protected:
     test_kit::TempFolder folder_;
 };
 
-class ArchivedFormats : public ArchivedImages, public testing::WithParamInterface<std::tuple<FormatCase, const char*>> {
-};
+class ArchivedFormats : public ArchivedImages,
+                        public testing::WithParamInterface<std::tuple<FormatCase, const char*>> {};
 
 TEST_P(ArchivedFormats, ReadAsThePlainImage)
 {
@@ -149,11 +148,12 @@ TEST_P(ArchivedFormats, ReadAsThePlainImage)
     EXPECT_EQ(reading.free_space, expected.free_space);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, ArchivedFormats, testing::Combine(testing::ValuesIn(image_formats), testing::Values("360", "1440")),
-    [](const testing::TestParamInfo<ArchivedFormats::ParamType>& param_info) {
-        return std::string(std::get<0>(param_info.param).what) + "Of" + std::get<1>(param_info.param) + "K";
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, ArchivedFormats,
+                         testing::Combine(testing::ValuesIn(image_formats), testing::Values("360", "1440")),
+                         [](const testing::TestParamInfo<ArchivedFormats::ParamType>& param_info) {
+                             return std::string(std::get<0>(param_info.param).what) + "Of" +
+                                    std::get<1>(param_info.param) + "K";
+                         });
 
 // The ImageDisk image of a 360K disk: boot sector (track 0, side 0, sector 1),
 // FATs in sectors 2 to 5, the root directory from sector 6 (its first sector
@@ -170,8 +170,7 @@ class MarkedSectors : public ArchivedImages, public testing::WithParamInterface<
 TEST_P(MarkedSectors, AreReadErrorsNamingTheirPlace)
 {
     const fs::path imd = archived(plain_disk("360"), "imd", "disk.imd");
-    const auto marked =
-        test_kit::mark_imd_sector(test_kit::file_bytes(imd), 0, 0, GetParam().sector, GetParam().mark);
+    const auto marked = test_kit::mark_imd_sector(test_kit::file_bytes(imd), 0, 0, GetParam().sector, GetParam().mark);
     ASSERT_TRUE(marked);
     test_kit::write_bytes(imd, *marked);
     const DiskReading reading = read_disk(imd);
@@ -181,11 +180,12 @@ TEST_P(MarkedSectors, AreReadErrorsNamingTheirPlace)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkedSectors,
-    testing::Values(MarkCase{"BootSectorUnread", 1, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 1: no data"},
-                    MarkCase{"FatWithCrcError", 2, ImdMark::data_error, "disk.imd: track 0, side 0, sector 2: CRC error"},
-                    MarkCase{"FatUnread", 3, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 3: no data"},
-                    MarkCase{"RootUnread", 6, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 6: no data"},
-                    MarkCase{"RootWithCrcError", 6, ImdMark::data_error, "disk.imd: track 0, side 0, sector 6: CRC error"}),
+    testing::Values(
+        MarkCase{"BootSectorUnread", 1, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 1: no data"},
+        MarkCase{"FatWithCrcError", 2, ImdMark::data_error, "disk.imd: track 0, side 0, sector 2: CRC error"},
+        MarkCase{"FatUnread", 3, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 3: no data"},
+        MarkCase{"RootUnread", 6, ImdMark::unavailable, "disk.imd: track 0, side 0, sector 6: no data"},
+        MarkCase{"RootWithCrcError", 6, ImdMark::data_error, "disk.imd: track 0, side 0, sector 6: CRC error"}),
     [](const testing::TestParamInfo<MarkCase>& param_info) { return std::string(param_info.param.what); });
 
 TEST_F(ArchivedImages, SecondFatUnreadIsNoErrorAsOnDos)
@@ -273,7 +273,6 @@ TEST_F(ArchivedImages, FileThatIsNoDiskImageIsUnknownMedia)
     ASSERT_TRUE(test_kit::convert_image(folder_ / "cpm.img", cpm, "imd"));
     EXPECT_EQ(read_disk(cpm).fault, DeviceFault::unknown_media) << "an ImageDisk image of a disk without FAT";
 }
-
 
 // ---- an image is only ever read ------------------------------------------
 
@@ -391,7 +390,8 @@ TEST_F(ImagesLeftAlone, ChildStoppedWhileUnpackingLeavesNothing)
     const machine::UniqueFd image(::open((folder_ / "filler.imd").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(image.valid());
     // Unpacking 60 MiB takes LibDsk far longer than this.
-    const auto reading = machine::read_archive_apart(image.get(), fs::file_size(folder_ / "filler.imd"), nullptr, std::chrono::milliseconds(100));
+    const auto reading = machine::read_archive_apart(image.get(), fs::file_size(folder_ / "filler.imd"), nullptr,
+                                                     std::chrono::milliseconds(100));
     EXPECT_EQ(reading.detail, "LibDsk took too long over this image");
     EXPECT_EQ(entries_of(tmpdir_), std::vector<std::string>{});
 }

@@ -8,12 +8,12 @@
 #include <memory>
 #include <random>
 
-#include "machine/dos_attributes.hpp"
 #include "host/drives/host_sector_source.hpp"
 #include "host/drives/image_drive.hpp"
+#include "machine/dos_attributes.hpp"
+#include "tests/host/drives/drive_listing.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
-#include "tests/host/drives/drive_listing.hpp"
 
 #include <fcntl.h>
 
@@ -101,10 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"RootLongerThanTheDisk", [](Image& i) { put16(i, 17, 0xFFFF); }, Outcome::unknown_media},
         Damage{"NoSectorsPerFat", [](Image& i) { put16(i, 22, 0); }, Outcome::unknown_media},
         Damage{"FatLongerThanTheDisk", [](Image& i) { put16(i, 22, 0xFFFF); }, Outcome::unknown_media},
-        Damage{"ManyFatsPastTheEnd", [](Image& i) { i[16] = 0xFF; put16(i, 22, 12); }, Outcome::unknown_media},
+        Damage{"ManyFatsPastTheEnd",
+               [](Image& i) {
+                   i[16] = 0xFF;
+                   put16(i, 22, 12);
+               },
+               Outcome::unknown_media},
         Damage{"ReservedAreaPastTheEnd", [](Image& i) { put16(i, 14, 0xFFFF); }, Outcome::unknown_media},
         Damage{"NoTotalSectors", [](Image& i) { put16(i, 19, 0); }, Outcome::unknown_media},
-        Damage{"HugeTotalSectors", [](Image& i) { put16(i, 19, 0); put32(i, 32, 0xFFFFFFFF); },
+        Damage{"HugeTotalSectors",
+               [](Image& i) {
+                   put16(i, 19, 0);
+                   put32(i, 32, 0xFFFFFFFF);
+               },
                Outcome::unknown_media},
         Damage{"MoreClustersThanTheFatHolds", [](Image& i) { put16(i, 19, 0xFFFF); }, Outcome::unknown_media},
         Damage{"UnknownMediaByte", [](Image& i) { i[21] = 0x00; }, Outcome::unknown_media},
@@ -117,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CutInsideTheRootDirectory", [](Image& i) { i.resize(root_at + 1000); }, Outcome::unknown_media},
         Damage{"RandomBytes", [](Image& i) { i = pseudo_random_bytes(i.size(), 1987); }, Outcome::unknown_media},
         Damage{"CutAfterTheRootDirectory", [](Image& i) { i.resize(data_at); }, Outcome::reads_to_a_clean_end},
-        Damage{"NoBootSignature", [](Image& i) { i[510] = 0; i[511] = 0; }, Outcome::reads_to_a_clean_end},
+        Damage{"NoBootSignature",
+               [](Image& i) {
+                   i[510] = 0;
+                   i[511] = 0;
+               },
+               Outcome::reads_to_a_clean_end},
         Damage{"FatAllFF", [](Image& i) { std::fill_n(i.begin() + fat_at, 9 * 512, 0xFF); },
                Outcome::reads_to_a_clean_end},
         Damage{"RootDirectoryOfRandomBytes",
@@ -129,7 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"RootDirectoryAllFF", [](Image& i) { std::fill_n(i.begin() + root_at, 14 * 512, 0xFF); },
                Outcome::reads_to_a_clean_end},
         Damage{"SmallSectorsWithTooSmallFat", [](Image& i) { put16(i, 11, 128); }, Outcome::unknown_media},
-        Damage{"SmallSectors", [](Image& i) { put16(i, 11, 128); put16(i, 22, 36); }, Outcome::reads_to_a_clean_end},
+        Damage{"SmallSectors",
+               [](Image& i) {
+                   put16(i, 11, 128);
+                   put16(i, 22, 36);
+               },
+               Outcome::reads_to_a_clean_end},
         Damage{"ManyFatsInside", [](Image& i) { i[16] = 0xFF; }, Outcome::reads_to_a_clean_end}),
     [](const testing::TestParamInfo<Damage>& param_info) { return std::string(param_info.param.what); });
 
@@ -191,8 +210,8 @@ TEST(ReadErrors, InALaterRootSectorComeAfterTheEntriesBeforeIt)
     for (int i = 0; i < 17; ++i) {  // 16 slots to a sector
         builder.add_slot(test_kit::directory_slot("FILE" + std::to_string(1000 + i) + "TXT", 0));
     }
-    auto opened = machine::ImageDrive::mount(std::make_unique<FailingDisk>(builder.build(), root_at + 512,
-                                                                           DeviceFault::general_failure));
+    auto opened = machine::ImageDrive::mount(
+        std::make_unique<FailingDisk>(builder.build(), root_at + 512, DeviceFault::general_failure));
     ASSERT_TRUE(opened.drive);
     const auto listing = drive_test::list(*opened.drive);
     EXPECT_EQ(listing.entries.size(), 16u);

@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Search{"ExactName", "README", 0x3F, {"README"}},
                     Search{"LowerCasePattern", "command.*", 0x3F, {"COMMAND.COM"}},
                     Search{"WithDriveLetter", "A:*.*", 0x3F, everything},
-                    Search{"WithRootFolder", "B:\\*.*", 0x3F, everything},
-                    Search{"NothingMatches", "*.EXE", 0x3F, {}}),
+                    Search{"WithRootFolder", "B:\\*.*", 0x3F, everything}, Search{"NothingMatches", "*.EXE", 0x3F, {}}),
     [](const testing::TestParamInfo<Search>& param_info) { return std::string(param_info.param.what); });
 
 TEST(DirectorySearch, PatternInASubfolderIsPathNotFound)

@@ -15,16 +15,11 @@
 
 #include "host/drives/changer_drive_bay.hpp"
 #include "host/drives/disk_changer.hpp"
+#include "host/drives/drive_wiring.hpp"
 #include "host/drives/image_file.hpp"
-#include "host/drives/drive_wiring.hpp"
-#include "machine/memory_drive_bay.hpp"
-#include "host/drives/natural_order.hpp"
-#include "host/drives/changer_drive_bay.hpp"
-#include "host/drives/disk_changer.hpp"
-#include "host/drives/drive_wiring.hpp"
 #include "host/drives/image_list.hpp"
-#include "machine/memory_drive_bay.hpp"
 #include "host/drives/natural_order.hpp"
+#include "machine/memory_drive_bay.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -36,7 +31,7 @@ using Paths = std::vector<fs::path>;
 
 TEST(NaturalOrder, NumbersInNamesCompareAsNumbers)
 {
-    const std::vector<std::string> sorted{"Disk1.imd", "disk2.imd", "disk02b.imd", "disk9.imd", "disk10.imd",
+    const std::vector<std::string> sorted{"Disk1.imd",   "disk2.imd",   "disk02b.imd",  "disk9.imd", "disk10.imd",
                                           "disk10a.imd", "DISK100.imd", "diskette.imd", "games.td0"};
     for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
         EXPECT_TRUE(machine::natural_less(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
@@ -48,8 +43,8 @@ TEST(NaturalOrder, NumbersInNamesCompareAsNumbers)
 
 TEST(ImageNames, EndingsOfDiskImagesPackedOrNot)
 {
-    for (const char* name : {"a.img", "a.IMA", "a.vfd", "a.flp", "a.imd", "a.TD0", "a.cqm", "a.cfi", "a.dsk",
-                             "a.jv3", "a.img.gz", "a.td0.GZ"}) {
+    for (const char* name : {"a.img", "a.IMA", "a.vfd", "a.flp", "a.imd", "a.TD0", "a.cqm", "a.cfi", "a.dsk", "a.jv3",
+                             "a.img.gz", "a.td0.GZ"}) {
         EXPECT_TRUE(machine::is_image_name(name)) << name;
     }
     for (const char* name : {"a.txt", "a.gz", ".img", "img", "a.imd.zip", "a.img.gz.txt"}) {
@@ -147,7 +142,8 @@ TEST_F(Wiring, PatternListAndSeveralPaths)
     const auto list = wired({"@" + at("box3/list.txt")});
     ASSERT_TRUE(list.box);
     EXPECT_EQ(list.box->images, (Paths{at("box3/d10.imd"), at("box3/d1.td0"), at("box3/d9.imd")}));
-    EXPECT_EQ(refused({"@" + at("missing.txt")}), "cannot read the list " + at("missing.txt") + ": No such file or directory");
+    EXPECT_EQ(refused({"@" + at("missing.txt")}),
+              "cannot read the list " + at("missing.txt") + ": No such file or directory");
 
     const auto several = wired({at("box3/d9.imd"), at("box3/d1.td0")});
     ASSERT_TRUE(several.box);
@@ -201,8 +197,10 @@ std::string wired_by_a_child(const std::vector<std::string>& words)
 #endif
         const auto result = machine::wire_drive(words);
         const auto* error = std::get_if<machine::WiringError>(&result);
-        const std::string said = error != nullptr ? error->message
-                                                  : "(" + std::to_string(std::get<machine::DriveWiring>(result).box->images.size()) + " images)";
+        const std::string said =
+            error != nullptr
+                ? error->message
+                : "(" + std::to_string(std::get<machine::DriveWiring>(result).box->images.size()) + " images)";
         ::_exit(::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
     }
     ::close(ends[1]);
@@ -256,7 +254,8 @@ TEST_F(Wiring, AListIsARegularFileOfAtMostOneMebibyte)
 TEST(ImageList, NamesOneImageALineFromTheListsFolder)
 {
     const std::string text = "a.imd\r\n\n  \t\r\n/abs/b.img\nsub/c.td0\r\nlast.img";
-    EXPECT_EQ(machine::images_of_list(text, "box"), (Paths{"box/a.imd", "/abs/b.img", "box/sub/c.td0", "box/last.img"}));
+    EXPECT_EQ(machine::images_of_list(text, "box"),
+              (Paths{"box/a.imd", "/abs/b.img", "box/sub/c.td0", "box/last.img"}));
     EXPECT_EQ(machine::images_of_list("\n\r\n", "box"), Paths{});
 }
 

@@ -54,7 +54,8 @@ TEST(DosStamp, OfAHostTimeUsesLocalTime)
     std::tm noon = local_time(1994, 7, 15, 13, 45, 36);
     noon.tm_isdst = -1;
     const std::time_t when = std::mktime(&noon);
-    EXPECT_EQ(machine::dos_stamp_of_local(when), (machine::DosStamp{(14 << 9) | (7 << 5) | 15, (13 << 11) | (45 << 5) | 18}));
+    EXPECT_EQ(machine::dos_stamp_of_local(when),
+              (machine::DosStamp{(14 << 9) | (7 << 5) | 15, (13 << 11) | (45 << 5) | 18}));
 }
 
 TEST(DosStamp, OfTimesOutsideTheCalendarIsClamped)

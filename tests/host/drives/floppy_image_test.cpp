@@ -6,12 +6,12 @@
 #include <cctype>
 #include <memory>
 
-#include "machine/dos_attributes.hpp"
 #include "host/drives/host_drive_bay.hpp"
 #include "host/drives/image_drive.hpp"
+#include "machine/dos_attributes.hpp"
+#include "tests/host/drives/drive_listing.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
-#include "tests/host/drives/drive_listing.hpp"
 
 namespace {
 
@@ -43,11 +43,9 @@ struct EmptyDisk {
 };
 
 const EmptyDisk empty_disks[] = {
-    {"160K", {1, 313, 512}, 160'256},       {"180K", {1, 351, 512}, 179'712},
-    {"320K", {2, 315, 512}, 322'560},       {"360K", {2, 354, 512}, 362'496},
-    {"720K", {2, 713, 512}, 730'112},       {"1.2M", {1, 2371, 512}, 1'213'952},
-    {"1.44M", {1, 2847, 512}, 1'457'664},   {"1.68M DMF", {4, 838, 512}, 1'716'224},
-    {"2.88M", {2, 2863, 512}, 2'931'712},
+    {"160K", {1, 313, 512}, 160'256},     {"180K", {1, 351, 512}, 179'712},        {"320K", {2, 315, 512}, 322'560},
+    {"360K", {2, 354, 512}, 362'496},     {"720K", {2, 713, 512}, 730'112},        {"1.2M", {1, 2371, 512}, 1'213'952},
+    {"1.44M", {1, 2847, 512}, 1'457'664}, {"1.68M DMF", {4, 838, 512}, 1'716'224}, {"2.88M", {2, 2863, 512}, 2'931'712},
 };
 
 class FloppyFormats : public testing::TestWithParam<EmptyDisk> {};
@@ -127,7 +125,8 @@ TEST_P(Dos1Disks, AreRecognisedWithoutParameterBlock)
     builder.without_bpb().add("AUTOEXECBAT", attribute::archive, 30).add("COMMAND COM", attribute::archive, 4959);
     const auto drive = mounted(builder.build());
     ASSERT_NE(drive, nullptr);
-    EXPECT_EQ(drive_test::names_of(drive_test::list(*drive)), (std::vector<std::string>{"AUTOEXEC.BAT", "COMMAND.COM"}));
+    EXPECT_EQ(drive_test::names_of(drive_test::list(*drive)),
+              (std::vector<std::string>{"AUTOEXEC.BAT", "COMMAND.COM"}));
     const auto space = drive->free_space();
     ASSERT_TRUE(space.ok());
     EXPECT_EQ(space.value.sectors_per_cluster, GetParam().free_space.sectors_per_cluster);
@@ -158,11 +157,11 @@ TEST(FloppyImage, FindRecordHoldsTheDosLayoutFromOffset21)
     record.fill(0xCC);
     ASSERT_EQ(drive->find_first("A:*.*", attribute::any, record).value, 0);
     const std::uint8_t expected_tail[] = {
-        0x20,                                                  // attribute
-        0x00, 0x60,                                            // time
-        0x65, 0x10,                                            // date
-        0xDB, 0x62, 0x00, 0x00,                                // size
-        'C', 'O', 'M', 'M', 'A', 'N', 'D', '.', 'C', 'O', 'M', 0, 0,  // name, zero-filled
+        0x20,                                                             // attribute
+        0x00, 0x60,                                                       // time
+        0x65, 0x10,                                                       // date
+        0xDB, 0x62, 0x00, 0x00,                                           // size
+        'C',  'O',  'M',  'M',  'A', 'N', 'D', '.', 'C', 'O', 'M', 0, 0,  // name, zero-filled
     };
     EXPECT_TRUE(std::equal(std::begin(expected_tail), std::end(expected_tail), record.begin() + 21));
     EXPECT_TRUE(std::all_of(record.begin(), record.begin() + 21, [](std::uint8_t b) { return b == 0xCC; }))
@@ -171,13 +170,14 @@ TEST(FloppyImage, FindRecordHoldsTheDosLayoutFromOffset21)
 
 TEST(FloppyImage, BadClustersAreNotFree)
 {
-    const auto drive = mounted(FatImageBuilder(floppy_format("720K")).mark_bad_cluster(100).mark_bad_cluster(713).build());
+    const auto drive =
+        mounted(FatImageBuilder(floppy_format("720K")).mark_bad_cluster(100).mark_bad_cluster(713).build());
     EXPECT_EQ(drive->free_space().value, (FreeSpace{2, 711, 512}));
 }
 
 // A hard-disk-sized volume with a 16-bit FAT.
 test_kit::FloppyFormat fat16_volume(std::uint32_t total_sectors, std::uint8_t sectors_per_cluster,
-                                        std::uint16_t sectors_per_fat)
+                                    std::uint16_t sectors_per_fat)
 {
     return {"FAT16", total_sectors, sectors_per_cluster, 512, sectors_per_fat, 0xF8, 63, 16};
 }

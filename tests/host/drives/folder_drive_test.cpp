@@ -7,10 +7,10 @@
 
 #include <fstream>
 
-#include "machine/dos_attributes.hpp"
 #include "host/drives/host_drive_bay.hpp"
-#include "tests/kit/temp_folder.hpp"
+#include "machine/dos_attributes.hpp"
 #include "tests/host/drives/drive_listing.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 
@@ -197,10 +197,10 @@ TEST_F(FolderDrive, FreeSpaceIsTheHostsRoundedDownToAClusterAndNeverMore)
     ASSERT_EQ(::statvfs(folder_.path().c_str(), &after), 0);
     ASSERT_TRUE(space.ok());
 
-    const double most = static_cast<double>(std::max(before.f_bavail, after.f_bavail)) *
-                        static_cast<double>(before.f_frsize);
-    const double least = static_cast<double>(std::min(before.f_bavail, after.f_bavail)) *
-                         static_cast<double>(before.f_frsize);
+    const double most =
+        static_cast<double>(std::max(before.f_bavail, after.f_bavail)) * static_cast<double>(before.f_frsize);
+    const double least =
+        static_cast<double>(std::min(before.f_bavail, after.f_bavail)) * static_cast<double>(before.f_frsize);
     const double cluster = static_cast<double>(space.value.sectors_per_cluster) * space.value.bytes_per_sector;
     const double reported = cluster * space.value.free_clusters;
     EXPECT_EQ(space.value.bytes_per_sector, 512);

@@ -31,8 +31,7 @@ constexpr std::uint64_t largest_reported = 32767ULL * 16384 * 512;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostFreeSpace,
-    testing::Values(HostFree{"Nothing", 0, {1, 0, 512}},
-                    HostFree{"LessThanASector", 511, {1, 0, 512}},
+    testing::Values(HostFree{"Nothing", 0, {1, 0, 512}}, HostFree{"LessThanASector", 511, {1, 0, 512}},
                     HostFree{"AFloppyFull", 1'457'664, {1, 2847, 512}},
                     HostFree{"PartSectorIsDropped", 1'457'664 + 300, {1, 2847, 512}},
                     HostFree{"LargestWithSingleSectors", 32767ULL * 512, {1, 32767, 512}},

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <tuple>
 
-#include "machine/dos_attributes.hpp"
 #include "host/drives/host_drive_bay.hpp"
 #include "host/drives/host_faults.hpp"
+#include "machine/dos_attributes.hpp"
+#include "tests/host/drives/drive_listing.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
-#include "tests/host/drives/drive_listing.hpp"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <memory>
 
-#include "machine/dos_attributes.hpp"
 #include "host/drives/host_drive_bay.hpp"
+#include "machine/dos_attributes.hpp"
+#include "tests/host/drives/drive_listing.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
-#include "tests/host/drives/drive_listing.hpp"
 
 namespace {
 
@@ -46,7 +46,8 @@ protected:
     void put(const std::string& host_name, std::size_t size, const std::string& disk_name) const
     {
         std::ofstream(folder_ / host_name, std::ios::binary) << std::string(size, 'z');
-        ASSERT_TRUE(mtools("mcopy -i '" + image() + "' '" + (folder_ / host_name).string() + "' '::" + disk_name + "'"));
+        ASSERT_TRUE(
+            mtools("mcopy -i '" + image() + "' '" + (folder_ / host_name).string() + "' '::" + disk_name + "'"));
     }
 
     [[nodiscard]] std::string image() const { return (folder_ / "disk.img").string(); }

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "machine/dos_attributes.hpp"
 #include "host/drives/image_drive.hpp"
-#include "tests/kit/fat_image_builder.hpp"
+#include "machine/dos_attributes.hpp"
 #include "tests/host/drives/drive_listing.hpp"
+#include "tests/kit/fat_image_builder.hpp"
 
 namespace {
 
@@ -57,22 +57,35 @@ const Slot file_two = directory_slot("TWO     TXT", attribute::archive);
 INSTANTIATE_TEST_SUITE_P(
     Rules, RootDirectorySlots,
     testing::Values(
-        SlotCase{"DeletedSlotIsPassedOver", {file_one, with_first_byte(file_two, 0xE5), file_two}, {"ONE.TXT", "TWO.TXT"}},
+        SlotCase{
+            "DeletedSlotIsPassedOver", {file_one, with_first_byte(file_two, 0xE5), file_two}, {"ONE.TXT", "TWO.TXT"}},
         SlotCase{"LongNameSlotsArePassedOver",
                  {directory_slot("Bx\0m\0y\0 \0f\0"sv, 0x0F), directory_slot("\x01l\0o\0n\0g\0 \0"sv, 0xCF),
                   directory_slot("MYLONG~1TXT", attribute::archive)},
                  {"MYLONG~1.TXT"}},
         SlotCase{"OtherAttributesWithLowBits0FAreListed", {directory_slot("ODD     BIN", 0x2F)}, {"ODD.BIN"}},
         SlotCase{"EndMarkEndsTheDirectory", {file_one, with_first_byte(file_two, 0x00), file_two}, {"ONE.TXT"}},
-        SlotCase{"Leading05hStandsForE5h", {directory_slot("\x05" "BC     TXT", attribute::archive)}, {"\xE5" "BC.TXT"}},
-        SlotCase{"VolumeLabelIsAnEntry", {directory_slot("MY DISK    ", attribute::volume_label), file_one},
+        SlotCase{"Leading05hStandsForE5h",
+                 {directory_slot("\x05"
+                                 "BC     TXT",
+                                 attribute::archive)},
+                 {"\xE5"
+                  "BC.TXT"}},
+        SlotCase{"VolumeLabelIsAnEntry",
+                 {directory_slot("MY DISK    ", attribute::volume_label), file_one},
                  {"MY DISK", "ONE.TXT"}},
         SlotCase{"VolumeLabelOfElevenLettersIsSplitLikeAName",
-                 {directory_slot("LABELLONGER", attribute::volume_label | attribute::archive)}, {"LABELLON.GER"}},
+                 {directory_slot("LABELLONGER", attribute::volume_label | attribute::archive)},
+                 {"LABELLON.GER"}},
         SlotCase{"BlankExtensionGivesNoDot", {directory_slot("README     ", 0)}, {"README"}},
         SlotCase{"FullNameTakesTwelveBytes", {directory_slot("ABCDEFGHIJK", 0)}, {"ABCDEFGH.IJK"}},
         SlotCase{"EmbeddedBlanksStay", {directory_slot("A B     C D", 0)}, {"A B.C D"}},
-        SlotCase{"ControlBytesAreReportedAsTheyAre", {directory_slot("A\x01" "B     \x1FXY", 0)}, {"A\x01" "B.\x1FXY"}},
+        SlotCase{"ControlBytesAreReportedAsTheyAre",
+                 {directory_slot("A\x01"
+                                 "B     \x1FXY",
+                                 0)},
+                 {"A\x01"
+                  "B.\x1FXY"}},
         SlotCase{"HiddenSystemAndDirectoryEntriesAreListed",
                  {directory_slot("IO      SYS", attribute::hidden | attribute::system | attribute::read_only),
                   directory_slot("DOS        ", attribute::directory),

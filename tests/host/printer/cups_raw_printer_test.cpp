@@ -13,15 +13,11 @@
 
 #include "host/printer/cups_faults.hpp"
 #include "host/printer/cups_queue.hpp"
-#include "host/printer/printer_target.hpp"
-#include "tests/host/printer/printer_test_folder.hpp"
-#include "tests/kit/case_names.hpp"
-#include "host/printer/cups_faults.hpp"
-#include "host/printer/cups_queue.hpp"
 #include "host/printer/cups_raw_printer_port.hpp"
 #include "host/printer/printer_target.hpp"
-#include "tests/host/printer/printer_test_folder.hpp"
 #include "host/system/unique_fd.hpp"
+#include "tests/host/printer/printer_test_folder.hpp"
+#include "tests/kit/case_names.hpp"
 #include "tests/kit/cups_server.hpp"
 #include "tests/kit/temp_folder.hpp"
 
@@ -88,7 +84,9 @@ TEST_F(CupsRawPrinterTest, EachJobIsTitledWithTheNameOfItsLabel)
         printer->name_job("LEDGERS (tagscr21)");
         ASSERT_EQ(print(*printer, bytes_of("first")), DeviceFault::none) << printer->fault_detail();
         ASSERT_EQ(print(*printer, bytes_of("again")), DeviceFault::none) << printer->fault_detail();
-        printer->name_job("M\x9a" "LLER\x07\xdb (tagscrsl)");
+        printer->name_job(
+            "M\x9a"
+            "LLER\x07\xdb (tagscrsl)");
         ASSERT_EQ(print(*printer, bytes_of("third")), DeviceFault::none) << printer->fault_detail();
         ASSERT_TRUE(cups->wait_for_jobs("TITLEQ", before + 3)) << cups->log();
         const auto jobs = cups->kept_jobs("TITLEQ");
@@ -171,35 +169,35 @@ bool fail_one_label(const std::string& queue)
 
 INSTANTIATE_TEST_SUITE_P(
     Queues, RefusingQueueTest,
-    testing::Values(
-        RefusingQueue{"unknown", "NOSUCHQ", [](test_kit::CupsServer&) { return true; },
-                      DeviceFault::unknown_unit, "NOSUCHQ: The printer or class does not exist."},
-        RefusingQueue{"rejecting jobs", "REJECTQ",
-                      [](test_kit::CupsServer& s) {
-                          return s.add_raw_queue("REJECTQ") && s.run("cupsreject -r 'Out of labels' REJECTQ");
-                      },
-                      DeviceFault::write_fault, "REJECTQ: Out of labels"},
-        RefusingQueue{"rejecting jobs without a reason", "REJECT2Q",
-                      [](test_kit::CupsServer& s) {
-                          return s.add_raw_queue("REJECT2Q") && s.run("cupsreject -r '' REJECT2Q");
-                      },
-                      DeviceFault::write_fault, "REJECT2Q: not accepting jobs"},
-        RefusingQueue{"disabled", "DISABLEQ",
-                      [](test_kit::CupsServer& s) {
-                          return s.add_raw_queue("DISABLEQ") &&
-                                 s.run("cupsdisable -r 'Ribbon being changed' DISABLEQ");
-                      },
-                      DeviceFault::printer_not_ready, "DISABLEQ: Ribbon being changed"},
-        RefusingQueue{"out of paper", "PAPERQ",
-                      [](test_kit::CupsServer& s) {
-                          return s.add_out_of_paper_queue("PAPERQ") && fail_one_label("PAPERQ");
-                      },
-                      DeviceFault::out_of_paper, "PAPERQ: No labels left in the tractor"},
-        RefusingQueue{"stopped by the printer it could not reach", "OFFQ",
-                      [](test_kit::CupsServer& s) {
-                          return s.add_switched_off_queue("OFFQ") && fail_one_label("OFFQ");
-                      },
-                      DeviceFault::printer_not_ready, "OFFQ: The printer is switched off"}),
+    testing::Values(RefusingQueue{"unknown", "NOSUCHQ", [](test_kit::CupsServer&) { return true; },
+                                  DeviceFault::unknown_unit, "NOSUCHQ: The printer or class does not exist."},
+                    RefusingQueue{"rejecting jobs", "REJECTQ",
+                                  [](test_kit::CupsServer& s) {
+                                      return s.add_raw_queue("REJECTQ") &&
+                                             s.run("cupsreject -r 'Out of labels' REJECTQ");
+                                  },
+                                  DeviceFault::write_fault, "REJECTQ: Out of labels"},
+                    RefusingQueue{"rejecting jobs without a reason", "REJECT2Q",
+                                  [](test_kit::CupsServer& s) {
+                                      return s.add_raw_queue("REJECT2Q") && s.run("cupsreject -r '' REJECT2Q");
+                                  },
+                                  DeviceFault::write_fault, "REJECT2Q: not accepting jobs"},
+                    RefusingQueue{"disabled", "DISABLEQ",
+                                  [](test_kit::CupsServer& s) {
+                                      return s.add_raw_queue("DISABLEQ") &&
+                                             s.run("cupsdisable -r 'Ribbon being changed' DISABLEQ");
+                                  },
+                                  DeviceFault::printer_not_ready, "DISABLEQ: Ribbon being changed"},
+                    RefusingQueue{"out of paper", "PAPERQ",
+                                  [](test_kit::CupsServer& s) {
+                                      return s.add_out_of_paper_queue("PAPERQ") && fail_one_label("PAPERQ");
+                                  },
+                                  DeviceFault::out_of_paper, "PAPERQ: No labels left in the tractor"},
+                    RefusingQueue{"stopped by the printer it could not reach", "OFFQ",
+                                  [](test_kit::CupsServer& s) {
+                                      return s.add_switched_off_queue("OFFQ") && fail_one_label("OFFQ");
+                                  },
+                                  DeviceFault::printer_not_ready, "OFFQ: The printer is switched off"}),
     test_kit::CaseName());
 
 TEST_F(CupsRawPrinterTest, AQueueGoneBetweenLabelsIsAnUnknownUnit)
@@ -289,7 +287,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-        listening_ = fd_.valid() && ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        listening_ = fd_.valid() &&
+                     ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                      ::listen(fd_.get(), 16) == 0;
     }
 
@@ -337,10 +336,12 @@ TEST(CupsQueueRules, StateReasonsAndAcceptanceGiveTheFaults)
         {"not accepting and paused", {"Q", "", false, "paused", ""}, DeviceFault::write_fault},
         {"paused", {"Q", "", true, "paused", ""}, DeviceFault::printer_not_ready},
         {"offline report", {"Q", "", true, "offline-report", ""}, DeviceFault::printer_not_ready},
-        {"stopped among others", {"Q", "", true, "cups-waiting-for-job-completed,stopped", ""},
+        {"stopped among others",
+         {"Q", "", true, "cups-waiting-for-job-completed,stopped", ""},
          DeviceFault::printer_not_ready},
         {"media empty", {"Q", "", true, "media-empty-error", ""}, DeviceFault::out_of_paper},
-        {"media needed before offline", {"Q", "", true, "offline-report,media-needed-warning", ""},
+        {"media needed before offline",
+         {"Q", "", true, "offline-report,media-needed-warning", ""},
          DeviceFault::out_of_paper},
         {"media low is no fault", {"Q", "", true, "media-low-warning", ""}, DeviceFault::none},
         {"a longer keyword is another", {"Q", "", true, "paused-for-lunch", ""}, DeviceFault::none},

@@ -48,8 +48,8 @@ protected:
             return;
         }
         std::ofstream(path) << "#!/bin/sh\n";
-        fs::permissions(path, helper.kind == Kind::program ? fs::perms::owner_all : fs::perms::owner_read |
-                                                                                        fs::perms::owner_write);
+        fs::permissions(
+            path, helper.kind == Kind::program ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
     }
 
     test_kit::TempFolder root;
@@ -72,19 +72,21 @@ TEST_P(DrawingHelperLookup, FindsTheFirstPlaceThatHoldsTheHelper)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DrawingHelperLookup,
-    ::testing::Values(
-        LookupCase{"installed", {{Place::installed, Kind::program}}, Place::installed},
-        LookupCase{"built", {{Place::beside, Kind::program}}, Place::beside},
-        LookupCase{"installed_before_beside", {{Place::beside, Kind::program}, {Place::installed, Kind::program}},
-                   Place::installed},
-        LookupCase{"installed_not_executable",
-                   {{Place::installed, Kind::plain_file}, {Place::beside, Kind::program}},
-                   Place::beside},
-        LookupCase{"installed_a_folder", {{Place::installed, Kind::folder}, {Place::beside, Kind::program}},
-                   Place::beside},
-        LookupCase{"nowhere", {}, std::nullopt},
-        LookupCase{"neither_executable", {{Place::installed, Kind::plain_file}, {Place::beside, Kind::folder}},
-                   std::nullopt}),
+    ::testing::Values(LookupCase{"installed", {{Place::installed, Kind::program}}, Place::installed},
+                      LookupCase{"built", {{Place::beside, Kind::program}}, Place::beside},
+                      LookupCase{"installed_before_beside",
+                                 {{Place::beside, Kind::program}, {Place::installed, Kind::program}},
+                                 Place::installed},
+                      LookupCase{"installed_not_executable",
+                                 {{Place::installed, Kind::plain_file}, {Place::beside, Kind::program}},
+                                 Place::beside},
+                      LookupCase{"installed_a_folder",
+                                 {{Place::installed, Kind::folder}, {Place::beside, Kind::program}},
+                                 Place::beside},
+                      LookupCase{"nowhere", {}, std::nullopt},
+                      LookupCase{"neither_executable",
+                                 {{Place::installed, Kind::plain_file}, {Place::beside, Kind::folder}},
+                                 std::nullopt}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST(DrawingHelperLookupFolder, LiesInThePackagesOwnFolderBesideTheProgramsFolder)

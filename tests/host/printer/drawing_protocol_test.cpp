@@ -69,10 +69,10 @@ TEST(DrawingProtocol, SheetAnswersKeepTheirFaultAndNotes)
 {
     using Kind = protocol::Reply::Kind;
     using machine::DeviceFault;
-    for (const DeviceFault fault : {DeviceFault::unknown_unit, DeviceFault::write_fault, DeviceFault::out_of_paper,
-                                    DeviceFault::printer_not_ready, DeviceFault::write_protected,
-                                    DeviceFault::access_refused, DeviceFault::sharing_violation,
-                                    DeviceFault::disk_full, DeviceFault::general_failure}) {
+    for (const DeviceFault fault :
+         {DeviceFault::unknown_unit, DeviceFault::write_fault, DeviceFault::out_of_paper,
+          DeviceFault::printer_not_ready, DeviceFault::write_protected, DeviceFault::access_refused,
+          DeviceFault::sharing_violation, DeviceFault::disk_full, DeviceFault::general_failure}) {
         const auto line = protocol::fault_reply(fault, "Laser: Out of labels");
         const auto reply = protocol::read_reply(std::string_view(line).substr(0, line.size() - 1));
         EXPECT_EQ(reply.kind, Kind::failed) << line;
@@ -114,8 +114,8 @@ TEST(DrawingProtocol, TheEndOfTheRunIsAFrameOfItsOwn)
         [&] { seen += '|'; },
         [&] { seen += '#'; },
     });
-    const std::string input = protocol::data_header(2) + "ab" + std::string(protocol::end_of_label) +
-                              std::string(protocol::end_of_run);
+    const std::string input =
+        protocol::data_header(2) + "ab" + std::string(protocol::end_of_label) + std::string(protocol::end_of_run);
     EXPECT_TRUE(reader.take({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}));
     EXPECT_EQ(seen, "ab|#");
 }
@@ -158,11 +158,11 @@ TEST(DrawingProtocol, ALineLongerThanTheProtocolAllowsIsOverlongAtOnce)
         std::string kinds;
     };
     const std::vector<Case> cases{
-        {"fail " + std::string(longest - 6, 'x') + "\nok\n", "fo"},         // the longest line there may be
-        {"fail " + std::string(longest - 5, 'x') + "\nok\n", "L"},          // a byte more
-        {std::string(longest, 'x'), "L"},                                   // no line end yet, and too long already
-        {std::string(longest - 1, 'x'), ""},                                // may still end
-        {"ok\n" + std::string(10 * longest, '\0') + "\nok\n", "oL"},       // nothing after it counts
+        {"fail " + std::string(longest - 6, 'x') + "\nok\n", "fo"},   // the longest line there may be
+        {"fail " + std::string(longest - 5, 'x') + "\nok\n", "L"},    // a byte more
+        {std::string(longest, 'x'), "L"},                             // no line end yet, and too long already
+        {std::string(longest - 1, 'x'), ""},                          // may still end
+        {"ok\n" + std::string(10 * longest, '\0') + "\nok\n", "oL"},  // nothing after it counts
     };
     for (const auto& [input, kinds] : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, input.size()}) {

@@ -13,7 +13,12 @@ TEST(JobTitle, CodePage437BecomesPrintableUtf8)
         std::string title;
     } cases[] = {
         {"MY DISK (tagscr21)", "MY DISK (tagscr21)"},
-        {"\x81" "BER \x9a" "BER", "\u00fc" "BER \u00dc" "BER"},
+        {"\x81"
+         "BER \x9a"
+         "BER",
+         "\u00fc"
+         "BER \u00dc"
+         "BER"},
         {"\xdb\xb0\xc9\xcd\xbb", "\u2588\u2591\u2554\u2550\u2557"},
         {"\xe1\xe0\xff", "\u00df\u03b1\u00a0"},
         {std::string("A\0B", 3) + "\x07\x1b[2J\x7f", "A?B??[2J?"},

@@ -13,17 +13,17 @@
 #include "host/printer/path_printer_port.hpp"
 #include "host/printer/printer_target.hpp"
 #include "tests/host/printer/printer_test_folder.hpp"
-#include "tests/kit/tmux_session.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
+#include "tests/kit/tmux_session.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 
 using machine::DeviceFault;
 using printer_test::file_text;
-using viewer::CommandSet;
 using test_kit::Disk;
+using viewer::CommandSet;
 
 constexpr auto generous_time_out = std::chrono::seconds(10);
 
@@ -32,13 +32,14 @@ using printer_test::print_label;
 
 class PicturePrinterTest : public ::testing::Test {
 protected:
-    std::unique_ptr<machine::PrinterPort> port(const std::string& picture, machine::HelperLookup helper = built_drawing_helper,
+    std::unique_ptr<machine::PrinterPort> port(const std::string& picture,
+                                               machine::HelperLookup helper = built_drawing_helper,
                                                std::chrono::milliseconds time_out = generous_time_out)
     {
         const auto kept = folder / (picture + ".prn");
         return std::make_unique<machine::PicturePrinterPort>(
-            std::make_unique<machine::PathPrinterPort>(kept, picture + ".prn", time_out), kept, picture, folder.path(), time_out,
-            std::move(helper));
+            std::make_unique<machine::PathPrinterPort>(kept, picture + ".prn", time_out), kept, picture, folder.path(),
+            time_out, std::move(helper));
     }
 
     // A stand-in helper: a shell script in the test folder.
@@ -124,17 +125,17 @@ TEST_P(HelperFaults, AreFaultsOfTheirOwnWithTheStreamKeptWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HelperFaults,
-    ::testing::Values(
-        HelperFaultCase{"missing", nullptr, DeviceFault::unknown_unit,
-                        "no tagscr-draw in ../libexec/disk-tagscriber or beside the program"},
-        HelperFaultCase{"ends_at_once", "exit 3", DeviceFault::write_fault,
-                        "tagscr-draw ended before the label was drawn"},
-        HelperFaultCase{"never_answers", "cat > /dev/null", DeviceFault::printer_not_ready,
-                        "tagscr-draw gave no answer within 0.3 s"},
-        HelperFaultCase{"answers_nonsense", "echo hello; cat > /dev/null", DeviceFault::write_fault,
-                        "tagscr-draw gave an answer it should not"},
-        HelperFaultCase{"says_what_went_wrong", "echo 'fail labels.pdf: No space left on device'; cat > /dev/null",
-                        DeviceFault::write_fault, "labels.pdf: No space left on device"}),
+    ::testing::Values(HelperFaultCase{"missing", nullptr, DeviceFault::unknown_unit,
+                                      "no tagscr-draw in ../libexec/disk-tagscriber or beside the program"},
+                      HelperFaultCase{"ends_at_once", "exit 3", DeviceFault::write_fault,
+                                      "tagscr-draw ended before the label was drawn"},
+                      HelperFaultCase{"never_answers", "cat > /dev/null", DeviceFault::printer_not_ready,
+                                      "tagscr-draw gave no answer within 0.3 s"},
+                      HelperFaultCase{"answers_nonsense", "echo hello; cat > /dev/null", DeviceFault::write_fault,
+                                      "tagscr-draw gave an answer it should not"},
+                      HelperFaultCase{"says_what_went_wrong",
+                                      "echo 'fail labels.pdf: No space left on device'; cat > /dev/null",
+                                      DeviceFault::write_fault, "labels.pdf: No space left on device"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // Helpers that overrun: each is done with, stopped and reaped, within one
@@ -151,7 +152,8 @@ TEST_P(HelperOverruns, EndTheLabelWithinOneTimeOut)
     const auto label = test_kit::label_525(CommandSet::epson, Disk{});
     const auto handed_over = std::chrono::steady_clock::now();
     {
-        const auto printer = port("labels.pdf", [&] { return std::optional(helper); }, overrun_time_out);
+        const auto printer = port(
+            "labels.pdf", [&] { return std::optional(helper); }, overrun_time_out);
         EXPECT_EQ(print_label(*printer, label), param.fault);
         EXPECT_EQ(printer->fault_detail(), param.detail);
     }
@@ -162,19 +164,20 @@ TEST_P(HelperOverruns, EndTheLabelWithinOneTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HelperOverruns,
-    ::testing::Values(
-        HelperFaultCase{"stopped", "kill -STOP $$", DeviceFault::printer_not_ready,
-                        "tagscr-draw gave no answer within 1 s"},
-        HelperFaultCase{"busy_for_ever", "while :; do echo busy; sleep 0.2; done", DeviceFault::printer_not_ready,
-                        "tagscr-draw was still drawing after 1 s"},
-        HelperFaultCase{"busy_for_longer", "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo busy; sleep 0.2; done; echo ok",
-                        DeviceFault::printer_not_ready, "tagscr-draw was still drawing after 1 s"},
-        HelperFaultCase{"never_stops_saying_busy", "timeout 5 yes busy; echo ok", DeviceFault::printer_not_ready,
-                        "tagscr-draw was still drawing after 1 s"},
-        HelperFaultCase{"streams_without_a_line_end", "head -c 100000 /dev/zero; cat > /dev/null",
-                        DeviceFault::write_fault, "tagscr-draw gave an answer line longer than 4096 bytes"},
-        HelperFaultCase{"floods_sheet_lines", "timeout 5 yes 'sheet 1 of letter-35: places 1-9 to x.pdf'",
-                        DeviceFault::write_fault, "tagscr-draw told of more sheets than a label fills"}),
+    ::testing::Values(HelperFaultCase{"stopped", "kill -STOP $$", DeviceFault::printer_not_ready,
+                                      "tagscr-draw gave no answer within 1 s"},
+                      HelperFaultCase{"busy_for_ever", "while :; do echo busy; sleep 0.2; done",
+                                      DeviceFault::printer_not_ready, "tagscr-draw was still drawing after 1 s"},
+                      HelperFaultCase{"busy_for_longer",
+                                      "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo busy; sleep 0.2; done; echo ok",
+                                      DeviceFault::printer_not_ready, "tagscr-draw was still drawing after 1 s"},
+                      HelperFaultCase{"never_stops_saying_busy", "timeout 5 yes busy; echo ok",
+                                      DeviceFault::printer_not_ready, "tagscr-draw was still drawing after 1 s"},
+                      HelperFaultCase{"streams_without_a_line_end", "head -c 100000 /dev/zero; cat > /dev/null",
+                                      DeviceFault::write_fault,
+                                      "tagscr-draw gave an answer line longer than 4096 bytes"},
+                      HelperFaultCase{"floods_sheet_lines", "timeout 5 yes 'sheet 1 of letter-35: places 1-9 to x.pdf'",
+                                      DeviceFault::write_fault, "tagscr-draw told of more sheets than a label fills"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(PicturePrinterTest, AHelperThatTakesNothingIsDoneWithWithinOneTimeOut)
@@ -186,7 +189,8 @@ TEST_F(PicturePrinterTest, AHelperThatTakesNothingIsDoneWithWithinOneTimeOut)
     const auto label = test_kit::label_525(CommandSet::epson, Disk{});
     const auto handed_over = std::chrono::steady_clock::now();
     {
-        const auto printer = port("labels.pdf", [&] { return std::optional(helper); }, overrun_time_out);
+        const auto printer = port(
+            "labels.pdf", [&] { return std::optional(helper); }, overrun_time_out);
         EXPECT_EQ(print_label(*printer, label), DeviceFault::printer_not_ready);
         EXPECT_EQ(printer->fault_detail(), "tagscr-draw did not take the label within 1 s");
     }
@@ -221,9 +225,8 @@ TEST_F(PicturePrinterTest, AfterAFailedHelperTheNextOneDrawsTheWholeKeptStream)
     }
     int starts = 0;
     const auto dying = script("dying", "exit 1");
-    const auto printer = port("labels.pdf", [&] {
-        return ++starts == 1 ? std::optional(dying) : built_drawing_helper();
-    });
+    const auto printer =
+        port("labels.pdf", [&] { return ++starts == 1 ? std::optional(dying) : built_drawing_helper(); });
     EXPECT_EQ(print_label(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "FIRST"})),
               DeviceFault::write_fault);
     ASSERT_EQ(print_label(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "SECOND"})), DeviceFault::none);

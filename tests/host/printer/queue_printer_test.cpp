@@ -6,9 +6,9 @@
 
 #include "host/printer/printer_target.hpp"
 #include "host/system/unique_fd.hpp"
+#include "tests/host/printer/printer_test_folder.hpp"
 #include "tests/kit/case_names.hpp"
 #include "tests/kit/shell_quote.hpp"
-#include "tests/host/printer/printer_test_folder.hpp"
 
 namespace {
 
@@ -129,8 +129,8 @@ TEST_F(QueuePrinterTest, CommandGetsTheSignalThatTheProgramsIgnore)
         IgnoredFileSizeSignal& operator=(const IgnoredFileSizeSignal&) = delete;
         sighandler_t before;
     } ignored;
-    const auto printer = queue("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > " + shell_quoted(out) +
-                               "; cat > /dev/null");
+    const auto printer =
+        queue("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > " + shell_quoted(out) + "; cat > /dev/null");
     ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);
     const std::uint64_t ignored_mask = std::stoull(file_text(out), nullptr, 16);
@@ -170,30 +170,31 @@ TEST_P(FailingQueueTest, ReportsTheFirstFaultOfTheLabel)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailingQueueTest,
-    testing::Values(
-        FailingCommand{"exits 1", "cat > /dev/null; exit 1", 100, generous_time_out, DeviceFault::write_fault,
-                       "cat > /dev/null; exit 1: exit status 1"},
-        FailingCommand{"says why", "cat > /dev/null; echo 'lp: first' >&2; echo ' lp: last  ' >&2; exit 1", 100,
-                       generous_time_out, DeviceFault::write_fault, "lp: last"},
-        FailingCommand{"cannot start", "/nonexistent/cmd", 100, generous_time_out, DeviceFault::write_fault,
-                       "sh: 1: /nonexistent/cmd: not found"},
-        FailingCommand{"dies by a signal", "cat > /dev/null; kill -KILL $$", 100, generous_time_out,
-                       DeviceFault::write_fault, "cat > /dev/null; kill -KILL $$: killed by signal 9"},
-        FailingCommand{"closes its input early", "true", more_than_a_pipe_holds, generous_time_out,
-                       DeviceFault::write_fault, "true: stopped reading the label"},
-        FailingCommand{"stops reading", "exec sleep 30", more_than_a_pipe_holds, short_time_out,
-                       DeviceFault::printer_not_ready, "exec sleep 30: took nothing for 0.2 s"},
-        FailingCommand{"never finishes", "cat > /dev/null; exec sleep 30", 100, short_time_out,
-                       DeviceFault::printer_not_ready, "cat > /dev/null; exec sleep 30: did not finish within 0.2 s"},
-        FailingCommand{"no command", "  ", 100, generous_time_out, DeviceFault::unknown_unit, ""}),
+    testing::Values(FailingCommand{"exits 1", "cat > /dev/null; exit 1", 100, generous_time_out,
+                                   DeviceFault::write_fault, "cat > /dev/null; exit 1: exit status 1"},
+                    FailingCommand{"says why", "cat > /dev/null; echo 'lp: first' >&2; echo ' lp: last  ' >&2; exit 1",
+                                   100, generous_time_out, DeviceFault::write_fault, "lp: last"},
+                    FailingCommand{"cannot start", "/nonexistent/cmd", 100, generous_time_out, DeviceFault::write_fault,
+                                   "sh: 1: /nonexistent/cmd: not found"},
+                    FailingCommand{"dies by a signal", "cat > /dev/null; kill -KILL $$", 100, generous_time_out,
+                                   DeviceFault::write_fault, "cat > /dev/null; kill -KILL $$: killed by signal 9"},
+                    FailingCommand{"closes its input early", "true", more_than_a_pipe_holds, generous_time_out,
+                                   DeviceFault::write_fault, "true: stopped reading the label"},
+                    FailingCommand{"stops reading", "exec sleep 30", more_than_a_pipe_holds, short_time_out,
+                                   DeviceFault::printer_not_ready, "exec sleep 30: took nothing for 0.2 s"},
+                    FailingCommand{"never finishes", "cat > /dev/null; exec sleep 30", 100, short_time_out,
+                                   DeviceFault::printer_not_ready,
+                                   "cat > /dev/null; exec sleep 30: did not finish within 0.2 s"},
+                    FailingCommand{"no command", "  ", 100, generous_time_out, DeviceFault::unknown_unit, ""}),
     test_kit::CaseName());
 
 // A command with much to say on its error output before it reads its input
 // is not held up by a full pipe, and its last line is what is kept.
 TEST_F(QueuePrinterTest, LongErrorOutputNeitherBlocksNorHidesTheLastLine)
 {
-    const auto printer = queue("head -c 1000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo 'queue: full' >&2; "
-                               "cat > /dev/null; exit 2");
+    const auto printer = queue(
+        "head -c 1000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo 'queue: full' >&2; "
+        "cat > /dev/null; exit 2");
     DeviceFault fault = printer->send(std::vector<std::uint8_t>(more_than_a_pipe_holds, 'x'));
     if (fault == DeviceFault::none) {
         fault = printer->end_job();
@@ -205,8 +206,8 @@ TEST_F(QueuePrinterTest, LongErrorOutputNeitherBlocksNorHidesTheLastLine)
 TEST_F(QueuePrinterTest, ALabelThatPrintsLeavesNoDetailOfAnEarlierFault)
 {
     const auto flag = folder / "failed-once";
-    const auto printer = queue("cat > /dev/null; if [ ! -e " + shell_quoted(flag) + " ]; then touch " + shell_quoted(flag) +
-                               "; echo 'lp: busy' >&2; exit 1; fi; echo 'lp: warning only' >&2");
+    const auto printer = queue("cat > /dev/null; if [ ! -e " + shell_quoted(flag) + " ]; then touch " +
+                               shell_quoted(flag) + "; echo 'lp: busy' >&2; exit 1; fi; echo 'lp: warning only' >&2");
     ASSERT_EQ(printer->send(bytes_of("label")), DeviceFault::none);
     EXPECT_EQ(printer->end_job(), DeviceFault::write_fault);
     EXPECT_EQ(printer->fault_detail(), "lp: busy");
@@ -219,8 +220,8 @@ TEST_F(QueuePrinterTest, LabelAfterAFailedOneRunsTheCommandAfresh)
 {
     const auto flag = folder / "fail-once";
     std::ofstream(flag) << "x";
-    const auto printer =
-        queue("if [ -e " + shell_quoted(flag) + " ]; then rm " + shell_quoted(flag) + "; exit 0; fi; cat > " + shell_quoted(out));
+    const auto printer = queue("if [ -e " + shell_quoted(flag) + " ]; then rm " + shell_quoted(flag) +
+                               "; exit 0; fi; cat > " + shell_quoted(out));
     EXPECT_EQ(printer->send(std::vector<std::uint8_t>(more_than_a_pipe_holds, 'x')), DeviceFault::write_fault);
     ASSERT_EQ(printer->send(bytes_of("next label")), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);

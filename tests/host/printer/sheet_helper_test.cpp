@@ -14,10 +14,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/host/printer/printer_test_folder.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/tmux_session.hpp"
-#include "tests/host/printer/printer_test_folder.hpp"
 
 namespace {
 
@@ -183,7 +183,8 @@ TEST_F(SheetHelperTest, AHelperSilentAtTheEndOfTheRunIsStoppedWithinOneTimeOutAn
     std::ofstream(helper) << "#!/bin/sh\necho $$ >> '" << (folder / "pids").string() << "'\necho ok\nexec sleep 60\n";
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     const auto the_end = [&] {
-        machine::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}, {}};
+        machine::SheetHelperSetup setup{
+            {"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}, {}};
         const auto printer = std::make_unique<machine::SheetHelperPort>(std::move(setup), std::chrono::seconds(1),
                                                                         &notes, [&] { return std::optional(helper); });
         EXPECT_EQ(print_label(*printer, disk_35("ONLY")), DeviceFault::none) << printer->fault_detail();

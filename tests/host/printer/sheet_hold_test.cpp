@@ -30,8 +30,8 @@ TEST(SheetHoldTest, ASecondRunOnTheSameSheetIsRefusedAndNamesTheFirst)
     ASSERT_TRUE(std::holds_alternative<SheetHold>(first));
     const auto second = hold(folder.path(), {{"cups:Laser", "a4-35"}});
     ASSERT_TRUE(std::holds_alternative<std::string>(second));
-    EXPECT_EQ(std::get<std::string>(second), "the sheets a4-35 of cups:Laser are in use by process " +
-                                                 std::to_string(::getpid()) + " in this folder");
+    EXPECT_EQ(std::get<std::string>(second),
+              "the sheets a4-35 of cups:Laser are in use by process " + std::to_string(::getpid()) + " in this folder");
     // Other sheets: another stock, another destination, another folder.
     test_kit::TempFolder elsewhere;
     for (const auto& [where, key] : {std::pair{folder.path(), SheetKey{"cups:Laser", "letter-525"}},
@@ -50,9 +50,9 @@ TEST(SheetHoldTest, IsLetGoWithTheRunAndKeptByItsHelperUntilItEnds)
     }
     auto run = hold(folder.path(), {laser});
     ASSERT_TRUE(std::holds_alternative<SheetHold>(run)) << "the first run let go";
-    auto helper = std::make_unique<machine::DrawingHelper>("/bin/sleep", std::vector<std::string>{"30"},
-                                                           folder.path(), std::chrono::seconds(1),
-                                                           std::get<SheetHold>(run).descriptors());
+    auto helper =
+        std::make_unique<machine::DrawingHelper>("/bin/sleep", std::vector<std::string>{"30"}, folder.path(),
+                                                 std::chrono::seconds(1), std::get<SheetHold>(run).descriptors());
     ASSERT_FALSE(helper->start_fault().failed());
     run = SheetHold();
     EXPECT_TRUE(std::holds_alternative<std::string>(hold(folder.path(), {laser}))) << "the helper holds it";

@@ -467,8 +467,8 @@ TEST_F(HostFiles, StaleTemporariesAreRemovedOnlyWhenPlainFilesOfThisUser)
 {
     // No process has a number above the largest the host hands out.
     const std::string gone = ".DSET.new.4194305.";
-    write_bytes(at(".DSET.new"), "\"STALE\"");        // the fixed name of earlier versions
-    write_bytes(at(gone + "Ab3dE9"), "\"STALE\"");    // a killed run's
+    write_bytes(at(".DSET.new"), "\"STALE\"");      // the fixed name of earlier versions
+    write_bytes(at(gone + "Ab3dE9"), "\"STALE\"");  // a killed run's
     write_bytes(at("victim"), "kept");
     fs::create_symlink("victim", at(gone + "Link01"));
     fs::create_directory(at(gone + "Fold01"));

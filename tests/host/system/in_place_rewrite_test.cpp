@@ -86,14 +86,13 @@ TEST_P(RewriteInPlace, PutsTheOldBytesBackOrSaysTheyAreLost)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, RewriteInPlace,
-    ::testing::Values(RewriteCase{"AllWell", 99, 0, 0, false, new_bytes},
-                      RewriteCase{"WriteFails", 1, 1, ENOSPC, false, old_bytes},
-                      RewriteCase{"ResizeFails", 2, 1, EIO, false, old_bytes},
-                      RewriteCase{"SyncFails", 3, 1, EIO, false, old_bytes},
-                      RewriteCase{"WriteAndPuttingBackFail", 1, 2, ENOSPC, true, std::nullopt},
-                      RewriteCase{"SyncAndPuttingBackFail", 3, 4, EIO, true, std::nullopt}),
-    [](const auto& test_info) { return test_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Steps, RewriteInPlace,
+                         ::testing::Values(RewriteCase{"AllWell", 99, 0, 0, false, new_bytes},
+                                           RewriteCase{"WriteFails", 1, 1, ENOSPC, false, old_bytes},
+                                           RewriteCase{"ResizeFails", 2, 1, EIO, false, old_bytes},
+                                           RewriteCase{"SyncFails", 3, 1, EIO, false, old_bytes},
+                                           RewriteCase{"WriteAndPuttingBackFail", 1, 2, ENOSPC, true, std::nullopt},
+                                           RewriteCase{"SyncAndPuttingBackFail", 3, 4, EIO, true, std::nullopt}),
+                         [](const auto& test_info) { return test_info.param.name; });
 
 }  // namespace

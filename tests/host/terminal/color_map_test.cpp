@@ -18,11 +18,9 @@ TEST(ColorMap, DepthFollowsTheColoursTheTerminalHas)
         ColorDepth expected;
     };
     const std::array cases{
-        Case{false, 256, ColorDepth::none},  Case{true, 0, ColorDepth::none},
-        Case{true, 7, ColorDepth::none},     Case{true, 8, ColorDepth::eight},
-        Case{true, 15, ColorDepth::eight},   Case{true, 16, ColorDepth::sixteen},
-        Case{true, 88, ColorDepth::sixteen}, Case{true, 256, ColorDepth::many},
-        Case{true, 1 << 24, ColorDepth::many},
+        Case{false, 256, ColorDepth::none},  Case{true, 0, ColorDepth::none},   Case{true, 7, ColorDepth::none},
+        Case{true, 8, ColorDepth::eight},    Case{true, 15, ColorDepth::eight}, Case{true, 16, ColorDepth::sixteen},
+        Case{true, 88, ColorDepth::sixteen}, Case{true, 256, ColorDepth::many}, Case{true, 1 << 24, ColorDepth::many},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colors);
@@ -95,10 +93,22 @@ Rgb xterm_rgb(int index)
 TEST(ColorMap, PaletteColoursLieNearTheVgaOnes)
 {
     constexpr std::array<Rgb, 16> vga{{
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+        {0x00, 0x00, 0x00},
+        {0x00, 0x00, 0xAA},
+        {0x00, 0xAA, 0x00},
+        {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00},
+        {0xAA, 0x00, 0xAA},
+        {0xAA, 0x55, 0x00},
+        {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55},
+        {0x55, 0x55, 0xFF},
+        {0x55, 0xFF, 0x55},
+        {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55},
+        {0xFF, 0x55, 0xFF},
+        {0xFF, 0xFF, 0x55},
+        {0xFF, 0xFF, 0xFF},
     }};
     constexpr int tolerance = 0x10;
     for (int color = 0; color < 16; ++color) {

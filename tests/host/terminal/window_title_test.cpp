@@ -36,8 +36,11 @@ TEST(WindowTitle, KeptByTerminalsThatSayOrAreKnownTo)
         {{"vt100", false, ""}, false},
         {{"dumb", false, ""}, false},
         {{"", false, ""}, false},
-        {{"stv52", false, ""}, false},              // not of the st family
-        {{"wy50-status", false, "\x1b" "F"}, false},  // a status line that is no title
+        {{"stv52", false, ""}, false},  // not of the st family
+        {{"wy50-status", false,
+          "\x1b"
+          "F"},
+         false},  // a status line that is no title
     };
     for (const Case& c : cases) {
         EXPECT_EQ(machine::has_window_title(c.facts), c.has_title) << c.facts.type;
