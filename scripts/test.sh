@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors, runs clang-tidy, and runs every test: the unit and in-process tests, the
+# Checks the code's format, builds everything with warnings as errors, runs
+# clang-tidy, and runs every test: the unit and in-process tests, the
 # runs of the built programs in tmux, the manual pages, the install and the
 # Debian package (checked by lintian), then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for
@@ -7,6 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" test
+echo "== the code's format"
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 echo "== clang-tidy"
 "$root/scripts/check-tidy.sh" "$root/build"
