@@ -51,7 +51,7 @@ std::vector<char32_t> code_points(std::string_view text)
             ++i;
             continue;
         }
-        char32_t point = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        char32_t point = length == 1 ? char32_t{lead} : static_cast<char32_t>(lead & (0xFF >> (length + 1)));
         bool valid = true;
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);

@@ -1,5 +1,7 @@
 // A shared library loaded with dlopen when a drive first needs it, and its
-// functions looked up by name.
+// functions looked up by name. It stays mapped after it is let go
+// (RTLD_NODELETE): a library such as libpq leaves threads and handlers of its
+// own libraries behind, which must not find their code gone.
 #pragma once
 
 #include <dlfcn.h>
@@ -8,7 +10,7 @@ namespace machine {
 
 class LoadedLibrary {
 public:
-    explicit LoadedLibrary(const char* file) : handle_(::dlopen(file, RTLD_NOW | RTLD_LOCAL)) {}
+    explicit LoadedLibrary(const char* file) : handle_(::dlopen(file, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
     ~LoadedLibrary()
     {
         if (handle_ != nullptr) {

@@ -6,8 +6,12 @@
 #include <cerrno>
 
 #include "box/disk_recorder.hpp"
+#include "box/pending_records.hpp"
+#include "box/sqlite_linked.hpp"
+#include "box/station_recorder.hpp"
 #include "tests/kit/disk_entries.hpp"
 #include "tests/kit/program_run.hpp"
+#include "tests/kit/temp_folder.hpp"
 
 namespace {
 
@@ -123,6 +127,31 @@ TEST_F(RecordingRun, WithoutARecorderTheRunPrintsTheSameBytes)
     plain.go();
     EXPECT_EQ(plain.printed(), p.printed());
     EXPECT_EQ(plain.row(15), p.row(15));
+}
+
+// A station whose server is away labels as any other: each label prints,
+// nothing else shows, and the records wait in the station's file in order.
+TEST_F(RecordingRun, WithTheServerAwayTheLabelsPrintAndTheRecordsWait)
+{
+    test_kit::TempFolder folder;
+    box::PendingRecords pending(box::linked_sqlite(), folder / box::pending_file_name);
+    int tries = 0;
+    const box::ServerOpener still_away =
+        [&]() -> std::variant<std::unique_ptr<box::CatalogStore>, box::CatalogueFault> {
+        ++tries;
+        return box::CatalogueFault{true, "server: connection refused"};
+    };
+    box::StationRecorder station(nullptr, still_away, pending, "desk-2", std::chrono::seconds(0));
+    p.run.recorder = &station;
+    // An error screen after the first label would take the ENTER meant for
+    // the second disk, which would then never be labelled.
+    p.terminal.type("\rFIRST\r\rSECOND\rE");
+    EXPECT_TRUE(p.go()) << "the run reached its end";
+    const std::string printed = p.printed();
+    EXPECT_NE(printed.find("FIRST"), std::string::npos);
+    EXPECT_NE(printed.find("SECOND"), std::string::npos);
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 2u);
+    EXPECT_EQ(tries, 2) << "the server is asked again before each record";
 }
 
 }  // namespace
