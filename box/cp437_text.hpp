@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/utf8.hpp"
+
 namespace box {
 
 [[nodiscard]] std::string text_from_cp437(std::string_view bytes);
@@ -14,6 +16,7 @@ namespace box {
 // The code points of UTF-8 text; a byte that starts no valid sequence is
 // taken as U+FFFD.
 [[nodiscard]] std::vector<char32_t> code_points(std::string_view text);
-void append_utf8(std::string& text, char32_t character);
+// The UTF-8 of a code point, as the drawn labels write it too.
+using machine::append_utf8;
 
 }  // namespace box

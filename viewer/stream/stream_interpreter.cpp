@@ -1,7 +1,7 @@
 #include "viewer/stream/stream_interpreter.hpp"
 
 #include "machine/cp437.hpp"
-#include "viewer/stream/utf8.hpp"
+#include "machine/utf8.hpp"
 
 namespace viewer {
 namespace {
@@ -154,7 +154,7 @@ void StreamInterpreter::add_to_buffer(char32_t glyph, int advance)
         run.end_marks = state_.end_marks;
         buffer_.push_back(std::move(run));
     }
-    append_utf8(buffer_.back().text, glyph);
+    machine::append_utf8(buffer_.back().text, glyph);
     ++buffer_.back().length;
 }
 

@@ -1,8 +1,8 @@
-#include "viewer/stream/utf8.hpp"
+#include "machine/utf8.hpp"
 
 #include <cstdint>
 
-namespace viewer {
+namespace machine {
 
 void append_utf8(std::string& text, char32_t character)
 {
@@ -25,4 +25,4 @@ void append_utf8(std::string& text, char32_t character)
     }
 }
 
-}  // namespace viewer
+}  // namespace machine
