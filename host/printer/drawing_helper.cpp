@@ -141,15 +141,8 @@ int spawn(const std::filesystem::path& program, const std::vector<std::string>& 
     if (const int error = attributes.set_up(); error != 0) {
         return error;
     }
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    return ::posix_spawn(&pid, program.c_str(), wiring.get(), attributes.get(), argv.data(), environ);
+    SpawnArguments words(program, arguments);
+    return ::posix_spawn(&pid, program.c_str(), wiring.get(), attributes.get(), words.argv(), environ);
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text)

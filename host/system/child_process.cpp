@@ -70,4 +70,16 @@ void ChildProcess::stop()
     }
 }
 
+SpawnArguments::SpawnArguments(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+{
+    words_.reserve(arguments.size() + 1);
+    words_.push_back(program.string());
+    words_.insert(words_.end(), arguments.begin(), arguments.end());
+    pointers_.reserve(words_.size() + 1);
+    for (auto& word : words_) {
+        pointers_.push_back(word.data());
+    }
+    pointers_.push_back(nullptr);
+}
+
 }  // namespace machine

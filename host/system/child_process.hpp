@@ -6,7 +6,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace machine {
 
@@ -55,6 +58,21 @@ private:
 
     pid_t pid_ = -1;
     int status_ = 0;
+};
+
+// A program and its arguments as posix_spawn takes them: the words, and
+// pointers to them ended by a null pointer.
+class SpawnArguments {
+public:
+    SpawnArguments(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    SpawnArguments(const SpawnArguments&) = delete;
+    SpawnArguments& operator=(const SpawnArguments&) = delete;
+
+    [[nodiscard]] char* const* argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
 };
 
 }  // namespace machine
