@@ -65,7 +65,7 @@ def answer_of(helper):
         line = helper.stdout.readline().decode(errors="replace").strip()
         if not line:
             raise Measured("tagscr-draw ended without an answer")
-        if line.startswith(("busy", "sheet ", "note ")):
+        if line.startswith(("busy", "sheet ", "note ", "hand ")):
             continue
         return line
 

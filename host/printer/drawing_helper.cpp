@@ -224,12 +224,26 @@ HelperFault DrawingHelper::send(std::span<const std::uint8_t> bytes)
 
 HelperFault DrawingHelper::end_label()
 {
-    return finish(protocol::end_of_label);
+    return finish(bytes_of(protocol::end_of_label));
+}
+
+HelperFault DrawingHelper::send_label(std::span<const std::uint8_t> bytes)
+{
+    std::vector<std::uint8_t> frames;
+    if (!bytes.empty()) {
+        const std::string header = protocol::data_header(bytes.size());
+        frames.reserve(header.size() + bytes.size() + protocol::end_of_label.size());
+        frames.insert(frames.end(), header.begin(), header.end());
+        frames.insert(frames.end(), bytes.begin(), bytes.end());
+    }
+    const auto end = bytes_of(protocol::end_of_label);
+    frames.insert(frames.end(), end.begin(), end.end());
+    return finish(frames);
 }
 
 HelperFault DrawingHelper::end_run()
 {
-    return finish(protocol::end_of_run);
+    return finish(bytes_of(protocol::end_of_run));
 }
 
 // The time-out of the label under way, started by its first bytes.
@@ -241,11 +255,11 @@ DrawingHelper::Deadline DrawingHelper::label_deadline()
     return *deadline_;
 }
 
-// The label or the run is complete: the frame that says so, then the
-// answer, within what is left of the label's time-out.
-HelperFault DrawingHelper::finish(std::string_view frame)
+// The label or the run is complete: the frames that end with saying so,
+// then the answer, within what is left of the label's time-out.
+HelperFault DrawingHelper::finish(std::span<const std::uint8_t> frames)
 {
-    auto result = write_all(bytes_of(frame));
+    auto result = write_all(frames);
     if (!result.failed()) {
         result = read_answer(label_deadline());
     }

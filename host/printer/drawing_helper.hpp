@@ -59,6 +59,8 @@ public:
     [[nodiscard]] HelperFault send(std::span<const std::uint8_t> bytes);
     // The label is complete: waits for the helper's answer.
     [[nodiscard]] HelperFault end_label();
+    // A label's last bytes and its end, written at once; then as end_label.
+    [[nodiscard]] HelperFault send_label(std::span<const std::uint8_t> bytes);
     // The run ends: the helper sends the label sheet in hand; waits for its
     // answer as for a label.
     [[nodiscard]] HelperFault end_run();
@@ -84,7 +86,7 @@ private:
 
     Deadline label_deadline();
     [[nodiscard]] HelperFault write_all(std::span<const std::uint8_t> bytes);
-    [[nodiscard]] HelperFault finish(std::string_view frame);
+    [[nodiscard]] HelperFault finish(std::span<const std::uint8_t> frames);
     [[nodiscard]] HelperFault read_answer(Deadline deadline);
     [[nodiscard]] HelperFault lost(HelperFault fault);
     [[nodiscard]] HelperFault ended() const;

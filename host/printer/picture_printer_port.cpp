@@ -54,13 +54,8 @@ DeviceFault PicturePrinterPort::end_job()
         return DeviceFault::none;
     }
     const auto bytes = std::exchange(label_bytes_, {});
-    if (helper_ && !bytes.empty()) {
-        if (auto failed = helper_->send(bytes); failed.failed()) {
-            drop_helper(std::move(failed));
-        }
-    }
     if (helper_) {
-        if (auto failed = helper_->end_label(); failed.failed()) {
+        if (auto failed = helper_->send_label(bytes); failed.failed()) {
             drop_helper(std::move(failed));
         } else {
             drawn_ = kept_stream_mark();

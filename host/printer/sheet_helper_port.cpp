@@ -116,10 +116,7 @@ HelperFault SheetHelperPort::hand_on(const std::vector<Label>& labels)
     const auto hand = hand_;
     in_hand_.clear();
     for (const auto& label : labels) {
-        auto failed = helper_->send(label);
-        if (!failed.failed()) {
-            failed = helper_->end_label();
-        }
+        auto failed = helper_->send_label(label);
         note_sheet_lines();
         if (failed.failed()) {
             // The next helper starts from the same sheet again.

@@ -5,139 +5,100 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
-#include <map>
 
-#include "viewer/drawing/page_files.hpp"
-#include "viewer/drawing/pdf_objects.hpp"
+#include "viewer/drawing/cairo_drawing.hpp"
+#include "viewer/drawing/pdf_section.hpp"
 
 namespace viewer {
 namespace {
 
-// The objects every update refers to by these numbers.
-constexpr int catalogue_object = 1;
 constexpr int page_tree_object = 2;
-constexpr int information_object = 3;
 constexpr int first_page_object = 4;
 
 constexpr std::string_view header = "%PDF-1.4\n%\xB5\xED\xAE\xFB\n";
-
-std::string reference(int number)
-{
-    return std::to_string(number) + " 0 R";
-}
 
 std::string list_of(const std::vector<int>& numbers)
 {
     std::string list = "[";
     for (const int number : numbers) {
-        list += " " + reference(number);
+        list += " " + pdf_reference(number);
     }
     return list + " ]";
 }
 
-// One incremental section: objects, their cross-reference section and the
-// trailer that links it to the one before.
-class Section {
-public:
-    explicit Section(long long start) : start_(start) {}
-
-    void object(int number, std::string_view body)
-    {
-        entries_[number] = start_ + static_cast<long long>(text_.size());
-        text_ += std::to_string(number) + " 0 obj\n";
-        text_ += body;
-        text_ += "endobj\n";
-    }
-
-    // The finished bytes; `previous` is where the section before's
-    // cross-reference section starts (none for the first).
-    std::string close(int size, std::optional<long long> previous)
-    {
-        xref_ = start_ + static_cast<long long>(text_.size());
-        text_ += "xref\n";
-        if (!previous) {
-            text_ += "0 1\n0000000000 65535 f \n";
-        }
-        for (auto run = entries_.begin(); run != entries_.end();) {
-            auto end = run;
-            int count = 0;
-            while (end != entries_.end() && end->first == run->first + count) {
-                ++end;
-                ++count;
-            }
-            text_ += std::to_string(run->first) + " " + std::to_string(count) + "\n";
-            for (; run != end; ++run) {
-                char entry[32];
-                std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", run->second);
-                text_ += entry;
-            }
-        }
-        text_ += "trailer\n<< /Size " + std::to_string(size) + " /Root " + reference(catalogue_object) + " /Info " +
-                 reference(information_object);
-        if (previous) {
-            text_ += " /Prev " + std::to_string(*previous);
-        }
-        text_ += " >>\nstartxref\n" + std::to_string(xref_) + "\n%%EOF\n";
-        return std::move(text_);
-    }
-
-    [[nodiscard]] long long xref() const { return xref_; }
-
-private:
-    long long start_;
-    std::string text_;
-    std::map<int, long long> entries_;
-    long long xref_ = 0;
-};
-
 std::string group_node(const JoinedPdf::Numbering& numbering)
 {
-    return "<< /Type /Pages /Parent " + reference(page_tree_object) + " /Kids " + list_of(numbering.group_kids) +
+    return "<< /Type /Pages /Parent " + pdf_reference(page_tree_object) + " /Kids " + list_of(numbering.group_kids) +
            " /Count " + std::to_string(numbering.group_kids.size()) + " >>\n";
 }
 
-// Draws the page and adds its objects to the section under new numbers,
-// in the page-tree group it falls in.
-std::optional<std::string> add_page(const Page& page, JoinedPdf::Numbering& numbering, Section& section)
+// The paper and outlines of a page, without what was printed on it.
+Page paper_of(const Page& page)
 {
-    const PagePdf pdf = one_page_pdf(page);
-    if (pdf.problem) {
-        return pdf.problem;
+    Page paper = page;
+    paper.texts.clear();
+    paper.strokes.clear();
+    return paper;
+}
+
+// Only the ink of a page: its texts from `first` on, or its strokes.
+Page ink_of(const Page& page, std::size_t first)
+{
+    Page ink;
+    ink.width = page.width;
+    ink.height = page.height;
+    ink.ink_only = true;
+    ink.texts.assign(page.texts.begin() + static_cast<std::ptrdiff_t>(first), page.texts.end());
+    return ink;
+}
+
+Page strokes_of(const Page& page)
+{
+    Page strokes = ink_of(page, page.texts.size());
+    strokes.strokes = page.strokes;
+    return strokes;
+}
+
+void add_objects(const PdfForm& form, PdfSection& section)
+{
+    for (const auto& object : form.objects) {
+        section.object(object.number, object.body);
     }
-    const auto taken = take_apart(pdf.bytes);
-    if (!taken) {
-        return "cannot join the pages: cairo wrote a PDF this cannot take apart";
-    }
+}
+
+// The page object that draws `layers` one over the other, with its
+// contents, in the page-tree group it falls in.
+void add_page_object(const Page& page, std::span<const JoinedPdf::Layer> layers, JoinedPdf::Numbering& numbering,
+                     PdfSection& section)
+{
     if (numbering.groups.empty() || numbering.group_kids.size() == JoinedPdf::pages_per_group) {
         numbering.groups.push_back(numbering.next_object++);
         numbering.group_kids.clear();
     }
-    std::map<int, int> numbers{{taken->page_tree, numbering.groups.back()}};
-    for (const auto& object : taken->objects) {
-        numbers[object.number] = numbering.next_object++;
+    const double height = page.height * points_per_inch;
+    std::string forms;
+    std::string contents;
+    for (std::size_t index = 0; index < layers.size(); ++index) {
+        const std::string name = "x" + std::to_string(index);
+        forms += " /" + name + " " + pdf_reference(layers[index].form);
+        contents += drawing_of(name, layers[index].height, height);
     }
-    bool unknown = false;
-    const auto renumber = [&](int number) {
-        const auto found = numbers.find(number);
-        unknown = unknown || found == numbers.end();
-        return found == numbers.end() ? 0 : found->second;
-    };
-    for (const auto& object : taken->objects) {
-        section.object(numbers[object.number], renumbered(object.body, renumber));
-    }
-    if (unknown) {
-        return "cannot join the pages: cairo's page refers to objects outside it";
-    }
-    numbering.group_kids.push_back(numbers[taken->page]);
+    const int contents_object = numbering.next_object++;
+    const int page_object = numbering.next_object++;
+    section.object(contents_object,
+                   "<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "endstream\n");
+    section.object(page_object, "<< /Type /Page /Parent " + pdf_reference(numbering.groups.back()) +
+                                    " /MediaBox [ 0 0 " + pdf_number(page.width * points_per_inch) + " " +
+                                    pdf_number(height) + " ] /Resources << /XObject <<" + forms + " >> >> /Contents " +
+                                    pdf_reference(contents_object) + " >>\n");
+    numbering.group_kids.push_back(page_object);
     ++numbering.pages;
     if (numbering.group_kids.size() == JoinedPdf::pages_per_group) {
         section.object(numbering.groups.back(), group_node(numbering));
     }
-    return std::nullopt;
 }
 
 bool write_at(int fd, const std::string& bytes, long long offset)
@@ -169,6 +130,8 @@ void JoinedPdf::start_over()
     live_.reset();
     unwritten_.clear();
     problem_.reset();
+    open_.clear();
+    shared_.clear();
     numbering_ = Numbering{first_page_object, 0, {}, {}};
     beside_.reset();  // its temporary goes before the next one takes the name
     beside_ = std::make_unique<FileBeside>(output_);
@@ -177,9 +140,9 @@ void JoinedPdf::start_over()
 
 void JoinedPdf::write_start()
 {
-    Section start(static_cast<long long>(header.size()));
-    start.object(catalogue_object, "<< /Type /Catalog /Pages " + reference(page_tree_object) + " >>\n");
-    start.object(information_object,
+    PdfSection start(static_cast<long long>(header.size()));
+    start.object(pdf_catalogue_object, "<< /Type /Catalog /Pages " + pdf_reference(page_tree_object) + " >>\n");
+    start.object(pdf_information_object,
                  std::string("<< /Creator (tagview) /Producer (cairo ") + cairo_version_string() + ") >>\n");
     const std::string bytes = std::string(header) + start.close(first_page_object, std::nullopt);
     last_xref_ = start.xref();
@@ -187,16 +150,101 @@ void JoinedPdf::write_start()
     emit(bytes);
 }
 
+// The forms of `page` drawn where `drawn` does not already hold them, into
+// `lasting`; `layers` are then all the page draws.
+std::optional<std::string> JoinedPdf::bring_up_to_date(DrawnPage& drawn, const Page& page, PdfSection& lasting,
+                                                       std::vector<Layer>& layers)
+{
+    layers.clear();
+    if (!page.ink_only) {
+        if (auto problem = add_shared(paper_of(page), lasting, layers)) {
+            return problem;
+        }
+    }
+    if (auto problem = draw_new_texts(drawn, page, lasting)) {
+        return problem;
+    }
+    for (const auto& text : drawn.forms) {
+        layers.push_back(text.layer);
+    }
+    if (!page.strokes.empty()) {
+        return add_shared(strokes_of(page), lasting, layers);
+    }
+    return std::nullopt;
+}
+
+// The texts already drawn stay as long as the page still begins with them;
+// the rest are drawn in one new form. (A form let go stays in the file,
+// unused: it happens only when a line the printer still held when the page
+// was shown goes on.)
+std::optional<std::string> JoinedPdf::draw_new_texts(DrawnPage& drawn, const Page& page, PdfSection& lasting)
+{
+    const auto kept = static_cast<std::size_t>(
+        std::mismatch(drawn.texts.begin(), drawn.texts.end(), page.texts.begin(), page.texts.end()).first -
+        drawn.texts.begin());
+    while (!drawn.forms.empty() && drawn.forms.back().end > kept) {
+        drawn.forms.pop_back();
+    }
+    const std::size_t first = drawn.forms.empty() ? 0 : drawn.forms.back().end;
+    drawn.texts.resize(first);
+    if (first == page.texts.size()) {
+        return std::nullopt;
+    }
+    auto form = draw_form(ink_of(page, first), numbering_.next_object);
+    if (auto* problem = std::get_if<std::string>(&form)) {
+        return std::move(*problem);
+    }
+    const auto& made = std::get<PdfForm>(form);
+    add_objects(made, lasting);
+    drawn.forms.push_back(TextForm{Layer{made.form, made.height}, page.texts.size()});
+    drawn.texts = page.texts;
+    return std::nullopt;
+}
+
+std::optional<std::string> JoinedPdf::add_shared(const Page& drawn, PdfSection& lasting, std::vector<Layer>& layers)
+{
+    const auto found =
+        std::find_if(shared_.begin(), shared_.end(), [&](const SharedForm& form) { return form.drawn == drawn; });
+    if (found != shared_.end()) {
+        layers.push_back(found->layer);
+        return std::nullopt;
+    }
+    auto form = draw_form(drawn, numbering_.next_object);
+    if (auto* problem = std::get_if<std::string>(&form)) {
+        return std::move(*problem);
+    }
+    const auto& made = std::get<PdfForm>(form);
+    add_objects(made, lasting);
+    if (shared_.size() == shared_forms_kept) {
+        shared_.erase(shared_.begin());
+    }
+    shared_.push_back(SharedForm{drawn, Layer{made.form, made.height}});
+    layers.push_back(shared_.back().layer);
+    return std::nullopt;
+}
+
 void JoinedPdf::add_finished(const Page& page)
 {
     if (problem_) {
         return;
     }
-    Section section(length_);
-    if (auto problem = add_page(page, numbering_, section)) {
+    DrawnPage drawn;
+    if (!open_.empty()) {
+        drawn = std::move(open_.front());
+        open_.pop_front();
+    }
+    PdfSection section(length_);
+    std::vector<Layer> layers;
+    if (auto problem = bring_up_to_date(drawn, page, section, layers)) {
         problem_ = std::move(problem);
         return;
     }
+    add_page_object(page, layers, numbering_, section);
+    emit_section(section);
+}
+
+void JoinedPdf::emit_section(PdfSection& section)
+{
     const std::string bytes = section.close(numbering_.next_object, last_xref_);
     last_xref_ = section.xref();
     emit(bytes);
@@ -217,12 +265,23 @@ std::optional<std::string> JoinedPdf::show(std::span<const Page> open_pages)
     if (problem_) {
         return problem_;
     }
+    open_.resize(open_pages.size());
+    std::vector<std::vector<Layer>> layers(open_pages.size());
+    PdfSection lasting(length_);
+    std::optional<std::string> problem;
+    for (std::size_t index = 0; index < open_pages.size() && !problem; ++index) {
+        problem = bring_up_to_date(open_[index], open_pages[index], lasting, layers[index]);
+    }
+    if (!lasting.empty()) {
+        emit_section(lasting);  // the forms drawn are kept, whatever comes next
+    }
+    if (problem) {
+        return problem;
+    }
     Numbering numbering = numbering_;
-    Section tail(length_);
-    for (const auto& page : open_pages) {
-        if (auto problem = add_page(page, numbering, tail)) {
-            return problem;
-        }
+    PdfSection tail(length_);
+    for (std::size_t index = 0; index < open_pages.size(); ++index) {
+        add_page_object(open_pages[index], layers[index], numbering, tail);
     }
     if (!numbering.group_kids.empty() && numbering.group_kids.size() < pages_per_group) {
         tail.object(numbering.groups.back(), group_node(numbering));
@@ -234,8 +293,8 @@ std::optional<std::string> JoinedPdf::show(std::span<const Page> open_pages)
         return write_in_place(bytes);
     }
     beside_->write(bytes.data(), bytes.size());
-    if (auto problem = beside_->commit()) {
-        problem_ = std::move(problem);
+    if (auto failed = beside_->commit()) {
+        problem_ = std::move(failed);
         return problem_;
     }
     beside_.reset();

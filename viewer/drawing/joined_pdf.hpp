@@ -1,11 +1,15 @@
-// The PDF that the picture target keeps up to date while labels come: each
-// page is drawn by cairo as a PDF of its own and added to the file under
-// new object numbers, as an incremental update with a cross-reference
-// section of its own. A page that no later label can reach is written once
-// and stays; the pages still being filled, the page tree and the trailer
-// follow it and are written again each time the file is brought up to
-// date. So the work for a label is that of the pages it touches, however
-// many pages came before.
+// The PDF that the picture target keeps up to date while labels come, as
+// an incremental update after each label, with a cross-reference section of
+// its own. Each part of a page is drawn once, by cairo as a PDF of its own,
+// and added as a form XObject under new object numbers: the paper and
+// outlines of a page (one form for all pages that show the same), then the
+// texts that came since the page was last shown, then the strokes over
+// them; a page draws its forms one over the other. The forms, once drawn,
+// stay in the file; so does a page that no later label can reach. The
+// objects of the pages still being filled, the page tree and the trailer
+// follow them and are written again each time the file is brought up to
+// date. So the work for a label is that of its own texts, however many
+// pages and labels came before.
 //
 // The first time after start_over the whole document is written beside the
 // output and renamed into place; after that the file is updated in place
@@ -14,6 +18,7 @@
 // update is done.
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,9 +28,12 @@
 
 #include "host/system/unique_fd.hpp"
 #include "viewer/drawing/file_beside.hpp"
+#include "viewer/drawing/pdf_form.hpp"
 #include "viewer/stream/page_layout.hpp"
 
 namespace viewer {
+
+class PdfSection;
 
 class JoinedPdf {
 public:
@@ -48,6 +56,8 @@ public:
     // Page objects are grouped under page-tree nodes of this many, so that
     // the tree written with every update stays small.
     static constexpr std::size_t pages_per_group = 64;
+    // The paper forms kept to be drawn again, the most recent ones.
+    static constexpr std::size_t shared_forms_kept = 32;
 
     struct Numbering {
         int next_object = 0;
@@ -56,8 +66,36 @@ public:
         std::vector<int> group_kids;  // the pages of the last group
     };
 
+    // A form as a page draws it.
+    struct Layer {
+        int form = 0;
+        double height = 0;  // of the page it was drawn on, in points
+    };
+
 private:
+    // The texts of a page drawn so far: each form draws the texts from the
+    // previous form's `end` to its own.
+    struct TextForm {
+        Layer layer;
+        std::size_t end = 0;
+    };
+    struct DrawnPage {
+        std::vector<PlacedText> texts;
+        std::vector<TextForm> forms;
+    };
+    // A form drawn once for every page that shows the same.
+    struct SharedForm {
+        Page drawn;
+        Layer layer;
+    };
+
     void write_start();
+    [[nodiscard]] std::optional<std::string> bring_up_to_date(DrawnPage& drawn, const Page& page, PdfSection& lasting,
+                                                              std::vector<Layer>& layers);
+    [[nodiscard]] std::optional<std::string> draw_new_texts(DrawnPage& drawn, const Page& page, PdfSection& lasting);
+    [[nodiscard]] std::optional<std::string> add_shared(const Page& drawn, PdfSection& lasting,
+                                                        std::vector<Layer>& layers);
+    void emit_section(PdfSection& section);
     void emit(const std::string& bytes);
     [[nodiscard]] std::optional<std::string> write_in_place(const std::string& tail);
     void go_live();
@@ -65,6 +103,8 @@ private:
 
     std::filesystem::path output_;
     Numbering numbering_;
+    std::deque<DrawnPage> open_;          // the pages being filled, as last shown
+    std::vector<SharedForm> shared_;      // in the file, oldest first
     long long length_ = 0;                // bytes of the finished part
     long long last_xref_ = 0;             // where the finished part's last cross-reference section starts
     std::string unwritten_;               // finished sections not yet in the file

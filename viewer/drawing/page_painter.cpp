@@ -60,6 +60,43 @@ std::vector<std::pair<double, double>> strike_offsets(const PrintStyle& style)
     return offsets;
 }
 
+// The glyphs of the characters that leave ink: a blank strikes nothing.
+std::vector<cairo_glyph_t> inked_glyphs(cairo_scaled_font_t* font, double x, double y, const std::string& text)
+{
+    cairo_glyph_t* first_glyph = nullptr;
+    int glyph_count = 0;
+    cairo_text_cluster_t* first_cluster = nullptr;
+    int cluster_count = 0;
+    cairo_text_cluster_flags_t flags{};
+    const auto status =
+        cairo_scaled_font_text_to_glyphs(font, x, y, text.c_str(), static_cast<int>(text.size()), &first_glyph,
+                                         &glyph_count, &first_cluster, &cluster_count, &flags);
+    const GlyphsHandle glyphs(first_glyph);
+    const ClustersHandle clusters(first_cluster);
+    std::vector<cairo_glyph_t> inked;
+    if (status != CAIRO_STATUS_SUCCESS || (flags & CAIRO_TEXT_CLUSTER_FLAG_BACKWARD) != 0) {
+        return inked;
+    }
+    const std::span<const cairo_glyph_t> all(glyphs.get(), static_cast<std::size_t>(glyph_count));
+    std::size_t byte = 0;
+    std::size_t glyph = 0;
+    for (const auto& cluster :
+         std::span<const cairo_text_cluster_t>(clusters.get(), static_cast<std::size_t>(cluster_count))) {
+        const auto bytes = static_cast<std::size_t>(cluster.num_bytes);
+        const auto count = static_cast<std::size_t>(cluster.num_glyphs);
+        if (glyph + count > all.size() || byte + bytes > text.size()) {
+            break;
+        }
+        if (text.find_first_not_of(' ', byte) < byte + bytes) {
+            const auto strike = all.subspan(glyph, count);
+            inked.insert(inked.end(), strike.begin(), strike.end());
+        }
+        byte += bytes;
+        glyph += count;
+    }
+    return inked;
+}
+
 }  // namespace
 
 PagePainter::PagePainter(cairo_t* context) : context_(context)
@@ -197,15 +234,11 @@ void PagePainter::paint_text(const PlacedText& text)
 void PagePainter::strike_again(const std::string& text, double x, double y,
                                const std::vector<std::pair<double, double>>& offsets)
 {
-    cairo_glyph_t* first = nullptr;
-    int count = 0;
-    const auto status = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(context_), x, y, text.c_str(), -1,
-                                                         &first, &count, nullptr, nullptr, nullptr);
-    const GlyphsHandle glyphs(first);
-    if (status != CAIRO_STATUS_SUCCESS || count == 0) {
+    auto strike = inked_glyphs(cairo_get_scaled_font(context_), x, y, text);
+    if (strike.empty()) {
         return;
     }
-    const std::span<cairo_glyph_t> strike(glyphs.get(), static_cast<std::size_t>(count));
+    const auto count = static_cast<int>(strike.size());
     const cairo_text_cluster_t no_text{0, count};
     double moved_x = 0;
     double moved_y = 0;

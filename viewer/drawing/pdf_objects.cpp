@@ -264,6 +264,11 @@ std::optional<OnePagePdf> take_apart(std::string_view pdf)
     return taken;
 }
 
+std::optional<int> reference_in(std::string_view body, std::string_view key)
+{
+    return reference_after(body, key);
+}
+
 std::string renumbered(std::string_view body, const std::function<int(int)>& renumber)
 {
     std::string out;

@@ -31,6 +31,10 @@ struct OnePagePdf {
 // not a one-page PDF with a cross-reference table.
 [[nodiscard]] std::optional<OnePagePdf> take_apart(std::string_view pdf);
 
+// The object number of the reference "N G R" that follows the name `key`
+// (with its slash) in `body`; nothing when another kind of value follows.
+[[nodiscard]] std::optional<int> reference_in(std::string_view body, std::string_view key);
+
 // `body` with the object number of every reference ("N 0 R") replaced by
 // renumber(N); the data of a stream is left as it is.
 [[nodiscard]] std::string renumbered(std::string_view body, const std::function<int(int)>& renumber);

@@ -33,6 +33,8 @@ struct PlacedText {
     [[nodiscard]] double right() const { return left + length * advance; }
     // The right edge of the last character that is not a blank.
     [[nodiscard]] double inked_right() const;
+
+    bool operator==(const PlacedText&) const = default;
 };
 
 // A line drawn in ink: the calibration sheet's crosses and ruler.
@@ -41,6 +43,8 @@ struct Stroke {
     double y1 = 0;
     double x2 = 0;
     double y2 = 0;
+
+    bool operator==(const Stroke&) const = default;
 };
 
 struct Page {
@@ -55,6 +59,8 @@ struct Page {
     // For a printer with the label stock in it: only what the head printed,
     // no paper, outlines or used places.
     bool ink_only = false;
+
+    bool operator==(const Page&) const = default;
 };
 
 // Where the pages go as they are completed, in order.
