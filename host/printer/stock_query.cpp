@@ -8,7 +8,9 @@
 #include <array>
 #include <cerrno>
 
+#include "host/system/long_options.hpp"
 #include "host/system/unique_fd.hpp"
+#include "machine/stock_fit.hpp"
 
 extern char** environ;
 
@@ -141,6 +143,26 @@ StockAnswer ask_helper_about_stock(const StockQuestion& question, const HelperLo
     }
     const bool succeeded = spawned.process.wait_for(stock_query_time_out) == ChildEnd::succeeded;
     return stock_answer_of(*output, succeeded);
+}
+
+std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size, const StockQuery& ask)
+{
+    if (!options.stock) {
+        return std::nullopt;
+    }
+    if (const auto* stock = find_built_in_stock(*options.stock)) {
+        const auto problem = fit_problem(*stock, size);
+        if (problem && !options.stock_force) {
+            return "stock " + *problem + " (--stock-force draws on it, clipped)";
+        }
+        return std::nullopt;
+    }
+    const auto answer = ask({*options.stock, options.stock_file, size, options.stock_force});
+    if (!answer.places) {
+        return shown_word(answer.problem);  // the helper's words, on the user's terminal
+    }
+    options.template_places = answer.places;
+    return std::nullopt;
 }
 
 }  // namespace machine

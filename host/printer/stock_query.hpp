@@ -18,6 +18,7 @@
 
 #include "host/printer/drawing_helper.hpp"
 #include "host/printer/picture_printer_port.hpp"
+#include "host/printer/printer_options.hpp"
 #include "machine/sheet_stocks.hpp"
 
 namespace machine {
@@ -46,5 +47,11 @@ inline constexpr auto stock_query_time_out = std::chrono::seconds(10);
 // Asks the drawing helper found by `find_helper`.
 [[nodiscard]] StockAnswer ask_helper_about_stock(const StockQuestion& question,
                                                  const HelperLookup& find_helper = find_drawing_helper);
+
+// Whether the stock that `options` name holds a label of `size`: a built-in
+// one is checked here, a template by asking (its places then go into
+// `options`). A stock too small is refused unless the options force it.
+// The problem, or nothing; none either when no stock is named.
+[[nodiscard]] std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size, const StockQuery& ask);
 
 }  // namespace machine

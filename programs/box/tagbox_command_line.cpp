@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "host/printer/printer_options.hpp"
-#include "machine/sheet_stocks.hpp"
 
 namespace tagbox {
 namespace {
@@ -83,10 +82,20 @@ constexpr std::array value_options{
                 }},
     ValueOption{"--stock",
                 [](TagboxLine& l, std::string_view v) -> Problem {
-                    if (machine::find_built_in_stock(v) == nullptr) {
-                        return "unknown stock '" + std::string(v) + "'";
+                    if (v.empty()) {
+                        return std::string("--stock wants a name");
                     }
                     l.stock = std::string(v);
+                    return std::nullopt;
+                }},
+    ValueOption{"--stock-file",
+                [](TagboxLine& l, std::string_view v) -> Problem {
+                    l.stock_file = std::string(v);
+                    return std::nullopt;
+                }},
+    ValueOption{"--offset",
+                [](TagboxLine& l, std::string_view v) -> Problem {
+                    l.offset = std::string(v);
                     return std::nullopt;
                 }},
     ValueOption{"--station",
@@ -133,14 +142,22 @@ Problem check_command(const TagboxLine& line, bool command_given)
         return "export wants --format csv, json or html";
     }
     if (line.command == Command::reprint) {
-        machine::PrinterOptions options;
-        options.stock = line.stock;
-        return machine::options_problem(line.printer, options);
+        return machine::options_problem(line.printer, reprint_options(line));
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+machine::PrinterOptions reprint_options(const TagboxLine& line)
+{
+    machine::PrinterOptions options;
+    options.stock = line.stock;
+    options.stock_file = line.stock_file;
+    options.stock_force = line.stock_force;
+    options.offset = line.offset;
+    return options;
+}
 
 std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std::string_view> args)
 {
@@ -158,6 +175,10 @@ std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std:
         }
         if (arg == "--json") {
             line.json = true;
+            continue;
+        }
+        if (arg == "--stock-force") {
+            line.stock_force = true;
             continue;
         }
         const auto equals = arg.find('=');
@@ -200,6 +221,7 @@ std::string tagbox_usage()
            "       tagbox CATALOG show DISK\n"
            "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
            "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
+           "                      [--stock-file PATH] [--stock-force] [--offset X,Y]\n"
            "       tagbox CATALOG add IMAGE... [--station NAME]\n"
            "       tagbox CATALOG sync [--pending FILE]\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
@@ -223,7 +245,11 @@ std::string tagbox_usage()
            "  -o OUT            the file export writes (standard output without it)\n"
            "  --copies N        reprint each label N times (1 to 99)\n"
            "  --printer TARGET  where reprint sends the labels\n"
-           "  --stock NAME      the label sheets of a reprint to a queue or a picture\n"
+           "  --stock NAME      the label sheets of a reprint to a queue or a picture: a\n"
+           "                    built-in stock or a gLabels template (tagview --list-stocks)\n"
+           "  --stock-file PATH a template file or folder to look in first\n"
+           "  --stock-force     reprint on a stock too small for a label, clipped\n"
+           "  --offset X,Y      move everything on the sheets (1.5mm,-0.8mm; within 1 in)\n"
            "  --station NAME    the station add records as (default: the host name)\n"
            "  --pending FILE    the file of waiting records sync sends (DISKS.PND)\n"
            "  -h, --help        show this text\n"

@@ -6,6 +6,7 @@
 //   tagbox FILE show DISK
 //   tagbox FILE export --format csv|json|html [-o OUT]
 //   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
+//                               [--stock-file PATH] [--stock-force] [--offset X,Y]
 //   tagbox FILE add IMAGE... [--station NAME]
 //   tagbox FILE sync [--pending FILE]
 //
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "box_export/box_exports.hpp"
+#include "host/printer/printer_options.hpp"
 
 namespace tagbox {
 
@@ -36,14 +38,20 @@ struct TagboxLine {
     std::optional<std::string> output;
     int copies = 1;
     std::string printer = "LPT1.PRN";
-    std::optional<std::string> stock;
-    std::optional<std::string> station;  // add: the name its records carry
-    std::optional<std::string> pending;  // sync: the file of waiting records
+    std::optional<std::string> stock;       // a built-in stock or a label template's name
+    std::optional<std::string> stock_file;  // a template file or folder to look in first
+    bool stock_force = false;               // a stock too small is drawn on, clipped
+    std::optional<std::string> offset;      // X,Y: everything on the sheets moved
+    std::optional<std::string> station;     // add: the name its records carry
+    std::optional<std::string> pending;     // sync: the file of waiting records
 };
 
 struct TagboxLineError {
     std::string message;
 };
+
+// The sheet options of a reprint, as the printer ports take them.
+[[nodiscard]] machine::PrinterOptions reprint_options(const TagboxLine& line);
 
 [[nodiscard]] std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std::string_view> args);
 [[nodiscard]] std::string tagbox_usage();

@@ -20,6 +20,7 @@
 #include "host/drives/host_drive_bay.hpp"
 #include "host/printer/printer_target.hpp"
 #include "host/printer/sheet_hold.hpp"
+#include "host/printer/stock_query.hpp"
 #include "programs/box/disk_text.hpp"
 #include "programs/box/export_file.hpp"
 #include "programs/box/tagbox_command_line.hpp"
@@ -158,19 +159,54 @@ int export_box(Context& c)
     return c.line.output ? export_to_file(c, *c.line.format, *c.line.output) : export_to_output(c, *c.line.format);
 }
 
+// The label each program prints, for the fit of a reprint's stock.
+struct ProgramLabel {
+    std::string_view program;
+    machine::LabelSize size;
+};
+
+constexpr std::array program_labels{
+    ProgramLabel{"tagscr21", machine::LabelSize::five_and_a_quarter},
+    ProgramLabel{"tagscrsl", machine::LabelSize::three_and_a_half},
+};
+
+// The stock must hold the label of every program among the disks; the
+// problem with the first it does not, or nothing.
+std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& disks, machine::PrinterOptions& options)
+{
+    for (const auto& label : program_labels) {
+        const bool printed = std::any_of(disks.begin(), disks.end(), [&](const box::StoredDisk& disk) {
+            return disk.record.program == label.program && !disk.record.label_bytes.empty();
+        });
+        if (!printed) {
+            continue;
+        }
+        auto problem = machine::stock_problem(options, label.size, [](const machine::StockQuestion& question) {
+            return machine::ask_helper_about_stock(question);
+        });
+        if (problem) {
+            return problem;
+        }
+    }
+    return std::nullopt;
+}
+
 int reprint(Context& c)
 {
     const auto disks = named_disks(c);
     if (!disks) {
         return failed;
     }
+    machine::PrinterOptions options = reprint_options(c.line);
+    if (const auto problem = stock_refused(*disks, options)) {
+        c.streams.err << "tagbox: " << *problem << "\n";
+        return usage_error;
+    }
     // The sheets a reprint may go on are held as a label run holds them, on
     // either program's stocks, so that a run on the same sheet meanwhile
     // cannot take the same places.
     static constexpr std::array<std::string_view, 4> either_programs_sheets{"letter-525", "a4-525", "letter-35",
                                                                             "a4-35"};
-    machine::PrinterOptions options;
-    options.stock = c.line.stock;
     auto hold = machine::SheetHold::take(std::filesystem::current_path(),
                                          machine::sheet_keys(c.line.printer, options, either_programs_sheets));
     if (const auto* refused = std::get_if<std::string>(&hold)) {

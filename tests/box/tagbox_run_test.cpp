@@ -4,6 +4,7 @@
 // byte-identical, N times; add through the drives; the exit statuses.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "box/sqlite_linked.hpp"
@@ -12,6 +13,7 @@
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/archived_images.hpp"
 #include "tests/kit/label_streams.hpp"
+#include "tests/kit/pdf_text.hpp"
 #include "tests/kit/shell_quote.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
@@ -203,6 +205,70 @@ TEST_F(Tagbox, ReprintsTheKeptBytesByteIdenticalAndNTimes)
     EXPECT_EQ(test_kit::file_bytes(once), label);
     EXPECT_EQ(test_kit::file_bytes(thrice), label + label + label);
     EXPECT_EQ(run({catalogue(), "reprint", "3", "--printer", once.string()}).err, "tagbox: disk 3 has no label\n");
+}
+
+// A reprint to label sheets takes any stock the label programs take, a
+// gLabels template too, and refuses one that does not hold the label of
+// every disk named, before anything is drawn; --stock-force draws anyway.
+TEST_F(Tagbox, ReprintsOnATemplateStockThatHoldsEachDisksLabel)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    auto store = box_fixtures::open_file_store(catalogue());
+    const auto recorded = [&](const std::string& key, const std::string& program, const std::string& stream) {
+        auto disk = disk_of(key, key, {"README"});
+        disk.program = program;
+        disk.label_bytes.assign(stream.begin(), stream.end());
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
+    };
+    recorded("SMALLDSK", "tagscrsl", test_kit::label_35(viewer::CommandSet::epson, {"SMALLDSK", "Jane", " 1024 ", 1}));
+    recorded("LARGEDSK", "tagscr21", test_kit::label_525(viewer::CommandSet::epson, {"LARGEDSK", "Jane", " 1024 ", 1}));
+    store.reset();
+    const std::string templates = std::string(TAGSCR_SOURCE_DIR) + "/tests/data/label_templates.xml";
+    const auto reprint = [&](const std::string& words) {
+        fs::remove(folder / "sheets.pdf");
+        return test_kit::shell_output("cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
+                                      test_kit::shell_quoted(test_kit::built_program("tagbox").string()) +
+                                      " box.db reprint " + words + " --printer sheets.pdf --stock-file " +
+                                      test_kit::shell_quoted(templates) + " 2>&1; echo status $?");
+    };
+    EXPECT_EQ(reprint("SMALLDSK --stock 'testco d-35'"), "sheet 1 of Testco D-35: place 1 to sheets.pdf\nstatus 0\n");
+    // Testco D-35: Letter, labels of 2.8 in square from 1 in, 1 in on.
+    const auto pages = test_kit::pages_as_text(folder / "sheets.pdf");
+    const std::regex title(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">SMALLDSK<)re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(pages, found, title)) << pages;
+    for (std::size_t side = 1; side <= 4; ++side) {
+        const double at = std::stod(found[side]);
+        EXPECT_GT(at, 72.0) << pages;
+        EXPECT_LT(at, 72.0 + 2.8 * 72) << pages;
+    }
+    const struct {
+        std::string words;
+        std::string said;
+    } refused[] = {
+        {"LARGEDSK --stock 'Testco D-35'",
+         "tagbox: stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label needs 3.89 x 1.35 in "
+         "(--stock-force draws on it, clipped)\nstatus 2\n"},
+        {"SMALLDSK LARGEDSK --stock 'Testco D-525'",
+         "tagbox: stock Testco D-525 has labels of 4.02 x 1.5 in; a 3.5-inch label needs 2.77 x 2.77 in "
+         "(--stock-force draws on it, clipped)\nstatus 2\n"},
+        {"LARGEDSK --stock letter-35",
+         "tagbox: stock letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label needs 3.89 x 1.35 in "
+         "(--stock-force draws on it, clipped)\nstatus 2\n"},
+        {"SMALLDSK --stock 'Testco None'", "unknown stock 'Testco None'"},
+    };
+    for (const auto& c : refused) {
+        const auto said = reprint(c.words);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.words << ": " << said;
+        EXPECT_FALSE(fs::exists(folder / "sheets.pdf")) << c.words;
+    }
+    // The next free place, as LABELS.NXT keeps it for the stock.
+    EXPECT_EQ(reprint("LARGEDSK --stock 'Testco D-35' --stock-force"),
+              "sheet 1 of Testco D-35: place 2 to sheets.pdf\nstatus 0\n");
+    EXPECT_TRUE(fs::exists(folder / "sheets.pdf"));
 }
 
 TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
