@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/case_names.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -187,5 +188,21 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnInParts{"only the ink, for the printer with the labels in it",
                      {{{}, {ink_only(strip_page(1))}}, {{ink_only(strip_page(2))}, {ink_only(strip_page(1))}}}}),
     test_kit::CaseName{});
+
+// However many forms the texts come in, the file holds the print font once.
+TEST(JoinedPdf, EveryTextFormDrawsWithOneFont)
+{
+    test_kit::TempFolder folder;
+    const auto output = folder / "joined.pdf";
+    viewer::JoinedPdf pdf(output);
+    for (int labels = 1; labels <= 4; ++labels) {
+        const std::vector<viewer::Page> open{strip_page(labels)};
+        ASSERT_FALSE(pdf.show(open));
+    }
+    pdf.add_finished(strip_page(4));
+    const std::vector<viewer::Page> next{strip_page(1)};
+    ASSERT_FALSE(pdf.show(next));
+    EXPECT_EQ(count_of(test_kit::file_bytes(output), "/FontFile2"), 1U);
+}
 
 }  // namespace

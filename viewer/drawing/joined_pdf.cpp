@@ -132,6 +132,8 @@ void JoinedPdf::start_over()
     problem_.reset();
     open_.clear();
     shared_.clear();
+    font_.reset();
+    font_failed_ = false;
     numbering_ = Numbering{first_page_object, 0, {}, {}};
     beside_.reset();  // its temporary goes before the next one takes the name
     beside_ = std::make_unique<FileBeside>(output_);
@@ -194,11 +196,32 @@ std::optional<std::string> JoinedPdf::draw_new_texts(DrawnPage& drawn, const Pag
     if (auto* problem = std::get_if<std::string>(&form)) {
         return std::move(*problem);
     }
-    const auto& made = std::get<PdfForm>(form);
+    auto& made = std::get<PdfForm>(form);
+    share_font(made, lasting);
     add_objects(made, lasting);
     drawn.forms.push_back(TextForm{Layer{made.form, made.height}, page.texts.size()});
     drawn.texts = page.texts;
     return std::nullopt;
+}
+
+// The shared font is drawn for the document's first text form; when cairo
+// cannot make it, the forms keep their own fonts.
+void JoinedPdf::share_font(PdfForm& form, PdfSection& lasting)
+{
+    if (!font_ && !font_failed_) {
+        auto drawn = draw_shared_font(numbering_.next_object);
+        if (auto* font = std::get_if<SharedFont>(&drawn)) {
+            for (const auto& object : font->objects) {
+                lasting.object(object.number, object.body);
+            }
+            font_ = std::move(*font);
+        } else {
+            font_failed_ = true;
+        }
+    }
+    if (font_) {
+        use_shared_font(form, *font_);
+    }
 }
 
 std::optional<std::string> JoinedPdf::add_shared(const Page& drawn, PdfSection& lasting, std::vector<Layer>& layers)

@@ -4,7 +4,8 @@
 // and added as a form XObject under new object numbers: the paper and
 // outlines of a page (one form for all pages that show the same), then the
 // texts that came since the page was last shown, then the strokes over
-// them; a page draws its forms one over the other. The forms, once drawn,
+// them; a page draws its forms one over the other, and the text forms all
+// draw with one font (shared_font.hpp). The forms, once drawn,
 // stay in the file; so does a page that no later label can reach. The
 // objects of the pages still being filled, the page tree and the trailer
 // follow them and are written again each time the file is brought up to
@@ -29,6 +30,7 @@
 #include "host/system/unique_fd.hpp"
 #include "viewer/drawing/file_beside.hpp"
 #include "viewer/drawing/pdf_form.hpp"
+#include "viewer/drawing/shared_font.hpp"
 #include "viewer/stream/page_layout.hpp"
 
 namespace viewer {
@@ -93,6 +95,7 @@ private:
     [[nodiscard]] std::optional<std::string> bring_up_to_date(DrawnPage& drawn, const Page& page, PdfSection& lasting,
                                                               std::vector<Layer>& layers);
     [[nodiscard]] std::optional<std::string> draw_new_texts(DrawnPage& drawn, const Page& page, PdfSection& lasting);
+    void share_font(PdfForm& form, PdfSection& lasting);
     [[nodiscard]] std::optional<std::string> add_shared(const Page& drawn, PdfSection& lasting,
                                                         std::vector<Layer>& layers);
     void emit_section(PdfSection& section);
@@ -105,6 +108,8 @@ private:
     Numbering numbering_;
     std::deque<DrawnPage> open_;          // the pages being filled, as last shown
     std::vector<SharedForm> shared_;      // in the file, oldest first
+    std::optional<SharedFont> font_;      // in the file once a text form needs it
+    bool font_failed_ = false;            // none to be had: each form keeps its own
     long long length_ = 0;                // bytes of the finished part
     long long last_xref_ = 0;             // where the finished part's last cross-reference section starts
     std::string unwritten_;               // finished sections not yet in the file

@@ -269,6 +269,47 @@ std::optional<int> reference_in(std::string_view body, std::string_view key)
     return reference_after(body, key);
 }
 
+std::vector<int> references_under(std::string_view body, std::string_view key)
+{
+    std::vector<int> found;
+    Lexer lexer(body);
+    Token token = lexer.next();
+    while (token.kind != Token::Kind::end && !(token.kind == Token::Kind::name && lexer.text(token) == key)) {
+        token = lexer.next();
+    }
+    if (token.kind == Token::Kind::end || lexer.text(lexer.next()) != "<<") {
+        return found;
+    }
+    int depth = 1;
+    Token before_last;
+    Token last;
+    for (token = lexer.next(); token.kind != Token::Kind::end && depth > 0; token = lexer.next()) {
+        const std::string_view text = lexer.text(token);
+        if (token.kind == Token::Kind::delimiter) {
+            depth += text == "<<" ? 1 : text == ">>" ? -1 : 0;
+        }
+        if (token.kind == Token::Kind::word && text == "R" && before_last.kind == Token::Kind::word) {
+            const auto number = number_of(lexer.text(before_last));
+            if (number && number_of(lexer.text(last))) {
+                found.push_back(static_cast<int>(*number));
+            }
+        }
+        before_last = last;
+        last = token;
+    }
+    return found;
+}
+
+std::vector<int> references_of(std::string_view body)
+{
+    std::vector<int> found;
+    static_cast<void>(renumbered(body, [&](int number) {
+        found.push_back(number);
+        return number;
+    }));
+    return found;
+}
+
 std::string renumbered(std::string_view body, const std::function<int(int)>& renumber)
 {
     std::string out;

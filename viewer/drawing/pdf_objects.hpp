@@ -35,6 +35,15 @@ struct OnePagePdf {
 // (with its slash) in `body`; nothing when another kind of value follows.
 [[nodiscard]] std::optional<int> reference_in(std::string_view body, std::string_view key);
 
+// The object numbers of the references in the dictionary that follows the
+// name `key` in `body` ("/Font << /f-0-0 6 0 R >>"); none when another kind
+// of value follows.
+[[nodiscard]] std::vector<int> references_under(std::string_view body, std::string_view key);
+
+// The object numbers of every reference in `body`, the data of a stream
+// left out.
+[[nodiscard]] std::vector<int> references_of(std::string_view body);
+
 // `body` with the object number of every reference ("N 0 R") replaced by
 // renumber(N); the data of a stream is left as it is.
 [[nodiscard]] std::string renumbered(std::string_view body, const std::function<int(int)>& renumber);
