@@ -48,6 +48,7 @@ struct SheetGeometry {
     double corner_radius = 0;
     double markup_margin = 0;      // the template's margin inside each label
     std::vector<LabelGrid> grids;  // one, or several for a sheet of mixed rows; places counted grid by grid
+    bool roll = false;             // one page of a roll: page_width is the roll's width, page_height one section
 
     [[nodiscard]] int labels_per_sheet() const;
     // The label in place `index` (0 is top left, counted across, then down).

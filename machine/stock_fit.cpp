@@ -93,4 +93,9 @@ std::string size_text(double width, double height)
     return inches(width) + " x " + inches(height) + " in";
 }
 
+std::string length_text(double value)
+{
+    return inches(value) + " in";
+}
+
 }  // namespace machine

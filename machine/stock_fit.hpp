@@ -36,5 +36,7 @@ inline constexpr double print_inset = 0.1;
 
 // "2.75 x 2.75 in", or in mm for a template measured in mm.
 [[nodiscard]] std::string size_text(double width, double height);
+// One length as size_text shows it: "2.44 in".
+[[nodiscard]] std::string length_text(double inches);
 
 }  // namespace machine

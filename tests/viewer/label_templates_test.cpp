@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "machine/stock_fit.hpp"
@@ -37,8 +39,14 @@ viewer::LabelStock found(std::string_view name, const viewer::StockSources& sour
     return lookup.stock.value_or(viewer::LabelStock{});
 }
 
+constexpr double mm(double millimetres)
+{
+    return millimetres / 25.4;
+}
+
 // The geometry of each template, in inches, as the file gives it in
-// inches, millimetres and points.
+// inches, millimetres and points. A roll's page is one section of it: down
+// to the last row and the top margin again, or a tape's label length.
 TEST(LabelTemplates, ReadEachRectangularTemplatesSheet)
 {
     const auto read = viewer::read_template_file(test_templates);
@@ -69,6 +77,8 @@ TEST(LabelTemplates, ReadEachRectangularTemplatesSheet)
         {"Testco Tiny", 8.5, 11, 2, 1, 0, 30, {5.5, 9.5, 2, 1}},
         {"Testco Mixed", 8.5, 11, 2.75, 2.75, 0, 7, {4.5, 7, 2.75, 2.75}},
         {"Testco Roll", 3, 2.9, 2.8, 2.8, 0, 1, {0.1, 0.05, 2.8, 2.8}},
+        {"Testco R-525", mm(104), mm(2 + 41 + 38 + 2), mm(102), mm(38), 0, 2, {mm(1), mm(43), mm(102), mm(38)}},
+        {"Testco Tape", mm(80), mm(72), mm(76), mm(72), mm(2), 1, {mm(2), 0, mm(76), mm(72)}},
     };
     ASSERT_EQ(read.stocks.size(), std::size(cases));
     for (std::size_t index = 0; index < std::size(cases); ++index) {
@@ -125,6 +135,75 @@ TEST(LabelTemplates, RefuseWhatIsNotARectangleOrNotThere)
     EXPECT_FALSE(viewer::find_stock("Testco D-35", {{folder.path()}}).stock.has_value());
 }
 
+// Hand-edited rolls: a tape is as long as its default length, else its
+// longest, else its shortest, across the middle of the roll unless a Layout
+// places it; a roll without a width, a label without a size or a length, a
+// negative size, a label off the roll's edges, a tape on a page that is no
+// roll or more labels than a count of places holds is skipped.
+TEST(LabelTemplates, RollsTakeTheirLengthOrAreSkippedWhenNotSound)
+{
+    constexpr const char* roll = R"(size="roll" width="62mm")";
+    const struct {
+        const char* page;          // the template's attributes
+        const char* label;         // its label node
+        double page_height, left;  // mm; a page height of 0: skipped
+    } cases[] = {
+        {roll, R"(<Label-continuous id="0" width="29mm" min_height="20mm" max_height="200mm" default_height="90mm"/>)",
+         90, 16.5},
+        {roll, R"(<Label-continuous id="0" width="29mm" min_height="20mm" max_height="200mm"/>)", 200, 16.5},
+        {roll, R"(<Label-continuous id="0" width="29mm" min_height="20mm"/>)", 20, 16.5},
+        {roll, R"(<Label-continuous id="0" width="29mm" default_height="90mm"><Layout nx="1" ny="1" x0="3mm" y0="0"
+          dx="0" dy="0"/></Label-continuous>)",
+         90, 3},
+        {R"(size="roll" width="62mm" height="nothing")", R"(<Label-continuous id="0" width="62mm" max_height="1in"/>)",
+         25.4, 0},
+        {roll, R"(<Label-continuous id="0" width="29mm"/>)", 0, 0},
+        {roll, R"(<Label-continuous id="0" default_height="90mm"/>)", 0, 0},
+        {roll, R"(<Label-continuous id="0" width="29mm" default_height="-90mm"/>)", 0, 0},
+        {roll, R"(<Label-continuous id="0" width="29mm" default_height="90mm" min_height="-1mm"/>)", 0, 0},
+        {roll, R"(<Label-continuous id="0" width="29mm" default_height="long"/>)", 0, 0},
+        {roll, R"(<Label-continuous id="0" width="70mm" default_height="90mm"/>)", 0, 0},
+        {R"(size="roll")", R"(<Label-continuous id="0" width="29mm" default_height="90mm"/>)", 0, 0},
+        {R"(size="Other" width="62mm" height="100mm")",
+         R"(<Label-continuous id="0" width="29mm" default_height="90mm"/>)", 0, 0},
+        {roll, R"(<Label-rectangle id="0" width="58mm" height="29mm"><Layout nx="1" ny="3" x0="2mm" y0="1mm" dx="0"
+          dy="31mm"/></Label-rectangle>)",
+         1 + 62 + 29 + 1, 2},
+        {roll, R"(<Label-rectangle id="0" width="58mm" height="-29mm"><Layout nx="1" ny="3" x0="2mm" y0="1mm" dx="0"
+          dy="31mm"/></Label-rectangle>)",
+         0, 0},
+        {roll, R"(<Label-rectangle id="0" width="58mm" height="29mm"><Layout nx="1" ny="3" x0="2mm" y0="-1mm" dx="0"
+          dy="31mm"/></Label-rectangle>)",
+         0, 0},
+        {roll, R"(<Label-rectangle id="0" width="58mm" height="29mm"><Layout nx="1" ny="3" x0="5mm" y0="1mm" dx="0"
+          dy="31mm"/></Label-rectangle>)",
+         0, 0},
+        {roll, R"(<Label-rectangle id="0" width="58mm" height="29mm"/>)", 0, 0},
+        {roll, R"(<Label-rectangle id="0" width="58mm" height="29mm"><Layout nx="65536" ny="65536" x0="2mm" y0="1mm"
+          dx="0" dy="31mm"/></Label-rectangle>)",
+         0, 0},
+    };
+    test_kit::TempFolder folder;
+    const auto file = folder.path() / "rolls.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test_kit::write_bytes(file.string(), std::string("<Glabels-templates><Template brand=\"Hand\" part=\"Made\" ") +
+                                                 c.page + ">" + c.label + "</Template></Glabels-templates>");
+        const auto read = viewer::read_template_file(file);
+        ASSERT_FALSE(read.problem);
+        if (c.page_height == 0) {
+            EXPECT_TRUE(read.stocks.empty());
+            continue;
+        }
+        ASSERT_EQ(read.stocks.size(), 1U);
+        const auto& sheet = read.stocks[0].sheet.value();
+        EXPECT_TRUE(sheet.roll);
+        EXPECT_NEAR(sheet.page_width, mm(62), 1e-9);
+        EXPECT_NEAR(sheet.page_height, mm(c.page_height), 1e-9);
+        EXPECT_NEAR(sheet.label_frame(0).left, mm(c.left), 1e-9);
+    }
+}
+
 TEST(LabelTemplates, FitTheLabelTheyHold)
 {
     const struct {
@@ -132,9 +211,10 @@ TEST(LabelTemplates, FitTheLabelTheyHold)
         bool holds_525;
         bool holds_35;
     } cases[] = {
-        {"Testco D-35", false, true}, {"Testco D-525", true, false}, {"Testco Tiny", false, false},
-        {"Testco Roll", false, true}, {"letter-525", true, false},   {"a4-525", true, false},
-        {"letter-35", false, true},   {"a4-35", false, true},        {"continuous", true, true},
+        {"Testco D-35", false, true},  {"Testco D-525", true, false}, {"Testco Tiny", false, false},
+        {"Testco Roll", false, true},  {"letter-525", true, false},   {"a4-525", true, false},
+        {"letter-35", false, true},    {"a4-35", false, true},        {"continuous", true, true},
+        {"Testco R-525", true, false}, {"Testco Tape", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +278,17 @@ std::vector<Word> words_of(const std::string& pages)
     return words;
 }
 
+// pdftotext -bbox's pages: width and height in points.
+std::vector<std::pair<double, double>> page_sizes(const std::string& pages)
+{
+    std::vector<std::pair<double, double>> sizes;
+    const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+    for (std::sregex_iterator it(pages.begin(), pages.end(), page), end; it != end; ++it) {
+        sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    }
+    return sizes;
+}
+
 class TemplateSheets : public ::testing::Test {
 protected:
     std::vector<Word> drawn(const std::string& stream, std::vector<std::string_view> options)
@@ -210,8 +301,11 @@ protected:
         std::ostringstream out;
         err.str("");
         EXPECT_EQ(viewer::run_tagview(args, input, out, err), 0) << err.str();
-        return words_of(test_kit::pages_as_text(pdf));
+        pages = test_kit::pages_as_text(pdf);
+        return words_of(pages);
     }
+
+    std::string pages;  // the last drawing's, as pdftotext gives them
 
     test_kit::TempFolder folder;
     std::ostringstream err;
@@ -229,13 +323,14 @@ std::string disks(int count, bool small)
 }
 
 // Every label's print lies inside its rectangle of the template, on every
-// place of the sheet and on the next sheet, for both label sizes.
+// place of the sheet and on the next sheet, for both label sizes; a roll's
+// pages are each one section of it.
 TEST_F(TemplateSheets, EachLabelIsDrawnInsideItsRectangleOnEveryPlace)
 {
     if (!test_kit::have_poppler_utils()) {
         GTEST_SKIP() << "pdftotext not installed";
     }
-    for (const auto* name : {"Testco D-35", "Testco D-525", "Testco Mixed"}) {
+    for (const auto* name : {"Testco D-35", "Testco D-525", "Testco Mixed", "Testco R-525", "Testco Tape"}) {
         SCOPED_TRACE(name);
         const auto stock = found(name);
         const auto& sheet = *stock.sheet;
@@ -243,6 +338,12 @@ TEST_F(TemplateSheets, EachLabelIsDrawnInsideItsRectangleOnEveryPlace)
         const bool small = stock.size == LabelSize::three_and_a_half;
         const auto words = drawn(disks(places + 1, small), {"--stock", name});
         ASSERT_FALSE(words.empty());
+        const auto sizes = page_sizes(pages);
+        ASSERT_EQ(sizes.size(), 2U);
+        for (const auto& [width, height] : sizes) {
+            EXPECT_NEAR(width, sheet.page_width * 72, 0.01);
+            EXPECT_NEAR(height, sheet.page_height * 72, 0.01);
+        }
         std::vector<int> titles;
         for (const auto& word : words) {
             bool inside = false;
@@ -303,6 +404,8 @@ TEST_F(TemplateSheets, AStockThatDoesNotFitIsRefusedUnlessForced)
         {"Testco Tiny", true, "stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in"},
         {"Testco D-35", false, "stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label needs 3.89 x 1.35 in"},
         {"letter-35", false, "stock letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label needs"},
+        {"Testco Tape", false,
+         "stock Testco Tape has labels of 2.99 x 2.83 in; a 5.25-inch label needs 3.89 x 1.35 in"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stock);
@@ -346,11 +449,22 @@ TEST_F(TemplateSheets, ListStocksShowsEachWithItsPageLabelsAndSourceFilteredByFi
     EXPECT_NE(d35.find("2.8 x 2.8 in"), std::string::npos) << d35;
     EXPECT_NE(d35.find(test_templates.string()), std::string::npos) << d35;
     EXPECT_TRUE(line_of(all, "Testco CD-1").empty());
+    // A roll by its width, one page of it at a time.
+    for (const auto& [name, width, places, label] :
+         {std::tuple{"Testco R-525", "roll 4.09 in wide", "2 a page", "4.02 x 1.5 in"},
+          {"Testco Tape", "roll 3.15 in wide", "1 a page", "2.99 x 2.83 in"}}) {
+        const auto line = line_of(all, name);
+        for (const char* shown : {width, places, label}) {
+            EXPECT_NE(line.find(shown), std::string::npos) << line;
+        }
+    }
     const auto fits_35 = list({"--fits", "35"});
     const auto fits_525 = list({"--fits", "525"});
     for (const auto& [name, in_35, in_525] : {std::tuple{"Testco D-35", true, false},
                                               {"Testco D-525", false, true},
                                               {"Testco Tiny", false, false},
+                                              {"Testco R-525", false, true},
+                                              {"Testco Tape", true, false},
                                               {"letter-35", true, false},
                                               {"a4-525", false, true}}) {
         EXPECT_EQ(!line_of(fits_35, name).empty(), in_35) << name;

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -107,12 +108,16 @@ double length(xmlNode* node, const char* name, bool& sound)
     return value.value_or(0.0);
 }
 
+// Labels across or down a Layout: no template has more, and a hand-edited
+// count far past it would overflow the count of places.
+constexpr int most_in_a_row = 1000;
+
 int count(xmlNode* node, const char* name, bool& sound)
 {
     const std::string text = attribute(node, name);
     int value = 0;
     const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    sound = sound && problem == std::errc{} && end == text.data() + text.size() && value > 0;
+    sound = sound && problem == std::errc{} && end == text.data() + text.size() && value > 0 && value <= most_in_a_row;
     return value;
 }
 
@@ -142,24 +147,26 @@ Papers papers_beside(const fs::path& file)
     return papers;
 }
 
-// The sheet of a template's Label-rectangle, or nothing when it is not sound.
-std::optional<SheetGeometry> sheet_of(xmlNode* template_node, xmlNode* label, const Papers& papers,
-                                      const std::string& product)
+// A template's page: a paper size by name, a page of its own width and
+// height ("Other"), or a roll, of which only the width is given: its page
+// is one section, as long as its labels reach (roll_section).
+void read_page(xmlNode* template_node, const Papers& papers, SheetGeometry& sheet, bool& sound)
 {
-    bool sound = true;
-    SheetGeometry sheet;
-    sheet.product = product;
     const std::string paper = attribute(template_node, "size");
-    if (const auto found = papers.find(paper); found != papers.end()) {
+    sheet.roll = paper == "roll";
+    if (const auto found = papers.find(paper); found != papers.end() && !sheet.roll) {
         sheet.page_width = found->second.first;
         sheet.page_height = found->second.second;
-    } else {
-        sheet.page_width = length(template_node, "width", sound);
+        return;
+    }
+    sheet.page_width = length(template_node, "width", sound);
+    if (!sheet.roll) {
         sheet.page_height = length(template_node, "height", sound);
     }
-    sheet.label_width = length(label, "width", sound);
-    sheet.label_height = length(label, "height", sound);
-    sheet.corner_radius = length(label, "round", sound);
+}
+
+void read_margin_and_layouts(xmlNode* label, SheetGeometry& sheet, bool& sound)
+{
     for (xmlNode* margin : children(label, "Markup-margin")) {
         sheet.markup_margin = length(margin, "size", sound);
     }
@@ -168,8 +175,80 @@ std::optional<SheetGeometry> sheet_of(xmlNode* template_node, xmlNode* label, co
                                         length(layout, "x0", sound), length(layout, "y0", sound),
                                         length(layout, "dx", sound), length(layout, "dy", sound)});
     }
-    const bool sized = sheet.page_width > 0 && sheet.page_height > 0 && sheet.label_width > 0 && sheet.label_height > 0;
-    if (!sound || !sized || sheet.grids.empty()) {
+}
+
+// Labels cut out of the page (or the roll), in rows and columns.
+void read_rectangle(xmlNode* label, SheetGeometry& sheet, bool& sound)
+{
+    sheet.label_width = length(label, "width", sound);
+    sheet.label_height = length(label, "height", sound);
+    sheet.corner_radius = length(label, "round", sound);
+    read_margin_and_layouts(label, sheet, sound);
+}
+
+// A tape cut to length, a label a page: as long as its default length,
+// else its longest, else its shortest; across the middle of the roll
+// unless a Layout places it.
+void read_tape(xmlNode* label, SheetGeometry& sheet, bool& sound)
+{
+    sound = sound && sheet.roll;
+    sheet.label_width = length(label, "width", sound);
+    for (const char* name : {"default_height", "max_height", "min_height"}) {
+        const double given = length(label, name, sound);
+        sound = sound && given >= 0;
+        if (sheet.label_height == 0) {
+            sheet.label_height = given;
+        }
+    }
+    read_margin_and_layouts(label, sheet, sound);
+    if (sheet.grids.empty()) {
+        sheet.grids.push_back(LabelGrid{1, 1, (sheet.page_width - sheet.label_width) / 2, 0, 0, 0});
+    }
+}
+
+// The rectangular label kinds a template may hold, with what reads each.
+struct LabelKind {
+    std::string_view node;
+    void (*read)(xmlNode* label, SheetGeometry& sheet, bool& sound);
+};
+constexpr std::array label_kinds{LabelKind{"Label-rectangle", read_rectangle},
+                                 LabelKind{"Label-continuous", read_tape}};
+
+// A roll's page is one section of it: down to its last row of labels and
+// as far again as the top margin, so that page follows page at the
+// template's pitch. Every label lies inside the roll's width.
+bool roll_section(SheetGeometry& sheet)
+{
+    constexpr double tolerance = 0.001;  // inches: a template's sizes rounded to the hundredth of a mm
+    double left = sheet.page_width;
+    double right = 0;
+    double top = std::numeric_limits<double>::max();
+    double bottom = 0;
+    for (const auto& grid : sheet.grids) {
+        const double last_left = grid.first_left + (grid.across - 1) * grid.pitch_across;
+        const double last_top = grid.first_top + (grid.down - 1) * grid.pitch_down;
+        left = std::min({left, grid.first_left, last_left});
+        right = std::max({right, grid.first_left + sheet.label_width, last_left + sheet.label_width});
+        top = std::min({top, grid.first_top, last_top});
+        bottom = std::max({bottom, grid.first_top + sheet.label_height, last_top + sheet.label_height});
+    }
+    sheet.page_height = bottom + top;
+    return left >= -tolerance && right <= sheet.page_width + tolerance && top >= 0;
+}
+
+// The sheet of a template's rectangular label, or nothing when it is not
+// sound.
+std::optional<SheetGeometry> sheet_of(xmlNode* template_node, xmlNode* label, const LabelKind& kind,
+                                      const Papers& papers, const std::string& product)
+{
+    bool sound = true;
+    SheetGeometry sheet;
+    sheet.product = product;
+    read_page(template_node, papers, sheet, sound);
+    kind.read(label, sheet, sound);
+    const bool labelled =
+        sheet.page_width > 0 && sheet.label_width > 0 && sheet.label_height > 0 && !sheet.grids.empty();
+    if (!sound || !labelled || (sheet.roll && !roll_section(sheet)) || sheet.page_height <= 0) {
         return std::nullopt;
     }
     return sheet;
@@ -184,6 +263,9 @@ LabelStock stock_of(const std::string& name, std::string description, SheetGeome
     LabelStock stock{name, std::move(description), std::move(sheet), {}, file.string()};
     stock.size = holds_525 ? machine::LabelSize::five_and_a_quarter : machine::LabelSize::three_and_a_half;
     stock.description += (stock.description.empty() ? "" : ", ") + std::to_string(places) + " labels of " + label;
+    if (stock.sheet->roll) {
+        stock.description += " a page of a roll " + machine::length_text(stock.sheet->page_width) + " wide";
+    }
     return stock;
 }
 
@@ -213,16 +295,19 @@ void read_template(xmlNode* node, const Papers& papers, const fs::path& file, Te
             return;
         }
     }
-    const auto labels = children(node, "Label-rectangle");
-    if (labels.empty()) {
+    for (const auto& kind : label_kinds) {
+        const auto labels = children(node, kind.node);
+        if (labels.empty()) {
+            continue;
+        }
+        std::string description = attribute(node, "_description");
+        if (description.empty()) {
+            description = attribute(node, "description");
+        }
+        if (auto sheet = sheet_of(node, labels.front(), kind, papers, name)) {
+            read.stocks.push_back(stock_of(name, std::move(description), std::move(*sheet), file));
+        }
         return;
-    }
-    std::string description = attribute(node, "_description");
-    if (description.empty()) {
-        description = attribute(node, "description");
-    }
-    if (auto sheet = sheet_of(node, labels.front(), papers, name)) {
-        read.stocks.push_back(stock_of(name, std::move(description), std::move(*sheet), file));
     }
 }
 
@@ -329,9 +414,10 @@ std::string stock_line(const LabelStock& stock)
         return name + "continuous strip, one label every pitch (" + stock.source + ")";
     }
     const SheetGeometry& sheet = *stock.sheet;
-    std::string page = machine::size_text(sheet.page_width, sheet.page_height);
-    page.resize(std::max<std::size_t>(page.size() + 2, 18), ' ');
-    std::string places = std::to_string(sheet.labels_per_sheet()) + " a sheet";
+    std::string page = sheet.roll ? "roll " + machine::length_text(sheet.page_width) + " wide"
+                                  : machine::size_text(sheet.page_width, sheet.page_height);
+    page.resize(std::max<std::size_t>(page.size() + 2, 20), ' ');
+    std::string places = std::to_string(sheet.labels_per_sheet()) + (sheet.roll ? " a page" : " a sheet");
     places.resize(std::max<std::size_t>(places.size() + 2, 12), ' ');
     std::string label = machine::size_text(sheet.label_width, sheet.label_height);
     label.resize(std::max<std::size_t>(label.size() + 2, 20), ' ');

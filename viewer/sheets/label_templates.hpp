@@ -4,8 +4,9 @@
 // read with libxml2. A stock is named by brand and part ("Avery 5196",
 // "avery-5196"; machine::stock_key matches names), and a template that is
 // another's equivalent (`equiv`) takes that one's sheet. Rectangular labels
-// are offered, with or without rounded corners; round, elliptical and CD
-// labels are not.
+// are offered, with or without rounded corners, on sheets and on rolls (a
+// page a section of the roll, die-cut or a tape cut to length); round,
+// elliptical and CD labels are not.
 #pragma once
 
 #include <filesystem>
