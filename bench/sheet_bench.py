@@ -15,7 +15,7 @@ It builds the programs for release in build-release/ of this source tree
                     --printer sheets.pdf --stock letter-525 starts it), fed
                     --sheet-labels labels (300) in the frames of the drawing
                     protocol; the time from a label's last frame to its
-                    answer, median of labels 6-15 against labels 291-300
+                    answer, median of labels 6-35 against labels 271-300
                     (target: the late ones at most 1.25 times the early ones)
   live picture      tagscr21 in an 80x25 pseudo terminal labelling
                     --program-labels disks (60) of 55 entries, from ENTER at
@@ -54,7 +54,8 @@ from program_terminal import Measured  # noqa: E402
 SHEET_RATIO_TARGET = 1.25
 LIVE_RATIO_TARGET = 2.0
 PRINT_SPREAD_TARGET_MIB = 2.0
-EARLY = range(6, 16)  # labels, counted from 1
+EARLY = range(6, 36)  # labels, counted from 1
+LATE = len(EARLY)  # the last labels
 ENTRIES = 55
 TARGETS = ("tagscr21", "tagview", "tagscr-draw")
 
@@ -92,10 +93,10 @@ def measure_sheet_picture(build_dir, labels, figures):
             helper.stdin.close()
             helper.wait(timeout=30)
     early = statistics.median(times[EARLY.start - 1:EARLY.stop - 1])
-    late = statistics.median(times[-10:])
+    late = statistics.median(times[-LATE:])
     ratio = late / early
     figures.add(f"sheet picture label time: median {early:.1f} ms at labels {EARLY.start}-{EARLY.stop - 1}, "
-                f"{late:.1f} ms at labels {labels - 9}-{labels}, {ratio:.2f} times "
+                f"{late:.1f} ms at labels {labels - LATE + 1}-{labels}, {ratio:.2f} times "
                 f"(target at most {SHEET_RATIO_TARGET:g} times)", ratio <= SHEET_RATIO_TARGET)
 
 

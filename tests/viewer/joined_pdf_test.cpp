@@ -183,6 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
             {{{}, {strip_page(2)}}, {{strip_page(3)}, {strip_page(1)}}, {{}, {strip_page(2)}}, {{strip_page(2)}, {}}}},
         DrawnInParts{"two pages being filled at once",
                      {{{}, {strip_page(3), strip_page(1)}}, {{strip_page(3)}, {strip_page(2)}}}},
+        DrawnInParts{
+            "a character outside the latin font",
+            {{{}, {strip_page(1)}}, {{}, {strip_page(2, "FILE0001E01  \u2502 \u00C9T\u00C9")}}, {{}, {strip_page(3)}}}},
         DrawnInParts{"strokes over the texts",
                      {{{}, {with_strokes(strip_page(1))}}, {{}, {with_strokes(strip_page(2))}}}},
         DrawnInParts{"only the ink, for the printer with the labels in it",

@@ -132,6 +132,7 @@ void JoinedPdf::start_over()
     problem_.reset();
     open_.clear();
     shared_.clear();
+    texts_.reset();
     font_.reset();
     font_failed_ = false;
     numbering_ = Numbering{first_page_object, 0, {}, {}};
@@ -192,12 +193,11 @@ std::optional<std::string> JoinedPdf::draw_new_texts(DrawnPage& drawn, const Pag
     if (first == page.texts.size()) {
         return std::nullopt;
     }
-    auto form = draw_form(ink_of(page, first), numbering_.next_object);
+    auto form = draw_texts(ink_of(page, first), lasting);
     if (auto* problem = std::get_if<std::string>(&form)) {
         return std::move(*problem);
     }
-    auto& made = std::get<PdfForm>(form);
-    share_font(made, lasting);
+    const auto& made = std::get<PdfForm>(form);
     add_objects(made, lasting);
     drawn.forms.push_back(TextForm{Layer{made.form, made.height}, page.texts.size()});
     drawn.texts = page.texts;
@@ -206,22 +206,39 @@ std::optional<std::string> JoinedPdf::draw_new_texts(DrawnPage& drawn, const Pag
 
 // The shared font is drawn for the document's first text form; when cairo
 // cannot make it, the forms keep their own fonts.
-void JoinedPdf::share_font(PdfForm& form, PdfSection& lasting)
+void JoinedPdf::share_font(PdfSection& lasting)
 {
-    if (!font_ && !font_failed_) {
-        auto drawn = draw_shared_font(numbering_.next_object);
-        if (auto* font = std::get_if<SharedFont>(&drawn)) {
-            for (const auto& object : font->objects) {
-                lasting.object(object.number, object.body);
-            }
-            font_ = std::move(*font);
-        } else {
-            font_failed_ = true;
+    if (font_ || font_failed_) {
+        return;
+    }
+    auto drawn = draw_shared_font(numbering_.next_object);
+    auto* font = std::get_if<SharedFont>(&drawn);
+    if (font == nullptr) {
+        font_failed_ = true;
+        return;
+    }
+    for (const auto& object : font->objects) {
+        lasting.object(object.number, object.body);
+    }
+    font_ = std::move(*font);
+    texts_ = std::make_unique<TextFormDrawer>(*font_);
+}
+
+// Texts are drawn on the drawer's surface with the shared font; those that
+// need a font of their own, on a surface of their own.
+std::variant<PdfForm, std::string> JoinedPdf::draw_texts(const Page& ink, PdfSection& lasting)
+{
+    share_font(lasting);
+    if (texts_) {
+        if (auto form = texts_->draw(ink, numbering_.next_object)) {
+            return std::move(*form);
         }
     }
-    if (font_) {
-        use_shared_font(form, *font_);
+    auto form = draw_form(ink, numbering_.next_object);
+    if (auto* made = std::get_if<PdfForm>(&form); made != nullptr && font_) {
+        use_shared_font(*made, *font_);
     }
+    return form;
 }
 
 std::optional<std::string> JoinedPdf::add_shared(const Page& drawn, PdfSection& lasting, std::vector<Layer>& layers)

@@ -31,6 +31,7 @@
 #include "viewer/drawing/file_beside.hpp"
 #include "viewer/drawing/pdf_form.hpp"
 #include "viewer/drawing/shared_font.hpp"
+#include "viewer/drawing/text_form_drawer.hpp"
 #include "viewer/stream/page_layout.hpp"
 
 namespace viewer {
@@ -95,7 +96,8 @@ private:
     [[nodiscard]] std::optional<std::string> bring_up_to_date(DrawnPage& drawn, const Page& page, PdfSection& lasting,
                                                               std::vector<Layer>& layers);
     [[nodiscard]] std::optional<std::string> draw_new_texts(DrawnPage& drawn, const Page& page, PdfSection& lasting);
-    void share_font(PdfForm& form, PdfSection& lasting);
+    void share_font(PdfSection& lasting);
+    [[nodiscard]] std::variant<PdfForm, std::string> draw_texts(const Page& ink, PdfSection& lasting);
     [[nodiscard]] std::optional<std::string> add_shared(const Page& drawn, PdfSection& lasting,
                                                         std::vector<Layer>& layers);
     void emit_section(PdfSection& section);
@@ -106,15 +108,16 @@ private:
 
     std::filesystem::path output_;
     Numbering numbering_;
-    std::deque<DrawnPage> open_;          // the pages being filled, as last shown
-    std::vector<SharedForm> shared_;      // in the file, oldest first
-    std::optional<SharedFont> font_;      // in the file once a text form needs it
-    bool font_failed_ = false;            // none to be had: each form keeps its own
-    long long length_ = 0;                // bytes of the finished part
-    long long last_xref_ = 0;             // where the finished part's last cross-reference section starts
-    std::string unwritten_;               // finished sections not yet in the file
-    std::unique_ptr<FileBeside> beside_;  // until the first show after start_over
-    machine::UniqueFd live_;              // after it
+    std::deque<DrawnPage> open_;             // the pages being filled, as last shown
+    std::vector<SharedForm> shared_;         // in the file, oldest first
+    std::optional<SharedFont> font_;         // in the file once a text form needs it
+    std::unique_ptr<TextFormDrawer> texts_;  // draws with it
+    bool font_failed_ = false;               // none to be had: each form keeps its own
+    long long length_ = 0;                   // bytes of the finished part
+    long long last_xref_ = 0;                // where the finished part's last cross-reference section starts
+    std::string unwritten_;                  // finished sections not yet in the file
+    std::unique_ptr<FileBeside> beside_;     // until the first show after start_over
+    machine::UniqueFd live_;                 // after it
     std::optional<std::string> problem_;
 };
 

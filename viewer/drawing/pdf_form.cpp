@@ -37,19 +37,12 @@ std::string pdf_number(double value)
     return problem == std::errc{} ? std::string(text.data(), end) : std::string("0");
 }
 
-std::variant<PdfForm, std::string> draw_form(const Page& page, int& next_object)
+std::variant<PdfForm, std::string> form_of_page(std::span<const PdfObject> objects, int page_object, const Page& page,
+                                                int& next_object, const std::map<int, int>& outside)
 {
-    const PagePdf pdf = one_page_pdf(page);
-    if (pdf.problem) {
-        return *pdf.problem;
-    }
-    const auto taken = take_apart(pdf.bytes);
-    if (!taken) {
-        return std::string(cannot_join) + "cairo wrote a PDF this cannot take apart";
-    }
     std::string_view page_body;
-    for (const auto& object : taken->objects) {
-        if (object.number == taken->page) {
+    for (const auto& object : objects) {
+        if (object.number == page_object) {
             page_body = object.body;
         }
     }
@@ -58,10 +51,10 @@ std::variant<PdfForm, std::string> draw_form(const Page& page, int& next_object)
     if (!contents || !resources) {
         return std::string(cannot_join) + "cairo's page has no contents or resources of its own";
     }
-    std::map<int, int> numbers;
+    std::map<int, int> numbers = outside;
     int first = next_object;
-    for (const auto& object : taken->objects) {
-        if (object.number != taken->page) {
+    for (const auto& object : objects) {
+        if (object.number != page_object) {
             numbers[object.number] = first++;
         }
     }
@@ -74,8 +67,8 @@ std::variant<PdfForm, std::string> draw_form(const Page& page, int& next_object)
     PdfForm form;
     form.form = renumber(*contents);
     form.height = page.height * points_per_inch;
-    for (const auto& object : taken->objects) {
-        if (object.number == taken->page) {
+    for (const auto& object : objects) {
+        if (object.number == page_object) {
             continue;
         }
         std::string body = renumbered(object.body, renumber);
@@ -93,6 +86,19 @@ std::variant<PdfForm, std::string> draw_form(const Page& page, int& next_object)
     }
     next_object = first;
     return form;
+}
+
+std::variant<PdfForm, std::string> draw_form(const Page& page, int& next_object)
+{
+    const PagePdf pdf = one_page_pdf(page);
+    if (pdf.problem) {
+        return *pdf.problem;
+    }
+    const auto taken = take_apart(pdf.bytes);
+    if (!taken) {
+        return std::string(cannot_join) + "cairo wrote a PDF this cannot take apart";
+    }
+    return form_of_page(taken->objects, taken->page, page, next_object);
 }
 
 std::string drawing_of(std::string_view name, double form_height, double page_height)

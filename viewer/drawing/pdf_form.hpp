@@ -4,11 +4,14 @@
 // other.
 #pragma once
 
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "viewer/drawing/pdf_objects.hpp"
 #include "viewer/stream/page_layout.hpp"
 
 namespace viewer {
@@ -23,6 +26,14 @@ struct PdfForm {
     double height = 0;            // of the page it was drawn on, in points
     std::vector<Object> objects;  // the form and all it uses
 };
+
+// The page object `page_object` among `objects` (as cairo wrote them, for
+// `page`) made a form, its objects numbered from `next_object` on (which is
+// moved past them); `outside` gives the numbers in the PDF of the objects
+// the page uses that are not among them. Or what went wrong.
+[[nodiscard]] std::variant<PdfForm, std::string> form_of_page(std::span<const PdfObject> objects, int page_object,
+                                                              const Page& page, int& next_object,
+                                                              const std::map<int, int>& outside = {});
 
 // Draws `page` and makes it a form, its objects numbered from `next_object`
 // on (which is moved past them); or what went wrong.

@@ -264,6 +264,75 @@ std::optional<OnePagePdf> take_apart(std::string_view pdf)
     return taken;
 }
 
+namespace {
+
+// The value of a /Length: a number, or the number an object of `pdf` holds.
+std::optional<long long> stream_length(std::string_view dictionary, std::string_view pdf)
+{
+    Lexer lexer(dictionary);
+    for (Token token = lexer.next(); token.kind != Token::Kind::end; token = lexer.next()) {
+        if (token.kind != Token::Kind::name || lexer.text(token) != "/Length") {
+            continue;
+        }
+        const auto value = number_of(lexer.text(lexer.next()));
+        if (const auto indirect = reference_after(dictionary, "/Length")) {
+            const std::string head = std::to_string(*indirect) + " 0 obj";
+            const auto at = pdf.find(head);
+            if (at == std::string_view::npos) {
+                return std::nullopt;
+            }
+            Lexer held(pdf, at + head.size());
+            return number_of(held.text(held.next()));
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<PdfObject>> objects_in_sequence(std::string_view pdf)
+{
+    std::vector<PdfObject> objects;
+    Lexer lexer(pdf);
+    for (;;) {
+        const Token head = lexer.next();
+        if (head.kind == Token::Kind::end) {
+            return objects;
+        }
+        const auto number = number_of(lexer.text(head));
+        const auto generation = number_of(lexer.text(lexer.next()));
+        if (!number || !generation || lexer.text(lexer.next()) != "obj") {
+            return std::nullopt;
+        }
+        const std::size_t start = lexer.position();
+        std::size_t stop = 0;
+        const auto stream = pdf.find("stream", start);
+        const auto end = pdf.find("endobj", start);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        if (stream != std::string_view::npos && stream < end && pdf.substr(stream, 9) != "endstream") {
+            std::size_t data = stream + 6;
+            const std::size_t line_end = pdf.substr(data, 2) == "\r\n" ? 2U : pdf.substr(data, 1) == "\n" ? 1U : 0U;
+            data += line_end;
+            const auto length = stream_length(pdf.substr(start, stream - start), pdf);
+            if (!length || *length < 0 || data + static_cast<std::size_t>(*length) > pdf.size()) {
+                return std::nullopt;
+            }
+            Lexer after(pdf, data + static_cast<std::size_t>(*length));
+            if (after.text(after.next()) != "endstream" || after.text(after.next()) != "endobj") {
+                return std::nullopt;
+            }
+            stop = after.position();
+        } else {
+            stop = end + 6;
+        }
+        objects.push_back(PdfObject{static_cast<int>(*number), pdf.substr(start, stop - 6 - start)});
+        lexer = Lexer(pdf, stop);
+    }
+}
+
 std::optional<int> reference_in(std::string_view body, std::string_view key)
 {
     return reference_after(body, key);

@@ -31,6 +31,12 @@ struct OnePagePdf {
 // not a one-page PDF with a cross-reference table.
 [[nodiscard]] std::optional<OnePagePdf> take_apart(std::string_view pdf);
 
+// The objects of `pdf` one after the other, as cairo writes them before its
+// cross-reference table (a header before the first is passed over), each
+// stream's data measured by its /Length; nothing when the bytes are not
+// whole objects. `pdf` must outlive the result.
+[[nodiscard]] std::optional<std::vector<PdfObject>> objects_in_sequence(std::string_view pdf);
+
 // The object number of the reference "N G R" that follows the name `key`
 // (with its slash) in `body`; nothing when another kind of value follows.
 [[nodiscard]] std::optional<int> reference_in(std::string_view body, std::string_view key);

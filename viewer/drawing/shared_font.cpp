@@ -12,27 +12,15 @@
 namespace viewer {
 namespace {
 
+// cairo gives the no-break space and the soft hyphen a subset of their own.
+constexpr char32_t soft_hyphen = 0xAD;
+
 // The characters of WinAnsiEncoding from code 128 on that are not
 // ISO 8859-1's: the euro sign to the capital Y with diaeresis.
 constexpr std::array<char32_t, 27> windows_1252_extras{
     0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
     0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178,
 };
-
-std::string every_latin_character()
-{
-    std::string text;
-    for (char32_t character = 0x20; character < 0x7F; ++character) {
-        machine::append_utf8(text, character);
-    }
-    for (const char32_t character : windows_1252_extras) {
-        machine::append_utf8(text, character);
-    }
-    for (char32_t character = 0xA0; character <= 0xFF; ++character) {
-        machine::append_utf8(text, character);
-    }
-    return text;
-}
 
 std::string_view body_of(const PdfForm& form, int number)
 {
@@ -87,16 +75,43 @@ std::set<int> reached_from(const PdfForm& form, int first)
 
 }  // namespace
 
+// The characters in lines that the page holds: cairo leaves out what falls
+// outside a page.
+Page every_latin_character_page()
+{
+    constexpr int per_line = 64;
+    constexpr double advance = 0.1;
+    constexpr double line_pitch = 0.25;
+    Page page;
+    page.width = (per_line + 2) * advance;
+    page.ink_only = true;
+    std::u32string characters;
+    for (char32_t character = 0x20; character < 0x7F; ++character) {
+        characters += character;
+    }
+    characters.append(windows_1252_extras.begin(), windows_1252_extras.end());
+    for (char32_t character = 0xA1; character <= 0xFF; ++character) {
+        if (character != soft_hyphen) {
+            characters += character;
+        }
+    }
+    for (std::size_t first = 0; first < characters.size(); first += per_line) {
+        std::string line;
+        const auto count = std::min<std::size_t>(per_line, characters.size() - first);
+        for (std::size_t index = first; index < first + count; ++index) {
+            machine::append_utf8(line, characters[index]);
+        }
+        const double top = line_pitch * static_cast<double>(page.texts.size());
+        page.texts.push_back(PlacedText{advance, top, advance, {}, line, static_cast<int>(count), std::nullopt});
+    }
+    page.height = line_pitch * static_cast<double>(page.texts.size() + 1);
+    return page;
+}
+
 std::variant<SharedFont, std::string> draw_shared_font(int& next_object)
 {
-    Page page;
-    page.width = 8;
-    page.height = 1;
-    page.ink_only = true;
-    const std::string text = every_latin_character();
-    page.texts.push_back(PlacedText{0, 0, 0.1, {}, text, static_cast<int>(text.size()), std::nullopt});
     int numbers = next_object;
-    auto drawn = draw_form(page, numbers);
+    auto drawn = draw_form(every_latin_character_page(), numbers);
     if (auto* problem = std::get_if<std::string>(&drawn)) {
         return std::move(*problem);
     }

@@ -20,6 +20,9 @@ struct SharedFont {
     std::vector<PdfForm::Object> objects;  // the dictionary and all it uses
 };
 
+// A page of ink only with every character of WinAnsiEncoding on it.
+[[nodiscard]] Page every_latin_character_page();
+
 // Draws the font with every character of WinAnsiEncoding, its objects
 // numbered from `next_object` on; or what went wrong.
 [[nodiscard]] std::variant<SharedFont, std::string> draw_shared_font(int& next_object);
