@@ -20,12 +20,6 @@ cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned 
     return static_cast<FileBeside*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 // Writes out what the surface still holds.
 std::optional<std::string> finish(cairo_surface_t* surface)
 {

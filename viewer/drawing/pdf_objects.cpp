@@ -226,7 +226,9 @@ std::optional<std::vector<PdfObject>> read_objects(std::string_view pdf, const C
     return objects;
 }
 
-std::string_view body_of(const std::vector<PdfObject>& objects, int number)
+}  // namespace
+
+std::string_view body_of(std::span<const PdfObject> objects, int number)
 {
     for (const auto& object : objects) {
         if (object.number == number) {
@@ -235,8 +237,6 @@ std::string_view body_of(const std::vector<PdfObject>& objects, int number)
     }
     return {};
 }
-
-}  // namespace
 
 std::optional<OnePagePdf> take_apart(std::string_view pdf)
 {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct OnePagePdf {
 // The objects of `pdf`, which must outlive the result; nothing when it is
 // not a one-page PDF with a cross-reference table.
 [[nodiscard]] std::optional<OnePagePdf> take_apart(std::string_view pdf);
+
+// The body of object `number` among `objects`; empty when it is not there.
+[[nodiscard]] std::string_view body_of(std::span<const PdfObject> objects, int number);
 
 // The objects of `pdf` one after the other, as cairo writes them before its
 // cross-reference table (a header before the first is passed over), each

@@ -5,25 +5,6 @@
 #include "viewer/drawing/cairo_drawing.hpp"
 
 namespace viewer {
-namespace {
-
-cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-std::string_view body_of(const std::vector<PdfObject>& objects, int number)
-{
-    for (const auto& object : objects) {
-        if (object.number == number) {
-            return object.body;
-        }
-    }
-    return {};
-}
-
-}  // namespace
 
 TextFormDrawer::TextFormDrawer(const SharedFont& font)
     : surface_(cairo_pdf_surface_create_for_stream(append_to_string, &written_, points_per_inch, points_per_inch)),
