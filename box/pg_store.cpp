@@ -12,12 +12,6 @@
 namespace box {
 namespace {
 
-constexpr const char* disk_columns =
-    "number, record_key, program, recorded_at, disk_name, outcome, error_number, error_detail, source_kind, "
-    "source_path, source_size, source_sha256, volume_label, volume_serial, bytes_free, entry_count, station";
-
-constexpr const char* entry_columns = "name, ext, size, date, time, attributes";
-
 // The same number as the SQLite file's mark: the lock an upgrade holds.
 constexpr const char* upgrade_lock = "SELECT pg_advisory_xact_lock(1415070328)";
 

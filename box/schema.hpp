@@ -18,6 +18,13 @@ namespace box {
 // "TgBx": what tells a catalogue from another program's SQLite file.
 inline constexpr std::int64_t catalogue_application_id = 0x54674278;
 
+// The columns a disk and an entry are read and written by, in the order
+// both stores bind and read them.
+inline constexpr const char* disk_columns =
+    "number, record_key, program, recorded_at, disk_name, outcome, error_number, error_detail, source_kind, "
+    "source_path, source_size, source_sha256, volume_label, volume_serial, bytes_free, entry_count, station";
+inline constexpr const char* entry_columns = "name, ext, size, date, time, attributes";
+
 struct UpgradeStep {
     int to_version;
     const char* what;  // one line: what the step adds

@@ -13,12 +13,6 @@
 namespace box {
 namespace {
 
-constexpr const char* disk_columns =
-    "number, record_key, program, recorded_at, disk_name, outcome, error_number, error_detail, source_kind, "
-    "source_path, source_size, source_sha256, volume_label, volume_serial, bytes_free, entry_count, station";
-
-constexpr const char* entry_columns = "name, ext, size, date, time, attributes";
-
 template <typename Value>
 std::optional<Value> optional_column(const Statement& row, int column)
 {

@@ -13,7 +13,6 @@
 #include "viewer/drawing/label_presence.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
 #include "viewer/sheets/sheet_drawing.hpp"
-#include "viewer/stream/command_set_guess.hpp"
 #include "viewer/stream/label_split.hpp"
 #include "viewer/stream/sheet_places.hpp"
 #include "viewer/stream/stream_interpreter.hpp"
@@ -102,18 +101,6 @@ private:
     int number_ = 0;
     std::optional<std::string> problem_;
 };
-
-CommandSet command_set_of(StreamSource& source)
-{
-    CommandSetGuess guess;
-    source.rewind();
-    for (auto block = source.next(); !block.empty(); block = source.next()) {
-        if (const auto told = guess.feed(block)) {
-            return *told;
-        }
-    }
-    return CommandSet::epson;
-}
 
 // The labels drawn on sheets, the stream read once and each sheet sent as
 // it is complete, so that neither the stream nor its pages are held.

@@ -30,8 +30,6 @@ bool holds_labels(StreamSource& source)
     return told && printed && !source.problem();
 }
 
-namespace {
-
 CommandSet command_set_of(StreamSource& source)
 {
     CommandSetGuess guess;
@@ -43,8 +41,6 @@ CommandSet command_set_of(StreamSource& source)
     }
     return CommandSet::epson;
 }
-
-}  // namespace
 
 LabelSize first_label_size(StreamSource& source)
 {

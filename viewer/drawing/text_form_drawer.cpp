@@ -12,8 +12,8 @@ TextFormDrawer::TextFormDrawer(const SharedFont& font)
 {
     cairo_pdf_surface_restrict_to_version(surface_.get(), CAIRO_PDF_VERSION_1_4);
     const auto shown = show(every_latin_character_page());
-    if (shown) {
-        latin_ = only_font(*shown);
+    if (const auto fonts = shown ? fonts_of(*shown) : std::vector<int>{}; fonts.size() == 1) {
+        latin_ = fonts.front();
     }
 }
 
@@ -40,15 +40,11 @@ std::optional<TextFormDrawer::Shown> TextFormDrawer::show(const Page& page)
     return std::nullopt;
 }
 
-// The one font that the page's resources name, or nothing.
-std::optional<int> TextFormDrawer::only_font(const Shown& shown) const
+// The fonts that the page's resources name.
+std::vector<int> TextFormDrawer::fonts_of(const Shown& shown)
 {
     const auto resources = reference_in(body_of(shown.objects, shown.page), "/Resources");
-    const auto fonts = resources ? references_under(body_of(shown.objects, *resources), "/Font") : std::vector<int>{};
-    if (fonts.size() != 1) {
-        return std::nullopt;
-    }
-    return fonts.front();
+    return resources ? references_under(body_of(shown.objects, *resources), "/Font") : std::vector<int>{};
 }
 
 std::optional<PdfForm> TextFormDrawer::draw(const Page& ink, int& next_object)
@@ -61,9 +57,7 @@ std::optional<PdfForm> TextFormDrawer::draw(const Page& ink, int& next_object)
         latin_.reset();  // the surface failed: it stays so
         return std::nullopt;
     }
-    const auto resources = reference_in(body_of(shown->objects, shown->page), "/Resources");
-    const auto fonts = resources ? references_under(body_of(shown->objects, *resources), "/Font") : std::vector<int>{};
-    for (const int font : fonts) {
+    for (const int font : fonts_of(*shown)) {
         if (font != *latin_) {
             return std::nullopt;
         }

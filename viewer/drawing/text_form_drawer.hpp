@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "viewer/drawing/cairo_handles.hpp"
 #include "viewer/drawing/pdf_form.hpp"
@@ -37,7 +38,7 @@ private:
         int page = 0;
     };
     [[nodiscard]] std::optional<Shown> show(const Page& page);
-    [[nodiscard]] std::optional<int> only_font(const Shown& shown) const;
+    [[nodiscard]] static std::vector<int> fonts_of(const Shown& shown);
 
     // What cairo wrote for the last page; it goes after the surface, which
     // writes its fonts into it as it ends, for no one to read.
