@@ -1,6 +1,6 @@
 // Where the box catalogue is kept: the interface that the recording, tagbox
-// and the exports use, so that another store (a database server) can stand
-// beside the SQLite file without a change to them.
+// and the exports use, whether the store is an SQLite file or a PostgreSQL
+// server.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// A shared library loaded with dlopen when a drive first needs it, and its
+// A shared library loaded with dlopen when a feature first needs it, and its
 // functions looked up by name. It stays mapped after it is let go
 // (RTLD_NODELETE): a library such as libpq leaves threads and handlers of its
 // own libraries behind, which must not find their code gone.
