@@ -1,7 +1,5 @@
 #include "catalog/directory_reader.hpp"
 
-#include <algorithm>
-#include <array>
 #include <memory>
 
 #include "console/run_error.hpp"
@@ -10,16 +8,6 @@ namespace catalog {
 namespace {
 
 constexpr std::uint8_t every_kind_of_entry = 0x3F;
-
-// The errors of a disk read that say the disk itself cannot be read: no
-// volume, a sector missing or unreadable, an archive that does not unpack.
-constexpr std::array unreadable_disk_errors{console::error_number::device_io_error,
-                                            console::error_number::disk_media_error};
-
-int drive_number_of(std::string_view drive_text)
-{
-    return drive_text.empty() ? 0 : static_cast<unsigned char>(drive_text[0]) & 0x1F;
-}
 
 template <typename Value>
 Value value_or_raise(const machine::DiskResult<Value>& result, std::string_view operation)
@@ -51,6 +39,11 @@ void store_entry(record::Catalog& catalog, int position, const CatalogEntry& ent
 }
 
 }  // namespace
+
+int drive_number_of(std::string_view drive_text)
+{
+    return drive_text.empty() ? 0 : static_cast<unsigned char>(drive_text[0]) & 0x1F;
+}
 
 double query_free_space(record::RunState& run, std::string_view drive_text)
 {
@@ -85,25 +78,6 @@ int read_directory(record::RunState& run, std::string_view drive_letter, std::st
             return count + 1;  // the catalogue is full: the rest is not read
         }
     }
-}
-
-void disk_labelled(record::RunState& run, std::string_view drive_letter)
-{
-    run.con.drives().disk_done(drive_number_of(drive_letter), machine::DiskOutcome::labelled);
-}
-
-void disk_skipped(record::RunState& run, std::string_view drive_letter)
-{
-    run.con.drives().disk_done(drive_number_of(drive_letter), machine::DiskOutcome::skipped);
-}
-
-void disk_read_failed(record::RunState& run, std::string_view drive_letter, int error_number)
-{
-    if (std::find(unreadable_disk_errors.begin(), unreadable_disk_errors.end(), error_number) ==
-        unreadable_disk_errors.end()) {
-        return;
-    }
-    run.con.drives().disk_done(drive_number_of(drive_letter), {machine::DiskOutcome::unreadable, error_number});
 }
 
 }  // namespace catalog

@@ -11,6 +11,7 @@
 #include "catalog/catalog_listing.hpp"
 #include "catalog/directory_reader.hpp"
 #include "console/run_error.hpp"
+#include "flow/disk_change.hpp"
 #include "flow/disk_recording.hpp"
 #include "flow/error_handler.hpp"
 #include "flow/prompt_rules.hpp"
@@ -217,10 +218,10 @@ void label_steps(record::RunState& run, LabelRunStep& step)
     run.findings.named = true;
     if (naming) {
         auto [label, kind] = print_disk_label(run);
-        catalog::disk_labelled(run, run.settings.drive_letter);
+        disk_labelled(run, run.settings.drive_letter);
         record_labelled_disk(run, kind, std::move(label));
     } else {
-        catalog::disk_skipped(run, run.settings.drive_letter);
+        disk_skipped(run, run.settings.drive_letter);
         record_skipped_disk(run);
     }
 }
@@ -298,7 +299,7 @@ bool next_disk(record::RunState& run)
         label_run(run, step);
     });
     if (error_number != 0 && step == LabelRunStep::reading_the_disk) {
-        catalog::disk_read_failed(run, run.settings.drive_letter, error_number);
+        disk_read_failed(run, run.settings.drive_letter, error_number);
     }
     show_changer_place(run);
     return !leaving;
