@@ -6,29 +6,31 @@
 
 #include <libpq-fe.h>
 
+#include "host/system/loaded_library.hpp"
+
 namespace box {
 
-struct PqApi {
-    decltype(&::PQconnectdbParams) connectdb_params;
-    decltype(&::PQpingParams) ping_params;
-    decltype(&::PQstatus) status;
-    decltype(&::PQerrorMessage) error_message;
-    decltype(&::PQfinish) finish;
-    decltype(&::PQsocket) socket;
-    decltype(&::PQsetnonblocking) set_nonblocking;
-    decltype(&::PQsendQuery) send_query;
-    decltype(&::PQsendQueryParams) send_query_params;
-    decltype(&::PQflush) flush;
-    decltype(&::PQconsumeInput) consume_input;
-    decltype(&::PQisBusy) is_busy;
-    decltype(&::PQgetResult) get_result;
-    decltype(&::PQresultStatus) result_status;
-    decltype(&::PQresultErrorMessage) result_error_message;
-    decltype(&::PQntuples) ntuples;
-    decltype(&::PQgetvalue) get_value;
-    decltype(&::PQgetisnull) get_is_null;
-    decltype(&::PQgetlength) get_length;
-    decltype(&::PQclear) clear;
-};
+#define TAGSCR_PQ_FUNCTIONS(X)                    \
+    X(connectdb_params, PQconnectdbParams)        \
+    X(ping_params, PQpingParams)                  \
+    X(status, PQstatus)                           \
+    X(error_message, PQerrorMessage)              \
+    X(finish, PQfinish)                           \
+    X(socket, PQsocket)                           \
+    X(set_nonblocking, PQsetnonblocking)          \
+    X(send_query, PQsendQuery)                    \
+    X(send_query_params, PQsendQueryParams)       \
+    X(flush, PQflush)                             \
+    X(consume_input, PQconsumeInput)              \
+    X(is_busy, PQisBusy)                          \
+    X(get_result, PQgetResult)                    \
+    X(result_status, PQresultStatus)              \
+    X(result_error_message, PQresultErrorMessage) \
+    X(ntuples, PQntuples)                         \
+    X(get_value, PQgetvalue)                      \
+    X(get_is_null, PQgetisnull)                   \
+    X(get_length, PQgetlength)                    \
+    X(clear, PQclear)
+TAGSCR_FUNCTION_TABLE(PqApi, TAGSCR_PQ_FUNCTIONS)
 
 }  // namespace box

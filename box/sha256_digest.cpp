@@ -7,27 +7,14 @@
 namespace box {
 namespace {
 
-struct Nettle {
-    decltype(&::nettle_sha256_init) init;
-    decltype(&::nettle_sha256_update) update;
-    decltype(&::nettle_sha256_digest) digest;
-};
-
-std::optional<Nettle> load(const machine::LoadedLibrary& library)
-{
-    Nettle functions{};
-    if (library.find("nettle_sha256_init", functions.init) && library.find("nettle_sha256_update", functions.update) &&
-        library.find("nettle_sha256_digest", functions.digest)) {
-        return functions;
-    }
-    return std::nullopt;
-}
+#define TAGSCR_NETTLE_FUNCTIONS(X) \
+    X(init, nettle_sha256_init) X(update, nettle_sha256_update) X(digest, nettle_sha256_digest)
+TAGSCR_FUNCTION_TABLE(Nettle, TAGSCR_NETTLE_FUNCTIONS)
 
 const Nettle* nettle()
 {
-    static const machine::LoadedLibrary library(nettle_file);
-    static const std::optional<Nettle> functions = load(library);
-    return functions ? &*functions : nullptr;
+    static const machine::LibraryFunctions<Nettle> functions(nettle_file);
+    return functions.get();
 }
 
 }  // namespace

@@ -6,32 +6,34 @@
 
 #include <sqlite3.h>
 
+#include "host/system/loaded_library.hpp"
+
 namespace box {
 
-struct SqliteApi {
-    decltype(&::sqlite3_open_v2) open_v2;
-    decltype(&::sqlite3_close_v2) close_v2;
-    decltype(&::sqlite3_errmsg) errmsg;
-    decltype(&::sqlite3_errstr) errstr;
-    decltype(&::sqlite3_extended_errcode) extended_errcode;
-    decltype(&::sqlite3_system_errno) system_errno;
-    decltype(&::sqlite3_busy_timeout) busy_timeout;
-    decltype(&::sqlite3_exec) exec;
-    decltype(&::sqlite3_prepare_v2) prepare_v2;
-    decltype(&::sqlite3_finalize) finalize;
-    decltype(&::sqlite3_step) step;
-    decltype(&::sqlite3_reset) reset;
-    decltype(&::sqlite3_clear_bindings) clear_bindings;
-    decltype(&::sqlite3_bind_int64) bind_int64;
-    decltype(&::sqlite3_bind_text) bind_text;
-    decltype(&::sqlite3_bind_blob) bind_blob;
-    decltype(&::sqlite3_bind_null) bind_null;
-    decltype(&::sqlite3_column_type) column_type;
-    decltype(&::sqlite3_column_int64) column_int64;
-    decltype(&::sqlite3_column_text) column_text;
-    decltype(&::sqlite3_column_blob) column_blob;
-    decltype(&::sqlite3_column_bytes) column_bytes;
-    decltype(&::sqlite3_last_insert_rowid) last_insert_rowid;
-};
+#define TAGSCR_SQLITE_FUNCTIONS(X)                \
+    X(open_v2, sqlite3_open_v2)                   \
+    X(close_v2, sqlite3_close_v2)                 \
+    X(errmsg, sqlite3_errmsg)                     \
+    X(errstr, sqlite3_errstr)                     \
+    X(extended_errcode, sqlite3_extended_errcode) \
+    X(system_errno, sqlite3_system_errno)         \
+    X(busy_timeout, sqlite3_busy_timeout)         \
+    X(exec, sqlite3_exec)                         \
+    X(prepare_v2, sqlite3_prepare_v2)             \
+    X(finalize, sqlite3_finalize)                 \
+    X(step, sqlite3_step)                         \
+    X(reset, sqlite3_reset)                       \
+    X(clear_bindings, sqlite3_clear_bindings)     \
+    X(bind_int64, sqlite3_bind_int64)             \
+    X(bind_text, sqlite3_bind_text)               \
+    X(bind_blob, sqlite3_bind_blob)               \
+    X(bind_null, sqlite3_bind_null)               \
+    X(column_type, sqlite3_column_type)           \
+    X(column_int64, sqlite3_column_int64)         \
+    X(column_text, sqlite3_column_text)           \
+    X(column_blob, sqlite3_column_blob)           \
+    X(column_bytes, sqlite3_column_bytes)         \
+    X(last_insert_rowid, sqlite3_last_insert_rowid)
+TAGSCR_FUNCTION_TABLE(SqliteApi, TAGSCR_SQLITE_FUNCTIONS)
 
 }  // namespace box

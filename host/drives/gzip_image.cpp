@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,23 +21,13 @@ namespace {
 constexpr std::array<std::uint8_t, 2> gzip_mark{0x1F, 0x8B};
 constexpr unsigned piece_size = 64 * 1024;
 
-struct Zlib {
-    decltype(&::gzdopen) dopen;
-    decltype(&::gzread) read;
-    decltype(&::gzerror) error;
-    decltype(&::gzclose) close;
-};
+#define TAGSCR_ZLIB_FUNCTIONS(X) X(dopen, gzdopen) X(read, gzread) X(error, gzerror) X(close, gzclose)
+TAGSCR_FUNCTION_TABLE(Zlib, TAGSCR_ZLIB_FUNCTIONS)
 
 const Zlib* zlib()
 {
-    static const LoadedLibrary library("libz.so.1");
-    static const std::optional<Zlib> functions = [] {
-        Zlib found{};
-        const bool complete = library.find("gzdopen", found.dopen) && library.find("gzread", found.read) &&
-                              library.find("gzerror", found.error) && library.find("gzclose", found.close);
-        return complete ? std::optional<Zlib>(found) : std::nullopt;
-    }();
-    return functions ? &*functions : nullptr;
+    static const LibraryFunctions<Zlib> functions("libz.so.1");
+    return functions.get();
 }
 
 UnpackedImage failed(std::string detail)

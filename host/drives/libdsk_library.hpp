@@ -10,17 +10,19 @@
 
 #include <libdsk.h>
 
+#include "host/system/loaded_library.hpp"
+
 namespace machine {
 
-struct LibDsk {
-    decltype(&::dsk_open) open;
-    decltype(&::dsk_close) close;
-    decltype(&::dsk_getgeom) getgeom;
-    decltype(&::dsk_pread) pread;
-    decltype(&::dsk_drvname) drvname;
-    decltype(&::dsk_strerror) strerror;
-    decltype(&::dsk_reportfunc_set) reportfunc_set;
-};
+#define TAGSCR_LIBDSK_FUNCTIONS(X) \
+    X(open, dsk_open)              \
+    X(close, dsk_close)            \
+    X(getgeom, dsk_getgeom)        \
+    X(pread, dsk_pread)            \
+    X(drvname, dsk_drvname)        \
+    X(strerror, dsk_strerror)      \
+    X(reportfunc_set, dsk_reportfunc_set)
+TAGSCR_FUNCTION_TABLE(LibDsk, TAGSCR_LIBDSK_FUNCTIONS)
 
 inline constexpr const char* libdsk_file = "libdsk.so.4";
 

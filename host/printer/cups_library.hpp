@@ -8,35 +8,37 @@
 
 #include <string>
 
+#include "host/system/loaded_library.hpp"
+
 namespace machine {
 
-struct CupsLibrary {
-    decltype(&::cupsServer) server;
-    decltype(&::ippPort) ipp_port;
-    decltype(&::cupsEncryption) encryption;
-    decltype(&::httpConnect2) connect;
-    decltype(&::httpSetTimeout) set_timeout;
-    decltype(&::httpClose) close;
-    decltype(&::cupsGetNamedDest) get_named_dest;
-    decltype(&::cupsGetOption) get_option;
-    decltype(&::cupsFreeDests) free_dests;
-    decltype(&::cupsStartDocument) start_document;
-    decltype(&::cupsWriteRequestData) write_request_data;
-    decltype(&::cupsFinishDocument) finish_document;
-    decltype(&::cupsCancelJob2) cancel_job;
-    decltype(&::cupsLastError) last_error;
-    decltype(&::cupsLastErrorString) last_error_string;
-    decltype(&::cupsUser) user;
-    decltype(&::cupsDoRequest) do_request;
-    decltype(&::ippNewRequest) new_request;
-    decltype(&::ippAddString) add_string;
-    decltype(&::ippAddStrings) add_strings;
-    decltype(&::ippAddInteger) add_integer;
-    decltype(&::ippFindAttribute) find_attribute;
-    decltype(&::ippGetInteger) get_integer;
-    decltype(&::ippGetString) get_string;
-    decltype(&::ippDelete) delete_ipp;
-};
+#define TAGSCR_CUPS_FUNCTIONS(X)                \
+    X(server, cupsServer)                       \
+    X(ipp_port, ippPort)                        \
+    X(encryption, cupsEncryption)               \
+    X(connect, httpConnect2)                    \
+    X(set_timeout, httpSetTimeout)              \
+    X(close, httpClose)                         \
+    X(get_named_dest, cupsGetNamedDest)         \
+    X(get_option, cupsGetOption)                \
+    X(free_dests, cupsFreeDests)                \
+    X(start_document, cupsStartDocument)        \
+    X(write_request_data, cupsWriteRequestData) \
+    X(finish_document, cupsFinishDocument)      \
+    X(cancel_job, cupsCancelJob2)               \
+    X(last_error, cupsLastError)                \
+    X(last_error_string, cupsLastErrorString)   \
+    X(user, cupsUser)                           \
+    X(do_request, cupsDoRequest)                \
+    X(new_request, ippNewRequest)               \
+    X(add_string, ippAddString)                 \
+    X(add_strings, ippAddStrings)               \
+    X(add_integer, ippAddInteger)               \
+    X(find_attribute, ippFindAttribute)         \
+    X(get_integer, ippGetInteger)               \
+    X(get_string, ippGetString)                 \
+    X(delete_ipp, ippDelete)
+TAGSCR_FUNCTION_TABLE(CupsLibrary, TAGSCR_CUPS_FUNCTIONS)
 
 struct LoadedCups {
     const CupsLibrary* library = nullptr;  // null when it could not be loaded
