@@ -189,6 +189,7 @@ def main():
     parser.add_argument("--print-labels", type=int, default=2000)
     parser.add_argument("--live-rounds", type=int, default=5)
     args = parser.parse_args()
+    args.build_dir = os.path.abspath(args.build_dir)  # the helper runs in a folder of its own
     figures = lean_bench.Figures()
     try:
         if not args.no_build:
