@@ -17,8 +17,10 @@ It builds the programs for release in build-release/ of this source tree
   libraries         the shared libraries mapped into a label program at its
                     first screen, from /proc/PID/maps (target: at most 8)
   tagview memory    the peak resident size of tagview drawing 100 and 10,000
-                    full 5.25-inch labels into one PDF (target: the 10,000
-                    within 2 MiB of the 100)
+                    full 5.25-inch labels into one PDF, of tagview alone:
+                    started by GNU time (/usr/bin/time, Debian's time), whose
+                    own child it is; /bin/true measured so for scale (target:
+                    the 10,000 within 2 MiB of the 100)
   PNG time          CPU time (user and system) of tagview a PNG page, over a
                     stream of 50 strip pages; the wall time is shown beside
                     it (target: at most 20 ms a page)
@@ -152,19 +154,6 @@ def write_stream(path, labels):
             stream.write(render_bench.label_525(number, "epson"))
 
 
-def run_measured(command):
-    """Runs the command; returns (wall seconds, CPU seconds, peak KiB)."""
-    started = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - started
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        raise Measured(f"{' '.join(command)} failed: {process.stderr.read().decode(errors='replace').strip()}")
-    process.stderr.close()
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
-
-
 def measure_tagview(build_dir, figures):
     tagview = os.path.join(build_dir, "programs", "tagview")
     with tempfile.TemporaryDirectory(prefix="lean_tagview_") as folder:
@@ -172,17 +161,19 @@ def measure_tagview(build_dir, figures):
         for labels in (100, 10_000):
             stream = os.path.join(folder, f"{labels}.prn")
             write_stream(stream, labels)
-            _, _, peaks[labels] = run_measured([tagview, stream, "-o", os.path.join(folder, f"{labels}.pdf")])
+            _, _, peaks[labels] = lt.run_measured([tagview, stream, "-o", os.path.join(folder, f"{labels}.pdf")])
+        _, _, true_peak = lt.run_measured(["/bin/true"])
         spread = (peaks[10_000] - peaks[100]) / 1024.0
         figures.add(f"tagview peak memory: {peaks[100] / 1024.0:.1f} MiB for 100 labels, "
-                    f"{peaks[10_000] / 1024.0:.1f} MiB for 10,000 (target within {MEMORY_SPREAD_TARGET_MIB:g} MiB)",
+                    f"{peaks[10_000] / 1024.0:.1f} MiB for 10,000, /bin/true {true_peak / 1024.0:.1f} MiB measured "
+                    f"the same way (target within {MEMORY_SPREAD_TARGET_MIB:g} MiB)",
                     spread <= MEMORY_SPREAD_TARGET_MIB)
 
         stream = os.path.join(folder, "png.prn")
         write_stream(stream, PNG_LABELS)
         pages = os.path.join(folder, "pages")
         os.mkdir(pages)
-        wall, cpu, _ = run_measured([tagview, stream, "-o", os.path.join(pages, "strip.png")])
+        wall, cpu, _ = lt.run_measured([tagview, stream, "-o", os.path.join(pages, "strip.png")])
         count = len(os.listdir(pages))
         figures.add(f"tagview PNG: {cpu * 1000.0 / count:.1f} ms of CPU a page ({wall * 1000.0 / count:.1f} ms wall) "
                     f"over {count} pages of {os.path.getsize(os.path.join(pages, 'strip.png')) // 1024} KiB "

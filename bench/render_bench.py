@@ -11,7 +11,9 @@ layout tagscr21 prints) to a temporary folder, renders it to one PDF and
 reports:
 
   render time   wall-clock seconds for the whole run (target < 2 s)
-  peak memory   the largest resident set of the run (target < 64 MiB)
+  peak memory   the largest resident set of tagview, started by GNU time
+                (/usr/bin/time, Debian's time) so that the figure is its own
+                (target < 64 MiB)
 
 It prints one line per figure and exits 0 when both are within their
 targets, 1 when one is not, and 2 when tagview could not be run.
@@ -19,11 +21,13 @@ targets, 1 when one is not, and 2 when tagview could not be run.
 
 import argparse
 import os
-import resource
-import subprocess
 import sys
 import tempfile
-import time
+
+SOURCE_TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(SOURCE_TREE, "scripts"))
+import program_terminal as lt  # noqa: E402
 
 TARGET_SECONDS = 2.0
 TARGET_MIB = 64.0
@@ -78,13 +82,12 @@ def main():
                 stream.write(label_525(number, args.kind))
         output = os.path.join(folder, "labels.pdf")
         command = [args.tagview, "--kind", args.kind, "--stock", args.stock, stream_path, "-o", output]
-        started = time.perf_counter()
-        finished = subprocess.run(command, capture_output=True, text=True, check=False)
-        seconds = time.perf_counter() - started
-        if finished.returncode != 0:
-            print(f"render_bench: tagview failed: {finished.stderr.strip()}", file=sys.stderr)
+        try:
+            seconds, _, peak_kib = lt.run_measured(command)
+        except lt.Measured as failure:
+            print(f"render_bench: {failure}", file=sys.stderr)
             return 2
-        peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+        peak_mib = peak_kib / 1024.0
         stream_kib = os.path.getsize(stream_path) / 1024.0
         pdf_kib = os.path.getsize(output) / 1024.0
 

@@ -4,7 +4,8 @@ figure against its target, in one run.
 
 Usage:
     bench/sheet_bench.py [--no-build] [--build-dir DIR] [--sheet-labels N]
-                         [--program-labels N] [--print-labels N]
+                         [--program-labels N] [--live-rounds N]
+                         [--print-labels N]
 
 It builds the programs for release in build-release/ of this source tree
 (--no-build measures what is in --build-dir) and prints one line a figure:
@@ -21,8 +22,12 @@ It builds the programs for release in build-release/ of this source tree
                     --program-labels disks (60) of 55 entries, from ENTER at
                     the disk-name prompt to the label-or-exit prompt, median
                     of the labels after the tenth, with --printer labels.pdf
-                    against --printer LPT1.PRN (target: at most 2 times)
+                    against --printer LPT1.PRN: in --live-rounds rounds (5),
+                    each with both programs open and their labels taken in
+                    turn, the median of the rounds' ratios (target: at most
+                    2 times)
   sheets to CUPS    the peak resident size of tagview --print cups-pdf:RAWQ
+                    alone (started by GNU time, as bench/lean_bench.py does)
                     for 100 and for --print-labels labels (2,000), on a raw
                     queue of a private cupsd that keeps each job as a file
                     (bench/cups_bench.py's); one job a sheet (target: the
@@ -100,35 +105,53 @@ def measure_sheet_picture(build_dir, labels, figures):
                 f"(target at most {SHEET_RATIO_TARGET:g} times)", ratio <= SHEET_RATIO_TARGET)
 
 
-def label_times(program, folder, image, printer, labels):
-    session = lt.ProgramInTerminal([program, "--drive-a", image, "--printer", printer], folder, 30.0)
-    times = []
+PRINTERS = ("LPT1.PRN", "labels.pdf")
+
+
+def live_round(program, folder, image, labels, first):
+    """One round: a tagscr21 for each printer, open side by side, their
+    labels taken in turn (`first` leads), so that what else the machine does
+    falls on both alike; the median milliseconds of each after the tenth."""
+    order = (first, *[printer for printer in PRINTERS if printer != first])
+    sessions = {}
+    times = {printer: [] for printer in PRINTERS}
     try:
-        lt.run_setup(session, "BENCH", "A", "E")
-        lt.choose_sort(session, "N")
+        for printer in order:
+            run_folder = os.path.join(folder, printer)
+            os.makedirs(run_folder)
+            sessions[printer] = lt.ProgramInTerminal([program, "--drive-a", image, "--printer", printer], run_folder,
+                                                     30.0)
+            lt.run_setup(sessions[printer], "BENCH", "A", "E")
+            lt.choose_sort(sessions[printer], "N")
         for number in range(1, labels + 1):
-            times.append(lean_bench.timed_label(session, f"DISK {number:04d}"))
-        status = lt.leave(session)
+            for printer in order:
+                times[printer].append(lean_bench.timed_label(sessions[printer], f"DISK {number:04d}"))
+        for printer in order:
+            status = lt.leave(sessions[printer])
+            if status != 0:
+                raise Measured(f"tagscr21 --printer {printer} ended with status {status}")
     finally:
-        session.close()
-    if status != 0:
-        raise Measured(f"tagscr21 --printer {printer} ended with status {status}")
-    return statistics.median(times[10:])
+        for session in sessions.values():
+            session.close()
+    return {printer: statistics.median(times[printer][10:]) for printer in PRINTERS}
 
 
-def measure_live_picture(build_dir, labels, figures):
+def measure_live_picture(build_dir, labels, rounds, figures):
     program = os.path.join(build_dir, "programs", "tagscr21")
+    results = []
     with tempfile.TemporaryDirectory(prefix="sheet_bench_live_") as folder:
         image = os.path.join(folder, "disk.img")
         lt.make_disk_image(image, lt.full_root_files(ENTRIES), 360)
-        medians = {}
-        for printer in ("LPT1.PRN", "labels.pdf"):
-            run_folder = os.path.join(folder, printer)
-            os.makedirs(run_folder)
-            medians[printer] = label_times(program, run_folder, image, printer, labels)
-    ratio = medians["labels.pdf"] / medians["LPT1.PRN"]
-    figures.add(f"live picture label time: median {medians['labels.pdf']:.1f} ms to labels.pdf, "
-                f"{medians['LPT1.PRN']:.1f} ms to LPT1.PRN, {ratio:.2f} times "
+        for number in range(rounds):
+            round_folder = os.path.join(folder, f"round{number}")
+            os.makedirs(round_folder)
+            results.append(live_round(program, round_folder, image, labels, PRINTERS[number % 2]))
+    ratios = sorted(result["labels.pdf"] / result["LPT1.PRN"] for result in results)
+    ratio = statistics.median(ratios)
+    picture = statistics.median(result["labels.pdf"] for result in results)
+    printer_file = statistics.median(result["LPT1.PRN"] for result in results)
+    figures.add(f"live picture label time: median {picture:.1f} ms to labels.pdf, {printer_file:.1f} ms to "
+                f"LPT1.PRN, {ratio:.2f} times, the median of {rounds} rounds ({ratios[0]:.2f} to {ratios[-1]:.2f}) "
                 f"(target at most {LIVE_RATIO_TARGET:g} times)", ratio <= LIVE_RATIO_TARGET)
 
 
@@ -146,14 +169,8 @@ def measure_print(build_dir, labels, figures):
             for count in (100, labels):
                 stream = os.path.join(root, f"{count}.prn")
                 lean_bench.write_stream(stream, count)
-                started = time.perf_counter()
-                process = subprocess.Popen([tagview, stream, "--print", "cups-pdf:RAWQ"], env=environment,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                _, status, usage = os.wait4(process.pid, 0)
-                if os.waitstatus_to_exitcode(status) != 0:
-                    raise Measured(f"tagview --print failed: {process.stderr.read().decode(errors='replace')}")
-                process.stderr.close()
-                peaks[count] = (usage.ru_maxrss, time.perf_counter() - started)
+                wall, _, peak = lt.run_measured([tagview, stream, "--print", "cups-pdf:RAWQ"], environment)
+                peaks[count] = (peak, wall)
             sheets = len(cups_bench.kept_jobs(jobs))
         finally:
             scheduler.stop()
@@ -170,15 +187,17 @@ def main():
     parser.add_argument("--sheet-labels", type=int, default=300)
     parser.add_argument("--program-labels", type=int, default=60)
     parser.add_argument("--print-labels", type=int, default=2000)
+    parser.add_argument("--live-rounds", type=int, default=5)
     args = parser.parse_args()
+    args.build_dir = os.path.abspath(args.build_dir)  # the helper runs in a folder of its own
     figures = lean_bench.Figures()
     try:
         if not args.no_build:
             lt.build_for_release(args.build_dir, TARGETS)
         measure_sheet_picture(args.build_dir, args.sheet_labels, figures)
-        measure_live_picture(args.build_dir, args.program_labels, figures)
+        measure_live_picture(args.build_dir, args.program_labels, args.live_rounds, figures)
         measure_print(args.build_dir, args.print_labels, figures)
-    except Measured as failure:
+    except (Measured, OSError) as failure:
         print(f"sheet_bench: {failure}", file=sys.stderr)
         return 2
     return 0 if figures.all_ok else 1

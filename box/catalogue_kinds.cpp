@@ -1,5 +1,6 @@
 #include "box/catalogue_kinds.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace box {
@@ -103,6 +104,54 @@ std::string masked_uri(std::string_view text)
     return shown;
 }
 
+// key=value words without the password's word and the blanks after it.
+std::string words_without_password(std::string_view text)
+{
+    std::string kept(text);
+    for (auto at = kept.find("password"); at != std::string::npos; at = kept.find("password", at)) {
+        const bool word_start = at == 0 || kept[at - 1] == ' ' || kept[at - 1] == '\t';
+        if (!word_start || !starts_with_keyword(std::string_view(kept).substr(at), "password")) {
+            ++at;
+            continue;
+        }
+        const auto value = kept.find_first_not_of(" \t", kept.find('=', at) + 1);
+        const auto end = value == std::string::npos ? kept.size() : value_end(kept, value);
+        const auto next = kept.find_first_not_of(" \t", end);
+        kept.erase(at, (next == std::string::npos ? kept.size() : next) - at);
+    }
+    return kept.substr(0, kept.find_last_not_of(" \t") + 1);
+}
+
+// postgresql://user@host/db?sslmode=require: the password after the user
+// and the query's password= left out.
+std::string uri_without_password(std::string_view text)
+{
+    std::string kept(text);
+    const auto authority = kept.find("://") + 3;
+    const auto authority_end = kept.find_first_of("/?", authority);
+    const auto at_sign = kept.rfind('@', authority_end == std::string::npos ? kept.size() : authority_end);
+    if (at_sign != std::string::npos && at_sign >= authority) {
+        const auto colon = kept.find(':', authority);
+        if (colon != std::string::npos && colon < at_sign) {
+            kept.erase(colon, at_sign - colon);
+        }
+    }
+    const auto query = kept.find('?');
+    if (query == std::string::npos) {
+        return kept;
+    }
+    std::string parameters;
+    for (std::size_t from = query + 1; from <= kept.size();) {
+        const auto end = std::min(kept.find('&', from), kept.size());
+        const std::string_view parameter = std::string_view(kept).substr(from, end - from);
+        if (!parameter.empty() && !parameter.starts_with("password=")) {
+            parameters += (parameters.empty() ? "" : "&") + std::string(parameter);
+        }
+        from = end + 1;
+    }
+    return kept.substr(0, query) + (parameters.empty() ? "" : "?" + parameters);
+}
+
 }  // namespace
 
 CatalogueKind catalogue_kind(std::string_view where)
@@ -123,6 +172,16 @@ std::string shown_catalogue(std::string_view where)
     const auto text = without_blanks(where);
     const bool uri = text.starts_with("postgresql://") || text.starts_with("postgres://");
     return uri ? masked_uri(text) : masked_words(text);
+}
+
+std::string catalogue_without_password(std::string_view where)
+{
+    if (catalogue_kind(where) == CatalogueKind::sqlite_file) {
+        return std::string(where);
+    }
+    const auto text = without_blanks(where);
+    const bool uri = text.starts_with("postgresql://") || text.starts_with("postgres://");
+    return uri ? uri_without_password(text) : words_without_password(text);
 }
 
 }  // namespace box

@@ -17,4 +17,9 @@ enum class CatalogueKind { sqlite_file, postgresql_server };
 // words replaced by "***".
 [[nodiscard]] std::string shown_catalogue(std::string_view where);
 
+// The catalogue as a command the user is told to type names it: a password
+// in a URI or in key=value words left out (libpq then reads it from
+// ~/.pgpass or PGPASSWORD), everything else as given.
+[[nodiscard]] std::string catalogue_without_password(std::string_view where);
+
 }  // namespace box

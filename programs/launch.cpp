@@ -2,11 +2,13 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,11 +26,13 @@
 #include "host/drives/drive_wiring.hpp"
 #include "host/drives/host_drive_bay.hpp"
 #include "host/printer/printer_target.hpp"
+#include "host/printer/printer_target_forms.hpp"
 #include "host/printer/sheet_notes.hpp"
 #include "host/system/emergency_exit.hpp"
 #include "host/system/host_file_store.hpp"
 #include "host/terminal/ncurses_terminal.hpp"
 #include "machine/clock.hpp"
+#include "programs/closing_lines.hpp"
 #include "programs/command_line.hpp"
 #include "programs/stock_check.hpp"
 
@@ -154,14 +158,73 @@ void write_waiting_records(const OpenCatalogue& catalogue, const std::string& wh
     if (count == nullptr || *count == 0) {
         return;
     }
-    std::printf("%zu %s in %s for %s; the next run or 'tagbox CATALOG sync' sends %s\n", *count,
-                *count == 1 ? "record waits" : "records wait", catalogue.pending->path().filename().c_str(),
-                box::shown_catalogue(where).c_str(), *count == 1 ? "it" : "them");
+    std::printf("%s\n", waiting_records_line(*count, catalogue.pending->path().filename().string(), where).c_str());
+}
+
+// The labels that reached the printer port whole: each job that took bytes
+// and ended without a fault.
+class TallyingPrinterPort final : public machine::PrinterPort {
+public:
+    explicit TallyingPrinterPort(std::unique_ptr<machine::PrinterPort> port) : port_(std::move(port)) {}
+
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override
+    {
+        const auto fault = port_->send(bytes);
+        took_bytes_ = took_bytes_ || (fault == machine::DeviceFault::none && !bytes.empty());
+        return fault;
+    }
+    machine::DeviceFault end_job() override
+    {
+        const auto fault = port_->end_job();
+        labels_ += fault == machine::DeviceFault::none && took_bytes_ ? 1 : 0;
+        took_bytes_ = false;
+        return fault;
+    }
+    void name_job(std::string_view title) override { port_->name_job(title); }
+    [[nodiscard]] std::string fault_detail() const override { return port_->fault_detail(); }
+    [[nodiscard]] int labels() const { return labels_; }
+
+private:
+    std::unique_ptr<machine::PrinterPort> port_;
+    bool took_bytes_ = false;
+    int labels_ = 0;
+};
+
+// The size of the file a plain printer target names, when it is a regular
+// file: 0 for one not made yet, nothing for a device or any other target.
+std::optional<std::uintmax_t> printer_file_size(const std::string& target, const std::filesystem::path& folder)
+{
+    if (machine::printer_target_form_of(target).kind != machine::PrinterTargetKind::path) {
+        return std::nullopt;
+    }
+    const auto path = folder / target;
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return 0;
+    }
+    if (error || status.type() != std::filesystem::file_type::regular) {
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? std::nullopt : std::optional<std::uintmax_t>(size);
+}
+
+// After the exit screen of a run that printed into a file: how many labels
+// it added and how many bytes the file grew by.
+void write_labels_added(const std::string& target, std::optional<std::uintmax_t> size_before, int labels)
+{
+    const auto size_after = printer_file_size(target, std::filesystem::current_path());
+    if (labels == 0 || !size_before || !size_after || *size_after < *size_before) {
+        return;
+    }
+    std::printf("%s\n", labels_added_line(labels, target, *size_after - *size_before).c_str());
 }
 
 struct RunEnd {
     std::optional<FinalReport> report;
     std::vector<std::string> changer_lines;  // what became of each box
+    int labels = 0;                          // that reached the printer port whole
 };
 
 // `notes` gets a line for each label sheet that went out; the last one goes
@@ -174,8 +237,8 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& li
     const auto start_folder = std::filesystem::current_path();
     machine::HostClock clock;
     machine::HostFileStore files(start_folder);
-    const auto printer = machine::make_printer_port(
-        wiring.printer, start_folder, printer_options_of(wiring, &notes, hold.descriptors()), wiring.printer_time_out);
+    const auto printer = std::make_unique<TallyingPrinterPort>(machine::make_printer_port(
+        wiring.printer, start_folder, printer_options_of(wiring, &notes, hold.descriptors()), wiring.printer_time_out));
     machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
     machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
@@ -191,6 +254,7 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& li
         end.report = FinalReport{std::string(console::error_text(7)), "error handler"};
     }
     end.changer_lines = drives.reports();
+    end.labels = printer->labels();
     return end;
 }
 
@@ -283,6 +347,7 @@ int launch(int argc, char** argv, const record::Profile& profile, machine::Label
         return 1;
     }
     machine::install_emergency_exit();
+    const auto printer_file_before = printer_file_size(line.wiring.printer, std::filesystem::current_path());
     RunEnd end;
     machine::SheetNotes notes;
     {
@@ -297,6 +362,7 @@ int launch(int argc, char** argv, const record::Profile& profile, machine::Label
     for (const std::string& changer_line : end.changer_lines) {
         std::printf("%s\n", changer_line.c_str());
     }
+    write_labels_added(line.wiring.printer, printer_file_before, end.labels);
     write_sheet_notes(notes);
     write_waiting_records(std::get<OpenCatalogue>(catalogue), line.options.catalog.value_or(""));
     if (end.report) {

@@ -31,5 +31,5 @@ int main(int argc, char** argv)
     machine::install_emergency_exit();
     ::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    return viewer::run_draw_helper(args, STDIN_FILENO, STDOUT_FILENO);
+    return viewer::run_draw_helper(args, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
 }

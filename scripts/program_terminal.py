@@ -275,6 +275,32 @@ class Measured(Exception):
     """The program could not be measured or driven (it ended, or never answered)."""
 
 
+# The peak resident size is that of the program alone: GNU time starts it,
+# and the figure is the ru_maxrss of its own child, a copy of a process of
+# about 1 MiB. A child of this script would start as a copy of Python, whose
+# 14-16 MiB would stand as the peak of any program smaller than that.
+GNU_TIME = "/usr/bin/time"
+
+
+def run_measured(command, env=None):
+    """Runs the command; returns (wall seconds, CPU seconds, peak KiB of the
+    command itself)."""
+    if not os.access(GNU_TIME, os.X_OK):
+        raise Measured(f"{GNU_TIME} is not installed (Debian's time)")
+    with tempfile.NamedTemporaryFile(prefix="lean_peak_", mode="r", encoding="ascii") as peak:
+        started = time.perf_counter()
+        process = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", peak.name, *command], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(process.pid, 0)
+        wall = time.perf_counter() - started
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            raise Measured(f"{' '.join(command)} failed: {process.stderr.read().decode(errors='replace').strip()}")
+        process.stderr.close()
+        peak_kib = int(peak.read().split()[-1])  # after any "Command exited with ..." line
+    return wall, usage.ru_utime + usage.ru_stime, peak_kib
+
+
 def start_in_pty(command, folder, environment=None):
     """Starts `command` in `folder` on the slave side of a new 80x25 pseudo
     terminal, as its controlling terminal; returns the master and the process."""

@@ -109,7 +109,9 @@ std::optional<OptionWord> LongOptionReader::next()
         past_options_ = true;
         rest_ = static_cast<std::size_t>(::optind);
         if (rest_ < count && operands_ == Operands::refused) {
-            return refuse("unknown option '" + shown_word(words_[rest_]) + "' (try --help)");
+            // A word that is no option, or any word after "--": the
+            // program takes options only.
+            return refuse("unexpected argument '" + shown_word(words_[rest_]) + "' (try --help)");
         }
         return next();
     }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "host/printer/printer_options.hpp"
+#include "host/system/long_options.hpp"
 
 namespace tagbox {
 namespace {
@@ -62,65 +63,93 @@ Problem take_format(TagboxLine& line, std::string_view value)
     return line.format ? Problem{} : Problem{"--format wants csv, json or html, not '" + std::string(value) + "'"};
 }
 
-struct ValueOption {
-    std::string_view name;
-    Problem (*store)(TagboxLine&, std::string_view value);
-};
-
-constexpr std::array value_options{
-    ValueOption{"--format", take_format},
-    ValueOption{"-o",
-                [](TagboxLine& l, std::string_view v) -> Problem {
-                    l.output = std::string(v);
-                    return std::nullopt;
-                }},
-    ValueOption{"--copies", take_copies},
-    ValueOption{"--printer",
-                [](TagboxLine& l, std::string_view v) -> Problem {
-                    l.printer = std::string(v);
-                    return std::nullopt;
-                }},
-    ValueOption{"--stock",
-                [](TagboxLine& l, std::string_view v) -> Problem {
-                    if (v.empty()) {
-                        return std::string("--stock wants a name");
-                    }
-                    l.stock = std::string(v);
-                    return std::nullopt;
-                }},
-    ValueOption{"--stock-file",
-                [](TagboxLine& l, std::string_view v) -> Problem {
-                    l.stock_file = std::string(v);
-                    return std::nullopt;
-                }},
-    ValueOption{"--offset",
-                [](TagboxLine& l, std::string_view v) -> Problem {
-                    l.offset = std::string(v);
-                    return std::nullopt;
-                }},
-    ValueOption{"--station",
-                [](TagboxLine& l, std::string_view v) -> Problem {
-                    if (v.empty()) {
-                        return std::string("--station wants a name");
-                    }
-                    l.station = std::string(v);
-                    return std::nullopt;
-                }},
-    ValueOption{"--pending",
-                [](TagboxLine& l, std::string_view v) -> Problem {
-                    l.pending = std::string(v);
-                    return std::nullopt;
-                }},
-};
-
-const ValueOption* option_named(std::string_view name)
+Problem take_text(std::optional<std::string>& field, std::string_view value, std::string_view empty_problem)
 {
-    for (const auto& option : value_options) {
-        if (option.name == name) {
-            return &option;
-        }
+    if (value.empty() && !empty_problem.empty()) {
+        return std::string(empty_problem);
     }
-    return nullptr;
+    field = std::string(value);
+    return std::nullopt;
+}
+
+using Value = machine::LongOption::Value;
+
+// Every option: how it is written and what it sets.
+struct TagboxOption {
+    machine::LongOption form;
+    Problem (*take)(TagboxLine&, std::string_view value);
+};
+
+constexpr std::array tagbox_options{
+    TagboxOption{{"json", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.json = true;
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"format", 0, Value::one}, take_format},
+    TagboxOption{{"output", 'o', Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.output, v, ""); }},
+    TagboxOption{{"copies", 0, Value::one}, take_copies},
+    TagboxOption{{"printer", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) -> Problem {
+                     l.printer = std::string(v);
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"stock", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.stock, v, "--stock wants a name"); }},
+    TagboxOption{{"stock-file", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.stock_file, v, ""); }},
+    TagboxOption{{"stock-force", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.stock_force = true;
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"offset", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.offset, v, ""); }},
+    TagboxOption{{"station", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.station, v, "--station wants a name"); }},
+    TagboxOption{{"pending", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.pending, v, ""); }},
+    TagboxOption{{"help", 'h', Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.help = true;
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"version", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.version = true;
+                     return std::nullopt;
+                 }},
+};
+
+constexpr auto option_forms = [] {
+    std::array<machine::LongOption, tagbox_options.size()> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        forms[i] = tagbox_options[i].form;
+    }
+    return forms;
+}();
+
+// A word that is no option: the catalogue, then the command, then the
+// command's words.
+Problem take_operand(TagboxLine& line, bool& command_given, std::string word)
+{
+    if (line.catalogue.empty() && !command_given) {
+        if (word.empty()) {
+            return std::string("give a catalogue (a file or a server) and a command (try --help)");
+        }
+        line.catalogue = std::move(word);
+    } else if (!command_given) {
+        const CommandRule* rule = rule_named(word);
+        if (rule == nullptr) {
+            return "unknown command '" + machine::shown_word(word) + "' (try --help)";
+        }
+        line.command = rule->command;
+        command_given = true;
+    } else {
+        line.words.push_back(std::move(word));
+    }
+    return std::nullopt;
 }
 
 Problem check_command(const TagboxLine& line, bool command_given)
@@ -133,7 +162,7 @@ Problem check_command(const TagboxLine& line, bool command_given)
         return std::string(rule.name) + " wants at least one " + std::string(rule.word_name);
     }
     if (rule.least_words == 0 && !line.words.empty()) {
-        return std::string(rule.name) + " takes no words, not '" + line.words.front() + "'";
+        return std::string(rule.name) + " takes no words, not '" + machine::shown_word(line.words.front()) + "'";
     }
     if (line.command == Command::show && line.words.size() > 1) {
         return "show takes one DISK";
@@ -163,50 +192,21 @@ std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std:
 {
     TagboxLine line;
     bool command_given = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            line.help = true;
+    machine::LongOptionReader reader(args, option_forms, machine::Operands::taken);
+    while (auto word = reader.next()) {
+        auto problem = word->option == nullptr
+                           ? take_operand(line, command_given, std::move(word->values.front()))
+                           : tagbox_options[static_cast<std::size_t>(word->option - option_forms.data())].take(
+                                 line, word->values.empty() ? std::string_view{} : word->values.front());
+        if (problem) {
+            return TagboxLineError{std::move(*problem)};
+        }
+        if (line.help || line.version) {
             return line;
         }
-        if (arg == "--version") {
-            line.version = true;
-            return line;
-        }
-        if (arg == "--json") {
-            line.json = true;
-            continue;
-        }
-        if (arg == "--stock-force") {
-            line.stock_force = true;
-            continue;
-        }
-        const auto equals = arg.find('=');
-        if (const ValueOption* option = arg.starts_with("-") ? option_named(arg.substr(0, equals)) : nullptr) {
-            if (equals == std::string_view::npos && i + 1 >= args.size()) {
-                return TagboxLineError{"option '" + std::string(arg) + "' needs a value"};
-            }
-            const std::string_view value = equals != std::string_view::npos ? arg.substr(equals + 1) : args[++i];
-            if (auto problem = option->store(line, value)) {
-                return TagboxLineError{std::move(*problem)};
-            }
-            continue;
-        }
-        if (arg.starts_with("-") && arg.size() > 1) {
-            return TagboxLineError{"unknown option '" + std::string(arg) + "' (try --help)"};
-        }
-        if (line.catalogue.empty()) {
-            line.catalogue = std::string(arg);
-        } else if (!command_given) {
-            const CommandRule* rule = rule_named(arg);
-            if (rule == nullptr) {
-                return TagboxLineError{"unknown command '" + std::string(arg) + "' (try --help)"};
-            }
-            line.command = rule->command;
-            command_given = true;
-        } else {
-            line.words.emplace_back(arg);
-        }
+    }
+    if (reader.problem()) {
+        return TagboxLineError{*reader.problem()};
     }
     if (auto problem = check_command(line, command_given)) {
         return TagboxLineError{std::move(*problem)};
@@ -242,7 +242,7 @@ std::string tagbox_usage()
            "                    when the server was away) to CATALOG, in order\n"
            "  --json            list as JSON\n"
            "  --format FORMAT   export as csv, json or html\n"
-           "  -o OUT            the file export writes (standard output without it)\n"
+           "  -o, --output OUT  the file export writes (standard output without it)\n"
            "  --copies N        reprint each label N times (1 to 99)\n"
            "  --printer TARGET  where reprint sends the labels\n"
            "  --stock NAME      the label sheets of a reprint to a queue or a picture: a\n"

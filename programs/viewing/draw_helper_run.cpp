@@ -184,43 +184,53 @@ int check_stock(const TagviewCommand& command, int output)
     return 0;
 }
 
-int run_draw_helper(std::span<const std::string_view> args, int input, int output)
+int run_draw_helper(std::span<const std::string_view> args, int input, int output, int errors)
 {
+    const auto refuse = [errors](std::string_view problem) {
+        reply(errors, "tagscr-draw: " + std::string(problem) + "\n");
+        return bad_use;
+    };
     auto parsed = parse_tagview_command_line(args, TagviewProgram::draw_helper);
-    auto* command = std::get_if<TagviewCommand>(&parsed);
-    if (command != nullptr && command->action == TagviewCommand::Action::version) {
+    if (const auto* error = std::get_if<TagviewCommandError>(&parsed)) {
+        return refuse(error->message);
+    }
+    auto& command = std::get<TagviewCommand>(parsed);
+    if (command.action == TagviewCommand::Action::version) {
         reply(output, std::string("tagscr-draw (Disk Tagscriber) ") + TAGSCR_VERSION + "\n");
         return 0;
     }
-    if (command != nullptr && command->action == TagviewCommand::Action::help) {
+    if (command.action == TagviewCommand::Action::help) {
         reply(output, usage);
         return 0;
     }
-    if (command != nullptr) {
-        if (const auto problem = resolve_stock(*command)) {
-            if (command->action == TagviewCommand::Action::check_stock) {
-                reply(output, *problem + "\n");
-                return 1;
-            }
-            return bad_use;
+    if (const auto problem = resolve_stock(command)) {
+        if (command.action == TagviewCommand::Action::check_stock) {
+            reply(output, *problem + "\n");
+            return 1;
         }
-        if (command->action == TagviewCommand::Action::check_stock) {
-            return check_stock(*command, output);
+        return refuse(*problem);
+    }
+    if (command.action == TagviewCommand::Action::check_stock) {
+        return check_stock(command, output);
+    }
+    if (command.input != standard_input_name) {
+        return refuse("the printer stream comes on the standard input: give - as the input (try --help)");
+    }
+    if (command.sheets) {
+        if (command.stock && !command.stock->sheet) {
+            return refuse("--sheets wants a stock of label sheets, not " + command.stock->name);
         }
+        if (!command.print && !command.stock) {
+            return refuse("--sheets wants --stock NAME, or --print QUEUE");
+        }
+        return run_sheets(command, input, output) == 0 ? 0 : refuse("a frame of the drawing protocol it does not know");
     }
-    if (command == nullptr || command->input != standard_input_name) {
-        return bad_use;
+    if (command.print) {
+        return refuse("--print goes with --sheets");
     }
-    if (command->sheets) {
-        const bool sheet_stock = !command->stock || command->stock->sheet.has_value();
-        return sheet_stock && (command->print || command->stock) ? run_sheets(*command, input, output) : bad_use;
-    }
-    if (command->print) {
-        return bad_use;
-    }
-    const RenderSettings settings{command->command_set, command->stock ? &*command->stock : nullptr, command->start};
+    const RenderSettings settings{command.command_set, command.stock ? &*command.stock : nullptr, command.start};
     bool answering = false;
-    PictureFollower follower(settings, command->output, *output_format_of(command->output), [&] {
+    PictureFollower follower(settings, command.output, *output_format_of(command.output), [&] {
         if (answering) {
             reply(output, protocol::busy_reply);
         }
@@ -234,7 +244,7 @@ int run_draw_helper(std::span<const std::string_view> args, int input, int outpu
             reply(output, problem ? protocol::failed_reply(*problem) : std::string(protocol::done_reply));
         },
     });
-    return read_frames(input, frames) ? 0 : bad_use;
+    return read_frames(input, frames) ? 0 : refuse("a frame of the drawing protocol it does not know");
 }
 
 }  // namespace viewer

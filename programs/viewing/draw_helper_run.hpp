@@ -16,8 +16,9 @@
 // hand going out at "F" or when its input ends. After each answer it tells
 // the sheet in hand, which a new helper, started with --start and
 // --on-sheet at its first place, is given again should this one fail. It ends with status 0 when its
-// input ends, 2 for a bad command line or a frame it does not know;
-// --version and --help answer on the output and end.
+// input ends, 2 for a bad command line or a frame it does not know, with a
+// line on `errors` that says which; --version and --help answer on the
+// output and end.
 #pragma once
 
 #include <span>
@@ -25,6 +26,6 @@
 
 namespace viewer {
 
-int run_draw_helper(std::span<const std::string_view> args, int input, int output);
+int run_draw_helper(std::span<const std::string_view> args, int input, int output, int errors);
 
 }  // namespace viewer

@@ -297,6 +297,47 @@ TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
     EXPECT_EQ(run({"--help"}).status, 0);
 }
 
+// tagbox reads its options as the other programs do, through getopt_long:
+// abbreviations, --name=VALUE, options before the catalogue, and "--", after
+// which a word that begins with '-' is a pattern or a disk.
+TEST_F(Tagbox, TakesTheFormsOfGetoptLong)
+{
+    const auto json = run({catalogue(), "list", "--json"});
+    const auto csv = run({catalogue(), "export", "--format", "csv"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--vers"}, 0, "tagbox (Disk Tagscriber) " TAGSCR_VERSION "\n", ""},
+        {{catalogue(), "list", "--js"}, 0, json.out, ""},
+        {{"--json", catalogue(), "list"}, 0, json.out, ""},
+        {{catalogue(), "export", "--form=csv"}, 0, csv.out, ""},
+        {{catalogue(), "export", "--fo", "csv", "--output=" + (folder / "o.csv").string()}, 0, "", ""},
+        {{catalogue(), "find", "--", "-X"}, 0, "", ""},
+        {{catalogue(), "show", "--", "--help"}, 1, "", "tagbox: " + catalogue() + ": no disk --help\n"},
+        {{catalogue(), "list", "--", "more"}, 2, "", "tagbox: list takes no words, not 'more'\n"},
+        {{catalogue(), "list", "--st=x"},
+         2,
+         "",
+         "tagbox: option '--st' is ambiguous: --stock, --stock-file, --stock-force, --station\n"},
+        {{catalogue(), "list", "--bogus"}, 2, "", "tagbox: unknown option '--bogus' (try --help)\n"},
+        {{catalogue(), "export", "--format=csv", "-o"}, 2, "", "tagbox: option '-o' needs a value\n"},
+        {{catalogue(), "list", "--json=yes"}, 2, "", "tagbox: option '--json' takes no value\n"},
+    };
+    for (const auto& c : cases) {
+        const auto ran = run(c.words);
+        EXPECT_EQ(ran.status, c.status) << testing::PrintToString(c.words) << ": " << ran.err;
+        EXPECT_EQ(ran.out, c.out) << testing::PrintToString(c.words);
+        EXPECT_EQ(ran.err, c.err) << testing::PrintToString(c.words);
+    }
+    EXPECT_EQ(test_kit::file_bytes(folder / "o.csv"), csv.out);
+}
+
 TEST_F(Tagbox, AddReadsPlainAndArchivedImagesAndRecordsAnUnreadableOneWithItsError)
 {
     if (!test_kit::mtools_available() || !test_kit::archive_tools_available()) {

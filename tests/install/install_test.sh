@@ -61,6 +61,8 @@ expected_files() {
         echo "share/man/man1/$page.1.gz"
     done
     echo "share/doc/$package/README.md"
+    # The pages the README links to, and their pictures, beside it.
+    (cd "$source" && find docs -maxdepth 1 -type f \( -name '*.md' -o -name '*.png' \)) | sed "s|^|share/doc/$package/|"
     for file in "$@"; do
         echo "share/doc/$package/$file"
     done
@@ -102,6 +104,7 @@ check_tree() {
         [ "$(printf '%s\n' "$said" | wc -l)" -eq 1 ] || fail "$program --version gave more than one line"
         [[ $said == "$program "*" $version" ]] || fail "$program --version does not name $program and $version"
     done
+    check_readme_links "$stage/share/doc/$package"
     check_picture_label "$stage"
     if command -v man >/dev/null; then
         for page in "${pages[@]}"; do
@@ -110,6 +113,23 @@ check_tree() {
             [ "$found" = "$stage/share/man/man1/$page.1.gz" ] || fail "man -w $page gives $found"
         done
     fi
+}
+
+# Every link of the installed README and docs pages to a file of their own
+# (not a web address, nor LICENSE, which a package keeps as copyright) finds
+# that file in the doc folder $1.
+check_readme_links() {
+    local folder=$1 page target count=0
+    while IFS= read -r page; do
+        while IFS= read -r target; do
+            target=${target%%#*}
+            [[ -z $target || $target == *://* || $target == LICENSE ]] && continue
+            [ -f "$(dirname "$page")/$target" ] || fail "${page#"$folder"/} links to $target, which is not installed"
+            count=$((count + 1))
+        done < <(grep -oE '\]\([^)]+\)' "$page" | sed -E 's/^\]\((.*)\)$/\1/')
+    done < <(find "$folder" -name '*.md')
+    [ "$count" -gt 0 ] || fail "the installed README links to no page"
+    echo "== $count links of the installed pages found their files"
 }
 
 # The moved tree's tagscr21 labels a disk as a picture: it finds its drawing
@@ -168,8 +188,16 @@ check_deb() {
     # Loaded or run only when a feature needs them.
     local recommends
     recommends=$(field Recommends)
-    for package_used in libdsk4 libcups2 cups-client libnettle8 libpq5; do
+    for package_used in libdsk4 libcups2 libnettle8 libpq5; do
         [[ ", $recommends," == *", $package_used,"* ]] || fail "Recommends names no $package_used: $recommends"
+    done
+    # What no label run loads is suggested, not recommended: apt installs
+    # recommendations, and glabels-data would bring D-Bus and systemd.
+    local suggests
+    suggests=$(field Suggests)
+    for package_offered in cups-client glabels-data mtools; do
+        [[ ", $suggests," == *", $package_offered,"* ]] || fail "Suggests names no $package_offered: $suggests"
+        [[ ", $recommends," != *", $package_offered,"* ]] || fail "Recommends names $package_offered: $recommends"
     done
     # tagbox links SQLite; the label programs load it and Nettle when given a catalogue.
     [[ ", $depends," =~ ", libsqlite3-0 (>= "[^\)]+")," ]] || fail "Depends names no libsqlite3-0: $depends"

@@ -5,15 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "host/system/shell_word.hpp"
+
 namespace test_kit {
 
 inline std::string shell_quoted(const std::string& text)
 {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
+    return machine::shell_word(text);
 }
 
 template <std::same_as<std::filesystem::path> Path>

@@ -5,9 +5,11 @@
 // screen and is left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "box/sqlite_linked.hpp"
 #include "programs/box/tagbox_run.hpp"
@@ -96,6 +98,53 @@ TEST_F(BoxCatalogueRun, AFileThatIsNoCatalogueIsRefusedBeforeTheFirstScreen)
     EXPECT_EQ(session.wait_for_exit(), 1);
     EXPECT_EQ(test_kit::file_bytes(folder_ / "notes.txt"), notes);
     EXPECT_FALSE(fs::exists(folder_ / "notes.txt-wal"));
+}
+
+// The rows that `line` takes on an 80-column terminal, as rows() gives them.
+std::vector<std::string> rows_of(const std::string& line)
+{
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < line.size(); at += 80) {
+        auto row = line.substr(at, 80);
+        rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+bool shows_line(const std::vector<std::string>& screen, const std::string& line)
+{
+    const auto wanted = rows_of(line);
+    return std::search(screen.begin(), screen.end(), wanted.begin(), wanted.end()) != screen.end();
+}
+
+// Once the terminal is put back, a run that printed into a file says how
+// many labels it added to it and how many bytes, and a run whose server was
+// away says how many records wait and the command, for its own catalogue,
+// that sends them.
+TEST_F(BoxCatalogueRun, AfterTheExitScreenTheRunSaysWhatItPrintedAndWhatWaits)
+{
+    const std::string earlier = "an earlier run's label\r\n";
+    test_kit::write_bytes(folder_ / "LPT1.PRN", earlier);
+    const std::string gone = (folder_ / "gone").string();
+    const std::string catalogue = "host=" + gone + " dbname=box password=s3cret";
+    const std::string program = test_kit::built_program("tagscr21").string();
+    test_kit::ProgramTerminal t(program + " --drive-a box/disk1.img --copies 2 --catalog '" + catalogue + "'",
+                                folder_.path());
+    ASSERT_TRUE(t.setup("J SMITH", "a", "E"));
+    ASSERT_TRUE(t.choose_sort("D"));
+    ASSERT_TRUE(t.start_label());
+    ASSERT_TRUE(t.name_disk("FIRST"));
+    ASSERT_TRUE(t.leave());
+
+    const auto added = fs::file_size(folder_ / "LPT1.PRN") - earlier.size();
+    const auto screen = t.session().rows();
+    EXPECT_TRUE(shows_line(screen, "2 labels added to LPT1.PRN (" + std::to_string(added) + " bytes)")) << t.screen();
+    EXPECT_TRUE(shows_line(screen, "1 record waits in DISKS.PND for host=" + gone +
+                                       " dbname=box password=***; the next run sends it, or in this folder: "
+                                       "tagbox 'host=" +
+                                       gone + " dbname=box' sync"))
+        << t.screen();
+    EXPECT_TRUE(fs::exists(folder_ / "DISKS.PND"));
 }
 
 }  // namespace

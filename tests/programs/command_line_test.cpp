@@ -117,8 +117,9 @@ TEST(LabelCommandLine, TakesTheFormsOfGetoptLong)
         {{"--drive-b=b.img", "--drive-a=a.img"}, "run a:a.img b:b.img printer:LPT1.PRN"},
         {{"--pri=|lp", "--printer", "cups:Q", "--k", "k.prn"}, "run printer:cups:Q keep:k.prn"},
         {{"--drive-a", "a.img", "--"}, "run a:a.img printer:LPT1.PRN"},
-        {{"--", "--drive-a", "a.img"}, "! unknown option '--drive-a' (try --help)"},
-        {{"--drive-a", "a.img", "--", "b.img"}, "! unknown option 'b.img' (try --help)"},
+        {{"--", "--drive-a", "a.img"}, "! unexpected argument '--drive-a' (try --help)"},
+        {{"--drive-a", "a.img", "--", "b.img"}, "! unexpected argument 'b.img' (try --help)"},
+        {{"--", "foo"}, "! unexpected argument 'foo' (try --help)"},
         {{"--drive=a.img"}, "! option '--drive' is ambiguous: --drive-a, --drive-b"},
         {{"--st", "3"}, "! option '--st' is ambiguous: --stock, --start, --stock-file, --stock-force, --station"},
         {{"--drive-a"}, "! option '--drive-a' needs a value"},
@@ -242,8 +243,8 @@ TEST(LabelCommandLine, TakesTheCatalogueAndOneToNinetyNineCopies)
 TEST(LabelCommandLine, ErrorsShowControlBytesOfTheArgumentAsQuestionMarks)
 {
     EXPECT_EQ(error_of({"--bo\x1b[2Jgus"}), "unknown option '--bo?[2Jgus' (try --help)");
-    EXPECT_EQ(error_of({"--printer=a", "two\nlines\x7f"}), "unknown option 'two?lines?' (try --help)");
-    EXPECT_EQ(error_of({"\x01", "--printer"}), "unknown option '?' (try --help)");
+    EXPECT_EQ(error_of({"--printer=a", "two\nlines\x7f"}), "unexpected argument 'two?lines?' (try --help)");
+    EXPECT_EQ(error_of({"\x01", "--printer"}), "unexpected argument '?' (try --help)");
     EXPECT_EQ(error_of({"--printer", "cups:", "--offset", "1mm,\x1b"}).substr(0, 16), "--offset wants X");
     EXPECT_EQ(error_of({"--printer", "cups:", "--offset", "1mm,\x1b"}).find('\x1b'), std::string::npos);
     EXPECT_EQ(error_of({"--start=\x07"}), "--start wants a label place from 1 up, not '?'");

@@ -226,7 +226,8 @@ TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
     } cases[] = {
         {"--bogus", "tagscr21: unknown option '--bogus' (try --help)\n2\n"},
         {"--printer", "tagscr21: option '--printer' needs a value\n2\n"},
-        {"extra", "tagscr21: unknown option 'extra' (try --help)\n2\n"},
+        {"extra", "tagscr21: unexpected argument 'extra' (try --help)\n2\n"},
+        {"-- foo", "tagscr21: unexpected argument 'foo' (try --help)\n2\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(test_kit::shell_output(program + " " + c.arguments + " 2>&1 </dev/null; echo $?"), c.message);
@@ -239,6 +240,34 @@ TEST(CommandLine, BadOptionsLeaveTheTerminalAloneAndExitWithTwo)
             EXPECT_EQ(test_kit::shell_output(each + form), name + " (Disk Tagscriber) " TAGSCR_VERSION "\n") << form;
         }
     }
+}
+
+// The drawing helper is started by the label programs, but a person who
+// starts it by hand is told what it refused, on one line, as the others do.
+TEST(CommandLine, TheDrawingHelperSaysWhatItRefusesAndExitsWithTwo)
+{
+    test_kit::TempFolder folder;
+    const auto helper = test_kit::built_program("tagscr-draw").string();
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"--bogus", "tagscr-draw: unknown option '--bogus' (try --help)\n2\n"},
+        {"--print", "tagscr-draw: option '--print' needs a value\n2\n"},
+        {"in.prn -o x.pdf",
+         "tagscr-draw: the printer stream comes on the standard input: give - as the input (try --help)\n2\n"},
+        {"--sheets - -o x.pdf", "tagscr-draw: --sheets wants --stock NAME, or --print QUEUE\n2\n"},
+        {"--print cups:Q -", "tagscr-draw: --print goes with --sheets\n2\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test_kit::shell_output("cd " + folder.path().string() + " && " + helper + " " + c.arguments +
+                                         " 2>&1 </dev/null; echo $?"),
+                  c.message)
+            << c.arguments;
+    }
+    EXPECT_EQ(test_kit::shell_output("cd " + folder.path().string() + " && printf 'Q\\n' | " + helper +
+                                     " - -o x.pdf 2>&1; echo $?"),
+              "tagscr-draw: a frame of the drawing protocol it does not know\n2\n");
 }
 
 TEST(CommandLine, WithoutATerminalTheProgramSaysSo)
