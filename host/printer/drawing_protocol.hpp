@@ -17,11 +17,14 @@
 //   "busy\n"                            still drawing
 //   "sheet <note>\n"                    a label sheet went out
 //   "unsent <note>\n"                   the last sheet could not go out
-//   "hand <stock> <sheet> <place> <n>\n" (label sheets) the sheet in hand
+//   "hand <stock> <sheet> <place> <n> <first sheet> <first place>\n"
+//                                       (label sheets) the sheet in hand
 //                                       is number <sheet> of <stock>, this
 //                                       run's labels begin at <place>, and
 //                                       they are the last <n> labels that
-//                                       the helper answered "ok" for
+//                                       the helper answered "ok" for; the
+//                                       run's first label went to place
+//                                       <first place> of sheet <first sheet>
 //   "note <note>\n"                     about a label: its print runs past
 //                                       the label's edge
 //
@@ -64,6 +67,10 @@ struct SheetInHand {
     int sheet = 1;
     int place = 1;
     int labels = 0;  // the last labels answered "ok" that are on it
+    // Where the run's first label went: a helper that draws the run's
+    // finished sheets again starts there.
+    int first_sheet = 1;
+    int first_place = 1;
 
     bool operator==(const SheetInHand&) const = default;
 };

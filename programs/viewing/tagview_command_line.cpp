@@ -152,6 +152,17 @@ Outcome take_on_sheet(TagviewCommand& command, std::string_view value)
     return std::nullopt;
 }
 
+Outcome take_carried(TagviewCommand& command, std::string_view value)
+{
+    int labels = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), labels);
+    if (problem != std::errc{} || end != value.data() + value.size() || labels < 0) {
+        return error("--carried wants a number of labels, not '" + machine::shown_word(value) + "'");
+    }
+    command.carried = labels;
+    return std::nullopt;
+}
+
 // Every option: how it is written and what it sets. The last ones are the
 // drawing helper's alone.
 struct TagviewOption {
@@ -194,10 +205,11 @@ constexpr std::array tagview_options{
                       return std::nullopt;
                   }},
     TagviewOption{{"on-sheet", 0, Value::one}, take_on_sheet},
+    TagviewOption{{"carried", 0, Value::one}, take_carried},
     TagviewOption{{"check-stock", 0, Value::one}, take_check_stock},
 };
 
-constexpr std::size_t helper_only_options = 4;
+constexpr std::size_t helper_only_options = 5;
 
 constexpr auto option_forms = [] {
     std::array<machine::LongOption, tagview_options.size()> forms{};
