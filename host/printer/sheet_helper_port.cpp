@@ -120,7 +120,7 @@ HelperFault SheetHelperPort::carry_on()
 {
     for (const auto& label : finished_) {
         auto failed = helper_->send_label(label);
-        note_sheet_lines();
+        note_sheet_lines(false);
         static_cast<void>(helper_->take_in_hand());
         if (failed.failed()) {
             return failed;
@@ -137,7 +137,7 @@ HelperFault SheetHelperPort::hand_on(const std::vector<Label>& labels)
     in_hand_.clear();
     for (const auto& label : labels) {
         auto failed = helper_->send_label(label);
-        note_sheet_lines();
+        note_sheet_lines(false);
         if (failed.failed()) {
             // The next helper starts from the same sheet again.
             drop_helper();
@@ -168,8 +168,8 @@ std::vector<std::string> SheetHelperPort::helper_arguments() const
         words.insert(words.end(), {"--start", std::to_string(hand_->first_place), "--on-sheet",
                                    std::to_string(hand_->first_sheet), "--carried", std::to_string(finished_.size())});
     } else if (hand_) {
-        words.insert(words.end(),
-                     {"--start", std::to_string(hand_->place), "--on-sheet", std::to_string(hand_->sheet)});
+        words.insert(words.end(), {"--start", std::to_string(hand_->place), "--on-sheet", std::to_string(hand_->sheet),
+                                   "--labels-before", std::to_string(hand_->labels_before)});
     } else if (setup_.start) {
         words.insert(words.end(), {"--start", std::to_string(*setup_.start)});
     }
@@ -236,7 +236,7 @@ DeviceFault SheetHelperPort::told(const HelperFault& fault)
     return fault.fault;
 }
 
-void SheetHelperPort::note_sheet_lines()
+void SheetHelperPort::note_sheet_lines(bool about_new_labels)
 {
     if (!helper_) {
         return;
@@ -247,7 +247,9 @@ void SheetHelperPort::note_sheet_lines()
     }
     notes_->sent.insert(notes_->sent.end(), lines.sent.begin(), lines.sent.end());
     notes_->not_sent.insert(notes_->not_sent.end(), lines.unsent.begin(), lines.unsent.end());
-    notes_->about_labels.insert(notes_->about_labels.end(), lines.notes.begin(), lines.notes.end());
+    if (about_new_labels) {
+        notes_->about_labels.insert(notes_->about_labels.end(), lines.notes.begin(), lines.notes.end());
+    }
 }
 
 }  // namespace machine

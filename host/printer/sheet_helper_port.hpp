@@ -91,7 +91,9 @@ private:
     void drop_helper();
     void end_run();
     DeviceFault told(const HelperFault& fault);
-    void note_sheet_lines();
+    // The lines the helper gave; the notes about labels only of labels it
+    // had not been given before.
+    void note_sheet_lines(bool about_new_labels = true);
 
     SheetHelperSetup setup_;
     std::chrono::milliseconds time_out_;

@@ -105,7 +105,8 @@ int run_sheets(const TagviewCommand& command, int input, int output)
                              start ? command.on_sheet : std::nullopt,
                              destination,
                              command.offset,
-                             start ? command.carried : 0};
+                             start ? command.carried : 0,
+                             command.labels_before};
     auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes, [folder] {
         return machine::lock_folder(folder, place_file_patience);
     });
@@ -132,8 +133,9 @@ int run_sheets(const TagviewCommand& command, int input, int output)
         if (stock != nullptr) {
             const Sheet& sheet = port->sheet_in_hand();
             const SheetMark& first = port->first_mark();
-            reply(output, protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place,
-                                                   sheet.jobs, first.sheet, first.place}));
+            reply(output,
+                  protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs,
+                                           first.sheet, first.place, port->labels_before_in_hand()}));
         }
     };
     const auto answer = [&](machine::DeviceFault fault, const std::string& detail) {

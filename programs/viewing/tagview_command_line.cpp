@@ -152,14 +152,16 @@ Outcome take_on_sheet(TagviewCommand& command, std::string_view value)
     return std::nullopt;
 }
 
-Outcome take_carried(TagviewCommand& command, std::string_view value)
+// --carried N, --labels-before N: a number of labels, from 0.
+template <int TagviewCommand::*Field>
+Outcome take_labels(TagviewCommand& command, std::string_view value, std::string_view option)
 {
     int labels = 0;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), labels);
     if (problem != std::errc{} || end != value.data() + value.size() || labels < 0) {
-        return error("--carried wants a number of labels, not '" + machine::shown_word(value) + "'");
+        return error(std::string(option) + " wants a number of labels, not '" + machine::shown_word(value) + "'");
     }
-    command.carried = labels;
+    command.*Field = labels;
     return std::nullopt;
 }
 
@@ -205,11 +207,18 @@ constexpr std::array tagview_options{
                       return std::nullopt;
                   }},
     TagviewOption{{"on-sheet", 0, Value::one}, take_on_sheet},
-    TagviewOption{{"carried", 0, Value::one}, take_carried},
+    TagviewOption{{"carried", 0, Value::one},
+                  [](TagviewCommand& c, std::string_view value) {
+                      return take_labels<&TagviewCommand::carried>(c, value, "--carried");
+                  }},
+    TagviewOption{{"labels-before", 0, Value::one},
+                  [](TagviewCommand& c, std::string_view value) {
+                      return take_labels<&TagviewCommand::labels_before>(c, value, "--labels-before");
+                  }},
     TagviewOption{{"check-stock", 0, Value::one}, take_check_stock},
 };
 
-constexpr std::size_t helper_only_options = 5;
+constexpr std::size_t helper_only_options = 6;
 
 constexpr auto option_forms = [] {
     std::array<machine::LongOption, tagview_options.size()> forms{};

@@ -49,10 +49,13 @@ struct TagviewCommand {
     // one, on sheets that have gone out (into the picture, which holds
     // them): they take their places again, unrecorded and untold.
     int carried = 0;
+    // --labels-before N: the run's labels before the first this helper
+    // gets, for the numbers of its notes about labels.
+    int labels_before = 0;
 };
 
 // The drawing helper takes tagview's options and --sheets, --destination,
-// --on-sheet and --carried.
+// --on-sheet, --carried and --labels-before.
 enum class TagviewProgram { tagview, draw_helper };
 
 struct TagviewCommandError {

@@ -40,7 +40,8 @@ SheetPrinterPort::SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetCho
       files_(files),
       notes_(notes),
       lock_(std::move(lock)),
-      carried_left_(choice_.carried)
+      carried_left_(choice_.carried),
+      labels_placed_(choice_.labels_before)
 {
 }
 

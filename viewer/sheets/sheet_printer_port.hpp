@@ -76,6 +76,9 @@ struct SheetChoice {
     // the sheets they fill are carried, not sent; LABELS.NXT and the notes
     // are left as they are.
     int carried = 0;
+    // The run's labels before the first this port gets, for the numbers in
+    // the notes about labels.
+    int labels_before = 0;
 };
 
 class SheetPrinterPort final : public machine::PrinterPort {
@@ -96,6 +99,8 @@ public:
     [[nodiscard]] const LabelStock* stock() const { return stock_; }
     // Where the run's first label went, once it has come.
     [[nodiscard]] const SheetMark& first_mark() const { return first_mark_; }
+    // The run's labels on the sheets before the sheet in hand.
+    [[nodiscard]] int labels_before_in_hand() const { return labels_placed_ - sheet_.labels; }
 
 private:
     machine::DeviceFault begin(std::span<const std::uint8_t> first_job);

@@ -290,6 +290,45 @@ TEST_F(SheetHelperTest, AKilledHelperKeepsTheSheetsItFinished)
     }
 }
 
+// The lines about labels whose print runs past their edges come once for
+// each such label, numbered in the run, however often the helper was
+// killed and the labels in hand given to a new one.
+TEST_F(SheetHelperTest, AKilledHelperTellsOfEachLabelPastItsEdgesOnce)
+{
+    const struct {
+        const char* what;
+        int start;
+        bool draws_finished_sheets;
+    } cases[] = {
+        {"all on the sheet in hand", 3, true},
+        {"after a sheet drawn again", 8, true},
+        {"after a sheet that went out", 8, false},
+    };
+    const std::string long_name(36, 'T');
+    const std::vector<std::string> names{"ALPHA", "BRAVO", long_name, "DELTA", long_name};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const printer_test::TestFolder run;
+        machine::SheetHelperSetup setup{
+            {"-", "-o", "sheets.pdf"}, "letter-35", c.start, "sheets.pdf", run.path(), {}, {}};
+        setup.draws_finished_sheets = c.draws_finished_sheets;
+        machine::SheetNotes told;
+        {
+            machine::SheetHelperPort printer(std::move(setup), time_out, &told, noting_helper(run));
+            for (std::size_t label = 0; label < names.size(); ++label) {
+                EXPECT_EQ(print_label(printer, disk_35(names[label])), DeviceFault::none) << printer.fault_detail();
+                if (label == 2) {
+                    ::kill(helper_pids(run).back(), SIGKILL);
+                }
+            }
+        }
+        EXPECT_EQ(helper_pids(run).size(), 2U);
+        EXPECT_EQ(told.about_labels,
+                  (std::vector<std::string>{"label 3: title runs 0.95 in past the label's right edge",
+                                            "label 5: title runs 0.95 in past the label's right edge"}));
+    }
+}
+
 // The sheet in hand of a helper that falls silent at the end of the run is
 // handed to one more helper, so that its labels are not lost: the end waits
 // out one time-out for each, and no more, however long they would sleep.
