@@ -88,7 +88,7 @@ DeviceFault SheetPrinterPort::end_job()
         }
     }
     if (carried) {
-        carry(std::move(job), labels);
+        carry(job, labels);
         labels_placed_ += static_cast<int>(labels.size());
         return end_carrying();
     }
@@ -147,7 +147,7 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, const std::ve
         }
         start_next_sheet();
     }
-    const Sheet joined = with_job(sheet_, job, printed);
+    Sheet joined = with_job(sheet_, job, printed);
     const bool fills_sheet = joined.last_place() == places;
     // The place is recorded first: a label whose place cannot be recorded
     // has not joined the sheet, nor gone out with it.
@@ -163,7 +163,7 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, const std::ve
         detail_ = told;
         return fault;
     }
-    sheet_ = joined;
+    sheet_ = std::move(joined);
     if (fills_sheet) {
         start_next_sheet();
     }
@@ -172,7 +172,7 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, const std::ve
 
 // A carried label takes its place as place() would give it; the sheets it
 // fills are carried, and nothing is recorded or drawn.
-void SheetPrinterPort::carry(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed)
+void SheetPrinterPort::carry(std::span<const std::uint8_t> job, const std::vector<PrintedLabel>& printed)
 {
     const int places = places_on(*stock_);
     if (disk_start(sheet_.last_place(), static_cast<int>(printed.size()), places) != sheet_.last_place()) {

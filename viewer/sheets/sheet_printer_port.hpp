@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ public:
 private:
     machine::DeviceFault begin(std::span<const std::uint8_t> first_job);
     machine::DeviceFault place(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed);
-    void carry(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed);
+    void carry(std::span<const std::uint8_t> job, const std::vector<PrintedLabel>& printed);
     machine::DeviceFault end_carrying();
     void note_overruns(std::vector<PrintedLabel> labels, int first_place);
     machine::DeviceFault send_sheet(const Sheet& sheet);
