@@ -222,6 +222,16 @@ TEST_F(SheetHelperTest, AKilledHelperKeepsTheSheetsItFinished)
         {"SVG on a sheet", ".svg", "letter-35", {}, 8, disk_35},
         {"PDF on a roll", ".pdf", "Testco R-525", {"--stock-file", templates}, 1, disk_525},
         {"PNG on a roll", ".png", "Testco R-525", {"--stock-file", templates}, 1, disk_525},
+        // The second disk's two labels do not fit the last place: the first
+        // sheet goes out with one label.
+        {"PDF, a sheet sent before it was full",
+         ".pdf",
+         "letter-525",
+         {},
+         11,
+         [](const std::string& name) {
+             return test_kit::label_525(CommandSet::epson, Disk{.name = name, .entries = name == "BRAVO" ? 60 : 7});
+         }},
     };
     const std::vector<std::string> names{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
     const std::vector<int> kill_after{2, 3};  // the second label finishes the first sheet
@@ -279,12 +289,19 @@ TEST_F(SheetHelperTest, AKilledHelperKeepsTheSheetsItFinished)
             << "the pages differ from those of the clean run, of " << testing::PrintToString(byte_counts(pages))
             << " and " << testing::PrintToString(byte_counts(clean_pages)) << " bytes";
         if (c.extension == ".pdf") {
-            const auto text =
-                test_kit::shell_output("pdftotext -layout '" + (run / "sheets.pdf").string() + "' - 2>/dev/null");
+            // Each title as often as in the clean run: once a label, a disk's second label too.
+            const auto titles = [&](const std::string& name, const std::string& title) {
+                const auto text = test_kit::shell_output("pdftotext -layout '" + (run / (name + ".pdf")).string() +
+                                                         "' - 2>/dev/null");
+                int count = 0;
+                for (auto at = text.find(title); at != std::string::npos; at = text.find(title, at + 1)) {
+                    ++count;
+                }
+                return count;
+            };
             for (const auto& name : names) {
-                const auto found = text.find(name);
-                EXPECT_NE(found, std::string::npos) << name << " in\n" << text;
-                EXPECT_EQ(text.find(name, found + 1), std::string::npos) << name << " twice in\n" << text;
+                EXPECT_GE(titles("sheets", name), 1) << name;
+                EXPECT_EQ(titles("sheets", name), titles("clean", name)) << name;
             }
         }
     }
