@@ -53,12 +53,12 @@ std::optional<int> count_of(std::string_view text, int least)
     return value;
 }
 
-// "<stock> <sheet> <place> <labels>"
-// "<stock> <sheet> <place> <n>": the three numbers are the last words, so
-// that a stock named by a template ("Avery 5196") may hold blanks.
+// "<stock> <sheet> <place> <n> <first sheet> <first place> <before>": the numbers
+// are the last words, so that a stock named by a template ("Avery 5196")
+// may hold blanks.
 std::optional<SheetInHand> hand_of(std::string_view text)
 {
-    std::array<std::string_view, 3> numbers;
+    std::array<std::string_view, 6> numbers;
     for (std::size_t i = numbers.size(); i-- > 0;) {
         const auto blank = text.rfind(' ');
         if (blank == std::string_view::npos) {
@@ -70,10 +70,13 @@ std::optional<SheetInHand> hand_of(std::string_view text)
     const auto sheet = count_of(numbers[0], 1);
     const auto place = count_of(numbers[1], 1);
     const auto labels = count_of(numbers[2], 0);
-    if (text.empty() || !sheet || !place || !labels) {
+    const auto first_sheet = count_of(numbers[3], 1);
+    const auto first_place = count_of(numbers[4], 1);
+    const auto before = count_of(numbers[5], 0);
+    if (text.empty() || !sheet || !place || !labels || !first_sheet || !first_place || !before) {
         return std::nullopt;
     }
-    return SheetInHand{std::string(text), *sheet, *place, *labels};
+    return SheetInHand{std::string(text), *sheet, *place, *labels, *first_sheet, *first_place, *before};
 }
 
 }  // namespace
@@ -111,7 +114,8 @@ std::string unsent_reply(std::string_view note)
 std::string in_hand_reply(const SheetInHand& hand)
 {
     return one_line("hand ", hand.stock + " " + std::to_string(hand.sheet) + " " + std::to_string(hand.place) + " " +
-                                 std::to_string(hand.labels));
+                                 std::to_string(hand.labels) + " " + std::to_string(hand.first_sheet) + " " +
+                                 std::to_string(hand.first_place) + " " + std::to_string(hand.labels_before));
 }
 
 namespace {

@@ -17,11 +17,16 @@
 //   "busy\n"                            still drawing
 //   "sheet <note>\n"                    a label sheet went out
 //   "unsent <note>\n"                   the last sheet could not go out
-//   "hand <stock> <sheet> <place> <n>\n" (label sheets) the sheet in hand
+//   "hand <stock> <sheet> <place> <n> <first sheet> <first place> <before>\n"
+//                                       (label sheets) the sheet in hand
 //                                       is number <sheet> of <stock>, this
 //                                       run's labels begin at <place>, and
 //                                       they are the last <n> labels that
-//                                       the helper answered "ok" for
+//                                       the helper answered "ok" for; the
+//                                       run's first label went to place
+//                                       <first place> of sheet <first sheet>,
+//                                       and <before> of the run's labels
+//                                       went on sheets before this one
 //   "note <note>\n"                     about a label: its print runs past
 //                                       the label's edge
 //
@@ -64,6 +69,13 @@ struct SheetInHand {
     int sheet = 1;
     int place = 1;
     int labels = 0;  // the last labels answered "ok" that are on it
+    // Where the run's first label went: a helper that draws the run's
+    // finished sheets again starts there.
+    int first_sheet = 1;
+    int first_place = 1;
+    // The run's labels on the sheets before it, so that a new helper goes
+    // on numbering the labels in its notes where this one stopped.
+    int labels_before = 0;
 
     bool operator==(const SheetInHand&) const = default;
 };

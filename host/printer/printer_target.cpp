@@ -74,6 +74,7 @@ std::unique_ptr<PrinterPort> picture_sheets_port(std::string_view target, const 
 {
     SheetHelperSetup setup = sheet_setup(target, start_folder, options);
     setup.outlet = {"-", "-o", std::string(target)};
+    setup.draws_finished_sheets = true;
     auto sheets = std::make_unique<SheetHelperPort>(std::move(setup), time_out * sheet_helper_patience, options.notes);
     const std::string kept = std::string(target) + std::string(kept_stream_suffix);
     return std::make_unique<KeepingPrinterPort>(std::move(sheets), file_port(kept, start_folder, time_out));

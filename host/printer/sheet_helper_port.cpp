@@ -101,6 +101,9 @@ HelperFault SheetHelperPort::start_helper()
         std::make_unique<DrawingHelper>(*program, helper_arguments(), setup_.folder, time_out_, setup_.sheet_holds);
     auto failed = helper_->start_fault();
     if (!failed.failed()) {
+        failed = carry_on();
+    }
+    if (!failed.failed()) {
         failed = hand_on(std::vector<Label>(in_hand_));
     }
     if (failed.failed()) {
@@ -110,18 +113,36 @@ HelperFault SheetHelperPort::start_helper()
     return failed;
 }
 
+// The labels of the run's finished sheets, to a new helper that draws them
+// again; what it says of the sheet in hand meanwhile is not the sheet in
+// hand yet.
+HelperFault SheetHelperPort::carry_on()
+{
+    for (const auto& label : finished_) {
+        auto failed = helper_->send_label(label);
+        note_sheet_lines(false);
+        static_cast<void>(helper_->take_in_hand());
+        if (failed.failed()) {
+            return failed;
+        }
+    }
+    return {};
+}
+
 HelperFault SheetHelperPort::hand_on(const std::vector<Label>& labels)
 {
     const auto kept = in_hand_;
+    const auto kept_finished = finished_.size();
     const auto hand = hand_;
     in_hand_.clear();
     for (const auto& label : labels) {
         auto failed = helper_->send_label(label);
-        note_sheet_lines();
+        note_sheet_lines(false);
         if (failed.failed()) {
             // The next helper starts from the same sheet again.
             drop_helper();
             in_hand_ = kept;
+            finished_.resize(kept_finished);
             hand_ = hand;
             return failed;
         }
@@ -131,8 +152,10 @@ HelperFault SheetHelperPort::hand_on(const std::vector<Label>& labels)
 }
 
 // --kind auto --sheets --destination TARGET [--stock NAME] [--start N
-// [--on-sheet M]] and the outlet: once a helper has told where the sheet in
-// hand stands, its stock, place and number.
+// [--on-sheet M [--carried K]]] and the outlet: once a helper has told
+// where the sheet in hand stands, its stock, place and number; or, with the
+// labels of finished sheets to draw again, where the run's first label
+// went and how many labels they are.
 std::vector<std::string> SheetHelperPort::helper_arguments() const
 {
     std::vector<std::string> words{"--kind", "auto", "--sheets", "--destination", setup_.destination};
@@ -141,9 +164,12 @@ std::vector<std::string> SheetHelperPort::helper_arguments() const
         words.insert(words.end(), {"--stock", *stock});
     }
     words.insert(words.end(), setup_.drawing.begin(), setup_.drawing.end());
-    if (hand_) {
-        words.insert(words.end(),
-                     {"--start", std::to_string(hand_->place), "--on-sheet", std::to_string(hand_->sheet)});
+    if (hand_ && !finished_.empty()) {
+        words.insert(words.end(), {"--start", std::to_string(hand_->first_place), "--on-sheet",
+                                   std::to_string(hand_->first_sheet), "--carried", std::to_string(finished_.size())});
+    } else if (hand_) {
+        words.insert(words.end(), {"--start", std::to_string(hand_->place), "--on-sheet", std::to_string(hand_->sheet),
+                                   "--labels-before", std::to_string(hand_->labels_before)});
     } else if (setup_.start) {
         words.insert(words.end(), {"--start", std::to_string(*setup_.start)});
     }
@@ -160,7 +186,11 @@ void SheetHelperPort::answered(const Label* label)
     }
     if (auto hand = helper_->take_in_hand()) {
         const auto on_sheet = std::min(in_hand_.size(), static_cast<std::size_t>(hand->labels));
-        in_hand_.erase(in_hand_.begin(), in_hand_.end() - static_cast<std::ptrdiff_t>(on_sheet));
+        const auto gone = in_hand_.end() - static_cast<std::ptrdiff_t>(on_sheet);
+        if (setup_.draws_finished_sheets) {
+            finished_.insert(finished_.end(), std::make_move_iterator(in_hand_.begin()), std::make_move_iterator(gone));
+        }
+        in_hand_.erase(in_hand_.begin(), gone);
         hand_ = std::move(hand);
     }
 }
@@ -206,7 +236,7 @@ DeviceFault SheetHelperPort::told(const HelperFault& fault)
     return fault.fault;
 }
 
-void SheetHelperPort::note_sheet_lines()
+void SheetHelperPort::note_sheet_lines(bool about_new_labels)
 {
     if (!helper_) {
         return;
@@ -217,7 +247,9 @@ void SheetHelperPort::note_sheet_lines()
     }
     notes_->sent.insert(notes_->sent.end(), lines.sent.begin(), lines.sent.end());
     notes_->not_sent.insert(notes_->not_sent.end(), lines.unsent.begin(), lines.unsent.end());
-    notes_->about_labels.insert(notes_->about_labels.end(), lines.notes.begin(), lines.notes.end());
+    if (about_new_labels) {
+        notes_->about_labels.insert(notes_->about_labels.end(), lines.notes.begin(), lines.notes.end());
+    }
 }
 
 }  // namespace machine

@@ -13,7 +13,14 @@
 // that it sends nothing more, and a new one is started, there and then and
 // again at the next label or at the end of the run until one starts: it
 // is told where the sheet in hand began and gets its labels again, which
-// take the same places, so no label is lost or printed twice.
+// take the same places, so no label is lost or printed twice. A picture
+// holds the run's finished sheets as well, which a new helper would draw
+// anew without them: for a picture the port keeps the labels of those
+// sheets too, and a new helper gets them first, from the run's first
+// place, as carried labels (they take their places again, and the picture
+// is drawn with them, but LABELS.NXT and the lines about the sheets are
+// left as they are). So the picture goes on where the helper that was
+// lost left it.
 //
 // Should the program end any other way (a signal, a crash), the helper's
 // input ends and it sends the sheet in hand all the same.
@@ -49,6 +56,9 @@ struct SheetHelperSetup {
     std::filesystem::path folder;      // the start folder, where the helper runs
     std::vector<int> sheet_holds;      // the run's locks on its sheets, held by each helper too
     std::vector<std::string> drawing;  // --stock-file, --stock-force, --offset: how the stock is found and drawn
+    // A picture: the run's finished sheets are in it, and a new helper
+    // draws them again; a print queue has printed them.
+    bool draws_finished_sheets = false;
 };
 
 class SheetHelperPort final : public PrinterPort {
@@ -75,12 +85,15 @@ private:
     [[nodiscard]] HelperFault hand_over(HelperFault lost);
     [[nodiscard]] HelperFault start_helper();
     [[nodiscard]] HelperFault hand_on(const std::vector<Label>& labels);
+    [[nodiscard]] HelperFault carry_on();
     [[nodiscard]] std::vector<std::string> helper_arguments() const;
     void answered(const Label* label);
     void drop_helper();
     void end_run();
     DeviceFault told(const HelperFault& fault);
-    void note_sheet_lines();
+    // The lines the helper gave; the notes about labels only of labels it
+    // had not been given before.
+    void note_sheet_lines(bool about_new_labels = true);
 
     SheetHelperSetup setup_;
     std::chrono::milliseconds time_out_;
@@ -88,6 +101,7 @@ private:
     HelperLookup find_helper_;
     std::unique_ptr<DrawingHelper> helper_;
     std::vector<Label> in_hand_;                         // the labels of the sheet in hand
+    std::vector<Label> finished_;                        // of the run's finished sheets, for a picture
     std::optional<drawing_protocol::SheetInHand> hand_;  // where it stands; none before the first answer
     Label label_;                                        // the label under way
     HelperFault label_fault_;                            // the first of the label under way, told at its end

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "host/system/regular_file.hpp"
+#include "machine/file_store.hpp"
+
 namespace machine {
 namespace {
 
@@ -33,6 +36,22 @@ std::string holder_of(int fd)
     std::string pid(text.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
     pid = pid.substr(0, pid.find_first_not_of("0123456789"));
     return pid.empty() ? "another run" : "process " + pid;
+}
+
+// What stands where a lock file should be.
+std::string what_is(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "something else";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "a symbolic link";
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "a folder";
+    }
+    return S_ISFIFO(status.st_mode) ? "a FIFO" : "a special file";
 }
 
 void write_holder(int fd)
@@ -64,11 +83,16 @@ std::variant<SheetHold, std::string> SheetHold::take(const std::filesystem::path
     SheetHold hold;
     for (const auto& key : keys) {
         const auto path = folder / sheet_lock_name(key);
-        UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-        struct stat status {};
-        if (!lock.valid() || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            continue;  // no lock to be had here: LABELS.NXT will say why
+        auto opened = open_regular(path, O_RDWR | O_CREAT | O_NOFOLLOW);
+        if (opened.error == EISDIR || opened.error == not_a_regular_file) {
+            return "the sheets " + key.stock + " of " + key.destination +
+                   " cannot be held: " + path.filename().string() + " in this folder is " + what_is(path) +
+                   ", not a file";
         }
+        if (opened.error != 0) {
+            continue;  // no lock file can be made here: LABELS.NXT will say why
+        }
+        UniqueFd lock = std::move(opened.fd);
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
                 return "the sheets " + key.stock + " of " + key.destination + " are in use by " +

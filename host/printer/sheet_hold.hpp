@@ -29,8 +29,11 @@ public:
     SheetHold() = default;
 
     // The locks of every key, or why not: "the sheets letter-35 of
-    // cups:Laser are in use by process 4242". A folder where no lock file
-    // can be made gives a hold of no lock, which refuses nothing.
+    // cups:Laser are in use by process 4242". A lock file's name that holds
+    // a link, a folder, a FIFO or a device is refused as well, as the state
+    // files are: "... cannot be held: .LABELS.NXT.<key>.lock in this folder
+    // is a symbolic link, not a file". A folder where no lock file can be
+    // made gives a hold of no lock, which refuses nothing.
     [[nodiscard]] static std::variant<SheetHold, std::string> take(const std::filesystem::path& folder,
                                                                    const std::vector<SheetKey>& keys);
 

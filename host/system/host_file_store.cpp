@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/system/descriptor_mode.hpp"
 #include "host/system/emergency_exit.hpp"
 #include "host/system/in_place_rewrite.hpp"
+#include "host/system/regular_file.hpp"
 #include "host/system/temporary_beside.hpp"
 #include "host/system/unique_fd.hpp"
 #include "host/system/whole_write.hpp"
@@ -24,50 +24,6 @@ constexpr int most_links = 40;
 // A file rewritten in place is held in memory meanwhile, to be put back.
 constexpr std::uint64_t in_place_limit = 1 << 20;
 constexpr mode_t new_file_mode = 0644;
-
-// What a name must be for the store to take it.
-int refusal_of(const struct stat& info)
-{
-    if (S_ISDIR(info.st_mode)) {
-        return EISDIR;
-    }
-    return S_ISREG(info.st_mode) ? 0 : not_a_regular_file;
-}
-
-struct OpenedFd {
-    UniqueFd fd;
-    int error = 0;
-};
-
-// The one way every file of the folder is opened: what is not a regular
-// file is refused, and the open never waits (a FIFO without a writer would
-// hold it for ever); the descriptor blocks again once it is known to be a
-// file.
-OpenedFd open_regular(const std::filesystem::path& path, int access)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return {{}, errno};
-    }
-    if (const int refusal = refusal_of(info); refusal != 0) {
-        return {{}, refusal};
-    }
-    UniqueFd fd(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-        return {{}, errno};
-    }
-    // The name may have changed hands between the look and the open.
-    if (::fstat(fd.get(), &info) != 0) {
-        return {{}, errno};
-    }
-    if (const int refusal = refusal_of(info); refusal != 0) {
-        return {{}, refusal};
-    }
-    if (!set_non_blocking(fd.get(), false)) {
-        return {{}, errno};
-    }
-    return {std::move(fd), 0};
-}
 
 // The file a name stands for once its links are followed: the path of the
 // last link's target, which need not exist yet.
@@ -241,7 +197,7 @@ Opened<OutputFile> HostFileStore::open_output(std::string_view name)
         return {nullptr, target.error};
     }
     if (target.exists) {
-        if (const int refusal = refusal_of(target.info); refusal != 0) {
+        if (const int refusal = regular_file_refusal(target.info); refusal != 0) {
             return {nullptr, refusal};
         }
         if (const int error = may_write(target); error != 0) {

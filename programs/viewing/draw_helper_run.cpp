@@ -100,8 +100,13 @@ int run_sheets(const TagviewCommand& command, int input, int output)
     const std::string destination = !command.destination.empty()
                                         ? command.destination
                                         : (command.print ? command.print->queue : command.output.string());
-    const SheetChoice choice{command.stock ? &*command.stock : nullptr, start, start ? command.on_sheet : std::nullopt,
-                             destination, command.offset};
+    const SheetChoice choice{command.stock ? &*command.stock : nullptr,
+                             start,
+                             start ? command.on_sheet : std::nullopt,
+                             destination,
+                             command.offset,
+                             start ? command.carried : 0,
+                             command.labels_before};
     auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes, [folder] {
         return machine::lock_folder(folder, place_file_patience);
     });
@@ -127,8 +132,10 @@ int run_sheets(const TagviewCommand& command, int input, int output)
         const auto* stock = port ? port->stock() : nullptr;
         if (stock != nullptr) {
             const Sheet& sheet = port->sheet_in_hand();
+            const SheetMark& first = port->first_mark();
             reply(output,
-                  protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs}));
+                  protocol::in_hand_reply({std::string(stock->name), sheet.number, sheet.first_place, sheet.jobs,
+                                           first.sheet, first.place, port->labels_before_in_hand()}));
         }
     };
     const auto answer = [&](machine::DeviceFault fault, const std::string& detail) {

@@ -152,6 +152,19 @@ Outcome take_on_sheet(TagviewCommand& command, std::string_view value)
     return std::nullopt;
 }
 
+// --carried N, --labels-before N: a number of labels, from 0.
+template <int TagviewCommand::*Field>
+Outcome take_labels(TagviewCommand& command, std::string_view value, std::string_view option)
+{
+    int labels = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), labels);
+    if (problem != std::errc{} || end != value.data() + value.size() || labels < 0) {
+        return error(std::string(option) + " wants a number of labels, not '" + machine::shown_word(value) + "'");
+    }
+    command.*Field = labels;
+    return std::nullopt;
+}
+
 // Every option: how it is written and what it sets. The last ones are the
 // drawing helper's alone.
 struct TagviewOption {
@@ -194,10 +207,18 @@ constexpr std::array tagview_options{
                       return std::nullopt;
                   }},
     TagviewOption{{"on-sheet", 0, Value::one}, take_on_sheet},
+    TagviewOption{{"carried", 0, Value::one},
+                  [](TagviewCommand& c, std::string_view value) {
+                      return take_labels<&TagviewCommand::carried>(c, value, "--carried");
+                  }},
+    TagviewOption{{"labels-before", 0, Value::one},
+                  [](TagviewCommand& c, std::string_view value) {
+                      return take_labels<&TagviewCommand::labels_before>(c, value, "--labels-before");
+                  }},
     TagviewOption{{"check-stock", 0, Value::one}, take_check_stock},
 };
 
-constexpr std::size_t helper_only_options = 4;
+constexpr std::size_t helper_only_options = 6;
 
 constexpr auto option_forms = [] {
     std::array<machine::LongOption, tagview_options.size()> forms{};

@@ -45,10 +45,17 @@ struct TagviewCommand {
     // in hand when the label program hands it on to a new helper).
     std::string destination;
     std::optional<int> on_sheet;
+    // --carried N: the first N labels were placed by a helper before this
+    // one, on sheets that have gone out (into the picture, which holds
+    // them): they take their places again, unrecorded and untold.
+    int carried = 0;
+    // --labels-before N: the run's labels before the first this helper
+    // gets, for the numbers of its notes about labels.
+    int labels_before = 0;
 };
 
-// The drawing helper takes tagview's options and --sheets, --destination
-// and --on-sheet.
+// The drawing helper takes tagview's options and --sheets, --destination,
+// --on-sheet, --carried and --labels-before.
 enum class TagviewProgram { tagview, draw_helper };
 
 struct TagviewCommandError {

@@ -3,7 +3,11 @@
 // and a picture drawn by the helper found beside the program.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <thread>
 
@@ -119,6 +123,62 @@ TEST_F(PrinterTargets, ASecondRunOnTheSameSheetIsRefusedBeforeItsFirstScreen)
         ASSERT_EQ(t.session().wait_for_exit(), 0);
     }
     EXPECT_EQ(run_beside("sheets.pdf --stock letter-525").find("in use"), std::string::npos);
+}
+
+// The drawing helper killed (kill -9) once it has drawn a full sheet into
+// the picture: the next label's helper carries the picture on, so the
+// finished sheet stays as it was drawn, the new label is on the next page,
+// and the lines after the exit screen tell the pages that are there.
+TEST_F(PrinterTargets, AHelperKilledAfterASheetKeepsItInThePicture)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    const auto program = test_kit::built_program("tagscr21").string();
+    for (const std::string extension : {".pdf", ".png"}) {
+        SCOPED_TRACE(extension);
+        const std::string picture = "sheets" + extension;
+        for (const auto& file : {picture, picture + ".prn", std::string("sheets-2") + extension,
+                                 std::string("sheets-3") + extension, std::string("LABELS.NXT")}) {
+            std::filesystem::remove(folder / file);
+        }
+        test_kit::ProgramTerminal t(
+            program + " --drive-a disk.img --printer " + picture + " --stock letter-525 --start 11", folder.path());
+        ASSERT_TRUE(t.skip_setup());
+        ASSERT_TRUE(t.choose_sort("N"));
+        for (const std::string name : {"ONE", "TWO"}) {
+            ASSERT_TRUE(t.start_label());
+            ASSERT_TRUE(t.name_disk(name));
+        }
+        const std::string first_sheet = file_bytes(folder / picture);
+        const int pid = t.session().program_pid();
+        const std::string helper = shell_output("pgrep -P " + std::to_string(pid) + " -x tagscr-draw");
+        ASSERT_FALSE(helper.empty()) << "no helper under " << pid;
+        ASSERT_EQ(::kill(std::stoi(helper), SIGKILL), 0);
+        ASSERT_TRUE(t.start_label());
+        ASSERT_TRUE(t.name_disk("THREE"));
+        ASSERT_TRUE(t.leave());
+        const auto rows = t.session().rows();
+        for (const std::string& line :
+             {"sheet 1 of letter-525: places 11-12 to " + picture, "sheet 2 of letter-525: place 1 to " + picture}) {
+            EXPECT_NE(std::find(rows.begin(), rows.end(), line), rows.end()) << line << " in\n"
+                                                                             << testing::PrintToString(rows);
+        }
+        if (extension == ".pdf") {
+            EXPECT_EQ(shell_output("pdfinfo '" + (folder / picture).string() + "' | grep Pages:"),
+                      "Pages:           2\n");
+            const std::string text = shell_output("pdftotext '" + (folder / picture).string() + "' - 2>/dev/null");
+            for (const std::string name : {"ONE", "TWO", "THREE"}) {
+                const auto found = text.find(name + "\n");
+                EXPECT_NE(found, std::string::npos) << name << " in\n" << text;
+                EXPECT_EQ(text.find(name + "\n", found + 1), std::string::npos) << name << " twice in\n" << text;
+            }
+        } else {
+            EXPECT_TRUE(file_bytes(folder / picture) == first_sheet) << "the finished sheet drawn again as it was";
+            EXPECT_TRUE(std::filesystem::exists(folder / "sheets-2.png"));
+            EXPECT_FALSE(std::filesystem::exists(folder / "sheets-3.png"));
+        }
+    }
 }
 
 }  // namespace

@@ -14,24 +14,35 @@ PictureSheetOutlet::PictureSheetOutlet(std::filesystem::path picture, std::strin
 
 machine::DeviceFault PictureSheetOutlet::placed(const Sheet& sheet, const LabelStock& stock)
 {
-    return draw(sheet, stock, false);
+    return draw(&sheet, stock, false);
 }
 
 machine::DeviceFault PictureSheetOutlet::send(const Sheet& sheet, const LabelStock& stock)
 {
-    const auto fault = draw(sheet, stock, true);
+    const auto fault = draw(&sheet, stock, true);
     if (fault == machine::DeviceFault::none) {
-        Sheet kept = sheet;
-        kept.printed.clear();  // drawn again from the stream only if the picture must start over
-        done_.push_back(std::move(kept));
+        carry(sheet);
     }
     return fault;
+}
+
+void PictureSheetOutlet::carry(const Sheet& sheet)
+{
+    Sheet kept = sheet;
+    kept.printed.clear();  // drawn again from the stream only if the picture must start over
+    done_.push_back(std::move(kept));
+}
+
+machine::DeviceFault PictureSheetOutlet::carried(const LabelStock& stock)
+{
+    start_over_ = true;
+    return draw(nullptr, stock, false);
 }
 
 // The finished sheets stay in the picture as they were written; only the
 // sheet in hand is drawn. A picture that failed, or was removed, starts
 // over with every finished sheet.
-machine::DeviceFault PictureSheetOutlet::draw(const Sheet& in_hand, const LabelStock& stock, bool finished)
+machine::DeviceFault PictureSheetOutlet::draw(const Sheet* in_hand, const LabelStock& stock, bool finished)
 {
     if (!drawn_) {
         detail_ = "cannot tell the format of '" + picture_.string() + "'";
@@ -46,7 +57,7 @@ machine::DeviceFault PictureSheetOutlet::draw(const Sheet& in_hand, const LabelS
         }
         start_over_ = false;
     }
-    auto pages = sheet_pages(in_hand.printed, stock, in_hand.first_place);
+    auto pages = in_hand != nullptr ? sheet_pages(in_hand->printed, stock, in_hand->first_place) : std::vector<Page>();
     if (finished) {
         for (const auto& page : pages) {
             drawn_->add_finished(page);

@@ -26,11 +26,16 @@ public:
     machine::DeviceFault ready() override { return machine::DeviceFault::none; }
     machine::DeviceFault placed(const Sheet& sheet, const LabelStock& stock) override;
     machine::DeviceFault send(const Sheet& sheet, const LabelStock& stock) override;
+    // The sheets that a helper before this one drew: the picture is drawn
+    // again with them, so that it goes on where that one left it.
+    void carry(const Sheet& sheet) override;
+    machine::DeviceFault carried(const LabelStock& stock) override;
     [[nodiscard]] std::string destination() const override { return shown_name_; }
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
-    machine::DeviceFault draw(const Sheet& in_hand, const LabelStock& stock, bool finished);
+    // `in_hand` none: only the finished sheets.
+    machine::DeviceFault draw(const Sheet* in_hand, const LabelStock& stock, bool finished);
 
     std::filesystem::path picture_;
     std::string shown_name_;

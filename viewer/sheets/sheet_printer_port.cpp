@@ -22,11 +22,26 @@ int places_on(const LabelStock& stock)
     return stock.sheet->labels_per_sheet();
 }
 
+Sheet with_job(Sheet sheet, std::span<const std::uint8_t> job, const std::vector<PrintedLabel>& printed)
+{
+    sheet.labels += static_cast<int>(printed.size());
+    ++sheet.jobs;
+    sheet.stream.insert(sheet.stream.end(), job.begin(), job.end());
+    sheet.printed.insert(sheet.printed.end(), printed.begin(), printed.end());
+    return sheet;
+}
+
 }  // namespace
 
 SheetPrinterPort::SheetPrinterPort(std::unique_ptr<SheetOutlet> outlet, SheetChoice choice, machine::FileStore& files,
                                    SheetNotes& notes, NextPlaceLock lock)
-    : outlet_(std::move(outlet)), choice_(std::move(choice)), files_(files), notes_(notes), lock_(std::move(lock))
+    : outlet_(std::move(outlet)),
+      choice_(std::move(choice)),
+      files_(files),
+      notes_(notes),
+      lock_(std::move(lock)),
+      carried_left_(choice_.carried),
+      labels_placed_(choice_.labels_before)
 {
 }
 
@@ -59,14 +74,23 @@ DeviceFault SheetPrinterPort::end_job()
     auto job = std::move(job_);
     job_.clear();
     auto labels = labels_of(job);
+    const bool carried = carried_left_ > 0;
+    if (carried) {
+        --carried_left_;
+    }
     if (labels.empty()) {
         ++sheet_.jobs;  // nothing that prints, but handed over all the same
-        return DeviceFault::none;
+        return carried ? end_carrying() : DeviceFault::none;
     }
     if (stock_ == nullptr) {
         if (const DeviceFault fault = begin(job); fault != DeviceFault::none) {
             return fault;
         }
+    }
+    if (carried) {
+        carry(job, labels);
+        labels_placed_ += static_cast<int>(labels.size());
+        return end_carrying();
     }
     const int count = static_cast<int>(labels.size());
     const DeviceFault fault = place(std::move(job), labels);
@@ -106,6 +130,7 @@ DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
     const auto mark_stored = stored.lines ? mark_for(*stored.lines, choice_.destination, stock_->name) : std::nullopt;
     const SheetMark mark = starting_mark(*stock_, mark_stored, choice_.start, choice_.sheet);
     sheet_ = Sheet{mark.sheet, mark.place, 0, sheet_.jobs, {}, {}};
+    first_mark_ = mark;
     return DeviceFault::none;
 }
 
@@ -122,32 +147,59 @@ DeviceFault SheetPrinterPort::place(std::vector<std::uint8_t> job, const std::ve
         }
         start_next_sheet();
     }
-    Sheet with_job = sheet_;
-    with_job.labels += labels;
-    ++with_job.jobs;
-    with_job.stream.insert(with_job.stream.end(), job.begin(), job.end());
-    with_job.printed.insert(with_job.printed.end(), printed.begin(), printed.end());
-    const bool fills_sheet = with_job.last_place() == places;
+    Sheet joined = with_job(sheet_, job, printed);
+    const bool fills_sheet = joined.last_place() == places;
     // The place is recorded first: a label whose place cannot be recorded
     // has not joined the sheet, nor gone out with it.
-    const SheetMark after = fills_sheet
-                                ? SheetMark{std::string(stock_->name), 1, with_job.number + 1}
-                                : SheetMark{std::string(stock_->name), with_job.last_place() + 1, with_job.number};
+    const SheetMark after = fills_sheet ? SheetMark{std::string(stock_->name), 1, joined.number + 1}
+                                        : SheetMark{std::string(stock_->name), joined.last_place() + 1, joined.number};
     if (const DeviceFault fault = save_mark(after); fault != DeviceFault::none) {
         return fault;
     }
-    const DeviceFault fault = fills_sheet ? send_sheet(with_job) : outlet_fault(outlet_->placed(with_job, *stock_));
+    const DeviceFault fault = fills_sheet ? send_sheet(joined) : outlet_fault(outlet_->placed(joined, *stock_));
     if (fault != DeviceFault::none) {
         const std::string told = detail_;
         static_cast<void>(save_mark(sheet_));  // the place is free again
         detail_ = told;
         return fault;
     }
-    sheet_ = std::move(with_job);
+    sheet_ = std::move(joined);
     if (fills_sheet) {
         start_next_sheet();
     }
     return DeviceFault::none;
+}
+
+// A carried label takes its place as place() would give it; the sheets it
+// fills are carried, and nothing is recorded or drawn.
+void SheetPrinterPort::carry(std::span<const std::uint8_t> job, const std::vector<PrintedLabel>& printed)
+{
+    const int places = places_on(*stock_);
+    if (disk_start(sheet_.last_place(), static_cast<int>(printed.size()), places) != sheet_.last_place()) {
+        if (sheet_.labels > 0) {
+            outlet_->carry(sheet_);
+        }
+        start_next_sheet();
+    }
+    sheet_ = with_job(sheet_, job, printed);
+    if (sheet_.last_place() == places) {
+        outlet_->carry(sheet_);
+        start_next_sheet();
+    }
+}
+
+// After the last carried label: the sheet it is on went out too (the
+// labels after it are on the next), and the outlet has all of them.
+DeviceFault SheetPrinterPort::end_carrying()
+{
+    if (carried_left_ > 0 || stock_ == nullptr) {
+        return DeviceFault::none;
+    }
+    if (sheet_.labels > 0) {
+        outlet_->carry(sheet_);
+        start_next_sheet();
+    }
+    return outlet_fault(outlet_->carried(*stock_));
 }
 
 DeviceFault SheetPrinterPort::send_sheet(const Sheet& sheet)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
     virtual machine::DeviceFault placed(const Sheet& sheet, const LabelStock& stock) = 0;
     // The sheet is done: full, or the run is ending.
     virtual machine::DeviceFault send(const Sheet& sheet, const LabelStock& stock) = 0;
+    // A sheet that went out before this port began (the carried labels of
+    // SheetChoice): a queue has printed it, a picture holds it.
+    virtual void carry(const Sheet& /*sheet*/) {}
+    // Every carried sheet has come: a picture is drawn with them.
+    virtual machine::DeviceFault carried(const LabelStock& /*stock*/) { return machine::DeviceFault::none; }
     // For the notes: "queue Laser", "labels.pdf".
     [[nodiscard]] virtual std::string destination() const = 0;
     [[nodiscard]] virtual std::string fault_detail() const = 0;
@@ -66,6 +72,14 @@ struct SheetChoice {
     std::optional<int> sheet;           // with `start`: the sheet's number, instead of LABELS.NXT's
     std::string destination;            // whose line of LABELS.NXT, as the operator named it
     machine::SheetOffset offset;        // everything drawn on the sheets moved by it
+    // The first labels were placed before, by another port, on sheets that
+    // went out: they take their places again from `start` on `sheet`, and
+    // the sheets they fill are carried, not sent; LABELS.NXT and the notes
+    // are left as they are.
+    int carried = 0;
+    // The run's labels before the first this port gets, for the numbers in
+    // the notes about labels.
+    int labels_before = 0;
 };
 
 class SheetPrinterPort final : public machine::PrinterPort {
@@ -84,10 +98,16 @@ public:
     // The sheet in hand and its stock, once the first label has chosen it.
     [[nodiscard]] const Sheet& sheet_in_hand() const { return sheet_; }
     [[nodiscard]] const LabelStock* stock() const { return stock_; }
+    // Where the run's first label went, once it has come.
+    [[nodiscard]] const SheetMark& first_mark() const { return first_mark_; }
+    // The run's labels on the sheets before the sheet in hand.
+    [[nodiscard]] int labels_before_in_hand() const { return labels_placed_ - sheet_.labels; }
 
 private:
     machine::DeviceFault begin(std::span<const std::uint8_t> first_job);
     machine::DeviceFault place(std::vector<std::uint8_t> job, const std::vector<PrintedLabel>& printed);
+    void carry(std::span<const std::uint8_t> job, const std::vector<PrintedLabel>& printed);
+    machine::DeviceFault end_carrying();
     void note_overruns(std::vector<PrintedLabel> labels, int first_place);
     machine::DeviceFault send_sheet(const Sheet& sheet);
     void start_next_sheet();
@@ -104,6 +124,8 @@ private:
     const LabelStock* stock_ = nullptr;  // chosen at the first label: chosen_
     LabelStock chosen_;                  // the stock, moved by the offset
     Sheet sheet_;
+    SheetMark first_mark_;
+    int carried_left_ = 0;  // of choice_.carried
     std::vector<std::uint8_t> job_;
     bool job_open_ = false;
     std::string detail_;

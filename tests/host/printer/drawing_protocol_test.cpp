@@ -91,17 +91,20 @@ TEST(DrawingProtocol, SheetAnswersKeepTheirFaultAndNotes)
 TEST(DrawingProtocol, TheSheetInHandIsToldAsItStands)
 {
     using Kind = protocol::Reply::Kind;
-    const protocol::SheetInHand hand{"letter-35", 3, 4, 2};
+    const protocol::SheetInHand hand{"letter-35", 3, 4, 2, 2, 5, 12};
     const auto line = protocol::in_hand_reply(hand);
-    EXPECT_EQ(line, "hand letter-35 3 4 2\n");
+    EXPECT_EQ(line, "hand letter-35 3 4 2 2 5 12\n");
     const auto reply = protocol::read_reply(std::string_view(line).substr(0, line.size() - 1));
     EXPECT_EQ(reply.kind, Kind::in_hand);
     EXPECT_EQ(reply.hand, hand);
-    EXPECT_EQ(protocol::read_reply("hand a4-35 1 1 0").hand, (protocol::SheetInHand{"a4-35", 1, 1, 0}));
-    // A stock named by a template may hold blanks: the numbers are the last three words.
-    EXPECT_EQ(protocol::read_reply("hand Avery 5196 2 7 1").hand, (protocol::SheetInHand{"Avery 5196", 2, 7, 1}));
-    for (const char* broken : {"hand letter-35 3 4", "hand letter-35 0 4 2", "hand letter-35 3 0 2",
-                               "hand letter-35 3 4 -1", "hand 3 4 2", "hand  3 4 2", "hand x y z w"}) {
+    EXPECT_EQ(protocol::read_reply("hand a4-35 1 1 0 1 1 0").hand, (protocol::SheetInHand{"a4-35", 1, 1, 0, 1, 1, 0}));
+    // A stock named by a template may hold blanks: the numbers are the last six words.
+    EXPECT_EQ(protocol::read_reply("hand Avery 5196 2 7 1 1 3 4").hand,
+              (protocol::SheetInHand{"Avery 5196", 2, 7, 1, 1, 3, 4}));
+    for (const char* broken :
+         {"hand letter-35 3 4 2 1 1", "hand letter-35 0 4 2 1 1 0", "hand letter-35 3 0 2 1 1 0",
+          "hand letter-35 3 4 -1 1 1 0", "hand letter-35 3 4 2 0 1 0", "hand letter-35 3 4 2 1 0 0",
+          "hand letter-35 3 4 2 1 1 -1", "hand 3 4 2 1 1 0", "hand  3 4 2 1 1 0", "hand x y z w v u t"}) {
         EXPECT_EQ(protocol::read_reply(broken).kind, Kind::garbled) << broken;
     }
 }

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "tests/host/printer/printer_test_folder.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/label_streams.hpp"
+#include "tests/kit/pdf_text.hpp"
 #include "tests/kit/tmux_session.hpp"
 
 namespace {
@@ -36,6 +38,27 @@ std::string disk_35(const std::string& name)
     return test_kit::label_35(CommandSet::epson, Disk{.name = name});
 }
 
+// The file of page `page` (from 1) of a picture of PNG or SVG pages.
+template <typename Case>
+std::string page_name(const std::string& name, int page, const Case& c)
+{
+    return page == 1 ? name + c.extension : name + "-" + std::to_string(page) + c.extension;
+}
+
+std::vector<std::size_t> byte_counts(const std::vector<std::string>& pages)
+{
+    std::vector<std::size_t> counts;
+    for (const auto& page : pages) {
+        counts.push_back(page.size());
+    }
+    return counts;
+}
+
+std::string disk_525(const std::string& name)
+{
+    return test_kit::label_525(CommandSet::epson, Disk{.name = name});
+}
+
 class SheetHelperTest : public ::testing::Test {
 protected:
     // Sheets of `stock` drawn into `picture`.
@@ -49,18 +72,20 @@ protected:
 
     // The built helper started through a script that notes each helper's
     // process number in `pids`, then becomes the helper.
-    machine::HelperLookup noting_helper()
+    machine::HelperLookup noting_helper() { return noting_helper(folder); }
+    static machine::HelperLookup noting_helper(const printer_test::TestFolder& in)
     {
-        const auto script = folder / "noting-helper";
-        test_kit::write_bytes(script, "#!/bin/sh\necho $$ >> '" + (folder / "pids").string() + "'\nexec '" +
+        const auto script = in / "noting-helper";
+        test_kit::write_bytes(script, "#!/bin/sh\necho $$ >> '" + (in / "pids").string() + "'\nexec '" +
                                           built_drawing_helper()->string() + "' \"$@\"\n");
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         return [script] { return std::optional(script); };
     }
-    [[nodiscard]] std::vector<int> helper_pids() const
+    [[nodiscard]] std::vector<int> helper_pids() const { return helper_pids(folder); }
+    [[nodiscard]] static std::vector<int> helper_pids(const printer_test::TestFolder& in)
     {
         std::vector<int> pids;
-        std::istringstream lines(file_text(folder / "pids"));
+        std::istringstream lines(file_text(in / "pids"));
         for (int pid = 0; lines >> pid;) {
             pids.push_back(pid);
         }
@@ -170,6 +195,154 @@ TEST_F(SheetHelperTest, AKilledHelperLosesNoLabelOfTheSheetInHand)
         }
         EXPECT_EQ(test_kit::shell_output("pdfinfo '" + (folder / "sheets.pdf").string() + "' | grep Pages:"),
                   "Pages:           1\n");
+    }
+}
+
+// A helper killed (kill -9) once it has finished a sheet, and again with
+// a label in hand after it: the new helper carries on the picture that its
+// predecessor wrote. Every sheet finished before stays, every label is on
+// the paper once, and the lines about the sheets and the picture are those
+// of a run in which no helper was killed.
+TEST_F(SheetHelperTest, AKilledHelperKeepsTheSheetsItFinished)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    const std::string templates = std::string(TAGSCR_SOURCE_DIR) + "/tests/data/label_templates.xml";
+    const struct {
+        const char* what;
+        std::string extension;
+        std::string stock;
+        std::vector<std::string> drawing;
+        int start;
+        std::string (*label)(const std::string& name);
+    } cases[] = {
+        {"PDF on a sheet", ".pdf", "letter-35", {}, 8, disk_35},
+        {"PNG on a sheet", ".png", "letter-35", {}, 8, disk_35},
+        {"SVG on a sheet", ".svg", "letter-35", {}, 8, disk_35},
+        {"PDF on a roll", ".pdf", "Testco R-525", {"--stock-file", templates}, 1, disk_525},
+        {"PNG on a roll", ".png", "Testco R-525", {"--stock-file", templates}, 1, disk_525},
+        // The second disk's two labels do not fit the last place: the first
+        // sheet goes out with one label.
+        {"PDF, a sheet sent before it was full",
+         ".pdf",
+         "letter-525",
+         {},
+         11,
+         [](const std::string& name) {
+             return test_kit::label_525(CommandSet::epson, Disk{.name = name, .entries = name == "BRAVO" ? 60 : 7});
+         }},
+    };
+    const std::vector<std::string> names{"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
+    const std::vector<int> kill_after{2, 3};  // the second label finishes the first sheet
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const printer_test::TestFolder run;
+        // Each page of the picture: NAME.EXT, NAME-2.EXT, ... (one PDF).
+        const auto pages_of = [&](const std::string& name) {
+            std::vector<std::string> pages;
+            if (c.extension == ".pdf") {
+                const std::string text = test_kit::pages_as_text(run / (name + c.extension));
+                for (std::size_t at = 0, end = 0; (end = text.find("</page>", at)) != std::string::npos; at = end + 7) {
+                    pages.push_back(text.substr(at, end + 7 - at));
+                }
+            }
+            for (int page = 1; c.extension != ".pdf" && std::filesystem::exists(run / page_name(name, page, c));
+                 ++page) {
+                // cairo numbers an SVG's surfaces by the order they were made in the process
+                static const std::regex surface_number("surface[0-9]+");
+                pages.push_back(
+                    std::regex_replace(file_text(run / page_name(name, page, c)), surface_number, "surface"));
+            }
+            return pages;
+        };
+        const auto print_run = [&](const std::string& name, bool killing) {
+            const std::string picture = name + c.extension;
+            machine::SheetHelperSetup setup{{"-", "-o", picture}, c.stock, c.start, picture, run.path(), {}, c.drawing};
+            setup.draws_finished_sheets = true;
+            machine::SheetNotes told;
+            {
+                machine::SheetHelperPort printer(std::move(setup), time_out, &told, noting_helper(run));
+                for (std::size_t label = 0; label < names.size(); ++label) {
+                    EXPECT_EQ(print_label(printer, c.label(names[label])), DeviceFault::none) << printer.fault_detail();
+                    if (killing && std::find(kill_after.begin(), kill_after.end(), static_cast<int>(label + 1)) !=
+                                       kill_after.end()) {
+                        ::kill(helper_pids(run).back(), SIGKILL);
+                    }
+                }
+            }
+            EXPECT_TRUE(told.not_sent.empty()) << testing::PrintToString(told.not_sent);
+            for (auto& line : told.sent) {
+                line = line.substr(0, line.rfind(' '));  // without the destination
+            }
+            return told.sent;
+        };
+        const auto clean = print_run("clean", false);
+        const auto killed = print_run("sheets", true);
+        EXPECT_EQ(helper_pids(run).size(), 4U) << "the clean run's helper and three in the other";
+        EXPECT_EQ(killed, clean);
+        ASSERT_GE(clean.size(), 2U);
+        const auto pages = pages_of("sheets");
+        EXPECT_EQ(pages.size(), clean.size()) << "a page for each sheet told";
+        const auto clean_pages = pages_of("clean");
+        EXPECT_TRUE(pages == clean_pages)
+            << "the pages differ from those of the clean run, of " << testing::PrintToString(byte_counts(pages))
+            << " and " << testing::PrintToString(byte_counts(clean_pages)) << " bytes";
+        if (c.extension == ".pdf") {
+            // Each title as often as in the clean run: once a label, a disk's second label too.
+            const auto titles = [&](const std::string& name, const std::string& title) {
+                const auto text = test_kit::shell_output("pdftotext -layout '" + (run / (name + ".pdf")).string() +
+                                                         "' - 2>/dev/null");
+                int count = 0;
+                for (auto at = text.find(title); at != std::string::npos; at = text.find(title, at + 1)) {
+                    ++count;
+                }
+                return count;
+            };
+            for (const auto& name : names) {
+                EXPECT_GE(titles("sheets", name), 1) << name;
+                EXPECT_EQ(titles("sheets", name), titles("clean", name)) << name;
+            }
+        }
+    }
+}
+
+// The lines about labels whose print runs past their edges come once for
+// each such label, numbered in the run, however often the helper was
+// killed and the labels in hand given to a new one.
+TEST_F(SheetHelperTest, AKilledHelperTellsOfEachLabelPastItsEdgesOnce)
+{
+    const struct {
+        const char* what;
+        int start;
+        bool draws_finished_sheets;
+    } cases[] = {
+        {"all on the sheet in hand", 3, true},
+        {"after a sheet drawn again", 8, true},
+        {"after a sheet that went out", 8, false},
+    };
+    const std::string long_name(36, 'T');
+    const std::vector<std::string> names{"ALPHA", "BRAVO", long_name, "DELTA", long_name};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const printer_test::TestFolder run;
+        machine::SheetHelperSetup setup{
+            {"-", "-o", "sheets.pdf"}, "letter-35", c.start, "sheets.pdf", run.path(), {}, {}};
+        setup.draws_finished_sheets = c.draws_finished_sheets;
+        machine::SheetNotes told;
+        {
+            machine::SheetHelperPort printer(std::move(setup), time_out, &told, noting_helper(run));
+            for (std::size_t label = 0; label < names.size(); ++label) {
+                EXPECT_EQ(print_label(printer, disk_35(names[label])), DeviceFault::none) << printer.fault_detail();
+                if (label == 2) {
+                    ::kill(helper_pids(run).back(), SIGKILL);
+                }
+            }
+        }
+        EXPECT_EQ(helper_pids(run).size(), 2U);
+        EXPECT_EQ(told.about_labels,
+                  (std::vector<std::string>{"label 3: title runs 0.95 in past the label's right edge",
+                                            "label 5: title runs 0.95 in past the label's right edge"}));
     }
 }
 

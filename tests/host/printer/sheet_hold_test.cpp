@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "host/printer/drawing_helper.hpp"
+#include "tests/host/printer/printer_test_folder.hpp"
+#include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -58,6 +64,47 @@ TEST(SheetHoldTest, IsLetGoWithTheRunAndKeptByItsHelperUntilItEnds)
     EXPECT_TRUE(std::holds_alternative<std::string>(hold(folder.path(), {laser}))) << "the helper holds it";
     helper->abandon();
     EXPECT_TRUE(std::holds_alternative<SheetHold>(hold(folder.path(), {laser})));
+}
+
+// A lock file's name taken by something that is no file: no lock would be
+// had, so the run is refused instead of starting unguarded, and what the
+// name holds is left as it is.
+TEST(SheetHoldTest, ALockThatIsNoFileRefusesTheRun)
+{
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path& lock, const std::filesystem::path& aside);
+    } cases[] = {
+        {"a symbolic link", [](const std::filesystem::path& lock,
+                               const std::filesystem::path& aside) { std::filesystem::create_symlink(aside, lock); }},
+        {"a folder", [](const std::filesystem::path& lock,
+                        const std::filesystem::path&) { std::filesystem::create_directory(lock); }},
+        {"a FIFO",
+         [](const std::filesystem::path& lock, const std::filesystem::path&) {
+             ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0) << std::strerror(errno);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_kit::TempFolder folder;
+        const auto aside = folder / "aside";
+        test_kit::write_bytes(aside, "kept\n");
+        const auto lock = folder / machine::sheet_lock_name(laser);
+        c.make(lock, aside);
+        for (int run = 0; run < 2; ++run) {
+            const auto refused = hold(folder.path(), {laser});
+            if (!std::holds_alternative<std::string>(refused)) {
+                ADD_FAILURE() << "run " << run << " started without a lock";
+                continue;
+            }
+            EXPECT_EQ(std::get<std::string>(refused),
+                      "the sheets letter-35 of cups:Laser cannot be held: " + machine::sheet_lock_name(laser) +
+                          " in this folder is " + c.what + ", not a file");
+        }
+        EXPECT_EQ(printer_test::file_text(aside), "kept\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(lock) || std::filesystem::is_directory(lock) ||
+                    std::filesystem::is_fifo(lock));
+    }
 }
 
 TEST(SheetHoldTest, ALockFileNameIsHiddenAndDiffersForEachDestinationAndStock)
