@@ -398,34 +398,42 @@ TEST(LabelTemplates, LengthsAndCountsPastTheirBoundsAreSkippedWithFileAndLine)
 }
 
 // The calibration sheet of a page as wide as a template may give draws its
-// rulers within a modest memory; one past it is refused before anything
-// is drawn, where it once drew rulers without end.
+// rulers within a modest memory, as a PDF; one past it is refused before
+// anything is drawn, where it once drew rulers without end, and a page of
+// more pixels than a PNG is drawn with is refused before its picture is
+// made.
 TEST(LabelTemplates, TheCalibrationSheetOfAnyTemplateStaysWithinItsMemory)
 {
     test_kit::TempFolder folder;
     const struct {
         const char* width;
+        const char* height;
+        const char* output;
         int status;
-    } cases[] = {{"inf", viewer::tagview_bad_use},
-                 {"1e308in", viewer::tagview_bad_use},
-                 {"nan", viewer::tagview_bad_use},
-                 {"10000mm", 0}};
+        std::string says;
+    } cases[] = {
+        {"inf", "11in", "cal.pdf", viewer::tagview_bad_use, ":2: Hand Made skipped: width=\"inf\""},
+        {"1e308in", "11in", "cal.pdf", viewer::tagview_bad_use, ":2: Hand Made skipped: width=\"1e308in\""},
+        {"nan", "11in", "cal.pdf", viewer::tagview_bad_use, ":2: Hand Made skipped: width=\"nan\""},
+        {"10000mm", "11in", "cal.pdf", 0, ""},
+        {"4000mm", "4000mm", "cal.svg", 0, ""},
+        {"4000mm", "4000mm", "cal.png", viewer::tagview_failed,
+         "tagview: a page of 157.48 x 157.48 in is too large for a PNG at 200 dots an inch"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(std::string(c.width) + " " + c.output);
         const auto file = folder.path() / "wide.xml";
-        test_kit::write_bytes(file.string(),
-                              hand_made(std::string("size=\"Other\" width=\"") + c.width + "\" height=\"11in\"",
-                                        rectangle(R"(width="2.8in" height="2.8in")", layout())));
-        const auto pdf = folder.path() / "cal.pdf";
+        test_kit::write_bytes(file.string(), hand_made(std::string("size=\"Other\" width=\"") + c.width +
+                                                           "\" height=\"" + c.height + "\"",
+                                                       rectangle(R"(width="2.8in" height="2.8in")", layout())));
+        const auto output = folder.path() / c.output;
         const auto run = tagview_in_child(
-            {"--calibration", "--stock-file", file.string(), "--stock", "Hand Made", "-o", pdf.string()});
+            {"--calibration", "--stock-file", file.string(), "--stock", "Hand Made", "-o", output.string()});
         ASSERT_TRUE(run.exited) << "killed: past its memory or its time";
         EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_EQ(std::filesystem::exists(pdf), c.status == 0);
-        if (c.status != 0) {
-            EXPECT_NE(run.err.find(file.string() + ":2: Hand Made skipped: width=\""), std::string::npos) << run.err;
-        }
-        std::filesystem::remove(pdf);
+        EXPECT_EQ(std::filesystem::exists(output), c.status == 0);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        std::filesystem::remove(output);
     }
 }
 
