@@ -65,6 +65,12 @@ struct LabelStock {
 
 inline constexpr std::string_view continuous_stock_name = "continuous";
 
+// The bounds of a stock read from a template: no length past 10 m (in
+// inches), no more labels a sheet than this (a real sheet holds a few
+// hundred; a count far past it would overflow the count of places).
+inline constexpr double longest_stock_length = 10000 / 25.4;
+inline constexpr int most_labels_a_sheet = 10000;
+
 [[nodiscard]] std::span<const LabelStock> built_in_stocks();
 // The built-in stock of that name, matched as stock_key matches names.
 [[nodiscard]] const LabelStock* find_built_in_stock(std::string_view name);

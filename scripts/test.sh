@@ -22,5 +22,5 @@ ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)"
 
 echo "== fuzzing the disk-image readers, the settings file, the command line, the helper's answers and image lists"
 "$root/fuzz/run.sh" "${FUZZ_SECONDS:-30}"
-echo "== fuzzing the printer stream decoder"
+echo "== fuzzing the printer stream decoder and the label template reader (the seconds split between them)"
 "$root/viewer/fuzz/run.sh" "${FUZZ_SECONDS:-30}"

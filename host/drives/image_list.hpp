@@ -11,14 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/system/bounded_file.hpp"
+
 namespace machine {
 
 inline constexpr std::size_t longest_image_list = 1 << 20;
 
-struct ListText {
-    std::optional<std::string> text;  // the whole file
-    std::string problem;              // otherwise why not, as a few words
-};
+using ListText = BoundedText;
 
 [[nodiscard]] ListText read_image_list(const std::filesystem::path& list);
 

@@ -29,10 +29,15 @@ std::string input_name(const TagviewCommand& command)
 }
 
 // The stocks found, one a line: name, page, labels a sheet, label size,
-// where it came from; with --fits only those that hold that label.
-int list_stocks(const TagviewCommand& command, std::ostream& out)
+// where it came from; with --fits only those that hold that label. The
+// templates skipped have a line each on the standard error.
+int list_stocks(const TagviewCommand& command, std::ostream& out, std::ostream& err)
 {
-    for (const auto& stock : every_stock(default_stock_sources(command.stock_file))) {
+    const auto list = every_stock(default_stock_sources(command.stock_file));
+    for (const auto& skipped : list.skipped) {
+        err << "tagview: " << skipped << '\n';
+    }
+    for (const auto& stock : list.stocks) {
         if (command.fits && machine::fit_problem(stock, *command.fits)) {
             continue;
         }
@@ -91,7 +96,7 @@ int run_tagview(std::span<const std::string_view> args, std::istream& standard_i
         return 0;
     }
     if (command.action == TagviewCommand::Action::list_stocks) {
-        return list_stocks(command, out);
+        return list_stocks(command, out, err);
     }
     if (const auto problem = resolve_stock(command)) {
         return fail(err, *problem, tagview_bad_use);

@@ -1,9 +1,18 @@
 #include "viewer/sheets/label_templates.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -12,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/system/whole_write.hpp"
 #include "machine/stock_fit.hpp"
 #include "programs/viewing/tagview_run.hpp"
 #include "tests/kit/acceptance_desk.hpp"
@@ -226,6 +236,256 @@ TEST(LabelTemplates, FitTheLabelTheyHold)
               "Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in");
     EXPECT_EQ(machine::fit_problem(found("letter-35"), LabelSize::five_and_a_quarter),
               "letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label needs 3.89 x 1.35 in");
+}
+
+// tagview run in a child process of its own, with a bound on its memory
+// (none under AddressSanitizer, which maps far more than any bound) and on
+// its time, so that a run that would grow or wait without end fails the
+// test instead of hurting the machine.
+struct ChildRun {
+    bool exited = false;  // false: killed, by the bound on its memory or time
+    int status = -1;
+    std::string err;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool bounds_memory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool bounds_memory = false;
+#else
+constexpr bool bounds_memory = true;
+#endif
+#else
+constexpr bool bounds_memory = true;
+#endif
+
+ChildRun tagview_in_child(const std::vector<std::string>& words)
+{
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_ends[0]);
+        if (bounds_memory) {
+            constexpr rlim_t memory = rlim_t{1} << 30;  // the whole process, its code included
+            const rlimit limit{memory, memory};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        ::alarm(30);
+        const std::vector<std::string_view> args(words.begin(), words.end());
+        std::istringstream input;
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = viewer::run_tagview(args, input, out, err);
+        const std::string said = err.str();
+        static_cast<void>(
+            machine::write_whole(pipe_ends[1], {reinterpret_cast<const std::uint8_t*>(said.data()), said.size()}));
+        ::_exit(status);
+    }
+    ::close(pipe_ends[1]);
+    ChildRun run;
+    std::array<char, 4096> buffer{};
+    for (ssize_t got = 0; (got = ::read(pipe_ends[0], buffer.data(), buffer.size())) != 0;) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            break;
+        }
+        run.err.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    run.exited = WIFEXITED(wait_status);
+    run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
+    return run;
+}
+
+std::string hand_made(const std::string& page, const std::string& label)
+{
+    return "<Glabels-templates>\n<Template brand=\"Hand\" part=\"Made\" " + page + ">\n" + label +
+           "\n</Template>\n</Glabels-templates>\n";
+}
+
+constexpr const char* letter = R"(size="US-Letter")";
+
+std::string rectangle(const std::string& sizes, const std::string& layouts)
+{
+    return "<Label-rectangle id=\"0\" " + sizes + ">" + layouts + "</Label-rectangle>";
+}
+
+std::string layout(const char* nx = "2", const char* ny = "3", const char* dx = "3in", const char* dy = "3in")
+{
+    return std::string("<Layout nx=\"") + nx + "\" ny=\"" + ny + "\" x0=\"0.5in\" y0=\"0.5in\" dx=\"" + dx +
+           "\" dy=\"" + dy + "\"/>";
+}
+
+std::string layouts(int count, const char* nx, const char* ny)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += layout(nx, ny, "0", "0");
+    }
+    return text;
+}
+
+// Every length a template gives is finite, above zero where it must be and
+// within 10 m, and a sheet holds at most 10000 labels: a template past any
+// of these is skipped, with its file, its line and why, and lists as no
+// stock; the one after it in the file still does.
+TEST(LabelTemplates, LengthsAndCountsPastTheirBoundsAreSkippedWithFileAndLine)
+{
+    constexpr const char* sizes = R"(width="2.8in" height="2.8in")";
+    const struct {
+        std::string page;
+        std::string label;
+        const char* says;
+    } cases[] = {
+        {R"(size="Other" width="inf" height="11in")", rectangle(sizes, layout()),
+         R"(width="inf" is not a length within 10 m)"},
+        {R"(size="Other" width="1e308in" height="11in")", rectangle(sizes, layout()),
+         R"(width="1e308in" is not a length within 10 m)"},
+        {R"(size="Other" width="nan" height="11in")", rectangle(sizes, layout()),
+         R"(width="nan" is not a length within 10 m)"},
+        {R"(size="Other" width="8.5in" height="-inf")", rectangle(sizes, layout()),
+         R"(height="-inf" is not a length within 10 m)"},
+        {R"(size="Other" width="8.5in" height="10001mm")", rectangle(sizes, layout()),
+         R"(height="10001mm" is not a length within 10 m)"},
+        {R"(size="Other" width="8.5in" height="0")", rectangle(sizes, layout()), "the page's height is not above zero"},
+        {letter, rectangle(R"(width="NAN" height="2.8in")", layout()), R"(width="NAN" is not a length within 10 m)"},
+        {letter, rectangle(R"(width="2.8in" height="2.8in" round="infinity")", layout()),
+         R"(round="infinity" is not a length within 10 m)"},
+        {letter, rectangle(R"(width="2.8in" height="2.8in" round="-1mm")", layout()), "round is below zero"},
+        {letter, rectangle(sizes, layout("2", "3", "1e300")), R"(dx="1e300" is not a length within 10 m)"},
+        {letter, rectangle(sizes, layout("2", "3", "3in", "-1e309")), R"(dy="-1e309" is not a length within 10 m)"},
+        {letter, rectangle(sizes, layout("2", "1001")), R"(ny="1001" is not a count of 1 to 1000)"},
+        {letter, rectangle(sizes, layouts(11, "1000", "1000")), "more than 10000 labels a sheet"},
+        {letter, rectangle(sizes, layouts(2200, "1000", "1000")), "more than 10000 labels a sheet"},
+        {R"(size="roll" width="62mm")", R"(<Label-continuous id="0" width="29mm" default_height="10.5m"/>)",
+         R"(default_height="10.5m" is not a length within 10 m)"},
+        {R"(size="roll" width="62mm")",
+         rectangle(R"(width="58mm" height="29mm")", R"(<Layout nx="1" ny="1000" x0="2mm" y0="1mm" dx="0" dy="31mm"/>)"),
+         "a section of the roll is longer than 10 m"},
+        {R"(size="roll" width="62mm")", rectangle(R"(width="58mm" height="29mm")", ""), "no Layout places its labels"},
+    };
+    test_kit::TempFolder folder;
+    const auto file = folder.path() / "hand.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        // The template on line 2, a sound one after it.
+        std::string text = hand_made(c.page, c.label);
+        text.insert(text.rfind("</Glabels-templates>"), "<Template brand=\"Hand\" part=\"Sound\" size=\"US-Letter\">" +
+                                                            rectangle(sizes, layout()) + "</Template>\n");
+        test_kit::write_bytes(file.string(), text);
+        std::istringstream none;
+        std::ostringstream out;
+        std::ostringstream err;
+        const std::vector<std::string_view> args{"--list-stocks", "--stock-file", file.c_str()};
+        ASSERT_EQ(viewer::run_tagview(args, none, out, err), 0);
+        EXPECT_EQ(out.str().find("\nHand Made "), std::string::npos) << out.str().substr(out.str().find("Hand"));
+        EXPECT_NE(out.str().find("\nHand Sound "), std::string::npos);
+        const std::string line = "tagview: " + file.string() + ":2: Hand Made skipped: " + c.says + "\n";
+        EXPECT_NE(err.str().find(line), std::string::npos) << err.str();
+        const auto lookup = viewer::find_stock("Hand Made", {{file}});
+        EXPECT_FALSE(lookup.stock.has_value());
+        EXPECT_EQ(lookup.problem, line.substr(9, line.size() - 10));
+    }
+}
+
+// The calibration sheet of a page as wide as a template may give draws its
+// rulers within a modest memory, as a PDF; one past it is refused before
+// anything is drawn, where it once drew rulers without end, and a page of
+// more pixels than a PNG is drawn with is refused before its picture is
+// made.
+TEST(LabelTemplates, TheCalibrationSheetOfAnyTemplateStaysWithinItsMemory)
+{
+    test_kit::TempFolder folder;
+    const struct {
+        const char* width;
+        const char* height;
+        const char* output;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"inf", "11in", "cal.pdf", viewer::tagview_bad_use, ":2: Hand Made skipped: width=\"inf\""},
+        {"1e308in", "11in", "cal.pdf", viewer::tagview_bad_use, ":2: Hand Made skipped: width=\"1e308in\""},
+        {"nan", "11in", "cal.pdf", viewer::tagview_bad_use, ":2: Hand Made skipped: width=\"nan\""},
+        {"10000mm", "11in", "cal.pdf", 0, ""},
+        {"4000mm", "4000mm", "cal.svg", 0, ""},
+        {"4000mm", "4000mm", "cal.png", viewer::tagview_failed,
+         "tagview: a page of 157.48 x 157.48 in is too large for a PNG at 200 dots an inch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.output);
+        const auto file = folder.path() / "wide.xml";
+        test_kit::write_bytes(file.string(), hand_made(std::string("size=\"Other\" width=\"") + c.width +
+                                                           "\" height=\"" + c.height + "\"",
+                                                       rectangle(R"(width="2.8in" height="2.8in")", layout())));
+        const auto output = folder.path() / c.output;
+        const auto run = tagview_in_child(
+            {"--calibration", "--stock-file", file.string(), "--stock", "Hand Made", "-o", output.string()});
+        ASSERT_TRUE(run.exited) << "killed: past its memory or its time";
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(std::filesystem::exists(output), c.status == 0);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        std::filesystem::remove(output);
+    }
+}
+
+// A FIFO or anything else that is no regular file where a template file,
+// the paper sizes or --stock-file should be is skipped with why, never
+// waited on, and so is a file larger than a template file may be; the
+// templates of the other files are still listed and found.
+TEST(LabelTemplates, OnlyRegularFilesOfABoundedSizeAreRead)
+{
+    test_kit::TempFolder folder;
+    const auto templates = folder.path() / "templates";
+    std::filesystem::create_directory(templates);
+    test_kit::write_bytes((templates / "b-sound.xml").string(),
+                          hand_made(letter, rectangle(R"(width="2.8in" height="2.8in")", layout())));
+    std::string big = hand_made(letter, rectangle(R"(width="2.8in" height="2.8in")", layout()));
+    big.replace(big.find("Made"), 4, "Big");
+    big += "<!--" + std::string(viewer::longest_template_file, ' ') + "-->\n";
+    test_kit::write_bytes((templates / "c-big.xml").string(), big);
+    for (const auto* fifo : {"a-fifo.xml", "paper-sizes.xml"}) {
+        ASSERT_EQ(::mkfifo((templates / fifo).c_str(), 0600), 0);
+    }
+    const auto lone_fifo = folder.path() / "lone.xml";
+    ASSERT_EQ(::mkfifo(lone_fifo.c_str(), 0600), 0);
+
+    const auto listed = tagview_in_child({"--list-stocks", "--stock-file", templates.string()});
+    ASSERT_TRUE(listed.exited) << "killed: it waited on a FIFO";
+    EXPECT_EQ(listed.status, 0);
+    for (const auto& says : {(templates / "a-fifo.xml").string() + " skipped: not a regular file",
+                             (templates / "paper-sizes.xml").string() + " skipped: not a regular file",
+                             (templates / "c-big.xml").string() + " skipped: larger than 4 MiB"}) {
+        EXPECT_NE(listed.err.find("tagview: " + says + "\n"), std::string::npos) << says << "\n" << listed.err;
+    }
+    const struct {
+        std::filesystem::path stock_file;
+        const char* stock;
+        int status;
+        const char* says;
+    } cases[] = {
+        {templates, "Hand Made", 0, ""},
+        {templates, "Hand Big", viewer::tagview_bad_use, "c-big.xml skipped: larger than 4 MiB"},
+        {lone_fifo, "Hand Made", viewer::tagview_bad_use, "lone.xml skipped: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stock_file.string() + " " + c.stock);
+        const auto pdf = folder.path() / "cal.pdf";
+        const auto run = tagview_in_child(
+            {"--calibration", "--stock-file", c.stock_file.string(), "--stock", c.stock, "-o", pdf.string()});
+        ASSERT_TRUE(run.exited) << "killed: it waited on a FIFO";
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        std::filesystem::remove(pdf);
+    }
 }
 
 // Where glabels-data is installed: a few real templates by name.

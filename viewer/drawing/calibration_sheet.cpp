@@ -1,6 +1,9 @@
 #include "viewer/drawing/calibration_sheet.hpp"
 
+#include <algorithm>
 #include <string>
+
+#include "machine/sheet_stocks.hpp"
 
 namespace viewer {
 namespace {
@@ -12,9 +15,14 @@ constexpr double figure_advance = 0.06;
 
 // A tick every millimetre on one side of the ruler's line (longer every 5
 // and 10), every 1/16 inch on the other (longer every 1/4 and inch), and
-// the numbers of the centimetres and inches beside them.
+// the numbers of the centimetres and inches beside them. A ruler is no
+// longer than a stock's longest length.
 void add_ruler(Page& page, double length, bool across, machine::SheetOffset offset)
 {
+    if (!(length > 0)) {
+        return;  // a page too small for rulers (or no length at all)
+    }
+    length = std::min(length, machine::longest_stock_length);
     const auto at = [&](double along, double from_line) {
         return across ? std::pair{offset.across + along, offset.down + ruler_edge + from_line}
                       : std::pair{offset.across + ruler_edge + from_line, offset.down + along};
@@ -56,7 +64,8 @@ Page calibration_page(const SheetGeometry& sheet, machine::SheetOffset offset)
     page.width = sheet.page_width;
     page.height = sheet.page_height;
     page.corner_radius = sheet.corner_radius;
-    for (int index = 0; index < sheet.labels_per_sheet(); ++index) {
+    const int places = std::min(sheet.labels_per_sheet(), machine::most_labels_a_sheet);
+    for (int index = 0; index < places; ++index) {
         Frame frame = sheet.label_frame(index);
         frame.left += offset.across;
         frame.top += offset.down;

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "machine/stock_fit.hpp"
 #include "viewer/drawing/cairo_drawing.hpp"
 #include "viewer/drawing/cairo_handles.hpp"
 #include "viewer/drawing/file_beside.hpp"
@@ -156,8 +157,14 @@ std::optional<std::string> encode_into(Rows& rows, FileBeside& file)
 
 std::optional<std::string> write_png(const Page& page, const std::filesystem::path& output)
 {
-    const auto width = static_cast<int>(std::ceil(page.width * png_dots_per_inch));
-    const auto height = static_cast<int>(std::ceil(page.height * png_dots_per_inch));
+    const double across = std::ceil(page.width * png_dots_per_inch);
+    const double down = std::ceil(page.height * png_dots_per_inch);
+    if (!(across * down <= most_png_pixels)) {
+        return "a page of " + machine::size_text(page.width, page.height) +
+               " is too large for a PNG at 200 dots an inch (at most 128 Mi pixels): write a PDF or an SVG";
+    }
+    const auto width = static_cast<int>(across);
+    const auto height = static_cast<int>(down);
     const SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     if (auto problem = paint_page(surface.get(), png_dots_per_inch, page)) {
         return problem;

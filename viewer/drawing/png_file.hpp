@@ -13,6 +13,11 @@
 
 namespace viewer {
 
+// A page of more pixels than this is refused before any is drawn: its
+// picture would take four bytes a pixel (a sheet of B0, 1000 x 1414 mm,
+// is 88 million).
+inline constexpr double most_png_pixels = 134217728;  // 128 Mi
+
 // The problem, if any. The file is written beside its name and renamed
 // into place when complete.
 [[nodiscard]] std::optional<std::string> write_png(const Page& page, const std::filesystem::path& output);
