@@ -10,25 +10,11 @@
 #include <cstring>
 #include <utility>
 
-#include "host/system/unique_fd.hpp"
+#include "host/system/regular_file.hpp"
+#include "machine/file_store.hpp"
 
 namespace machine {
 namespace {
-
-// Why a file of this kind and size is not taken; nothing when it may be.
-std::optional<std::string> refusal_of(const struct stat& info, std::size_t most)
-{
-    if (S_ISDIR(info.st_mode)) {
-        return std::strerror(EISDIR);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return "not a regular file";
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > most) {
-        return "larger than " + bound_text(most);
-    }
-    return std::nullopt;
-}
 
 BoundedText refused(std::string problem)
 {
@@ -77,25 +63,21 @@ BoundedText read_up_to(int fd, std::size_t size, std::size_t most)
 
 BoundedText read_bounded_file(const std::filesystem::path& file, std::size_t most)
 {
+    const OpenedFd opened = open_regular(file, O_RDONLY);
+    if (opened.error == not_a_regular_file) {
+        return refused("not a regular file");
+    }
+    if (opened.error != 0) {
+        return failed(opened.error);
+    }
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
+    if (::fstat(opened.fd.get(), &info) != 0) {
         return failed(errno);
     }
-    if (auto refusal = refusal_of(info, most)) {
-        return refused(std::move(*refusal));
+    if (static_cast<std::uintmax_t>(info.st_size) > most) {
+        return refused("larger than " + bound_text(most));
     }
-    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-        return failed(errno);
-    }
-    // The name may have changed hands between the look and the open.
-    if (::fstat(fd.get(), &info) != 0) {
-        return failed(errno);
-    }
-    if (auto refusal = refusal_of(info, most)) {
-        return refused(std::move(*refusal));
-    }
-    return read_up_to(fd.get(), static_cast<std::size_t>(info.st_size), most);
+    return read_up_to(opened.fd.get(), static_cast<std::size_t>(info.st_size), most);
 }
 
 std::string bound_text(std::size_t most)

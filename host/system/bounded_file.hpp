@@ -1,8 +1,8 @@
-// A small file read whole: only a regular file, looked at before it is
-// opened (so that a device is never opened), opened without waiting on a
-// FIFO that may have taken its name meanwhile, looked at again on the
-// opened descriptor, and no larger than the caller's bound (a file that
-// grows while it is read is refused as well).
+// A small file read whole: only a regular file, opened as every state file
+// is (open_regular: looked at before it is opened, so that a device is never
+// opened, without waiting on a FIFO that may have taken its name meanwhile,
+// looked at again on the opened descriptor), and no larger than the
+// caller's bound (a file that grows while it is read is refused as well).
 #pragma once
 
 #include <cstddef>
