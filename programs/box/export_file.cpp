@@ -13,17 +13,19 @@
 namespace tagbox {
 namespace {
 
-// A descriptor onto what is there and no regular file, opened as the
-// shell's `>` opens it (a FIFO waits for its reader); the host error when
+// A descriptor onto what is there, opened as the shell's `>` opens it (a
+// FIFO waits for its reader) but never truncated: a regular file is reached
+// only through a link to another process's open file (/dev/stdout), which
+// may be appended to (`>>`), and is written at its end. The host error when
 // it cannot be, or when the name became a regular file meanwhile.
 struct Through {
     machine::UniqueFd fd;
     int error = 0;
 };
 
-Through open_through(const std::filesystem::path& path)
+Through open_through(const std::filesystem::path& path, bool regular)
 {
-    machine::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    machine::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_APPEND : 0)));
     if (!fd.valid()) {
         return {{}, errno};
     }
@@ -31,7 +33,7 @@ Through open_through(const std::filesystem::path& path)
     if (::fstat(fd.get(), &info) != 0) {
         return {{}, errno};
     }
-    if (S_ISREG(info.st_mode)) {
+    if (S_ISREG(info.st_mode) != regular) {
         return {{}, EAGAIN};
     }
     return {std::move(fd), 0};
@@ -43,12 +45,14 @@ ExportFile::ExportFile(const std::filesystem::path& destination)
     : destination_(destination), buffer_(*this), stream_(&buffer_)
 {
     struct stat info {};
-    if (::stat(destination.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode)) {
-            error_ = EISDIR;
-            return;
-        }
-        auto opened = open_through(destination);
+    const bool there = ::stat(destination.c_str(), &info) == 0;
+    if (there && S_ISDIR(info.st_mode)) {
+        error_ = EISDIR;
+        return;
+    }
+    const machine::Resolved target = machine::follow_links(destination);
+    if (there && (!S_ISREG(info.st_mode) || target.open_file_link)) {
+        auto opened = open_through(destination, S_ISREG(info.st_mode));
         error_ = opened.error;
         if (error_ == 0) {
             // The stream writes through its own copy of the descriptor.
@@ -63,7 +67,6 @@ ExportFile::ExportFile(const std::filesystem::path& destination)
         }
         return;
     }
-    const machine::Resolved target = machine::follow_links(destination);
     if (target.error != 0) {
         error_ = target.error;
         return;

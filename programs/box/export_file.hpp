@@ -6,7 +6,8 @@
 // file goes beside its last target and the link stays. What is no regular
 // file (a FIFO, a character device such as /dev/stdout's terminal or pipe) is
 // written through as it is, as the shell's `>` writes it; it is never
-// replaced.
+// replaced. So is a regular file named through /proc's link to an open file
+// (/dev/stdout of `>> LOG`), at its end.
 #pragma once
 
 #include <cstdio>

@@ -426,6 +426,16 @@ TEST_F(Tagbox, ExportWritesIntoAFifoOrADeviceAndRenamesOnlyOverARegularFile)
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO replaced";
     EXPECT_NE(test_kit::file_bytes(folder / "got").find("DBASE"), std::string::npos) << "through the FIFO";
 
+    // The standard output named through /proc, appended to by the shell:
+    // written at its end, the lines before it kept.
+    test_kit::write_bytes(folder / "log", "old line\n");
+    EXPECT_EQ(test_kit::shell_output(in_folder + test_kit::shell_quoted(tagbox) +
+                                     " box.db export --format csv -o /proc/self/fd/1 >> log; echo status $?"),
+              "status 0\n");
+    const std::string log = test_kit::file_bytes(folder / "log");
+    EXPECT_EQ(log.substr(0, 9), "old line\n");
+    EXPECT_NE(log.find("DBASE"), std::string::npos);
+
     fs::create_directory(folder / "kept");
     test_kit::write_bytes(folder / "kept" / "box.csv", "old\n");
     ASSERT_EQ(::chmod((folder / "kept" / "box.csv").c_str(), 0640), 0);
