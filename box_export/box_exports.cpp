@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "box/stored_text.hpp"
 #include "box_export/label_picture.hpp"
 
 namespace box_export {
@@ -52,11 +53,12 @@ std::vector<std::pair<std::string_view, std::string>> disk_fields(const StoredDi
     };
 }
 
-// Fields that are numbers in JSON (when they are there at all).
+// Fields that are numbers (in JSON, when they are there at all).
 bool is_number_field(std::string_view name)
 {
     return name == "disk" || name == "error_number" || name == "source_size" || name == "volume_serial" ||
-           name == "bytes_free" || name == "entry_count";
+           name == "bytes_free" || name == "entry_count" || name == "position" || name == "size" ||
+           name == "attributes";
 }
 
 std::vector<std::pair<std::string_view, std::string>> entry_fields(int position, const CatalogedEntry& e)
@@ -72,10 +74,21 @@ std::vector<std::pair<std::string_view, std::string>> entry_fields(int position,
     };
 }
 
-std::string csv_field(std::string_view text)
+// The characters that make a spreadsheet read a cell as a formula when
+// they begin it, and the guard's own mark, which a cell that begins with
+// it gets too so that the guard can always be taken off again.
+constexpr std::string_view formula_starts = "=+-@\t\r'";
+
+// A text cell: its stored form, a "'" before it when it begins as a
+// formula would, and quoted as RFC 4180 has it when need be.
+std::string csv_field(std::string_view bytes)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
+    std::string text = box::stored_text(bytes);
+    if (!text.empty() && formula_starts.find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
     }
     std::string quoted = "\"";
     for (const char c : text) {
@@ -91,7 +104,10 @@ template <typename Fields>
 void write_csv_fields(std::ostream& out, const Fields& fields, bool names, bool first)
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        out << (first && i == 0 ? "" : ",") << csv_field(names ? fields[i].first : fields[i].second);
+        const auto& [name, value] = fields[i];
+        // A number is a number, "-1" included.
+        const bool number = !names && is_number_field(name);
+        out << (first && i == 0 ? "" : ",") << (names ? csv_field(name) : number ? value : csv_field(value));
     }
 }
 
@@ -123,7 +139,7 @@ void write_json_object(std::ostream& out, const Fields& fields)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto& [name, value] = fields[i];
         out << (i == 0 ? "" : ", ") << json_string(name) << ": ";
-        const bool number = is_number_field(name) || name == "position" || name == "size" || name == "attributes";
+        const bool number = is_number_field(name);
         out << (number ? (value.empty() ? std::string("null") : value) : json_string(value));
     }
 }
@@ -149,10 +165,11 @@ std::optional<box::StoreError> write_json(box::CatalogStore& store, std::ostream
     return problem;
 }
 
-std::string html_text(std::string_view text)
+// Text in the page: its stored form, the markup's characters as entities.
+std::string html_text(std::string_view bytes)
 {
     std::string escaped;
-    for (const char c : text) {
+    for (const char c : box::stored_text(bytes)) {
         switch (c) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;
@@ -276,10 +293,10 @@ std::string iso_time(std::uint16_t time_word)
     return text;
 }
 
-std::string json_string(std::string_view text)
+std::string json_string(std::string_view bytes)
 {
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (const char c : box::stored_text(bytes)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';

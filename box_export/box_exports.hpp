@@ -1,8 +1,11 @@
 // The box catalogue written out whole, for a spreadsheet, a program or a
 // browser: CSV (RFC 4180: one row an entry with its disk's fields, a header
-// row, CRLF line ends), JSON (an array, one object a disk with its
-// entries) and a self-contained HTML page (a table a disk, each labelled
-// disk's label drawn as SVG by the viewer's drawing code, inside the page).
+// row, CRLF line ends; a text cell that begins with = + - @ TAB CR or ' has
+// a ' put before it, so that a spreadsheet shows it as text), JSON (an
+// array, one object a disk with its entries) and a self-contained HTML page
+// (a table a disk, each labelled disk's label drawn as SVG by the viewer's
+// drawing code, inside the page). Every text is written in its stored form
+// (box/stored_text.hpp), so each output is valid UTF-8.
 #pragma once
 
 #include <array>
@@ -37,7 +40,8 @@ inline constexpr std::array format_names{
 [[nodiscard]] std::string iso_date(std::uint16_t date_word);
 [[nodiscard]] std::string iso_time(std::uint16_t time_word);
 
-// A JSON string, quotes included.
-[[nodiscard]] std::string json_string(std::string_view text);
+// The stored form of `bytes` (box/stored_text.hpp) as a JSON string, quotes
+// included: valid UTF-8 whatever the bytes were.
+[[nodiscard]] std::string json_string(std::string_view bytes);
 
 }  // namespace box_export

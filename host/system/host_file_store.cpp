@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/system/emergency_exit.hpp"
+#include "host/system/followed_links.hpp"
 #include "host/system/in_place_rewrite.hpp"
 #include "host/system/regular_file.hpp"
 #include "host/system/temporary_beside.hpp"
@@ -19,42 +20,9 @@
 namespace machine {
 namespace {
 
-// As many links as the host itself follows in one name.
-constexpr int most_links = 40;
 // A file rewritten in place is held in memory meanwhile, to be put back.
 constexpr std::uint64_t in_place_limit = 1 << 20;
 constexpr mode_t new_file_mode = 0644;
-
-// The file a name stands for once its links are followed: the path of the
-// last link's target, which need not exist yet.
-struct Resolved {
-    std::filesystem::path path;
-    bool exists = false;
-    struct stat info {};
-    int error = 0;
-};
-
-Resolved follow_links(std::filesystem::path path)
-{
-    for (int hop = 0; hop <= most_links; ++hop) {
-        Resolved found{path};
-        if (::lstat(path.c_str(), &found.info) != 0) {
-            found.error = errno == ENOENT ? 0 : errno;
-            return found;
-        }
-        if (!S_ISLNK(found.info.st_mode)) {
-            found.exists = true;
-            return found;
-        }
-        std::error_code failed;
-        const auto next = std::filesystem::read_symlink(path, failed);
-        if (failed) {
-            return {{}, false, {}, failed.value()};
-        }
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return {{}, false, {}, ELOOP};
-}
 
 // A file without write permission for its owner is read-only, for root too.
 int may_write(const Resolved& file)

@@ -3,10 +3,19 @@
 #include <cstdio>
 
 #include "box/cp437_text.hpp"
+#include "box/stored_text.hpp"
 #include "box_export/box_exports.hpp"
 
 namespace tagbox {
 namespace {
+
+// Every text of a record as a terminal or a pipe gets it: bytes that are no
+// UTF-8 and control characters written as their escapes, so that an image
+// path cannot move the cursor or recolour the screen.
+std::string shown(std::string_view text)
+{
+    return box::printable_text(text);
+}
 
 // Pads UTF-8 text with blanks to `width` characters.
 std::string padded(const std::string& text, std::size_t width)
@@ -32,7 +41,8 @@ std::string outcome_text(const box::DiskRecord& r)
 {
     std::string text(box::outcome_name(r.outcome));
     if (r.outcome == box::Outcome::error) {
-        text += " " + std::to_string(r.error_number) + (r.error_detail.empty() ? "" : " (" + r.error_detail + ")");
+        text +=
+            " " + std::to_string(r.error_number) + (r.error_detail.empty() ? "" : " (" + shown(r.error_detail) + ")");
     }
     return text;
 }
@@ -60,9 +70,9 @@ std::string list_line(const box::StoredDisk& disk)
     const box::DiskRecord& r = disk.record;
     char number[24];
     std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(disk.number));
-    return std::string(number) + "  " + r.recorded_at.substr(0, 10) + "  " + padded(r.disk_name, 20) + "  " +
-           (r.source_path.empty() ? "-" : r.source_path) + "  " + std::to_string(r.entry_count) + " entries  " +
-           grouped(r.bytes_free) + " bytes free  " + outcome_text(r);
+    return std::string(number) + "  " + shown(r.recorded_at.substr(0, 10)) + "  " + padded(shown(r.disk_name), 20) +
+           "  " + (r.source_path.empty() ? "-" : shown(r.source_path)) + "  " + std::to_string(r.entry_count) +
+           " entries  " + grouped(r.bytes_free) + " bytes free  " + outcome_text(r);
 }
 
 std::string list_json(const box::StoredDisk& disk)
@@ -80,32 +90,32 @@ std::string entry_line(const box::CatalogedEntry& entry)
 {
     char size[16];
     std::snprintf(size, sizeof size, "%9u", entry.size);
-    return padded(entry.name, 8) + " " + padded(entry.ext, 3) + " " + size + "  " + dos_date_text(entry.date) + "  " +
-           dos_time_text(entry.time);
+    return padded(shown(entry.name), 8) + " " + padded(shown(entry.ext), 3) + " " + size + "  " +
+           dos_date_text(entry.date) + "  " + dos_time_text(entry.time);
 }
 
 std::string disk_listing(const box::StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
-    std::string text = "Disk " + std::to_string(disk.number) + ": " + r.disk_name + "\n";
-    text += "Recorded " + r.recorded_at + " by " + r.program + ", " + outcome_text(r) + "\n";
-    text += "Source   " + (r.source_kind.empty() ? std::string() : r.source_kind + " ") + r.source_path;
+    std::string text = "Disk " + std::to_string(disk.number) + ": " + shown(r.disk_name) + "\n";
+    text += "Recorded " + shown(r.recorded_at) + " by " + shown(r.program) + ", " + outcome_text(r) + "\n";
+    text += "Source   " + (r.source_kind.empty() ? std::string() : shown(r.source_kind) + " ") + shown(r.source_path);
     if (r.source_size) {
         text += ", " + grouped(static_cast<std::int64_t>(*r.source_size)) + " bytes";
     }
-    text += r.source_sha256.empty() ? "\n" : ", SHA-256 " + r.source_sha256 + "\n";
+    text += r.source_sha256.empty() ? "\n" : ", SHA-256 " + shown(r.source_sha256) + "\n";
     if (r.volume_label || r.volume_serial) {
         char serial[16] = "";
         if (r.volume_serial) {
             std::snprintf(serial, sizeof serial, "%04X-%04X", *r.volume_serial >> 16, *r.volume_serial & 0xFFFF);
         }
-        text += "Volume   " + r.volume_label.value_or("") + (r.volume_serial ? std::string("  serial ") + serial : "") +
-                "\n";
+        text += "Volume   " + shown(r.volume_label.value_or("")) +
+                (r.volume_serial ? std::string("  serial ") + serial : "") + "\n";
     }
     text += "\n";
     // The names as the catalogue screen lists them: six to a row.
     for (std::size_t i = 0; i < r.entries.size(); ++i) {
-        text += padded(r.entries[i].name, 8) + padded(r.entries[i].ext, 5);
+        text += padded(shown(r.entries[i].name), 8) + padded(shown(r.entries[i].ext), 5);
         text += (i % 6 == 5 || i + 1 == r.entries.size()) ? "\n" : "";
     }
     text += " " + std::to_string(r.entry_count) + " File(s)  " + grouped(r.bytes_free) + " Bytes free\n\n";

@@ -14,6 +14,7 @@
 #include "box/disk_recorder.hpp"
 #include "box/entry_of_find_record.hpp"
 #include "box/pending_records.hpp"
+#include "box/stored_text.hpp"
 #include "box_export/box_exports.hpp"
 #include "console/run_error.hpp"
 #include "host/drives/drive_wiring.hpp"
@@ -39,9 +40,16 @@ struct Context {
     const box::SqliteApi& sqlite;
 };
 
+// Host text in a message (paths, the words given, the store's words) with
+// its control bytes made visible, as the lines of the output have them.
+std::string shown(std::string_view text)
+{
+    return box::printable_text(text);
+}
+
 int store_failure(Context& c, const box::StoreError& error)
 {
-    c.streams.err << "tagbox: " << error.message << "\n";
+    c.streams.err << "tagbox: " << shown(error.message) << "\n";
     return failed;
 }
 
@@ -71,7 +79,7 @@ int find_entries(Context& c)
     for (const auto& word : c.line.words) {
         const auto pattern = box::key_pattern(word);
         if (!pattern) {
-            c.streams.err << "tagbox: '" << word << "' is no file pattern\n";
+            c.streams.err << "tagbox: '" << shown(word) << "' is no file pattern\n";
             return usage_error;
         }
         patterns.push_back(*pattern);
@@ -102,7 +110,8 @@ std::optional<std::vector<box::StoredDisk>> named_disks(Context& c)
         }
         auto& these = std::get<std::vector<box::StoredDisk>>(called);
         if (these.empty()) {
-            c.streams.err << "tagbox: " << box::shown_catalogue(c.line.catalogue) << ": no disk " << word << "\n";
+            c.streams.err << "tagbox: " << shown(box::shown_catalogue(c.line.catalogue)) << ": no disk " << shown(word)
+                          << "\n";
             return std::nullopt;
         }
         disks.insert(disks.end(), these.begin(), these.end());
@@ -141,14 +150,14 @@ int export_to_file(Context& c, box_export::Format format, const std::string& out
 {
     ExportFile file(output);
     if (const auto problem = file.problem()) {
-        c.streams.err << "tagbox: " << *problem << "\n";
+        c.streams.err << "tagbox: " << shown(*problem) << "\n";
         return failed;
     }
     if (const auto problem = box_export::write_export(c.store, format, file.stream())) {
         return store_failure(c, *problem);
     }
     if (const auto problem = file.put_in_place()) {
-        c.streams.err << "tagbox: " << *problem << "\n";
+        c.streams.err << "tagbox: " << shown(*problem) << "\n";
         return failed;
     }
     return done;
@@ -199,7 +208,7 @@ int reprint(Context& c)
     }
     machine::PrinterOptions options = reprint_options(c.line);
     if (const auto problem = stock_refused(*disks, options)) {
-        c.streams.err << "tagbox: " << *problem << "\n";
+        c.streams.err << "tagbox: " << shown(*problem) << "\n";
         return usage_error;
     }
     // The sheets a reprint may go on are held as a label run holds them, on
@@ -210,7 +219,7 @@ int reprint(Context& c)
     auto hold = machine::SheetHold::take(std::filesystem::current_path(),
                                          machine::sheet_keys(c.line.printer, options, either_programs_sheets));
     if (const auto* refused = std::get_if<std::string>(&hold)) {
-        c.streams.err << "tagbox: " << *refused << "\n";
+        c.streams.err << "tagbox: " << shown(*refused) << "\n";
         return failed;
     }
     machine::SheetNotes notes;
@@ -231,19 +240,19 @@ int reprint(Context& c)
                 }
                 if (fault != machine::DeviceFault::none) {
                     const std::string detail = port->fault_detail();
-                    c.streams.err << "tagbox: " << c.line.printer << ": "
+                    c.streams.err << "tagbox: " << shown(c.line.printer) << ": "
                                   << console::error_text(console::error_for_fault(fault))
-                                  << (detail.empty() ? "" : ": " + detail) << "\n";
+                                  << (detail.empty() ? "" : ": " + shown(detail)) << "\n";
                     return failed;
                 }
             }
         }
     }  // the last sheet goes out as the port goes
     for (const auto& note : notes.sent) {
-        c.streams.out << note << "\n";
+        c.streams.out << shown(note) << "\n";
     }
     for (const auto& note : notes.not_sent) {
-        c.streams.err << note << "\n";
+        c.streams.err << shown(note) << "\n";
         status = failed;
     }
     return status;
@@ -304,7 +313,7 @@ int add_images(Context& c)
 {
     const auto wired = machine::wire_drive(c.line.words);
     if (const auto* error = std::get_if<machine::WiringError>(&wired)) {
-        c.streams.err << "tagbox: " << error->message << "\n";
+        c.streams.err << "tagbox: " << shown(error->message) << "\n";
         return usage_error;
     }
     const auto& wiring = std::get<machine::DriveWiring>(wired);
@@ -314,7 +323,7 @@ int add_images(Context& c)
     std::size_t unreadable = 0;
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (c.streams.progress) {
-            c.streams.err << "\r" << i + 1 << " of " << images.size() << ", " << images[i].filename().string()
+            c.streams.err << "\r" << i + 1 << " of " << images.size() << ", " << shown(images[i].filename().string())
                           << "\x1b[K" << std::flush;
         }
         auto disk = read_image(images[i]);
@@ -323,7 +332,9 @@ int add_images(Context& c)
             if (c.streams.progress) {
                 c.streams.err << "\n";
             }
-            return store_failure(c, *problem);
+            store_failure(c, *problem);
+            c.streams.err << "tagbox: kept " << i << " of " << images.size() << " images; the rest were not added\n";
+            return failed;
         }
     }
     if (c.streams.progress) {
@@ -343,7 +354,7 @@ int sync_pending(Context& c)
     box::PendingRecords pending(c.sqlite, c.line.pending.value_or(box::pending_file_name));
     const auto report = pending.send_to(c.store, std::chrono::steady_clock::time_point::max());
     c.streams.out << "sent " << report.sent << (report.sent == 1 ? " record" : " records") << "; " << report.waiting
-                  << " still waiting in " << pending.path().string() << "\n";
+                  << " still waiting in " << shown(pending.path().string()) << "\n";
     return report.failure ? store_failure(c, *report.failure) : done;
 }
 
@@ -362,13 +373,11 @@ constexpr std::array command_steps{
 // Commands that may make the catalogue's tables on an empty file or database.
 constexpr std::array creating_commands{Command::add, Command::sync};
 
-}  // namespace
-
-int run_tagbox(std::span<const std::string_view> args, const box::SqliteApi& sqlite, TagboxStreams streams)
+int run_command(std::span<const std::string_view> args, const box::SqliteApi& sqlite, TagboxStreams streams)
 {
     const auto parsed = parse_tagbox_line(args);
     if (const auto* error = std::get_if<TagboxLineError>(&parsed)) {
-        streams.err << "tagbox: " << error->message << "\n";
+        streams.err << "tagbox: " << shown(error->message) << "\n";
         return usage_error;
     }
     const auto& line = std::get<TagboxLine>(parsed);
@@ -388,7 +397,7 @@ int run_tagbox(std::span<const std::string_view> args, const box::SqliteApi& sql
     request.sqlite = &sqlite;
     auto opened = box::open_catalogue(request);
     if (const auto* fault = std::get_if<box::CatalogueFault>(&opened)) {
-        streams.err << "tagbox: " << fault->message << "\n";
+        streams.err << "tagbox: " << shown(fault->message) << "\n";
         return failed;
     }
     auto& store = *std::get<std::unique_ptr<box::CatalogStore>>(opened);
@@ -399,6 +408,21 @@ int run_tagbox(std::span<const std::string_view> args, const box::SqliteApi& sql
         }
     }
     return usage_error;
+}
+
+}  // namespace
+
+int run_tagbox(std::span<const std::string_view> args, const box::SqliteApi& sqlite, TagboxStreams streams)
+{
+    const int status = run_command(args, sqlite, streams);
+    // Output that did not all arrive (a full disk, a closed pipe) is a
+    // failure, whatever the command made of it.
+    streams.out.flush();
+    if (!streams.out && status == done) {
+        streams.err << "tagbox: standard output: write failed\n";
+        return failed;
+    }
+    return status;
 }
 
 }  // namespace tagbox

@@ -3,11 +3,15 @@
 // JSON parsed, the HTML holding each disk and a label as SVG); reprint
 // byte-identical, N times; add through the drives; the exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <regex>
 #include <sstream>
 
 #include "box/sqlite_linked.hpp"
+#include "box/stored_text.hpp"
 #include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/kit/acceptance_desk.hpp"
@@ -358,6 +362,217 @@ TEST_F(Tagbox, AddReadsPlainAndArchivedImagesAndRecordsAnUnreadableOneWithItsErr
     const auto listed = run({catalogue(), "list"});
     EXPECT_NE(listed.out.find("disk3.img  0 entries  0 bytes free  error 57"), std::string::npos) << listed.out;
     EXPECT_NE(run({catalogue(), "show", "4"}).out.find("Volume   OLDONE"), std::string::npos);
+}
+
+// The disks of hostile names and paths that the outputs must carry safely:
+// a path that recolours a terminal and holds bytes that are no UTF-8, an
+// error detail with a bell, and names a spreadsheet would take for formulas.
+class TagboxHostText : public Tagbox {
+protected:
+    void SetUp() override
+    {
+        Tagbox::SetUp();
+        auto store = box_fixtures::open_file_store(catalogue());
+        auto red = disk_of("k4", "=1+2", {"-SUM.EXE", "+ONE", "@HOME.TXT", "'QUOTE.DAT"});
+        red.source_path = red_path;
+        red.outcome = box::Outcome::error;
+        red.error_number = 57;
+        red.error_detail = "\a\x80 bad sector";
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(red)));
+    }
+
+    // Bytes as an image's path may hold them on Linux.
+    const std::string red_path = "box/\x1b[31mred\xff\xfe.img";
+};
+
+// The lines for a terminal or a pipe hold no control byte but their line
+// ends and are UTF-8: the path's ESC, its two bytes and the bell shown as
+// their escapes.
+TEST_F(TagboxHostText, ListFindAndShowMakeTheControlBytesOfHostTextVisible)
+{
+    const std::vector<std::vector<std::string>> commands{
+        {catalogue(), "list"}, {catalogue(), "find", "*.exe"}, {catalogue(), "show", "4"}};
+    for (const auto& words : commands) {
+        const auto ran = run(words);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_TRUE(box::is_utf8(ran.out)) << words[1];
+        EXPECT_EQ(ran.out.find_first_of(std::string("\x1b\a\x7f\r", 4)), std::string::npos) << words[1];
+        EXPECT_NE(ran.out.find("box/\\x1B[31mred\\xFF\\xFE.img"), std::string::npos) << words[1] << ": " << ran.out;
+    }
+    EXPECT_NE(run({catalogue(), "list"}).out.find("error 57 (\\x07\\x80 bad sector)"), std::string::npos);
+    const auto missing = run({catalogue(), "show", "\x1b[2J"});
+    EXPECT_EQ(missing.err, "tagbox: " + catalogue() + ": no disk \\x1B[2J\n");
+}
+
+// A strict UTF-8 decoding of the bytes, then a JSON parse; the path is its
+// stored form, which gives back the bytes it was.
+TEST_F(TagboxHostText, EveryJsonAndHtmlOutputIsValidUtf8AndKeepsTheBytesRecoverable)
+{
+    // The ESC is UTF-8 and stays (JSON writes it \u001b); the two bytes
+    // that are not are escaped.
+    const std::string stored_path = "box/\x1b[31mred\\xFF\\xFE.img";
+    EXPECT_EQ(box::original_bytes(stored_path), red_path);
+    const auto out = folder / "box.json";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "json", "-o", out.string()}).status, 0);
+    const auto listed = run({catalogue(), "list", "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    test_kit::write_bytes(folder / "list.json", listed.out);
+    const std::string check =
+        "import json,sys; d=json.loads(open(sys.argv[1],\"rb\").read().decode(\"utf-8\",\"strict\")); "
+        "x=d[3]; assert x[\"source_path\"] == sys.argv[2], x; "
+        "assert x.get(\"error_detail\", \"\\x07\\\\x80 bad sector\") == \"\\x07\\\\x80 bad sector\", x";
+    for (const auto& file : {out, folder / "list.json"}) {
+        EXPECT_TRUE(test_kit::shell_succeeds("python3 -c " + test_kit::shell_quoted(check) + " " +
+                                             test_kit::shell_quoted(file.string()) + " " +
+                                             test_kit::shell_quoted(stored_path)))
+            << file;
+    }
+    const auto page = run({catalogue(), "export", "--format", "html"});
+    ASSERT_EQ(page.status, 0) << page.err;
+    EXPECT_TRUE(box::is_utf8(page.out));
+    EXPECT_NE(page.out.find(stored_path), std::string::npos);
+    const auto csv = run({catalogue(), "export", "--format", "csv"});
+    EXPECT_TRUE(box::is_utf8(csv.out));
+}
+
+// Each text cell that begins as a formula would reads back as text with a
+// "'" before it; the numbers stay numbers; the file stays RFC 4180.
+TEST_F(TagboxHostText, CsvCellsThatBeginAsFormulasAreWrittenAsText)
+{
+    const auto out = folder / "box.csv";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", out.string()}).status, 0);
+    EXPECT_TRUE(test_kit::shell_succeeds(
+        "python3 -c 'import csv,sys; r=list(csv.DictReader(open(sys.argv[1], newline=\"\"))); "
+        "d=[x for x in r if x[\"disk\"] == \"4\"]; "
+        "assert [x[\"name\"] for x in d] == [\"\\x27-SUM\", \"\\x27+ONE\", \"\\x27@HOME\", \"\\x27\\x27QUOTE\"], d; "
+        "assert d[0][\"disk_name\"] == \"\\x27=1+2\" and d[0][\"error_number\"] == \"57\", d; "
+        "assert d[0][\"error_detail\"] == \"\\x07\\\\x80 bad sector\", d; "
+        "assert r[0][\"disk_name\"] == \"TOOLS\" and r[0][\"bytes_free\"] == \"1024\"' " +
+        test_kit::shell_quoted(out.string())));
+}
+
+// `export -o` onto what is no regular file writes into it and leaves it as
+// it was; over a link it writes the link's target, which keeps its mode,
+// and the link stays.
+TEST_F(Tagbox, ExportWritesIntoAFifoOrADeviceAndRenamesOnlyOverARegularFile)
+{
+    const std::string tagbox = test_kit::built_program("tagbox").string();
+    const std::string in_folder = "cd " + test_kit::shell_quoted(folder.path().string()) + " && ";
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(test_kit::shell_output(in_folder + "{ timeout 20 cat pipe > got & } ; " + test_kit::shell_quoted(tagbox) +
+                                     " box.db export --format csv -o pipe; echo status $?; wait"),
+              "status 0\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat((folder / "pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO replaced";
+    EXPECT_NE(test_kit::file_bytes(folder / "got").find("DBASE"), std::string::npos) << "through the FIFO";
+
+    // The standard output named through /proc, appended to by the shell:
+    // written at its end, the lines before it kept.
+    test_kit::write_bytes(folder / "log", "old line\n");
+    EXPECT_EQ(test_kit::shell_output(in_folder + test_kit::shell_quoted(tagbox) +
+                                     " box.db export --format csv -o /proc/self/fd/1 >> log; echo status $?"),
+              "status 0\n");
+    const std::string log = test_kit::file_bytes(folder / "log");
+    EXPECT_EQ(log.substr(0, 9), "old line\n");
+    EXPECT_NE(log.find("DBASE"), std::string::npos);
+
+    fs::create_directory(folder / "kept");
+    test_kit::write_bytes(folder / "kept" / "box.csv", "old\n");
+    ASSERT_EQ(::chmod((folder / "kept" / "box.csv").c_str(), 0640), 0);
+    fs::create_symlink("kept/box.csv", folder / "link.csv");
+    ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", (folder / "link.csv").string()}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
+    EXPECT_NE(test_kit::file_bytes(folder / "kept" / "box.csv").find("DBASE"), std::string::npos);
+    ASSERT_EQ(::lstat((folder / "kept" / "box.csv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U) << "through the link";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "json", "-o", (folder / "kept" / "box.csv").string()}).status, 0);
+    ASSERT_EQ(::lstat((folder / "kept" / "box.csv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U) << "a regular file";
+    EXPECT_EQ(test_kit::file_bytes(folder / "kept" / "box.csv").substr(0, 1), "[");
+}
+
+// Device nodes of the test's own, as copies of the system's null and full
+// devices: written into and left as devices; a device that takes no byte
+// fails the export.
+TEST_F(Tagbox, ExportIntoACharacterDeviceWritesThroughItAndSaysWhenTheWriteFails)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root makes device nodes";
+    }
+    struct Case {
+        std::string name;
+        unsigned minor;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {"null", 3, 0, ""},
+        {"full", 7, 1, "cannot write '" + (folder / "full").string() + "': No space left on device"},
+    };
+    for (const auto& c : cases) {
+        const auto node = folder / c.name;
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, c.minor)), 0) << c.name;
+        const auto ran = run({catalogue(), "export", "--format", "csv", "-o", node.string()});
+        EXPECT_EQ(ran.status, c.status) << c.name;
+        EXPECT_EQ(ran.err, c.err.empty() ? "" : "tagbox: " + c.err + "\n") << c.name;
+        struct stat info {};
+        ASSERT_EQ(::lstat(node.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode)) << c.name << " replaced";
+        EXPECT_EQ(info.st_rdev, makedev(1, c.minor)) << c.name;
+    }
+}
+
+// Every command whose output cannot be written (the system's full device as
+// the standard output, only read from here) ends with status 1 and says so.
+TEST_F(Tagbox, OutputThatCannotBeWrittenIsAFailure)
+{
+    const std::string tagbox = test_kit::built_program("tagbox").string();
+    for (const std::string words : {"box.db list", "box.db list --json", "box.db find '*.exe'", "box.db show 1",
+                                    "box.db export --format csv", "--help", "--version"}) {
+        const std::string command = "cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
+                                    test_kit::shell_quoted(tagbox) + " " + words + " 2>&1 >/dev/full; echo status $?";
+        EXPECT_EQ(test_kit::shell_output(command), "tagbox: standard output: write failed\nstatus 1\n") << words;
+    }
+}
+
+// `add` under a file-size limit that the catalogue's file reaches: the disks
+// kept so far are told and stay whole, the rest are not half-kept.
+TEST_F(Tagbox, AddStoppedByAFullDiskSaysHowManyItKeptAndLeavesTheCatalogueSound)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    std::vector<test_kit::FloppyFile> files;
+    for (int i = 0; i < 100; ++i) {
+        files.push_back({"FILE" + std::to_string(i) + ".DAT", "x"});
+    }
+    fs::create_directory(folder / "images");
+    ASSERT_TRUE(test_kit::make_floppy(folder / "images" / "disk00.img", "1440", "MANY", files));
+    constexpr int image_count = 30;
+    for (int i = 1; i < image_count; ++i) {
+        fs::copy_file(folder / "images" / "disk00.img",
+                      folder / "images" / ("disk" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".img"));
+    }
+    const std::string tagbox = test_kit::built_program("tagbox").string();
+    const std::string limited = "cd " + test_kit::shell_quoted(folder.path().string()) + " && prlimit --fsize=262144 " +
+                                test_kit::shell_quoted(tagbox) + " new.db add images/ 2>&1; echo status $?";
+    const std::string said = test_kit::shell_output(limited);
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(said, kept,
+                                  std::regex("tagbox: kept ([0-9]+) of 30 images; the rest were not added\n"
+                                             "status 1\n$")))
+        << said;
+    const int count = std::stoi(kept[1]);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, image_count);
+    const auto listed = run({(folder / "new.db").string(), "list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), count) << listed.out;
+    EXPECT_TRUE(
+        test_kit::shell_succeeds("python3 -c 'import sqlite3,sys; assert sqlite3.connect(sys.argv[1]).execute(\"PRAGMA "
+                                 "integrity_check\").fetchone()[0] == \"ok\"' " +
+                                 test_kit::shell_quoted((folder / "new.db").string())));
 }
 
 }  // namespace

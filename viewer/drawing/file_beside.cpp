@@ -1,5 +1,6 @@
 #include "viewer/drawing/file_beside.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +18,13 @@ FileBeside::FileBeside(std::filesystem::path destination) : destination_(std::mo
     machine::remove_stale_temporaries(destination_);
     temporary_ = std::make_unique<machine::TemporaryBeside>(destination_);
     error_ = temporary_->error();
-    if (error_ == 0) {
+    // A file it replaces keeps its permission bits, and its owner and group
+    // as far as this user may give them.
+    struct stat replaced {};
+    if (error_ == 0 && ::lstat(destination_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+        temporary_->take_owner(replaced.st_uid, replaced.st_gid);
+        error_ = temporary_->take_mode(replaced.st_mode);
+    } else if (error_ == 0) {
         error_ = temporary_->take_mode(machine::mode_for_new_file(picture_mode));
     }
     if (error_ != 0) {

@@ -2,6 +2,8 @@
 // into place once it is complete, so that no reader ever sees half of it. A
 // file that is not completed is removed, also when a signal ends the
 // program; what lies at the name already (a planted link) is never opened.
+// A regular file it replaces keeps its permission bits (and its owner and
+// group where this user may give them).
 #pragma once
 
 #include <cstddef>
