@@ -12,11 +12,6 @@ namespace {
 using box::CatalogedEntry;
 using box::StoredDisk;
 
-std::string number_text(std::optional<std::int64_t> value)
-{
-    return value ? std::to_string(*value) : std::string();
-}
-
 std::optional<std::int64_t> wide(const std::optional<std::uint64_t>& value)
 {
     return value ? std::optional<std::int64_t>(static_cast<std::int64_t>(*value)) : std::nullopt;
@@ -28,50 +23,48 @@ std::optional<std::int64_t> wide(const std::optional<std::uint32_t>& value)
 }
 
 // The disk's fields, in the order of the CSV header and the JSON object.
-std::vector<std::pair<std::string_view, std::string>> disk_fields(const StoredDisk& disk)
+Fields disk_fields(const StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
     const bool error = r.outcome == box::Outcome::error;
     return {
-        {"disk", std::to_string(disk.number)},
+        {"disk", disk.number},
         {"record_key", r.record_key},
         {"program", r.program},
         {"recorded_at", r.recorded_at},
         {"disk_name", r.disk_name},
         {"outcome", std::string(box::outcome_name(r.outcome))},
-        {"error_number", error ? std::to_string(r.error_number) : std::string()},
+        {"error_number", error ? std::optional<std::int64_t>(r.error_number) : std::nullopt},
         {"error_detail", r.error_detail},
         {"source_kind", r.source_kind},
         {"source_path", r.source_path},
-        {"source_size", number_text(wide(r.source_size))},
+        {"source_size", wide(r.source_size)},
         {"source_sha256", r.source_sha256},
         {"volume_label", r.volume_label.value_or("")},
-        {"volume_serial", number_text(wide(r.volume_serial))},
-        {"bytes_free", std::to_string(r.bytes_free)},
-        {"entry_count", std::to_string(r.entry_count)},
+        {"volume_serial", wide(r.volume_serial)},
+        {"bytes_free", r.bytes_free},
+        {"entry_count", r.entry_count},
         {"printer_kind", r.printer_kind},
     };
 }
 
-// Fields that are numbers (in JSON, when they are there at all).
-bool is_number_field(std::string_view name)
-{
-    return name == "disk" || name == "error_number" || name == "source_size" || name == "volume_serial" ||
-           name == "bytes_free" || name == "entry_count" || name == "position" || name == "size" ||
-           name == "attributes";
-}
-
-std::vector<std::pair<std::string_view, std::string>> entry_fields(int position, const CatalogedEntry& e)
+Fields entry_fields(int position, const CatalogedEntry& e)
 {
     return {
-        {"position", std::to_string(position)},
+        {"position", position},
         {"name", e.name},
         {"ext", e.ext},
-        {"size", std::to_string(e.size)},
+        {"size", e.size},
         {"date", iso_date(e.date)},
         {"time", iso_time(e.time)},
-        {"attributes", std::to_string(e.attributes)},
+        {"attributes", e.attributes},
     };
+}
+
+// A number as JSON and CSV write it; an absent one as `absent`.
+std::string number_text(const std::optional<std::int64_t>& number, std::string_view absent)
+{
+    return number ? std::to_string(*number) : std::string(absent);
 }
 
 // The characters that make a spreadsheet read a cell as a formula when
@@ -100,14 +93,19 @@ std::string csv_field(std::string_view bytes)
     return quoted + "\"";
 }
 
-template <typename Fields>
 void write_csv_fields(std::ostream& out, const Fields& fields, bool names, bool first)
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto& [name, value] = fields[i];
-        // A number is a number, "-1" included.
-        const bool number = !names && is_number_field(name);
-        out << (first && i == 0 ? "" : ",") << (names ? csv_field(name) : number ? value : csv_field(value));
+        const Field& field = fields[i];
+        out << (first && i == 0 ? "" : ",");
+        if (names) {
+            out << csv_field(field.name);
+        } else if (const auto* text = std::get_if<std::string>(&field.value)) {
+            out << csv_field(*text);
+        } else {
+            // A number is a number, "-1" included.
+            out << number_text(std::get<std::optional<std::int64_t>>(field.value), "");
+        }
     }
 }
 
@@ -133,31 +131,20 @@ std::optional<box::StoreError> write_csv(box::CatalogStore& store, std::ostream&
     });
 }
 
-template <typename Fields>
-void write_json_object(std::ostream& out, const Fields& fields)
-{
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto& [name, value] = fields[i];
-        out << (i == 0 ? "" : ", ") << json_string(name) << ": ";
-        const bool number = is_number_field(name);
-        out << (number ? (value.empty() ? std::string("null") : value) : json_string(value));
-    }
-}
-
 std::optional<box::StoreError> write_json(box::CatalogStore& store, std::ostream& out)
 {
     out << "[";
     bool first = true;
     auto problem = store.each_disk(true, [&](const StoredDisk& disk) {
-        out << (first ? "\n  {" : ",\n  {");
+        out << (first ? "\n  " : ",\n  ");
         first = false;
-        write_json_object(out, disk_fields(disk));
-        out << ", \"entries\": [";
+        std::string object = json_object(disk_fields(disk));
+        object.pop_back();  // the entries go inside the disk's object
+        out << object << ", \"entries\": [";
         int position = 0;
         for (const auto& entry : disk.record.entries) {
-            out << (position == 0 ? "\n    {" : ",\n    {");
-            write_json_object(out, entry_fields(++position, entry));
-            out << "}";
+            out << (position == 0 ? "\n    " : ",\n    ");
+            out << json_object(entry_fields(++position, entry));
         }
         out << (position == 0 ? "]}" : "\n  ]}");
     });
@@ -291,6 +278,21 @@ std::string iso_time(std::uint16_t time_word)
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", time_word >> 11, (time_word >> 5) & 0x3F,
                   (time_word & 0x1F) * 2);
     return text;
+}
+
+std::string json_object(const Fields& fields)
+{
+    std::string object = "{";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Field& field = fields[i];
+        object += (i == 0 ? "" : ", ") + json_string(field.name) + ": ";
+        if (const auto* text = std::get_if<std::string>(&field.value)) {
+            object += json_string(*text);
+        } else {
+            object += number_text(std::get<std::optional<std::int64_t>>(field.value), "null");
+        }
+    }
+    return object + "}";
 }
 
 std::string json_string(std::string_view bytes)

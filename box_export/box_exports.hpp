@@ -13,6 +13,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "box/catalog_store.hpp"
 
@@ -39,6 +41,17 @@ inline constexpr std::array format_names{
 // The DOS date and time words as ISO text: 1988-03-05, 09:05:00.
 [[nodiscard]] std::string iso_date(std::uint16_t date_word);
 [[nodiscard]] std::string iso_time(std::uint16_t time_word);
+
+// A field of a record as the exports write it: text, or a number, which may
+// be absent (null in JSON, an empty cell in CSV).
+struct Field {
+    std::string_view name;
+    std::variant<std::string, std::optional<std::int64_t>> value;
+};
+using Fields = std::vector<Field>;
+
+// The one JSON writer of an object: {"disk": 3, "disk_name": "GAMES 1"}.
+[[nodiscard]] std::string json_object(const Fields& fields);
 
 // The stored form of `bytes` (box/stored_text.hpp) as a JSON string, quotes
 // included: valid UTF-8 whatever the bytes were.

@@ -77,13 +77,20 @@ std::string list_line(const box::StoredDisk& disk)
 
 std::string list_json(const box::StoredDisk& disk)
 {
-    using box_export::json_string;
     const box::DiskRecord& r = disk.record;
-    return "{\"disk\": " + std::to_string(disk.number) + ", \"recorded_at\": " + json_string(r.recorded_at) +
-           ", \"disk_name\": " + json_string(r.disk_name) + ", \"source_path\": " + json_string(r.source_path) +
-           ", \"entry_count\": " + std::to_string(r.entry_count) + ", \"bytes_free\": " + std::to_string(r.bytes_free) +
-           ", \"outcome\": " + json_string(box::outcome_name(r.outcome)) +
-           (r.outcome == box::Outcome::error ? ", \"error_number\": " + std::to_string(r.error_number) : "") + "}";
+    box_export::Fields fields{
+        {"disk", disk.number},
+        {"recorded_at", r.recorded_at},
+        {"disk_name", r.disk_name},
+        {"source_path", r.source_path},
+        {"entry_count", r.entry_count},
+        {"bytes_free", r.bytes_free},
+        {"outcome", std::string(box::outcome_name(r.outcome))},
+    };
+    if (r.outcome == box::Outcome::error) {
+        fields.push_back({"error_number", r.error_number});
+    }
+    return box_export::json_object(fields);
 }
 
 std::string entry_line(const box::CatalogedEntry& entry)
