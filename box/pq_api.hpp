@@ -9,7 +9,8 @@
 namespace box {
 
 struct PqApi {
-    decltype(&::PQconnectdbParams) connectdb_params;
+    decltype(&::PQconnectStartParams) connect_start_params;
+    decltype(&::PQconnectPoll) connect_poll;
     decltype(&::PQpingParams) ping_params;
     decltype(&::PQstatus) status;
     decltype(&::PQerrorMessage) error_message;
@@ -24,6 +25,7 @@ struct PqApi {
     decltype(&::PQgetResult) get_result;
     decltype(&::PQresultStatus) result_status;
     decltype(&::PQresultErrorMessage) result_error_message;
+    decltype(&::PQresultErrorField) result_error_field;
     decltype(&::PQntuples) ntuples;
     decltype(&::PQgetvalue) get_value;
     decltype(&::PQgetisnull) get_is_null;

@@ -157,6 +157,12 @@ void write_waiting_records(const OpenCatalogue& catalogue, const std::string& wh
     std::printf("%zu %s in %s for %s; the next run or 'tagbox CATALOG sync' sends %s\n", *count,
                 *count == 1 ? "record waits" : "records wait", catalogue.pending->path().filename().c_str(),
                 box::shown_catalogue(where).c_str(), *count == 1 ? "it" : "them");
+    const auto to_send = catalogue.pending->to_send();
+    const auto* unrefused = std::get_if<std::size_t>(&to_send);
+    if (unrefused != nullptr && *unrefused < *count) {
+        std::printf("%zu of them the server refused, set aside: 'tagbox %s list' shows why\n", *count - *unrefused,
+                    catalogue.pending->path().filename().c_str());
+    }
 }
 
 struct RunEnd {
