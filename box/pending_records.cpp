@@ -19,6 +19,13 @@ bool has_set_aside_table(SqliteDatabase& db)
     return table.next_row() && table.integer(0) > 0;
 }
 
+// The reason kept for a record set aside: the first line of the words (a
+// server's DETAIL after it repeats the whole row).
+std::string reason_of(const std::string& words)
+{
+    return words.substr(0, words.find('\n'));
+}
+
 // What keeps a record read from this file from being sent as it was made:
 // entries lost or gained in a damaged file.
 std::optional<std::string> damage_of(const DiskRecord& record)
@@ -81,7 +88,7 @@ std::optional<StoreError> PendingRecords::set_aside(const DiskRecord& record, co
         return *error;
     }
     // Unmarked, it waits as any other: nothing is lost.
-    static_cast<void>(mark(std::get<std::int64_t>(kept), reason));
+    static_cast<void>(mark(std::get<std::int64_t>(kept), reason_of(reason)));
     return std::nullopt;
 }
 
@@ -157,7 +164,7 @@ SendReport PendingRecords::send_to(CatalogStore& server, std::chrono::steady_clo
                     report.failure = *error;
                     return false;
                 }
-                refusal = error->message;
+                refusal = reason_of(error->message);
             }
             aside = SetAside{number, disk.record.disk_name, *refusal};
             static_cast<void>(mark(number, *refusal));
@@ -167,8 +174,8 @@ SendReport PendingRecords::send_to(CatalogStore& server, std::chrono::steady_clo
             // This file could not give the record whole, or take it out
             // once the server had kept it (sent again, it is recognised
             // there by its key).
-            aside = SetAside{number, {}, error->message};
-            static_cast<void>(mark(number, error->message));
+            aside = SetAside{number, {}, reason_of(error->message)};
+            static_cast<void>(mark(number, aside->reason));
         } else if (std::get<SqliteStore::Removal>(left) == SqliteStore::Removal::removed) {
             ++report.sent;
         }

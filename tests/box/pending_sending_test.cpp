@@ -153,6 +153,7 @@ TEST_F(PendingToServer, ARecordTheServerRefusesIsSetAsideWithItsReasonAndTheOthe
     EXPECT_EQ(synced.out, "sent 2 records; 1 set aside; 0 still waiting in " + pending_path() + "\n");
     EXPECT_NE(synced.err.find(pending_path() + ": record 2 (REFUSED) set aside: "), std::string::npos) << synced.err;
     EXPECT_NE(synced.err.find("violates check constraint \"no_refused\""), std::string::npos) << synced.err;
+    EXPECT_EQ(synced.err.find("Failing row"), std::string::npos) << "the reason is the server's first line";
 
     const auto listed = run_tagbox({pending_path(), "list"});
     EXPECT_EQ(listed.status, 0) << listed.err;
