@@ -137,6 +137,34 @@ TEST_F(PendingToServer, HostBytesThatAreNotUtf8GoToEitherStoreEscapedAndComeBack
     }
 }
 
+// A pending file an older program wrote holds the host's bytes as they
+// were; they go to the server now, and the records after them too.
+TEST_F(PendingToServer, RawHostBytesThatAnOlderProgramLeftWaitingGoToTheServer)
+{
+    {
+        box::PendingRecords pending(box::linked_sqlite(), pending_path());
+        ASSERT_FALSE(pending.keep(disk_of("raw", "RAW", {"A.COM"})));
+        ASSERT_FALSE(pending.keep(disk_of("after", "AFTER", {"B.COM"})));
+    }
+    {
+        auto file = box_fixtures::open_file_store(pending_path());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(
+            file->database().exec("UPDATE disks SET source_path = CAST(X'615F626164FF2E696D67' AS TEXT), "
+                                  "station = CAST(X'6465736BFF' AS TEXT) WHERE record_key = 'raw'"));
+    }
+    auto server = open_server_store(conninfo_);
+    ASSERT_TRUE(server);
+    box::PendingRecords pending(box::linked_sqlite(), pending_path());
+    const auto report = pending.send_to(*server, no_deadline);
+    EXPECT_FALSE(report.failure) << report.failure->message;
+    EXPECT_EQ(report.sent, 2u);
+    const auto kept = all_disks(*server);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].record.source_path, "a_bad\xff.img");
+    EXPECT_EQ(kept[0].record.station, "desk\xff");
+}
+
 TEST_F(PendingToServer, ARecordTheServerRefusesIsSetAsideWithItsReasonAndTheOthersGoOn)
 {
     ASSERT_TRUE(open_server_store(conninfo_));
