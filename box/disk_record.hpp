@@ -17,8 +17,9 @@ enum class Outcome { labelled, skipped, error, added };
 [[nodiscard]] std::optional<Outcome> outcome_named(std::string_view name);
 
 // A root-directory entry as the directory reader gave it: the name and
-// extension without their blanks (code page 437 bytes), the DOS date and
-// time words, the attribute byte.
+// extension without their blanks (the UTF-8 of the glyphs of their code
+// page 437 bytes, cp437_text.hpp), the DOS date and time words, the
+// attribute byte.
 struct CatalogedEntry {
     std::string name;
     std::string ext;
@@ -33,15 +34,17 @@ struct DiskRecord {
     // Made at the station, once for each record: a server store recognises
     // a record sent twice by it.
     std::string record_key;
-    std::string program;      // tagscr21, tagscrsl or tagbox
-    std::string station;      // the host name of the station that made it, or the name given it
+    std::string program;  // tagscr21, tagscrsl or tagbox
+    // The fields marked "host bytes" hold the host's bytes as they were, UTF-8
+    // or not; the stores keep them in the form of stored_text.hpp.
+    std::string station;      // the host name of the station that made it, or the name given it (host bytes)
     std::string recorded_at;  // UTC, ISO 8601: 2024-05-01T12:34:56Z
-    std::string disk_name;    // as typed (code page 437 bytes)
+    std::string disk_name;    // as typed: the UTF-8 of its code page 437 glyphs
     Outcome outcome = Outcome::labelled;
-    int error_number = 0;  // for Outcome::error
-    std::string error_detail;
-    std::string source_kind;  // image, device, folder; empty when unknown
-    std::string source_path;
+    int error_number = 0;                      // for Outcome::error
+    std::string error_detail;                  // host bytes
+    std::string source_kind;                   // image, device, folder; empty when unknown
+    std::string source_path;                   // host bytes
     std::optional<std::uint64_t> source_size;  // a file's
     std::string source_sha256;                 // a file's, 64 hex digits
     std::optional<std::string> volume_label;   // from the boot sector, 11 bytes

@@ -8,6 +8,7 @@
 
 #include "box/cp437_text.hpp"
 #include "box/schema.hpp"
+#include "box/stored_text.hpp"
 
 namespace box {
 namespace {
@@ -38,6 +39,10 @@ PqValue optional_value(const std::optional<Value>& value)
     }
 }
 
+// The host's bytes (a path, the station's name, an error's words) go in
+// their stored form, which the server's UTF-8 takes whatever they are; the
+// disk name, the volume label and the entries are text made from code page
+// 437 already, which the search keys are made from as they stand.
 std::vector<PqValue> disk_values(const DiskRecord& r)
 {
     const bool no_error = r.outcome != Outcome::error;
@@ -47,16 +52,16 @@ std::vector<PqValue> disk_values(const DiskRecord& r)
             text_value(r.disk_name),
             text_value(std::string(outcome_name(r.outcome))),
             no_error ? PqValue{} : number_value(r.error_number),
-            no_error ? PqValue{} : text_value(r.error_detail),
+            no_error ? PqValue{} : text_value(stored_text(r.error_detail)),
             text_value(r.source_kind),
-            text_value(r.source_path),
+            text_value(stored_text(r.source_path)),
             optional_value(r.source_size),
             text_value(r.source_sha256),
             optional_value(r.volume_label),
             optional_value(r.volume_serial),
             number_value(r.bytes_free),
             number_value(r.entry_count),
-            text_value(r.station)};
+            text_value(stored_text(r.station))};
 }
 
 // The statement that keeps a disk whole: the disk, then its entries and its
@@ -143,16 +148,16 @@ StoredDisk disk_from_row(const PqResult& rows, int row)
     r.disk_name = rows.text(row, 4);
     r.outcome = outcome_named(rows.text(row, 5)).value_or(Outcome::error);
     r.error_number = static_cast<int>(rows.integer(row, 6));
-    r.error_detail = rows.text(row, 7);
+    r.error_detail = original_bytes(rows.text(row, 7));
     r.source_kind = rows.text(row, 8);
-    r.source_path = rows.text(row, 9);
+    r.source_path = original_bytes(rows.text(row, 9));
     r.source_size = optional_column<std::uint64_t>(rows, row, 10);
     r.source_sha256 = rows.text(row, 11);
     r.volume_label = optional_column<std::string>(rows, row, 12);
     r.volume_serial = optional_column<std::uint32_t>(rows, row, 13);
     r.bytes_free = rows.integer(row, 14);
     r.entry_count = static_cast<int>(rows.integer(row, 15));
-    r.station = rows.text(row, 16);
+    r.station = original_bytes(rows.text(row, 16));
     return disk;
 }
 
@@ -348,7 +353,7 @@ PgStore::PgStore(std::unique_ptr<PqConnection> connection, std::string shown)
 
 StoreError PgStore::error_of(const ServerFault& fault) const
 {
-    return {fault.away ? EHOSTUNREACH : EIO, shown_ + ": " + fault.message};
+    return {fault.away ? EHOSTUNREACH : EIO, shown_ + ": " + fault.message, fault.record_refused};
 }
 
 std::variant<std::int64_t, StoreError> PgStore::add(const DiskRecord& record)

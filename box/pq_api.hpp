@@ -11,7 +11,8 @@
 namespace box {
 
 #define TAGSCR_PQ_FUNCTIONS(X)                    \
-    X(connectdb_params, PQconnectdbParams)        \
+    X(connect_start_params, PQconnectStartParams) \
+    X(connect_poll, PQconnectPoll)                \
     X(ping_params, PQpingParams)                  \
     X(status, PQstatus)                           \
     X(error_message, PQerrorMessage)              \
@@ -26,6 +27,7 @@ namespace box {
     X(get_result, PQgetResult)                    \
     X(result_status, PQresultStatus)              \
     X(result_error_message, PQresultErrorMessage) \
+    X(result_error_field, PQresultErrorField)     \
     X(ntuples, PQntuples)                         \
     X(get_value, PQgetvalue)                      \
     X(get_is_null, PQgetisnull)                   \

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 namespace box {
 namespace {
@@ -29,12 +30,27 @@ struct Setting {
     std::string value;
 };
 
+// The time a connection is given: the program's own, or PGCONNECT_TIMEOUT
+// when that is shorter. Nothing lengthens it: neither a larger or zero
+// PGCONNECT_TIMEOUT nor connect_timeout in the caller's words, which libpq
+// would take for the whole bound, since the connection is made here
+// without blocking and given up at this deadline.
+std::chrono::seconds connect_bound(ServerTimes times)
+{
+    const char* environment = std::getenv("PGCONNECT_TIMEOUT");
+    const std::string_view said = environment != nullptr ? environment : "";
+    long seconds = 0;
+    const auto [end, error] = std::from_chars(said.data(), said.data() + said.size(), seconds);
+    if (error == std::errc() && end == said.data() + said.size() && seconds > 0 && seconds < times.connect.count()) {
+        return std::chrono::seconds(seconds);
+    }
+    return times.connect;
+}
+
 std::vector<Setting> settings_for(const std::string& conninfo, ServerTimes times)
 {
     std::vector<Setting> settings;
-    if (std::getenv("PGCONNECT_TIMEOUT") == nullptr) {
-        settings.push_back({"connect_timeout", std::to_string(times.connect.count())});
-    }
+    settings.push_back({"connect_timeout", std::to_string(connect_bound(times).count())});
     settings.push_back({"keepalives", "1"});
     settings.push_back({"keepalives_idle", "5"});
     settings.push_back({"keepalives_interval", "2"});
@@ -50,6 +66,18 @@ bool server_answered_ping(const PqApi& api, const std::vector<const char*>& keyw
 {
     constexpr int expand_dbname = 1;
     return api.ping_params(keywords.data(), values.data(), expand_dbname) == PQPING_OK;
+}
+
+// Whether an error's SQLSTATE blames the values of the statement: a data
+// exception (22: a value that is no text of the server's encoding, out of
+// range), an integrity constraint (23: a CHECK, a foreign key), a limit of
+// the server (54: a row too large). Any other refusal (no right to write,
+// a read-only server, a lock or a deadlock, a shortage of resources) would
+// meet every record alike.
+bool refuses_the_values(const char* sqlstate)
+{
+    const std::string_view state = sqlstate != nullptr ? sqlstate : "";
+    return state.starts_with("22") || state.starts_with("23") || state.starts_with("54");
 }
 
 int hex_digit(char c)
@@ -116,10 +144,14 @@ std::variant<std::unique_ptr<PqConnection>, ServerFault> PqConnection::connect(c
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     constexpr int expand_dbname = 1;
-    PGconn* connection = api.connectdb_params(keywords.data(), values.data(), expand_dbname);
+    PGconn* connection = api.connect_start_params(keywords.data(), values.data(), expand_dbname);
     auto made = std::make_unique<PqConnection>(api, connection, times);
     if (connection == nullptr) {
         return ServerFault{true, "libpq: out of memory"};
+    }
+    const auto bound = connect_bound(times);
+    if (!made->connected_by(Clock::now() + bound)) {
+        return ServerFault{true, "the server did not answer within " + std::to_string(bound.count()) + " seconds"};
     }
     if (api.status(connection) != CONNECTION_OK) {
         const std::string said = trimmed(api.error_message(connection));
@@ -141,6 +173,23 @@ std::variant<std::unique_ptr<PqConnection>, ServerFault> PqConnection::connect(c
 PqConnection::PqConnection(const PqApi& api, PGconn* connection, ServerTimes times)
     : api_(api), connection_(connection), times_(times)
 {
+}
+
+// libpq's steps of making the connection, each awaited on its socket until
+// the deadline; false when the deadline came first.
+bool PqConnection::connected_by(Clock::time_point deadline)
+{
+    if (api_.status(connection_) == CONNECTION_BAD) {
+        return true;  // refused before a step: the words, the memory
+    }
+    // The first step waits as for a write, as libpq asks.
+    for (auto step = PGRES_POLLING_WRITING; step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED;
+         step = api_.connect_poll(connection_)) {
+        if (!wait_for(step == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 PqConnection::~PqConnection()
@@ -198,7 +247,8 @@ std::variant<PqResult, ServerFault> PqConnection::answer()
         PqResult held(api_, result);
         const auto status = api_.result_status(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !fault) {
-            fault = ServerFault{false, trimmed(api_.result_error_message(result))};
+            fault = ServerFault{false, trimmed(api_.result_error_message(result)),
+                                refuses_the_values(api_.result_error_field(result, PG_DIAG_SQLSTATE))};
         }
         kept.reset();
         kept.emplace(std::move(held));

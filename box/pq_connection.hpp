@@ -1,9 +1,10 @@
-// A connection to a PostgreSQL server through libpq, each statement bound in
-// time: the connection is made within connect_timeout, and a statement sent
-// without blocking, its answer awaited on the socket until a deadline, so
-// that a server gone away (stopped, its network dropped mid-run) costs a
-// label a few seconds at most. A connection that missed a deadline or lost
-// its server is given up; every value goes as a bound parameter.
+// A connection to a PostgreSQL server through libpq, each step bound in
+// time: the connection is made without blocking within ServerTimes::connect,
+// and a statement sent without blocking, its answer awaited on the socket
+// until a deadline, so that a server gone away or silent (stopped, its
+// network dropped mid-run) costs a label a few seconds at most. A
+// connection that missed a deadline or lost its server is given up; every
+// value goes as a bound parameter.
 #pragma once
 
 #include <chrono>
@@ -21,16 +22,20 @@
 namespace box {
 
 struct ServerTimes {
-    std::chrono::seconds connect{3};             // libpq's connect_timeout (at least 2)
+    // The connection made within this (libpq takes at least 2), or within
+    // PGCONNECT_TIMEOUT when that is shorter; nothing makes it longer.
+    std::chrono::seconds connect{3};
     std::chrono::milliseconds statement{5'000};  // a statement sent until its answer is in
 };
 
 // What went wrong on a server: `away` when it could not be reached or was
 // lost (the records wait for it), else the server refused (a login, a
-// statement), with libpq's or the server's words.
+// statement), with libpq's or the server's words; `record_refused` when the
+// server blamed the values of the statement (the record, not the server).
 struct ServerFault {
     bool away = false;
     std::string message;
+    bool record_refused = false;
 };
 
 // One value for $N: text, NULL, or bytes sent as they are.
@@ -79,6 +84,7 @@ public:
     [[nodiscard]] bool lost() const { return lost_; }
 
 private:
+    bool connected_by(std::chrono::steady_clock::time_point deadline);
     std::variant<PqResult, ServerFault> answer();
     bool wait_for(short events, std::chrono::steady_clock::time_point deadline);
     ServerFault give_up(const std::string& why);

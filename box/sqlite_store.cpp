@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "box/schema.hpp"
+#include "box/stored_text.hpp"
 
 namespace box {
 namespace {
@@ -38,16 +39,16 @@ StoredDisk disk_from_row(const Statement& row, int first = 0)
     r.disk_name = row.text(first + 4);
     r.outcome = outcome_named(row.text(first + 5)).value_or(Outcome::error);
     r.error_number = static_cast<int>(row.integer(first + 6));
-    r.error_detail = row.text(first + 7);
+    r.error_detail = original_bytes(row.text(first + 7));
     r.source_kind = row.text(first + 8);
-    r.source_path = row.text(first + 9);
+    r.source_path = original_bytes(row.text(first + 9));
     r.source_size = optional_column<std::uint64_t>(row, first + 10);
     r.source_sha256 = row.text(first + 11);
     r.volume_label = optional_column<std::string>(row, first + 12);
     r.volume_serial = optional_column<std::uint32_t>(row, first + 13);
     r.bytes_free = row.integer(first + 14);
     r.entry_count = static_cast<int>(row.integer(first + 15));
-    r.station = row.text(first + 16);
+    r.station = original_bytes(row.text(first + 16));
     return disk;
 }
 
@@ -62,20 +63,21 @@ CatalogedEntry entry_from_row(const Statement& row, int first)
             static_cast<std::uint8_t>(row.integer(first + 5))};
 }
 
+// The host's bytes in their stored form, as on a server (pg_store.cpp).
 bool bind_disk(Statement& insert, const DiskRecord& r)
 {
     const auto no_error = r.outcome != Outcome::error;
     return insert.bind(1, r.record_key) && insert.bind(2, r.program) && insert.bind(3, r.recorded_at) &&
            insert.bind(4, r.disk_name) && insert.bind(5, outcome_name(r.outcome)) &&
            (no_error ? insert.bind_null(6) : insert.bind(6, std::int64_t{r.error_number})) &&
-           (no_error ? insert.bind_null(7) : insert.bind(7, std::string_view(r.error_detail))) &&
-           insert.bind(8, std::string_view(r.source_kind)) && insert.bind(9, std::string_view(r.source_path)) &&
+           (no_error ? insert.bind_null(7) : insert.bind(7, stored_text(r.error_detail))) &&
+           insert.bind(8, std::string_view(r.source_kind)) && insert.bind(9, stored_text(r.source_path)) &&
            (r.source_size ? insert.bind(10, static_cast<std::int64_t>(*r.source_size)) : insert.bind_null(10)) &&
            insert.bind(11, std::string_view(r.source_sha256)) &&
            (r.volume_label ? insert.bind(12, std::string_view(*r.volume_label)) : insert.bind_null(12)) &&
            (r.volume_serial ? insert.bind(13, std::int64_t{*r.volume_serial}) : insert.bind_null(13)) &&
            insert.bind(14, r.bytes_free) && insert.bind(15, std::int64_t{r.entry_count}) &&
-           insert.bind(16, std::string_view(r.station));
+           insert.bind(16, stored_text(r.station));
 }
 
 // Each entry with its key in the table of trigrams.
@@ -296,6 +298,47 @@ std::optional<StoreError> SqliteStore::each_disk(bool whole, const std::function
         return db_->error();
     }
     return std::nullopt;
+}
+
+std::variant<SqliteStore::Removal, StoreError> SqliteStore::remove_if(
+    std::int64_t number, const std::function<bool(const StoredDisk&)>& leave)
+{
+    Transaction transaction(*db_);
+    if (!transaction.begun()) {
+        return db_->error();
+    }
+    Statement disk(*db_, std::string("SELECT ") + disk_columns + " FROM disks WHERE number = ?1");
+    if (!disk.bind(1, number)) {
+        return db_->error();
+    }
+    if (!disk.next_row()) {
+        if (disk.failed()) {
+            return db_->error();
+        }
+        return Removal::not_there;
+    }
+    StoredDisk whole = disk_from_row(disk);
+    if (!fill_whole(*db_, whole)) {
+        return db_->error();
+    }
+    if (!leave(whole)) {
+        return transaction.commit() ? Removal::stays : std::variant<Removal, StoreError>(db_->error());
+    }
+    // The keys of the table of trigrams hold no foreign key; the entries
+    // and the label are taken by hand too, before the disk, so that its
+    // ON DELETE CASCADE finds nothing left to count in a file whose
+    // entries are out of order.
+    for (const char* sql : {"DELETE FROM entry_keys WHERE disk = ?1", "DELETE FROM entries WHERE disk = ?1",
+                            "DELETE FROM labels WHERE disk = ?1", "DELETE FROM disks WHERE number = ?1"}) {
+        Statement gone(*db_, sql);
+        if (!gone.bind(1, number) || !gone.run()) {
+            return db_->error();
+        }
+    }
+    if (!transaction.commit()) {
+        return db_->error();
+    }
+    return Removal::removed;
 }
 
 std::variant<std::vector<StoredDisk>, StoreError> SqliteStore::disks_called(std::string_view which)

@@ -37,6 +37,16 @@ public:
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
     [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
 
+    enum class Removal { removed, stays, not_there };
+    // In one transaction, which holds the file's write lock from the first
+    // read: the disk `number` read whole and handed to `leave`, and, when
+    // that says so, taken out with everything that points at it (its
+    // entries, their search keys, its label, a row of another table that
+    // references it ON DELETE CASCADE). What `leave` writes to this file
+    // belongs to the same transaction.
+    [[nodiscard]] std::variant<Removal, StoreError> remove_if(std::int64_t number,
+                                                              const std::function<bool(const StoredDisk&)>& leave);
+
     [[nodiscard]] SqliteDatabase& database() { return *db_; }
 
 private:

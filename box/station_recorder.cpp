@@ -28,12 +28,13 @@ bool StationRecorder::server_at_hand()
     if (!server_) {
         return false;
     }
-    const auto waiting = pending_.waiting();
-    if (std::holds_alternative<std::size_t>(waiting) && std::get<std::size_t>(waiting) == 0) {
+    // Set-aside records alone wait for the next sending, not for each record.
+    const auto to_send = pending_.to_send();
+    if (std::holds_alternative<std::size_t>(to_send) && std::get<std::size_t>(to_send) == 0) {
         return true;
     }
     const auto report = pending_.send_to(*server_, std::chrono::steady_clock::time_point::max());
-    if (report.failure || report.waiting > 0) {
+    if (report.failure) {
         server_.reset();
         lost_at_ = std::chrono::steady_clock::now();
         return false;
@@ -48,6 +49,9 @@ std::optional<StoreError> StationRecorder::record(DiskRecord disk)
         auto kept = server_->add(disk);
         if (std::holds_alternative<std::int64_t>(kept)) {
             return std::nullopt;
+        }
+        if (const auto& refused = std::get<StoreError>(kept); refused.record_refused) {
+            return pending_.set_aside(disk, refused.message);
         }
         server_.reset();
         lost_at_ = std::chrono::steady_clock::now();

@@ -3,7 +3,9 @@
 // record waits in the station's pending file instead and the run goes on
 // as if it had been kept (the label is never held up for it). The server is
 // tried again when `retry_after` has passed since it was lost, and then
-// gets the waiting records first, so that they keep their order.
+// gets the waiting records first, so that they keep their order. A record
+// the server refuses is set aside in the pending file with the server's
+// words, and the run goes on with the server.
 #pragma once
 
 #include <chrono>

@@ -159,6 +159,12 @@ void write_waiting_records(const OpenCatalogue& catalogue, const std::string& wh
         return;
     }
     std::printf("%s\n", waiting_records_line(*count, catalogue.pending->path().filename().string(), where).c_str());
+    const auto to_send = catalogue.pending->to_send();
+    const auto* unrefused = std::get_if<std::size_t>(&to_send);
+    if (unrefused != nullptr && *unrefused < *count) {
+        std::printf("%zu of them the server refused, set aside: 'tagbox %s list' shows why\n", *count - *unrefused,
+                    catalogue.pending->path().filename().c_str());
+    }
 }
 
 // The labels that reached the printer port whole: each job that took bytes

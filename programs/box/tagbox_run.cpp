@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -53,8 +54,21 @@ int store_failure(Context& c, const box::StoreError& error)
     return failed;
 }
 
+// The reasons of a pending file's set-aside records, a line under each.
+std::map<std::int64_t, std::string> set_aside_reasons(Context& c)
+{
+    auto* file = dynamic_cast<box::SqliteStore*>(&c.store);
+    if (file == nullptr) {
+        return {};
+    }
+    auto reasons = box::set_aside_reasons(*file);
+    auto* found = std::get_if<std::map<std::int64_t, std::string>>(&reasons);
+    return found != nullptr ? std::move(*found) : std::map<std::int64_t, std::string>{};
+}
+
 int list_disks(Context& c)
 {
+    const auto reasons = set_aside_reasons(c);
     bool first = true;
     if (c.line.json) {
         c.streams.out << "[";
@@ -64,6 +78,9 @@ int list_disks(Context& c)
             c.streams.out << (first ? "\n  " : ",\n  ") << list_json(disk);
         } else {
             c.streams.out << list_line(disk) << "\n";
+            if (const auto reason = reasons.find(disk.number); reason != reasons.end()) {
+                c.streams.out << "       set aside: " << box::printable_text(reason->second) << "\n";
+            }
         }
         first = false;
     });
@@ -348,14 +365,27 @@ int add_images(Context& c)
 }
 
 // The records a station kept while its server was away, sent in order;
-// each leaves the file once the catalogue has kept it.
+// each leaves the file once the catalogue has kept it. One the catalogue
+// refuses, or the file cannot give whole, is set aside with its reason,
+// and the others go on.
 int sync_pending(Context& c)
 {
     box::PendingRecords pending(c.sqlite, c.line.pending.value_or(box::pending_file_name));
     const auto report = pending.send_to(c.store, std::chrono::steady_clock::time_point::max());
-    c.streams.out << "sent " << report.sent << (report.sent == 1 ? " record" : " records") << "; " << report.waiting
-                  << " still waiting in " << shown(pending.path().string()) << "\n";
-    return report.failure ? store_failure(c, *report.failure) : done;
+    const std::string file = shown(pending.path().string());
+    c.streams.out << "sent " << report.sent << (report.sent == 1 ? " record" : " records") << "; "
+                  << report.set_aside.size() << " set aside; "
+                  << (report.waiting > report.set_aside.size() ? report.waiting - report.set_aside.size() : 0)
+                  << " still waiting in " << file << "\n";
+    for (const auto& aside : report.set_aside) {
+        c.streams.err << "tagbox: " << file << ": record " << aside.number
+                      << (aside.disk_name.empty() ? "" : " (" + box::printable_text(aside.disk_name) + ")")
+                      << " set aside: " << box::printable_text(aside.reason) << "\n";
+    }
+    if (report.failure) {
+        return store_failure(c, *report.failure);
+    }
+    return report.set_aside.empty() ? done : failed;
 }
 
 struct CommandStep {
