@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -138,11 +139,44 @@ bool all_digits(std::string_view text)
     return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// Whether the table of trigrams answers a GLOB text rightly. SQLite makes
+// its query of the runs of literal characters between the wildcards ('*',
+// '?' and a bracket, skipped whole), each run of three or more a phrase
+// that the key must hold; a phrase of fewer than three characters holds no
+// trigram. The SQLite of Debian 12 (3.40) measures a run in bytes, so that
+// a run of one or two characters outside ASCII (`üß`, `♪`) becomes such a
+// phrase: the find then gives nothing, or stops the program (a '?' after
+// such a run). Those patterns are matched row by row instead, as SQLite
+// itself matches one without a run of three.
+bool trigrams_answer(std::string_view glob)
+{
+    std::size_t bytes = 0;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at <= glob.size(); ++at) {
+        const char c = at < glob.size() ? glob[at] : '*';
+        if (c == '*' || c == '?' || c == '[') {
+            if (bytes >= 3 && characters < 3) {
+                return false;
+            }
+            bytes = 0;
+            characters = 0;
+            if (c == '[') {
+                at = std::min(glob.find(']', at + 2), glob.size());
+            }
+            continue;
+        }
+        ++bytes;
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return true;
+}
+
 // The entries that match one pattern, each with its disk: the keys that
-// the table of trigrams gives for its GLOB text, and for a plain word,
-// those whose name or extension holds it (the key holds both, and more:
-// the blanks between).
-std::string matching_entries(bool word)
+// the table of trigrams gives for its GLOB text (or, where it cannot answer
+// rightly, every key that matches it: the '+' keeps the GLOB from the
+// table's index), and for a plain word, those whose name or extension holds
+// it (the key holds both, and more: the blanks between).
+std::string matching_entries(bool word, bool by_trigrams)
 {
     std::string sql = "SELECT d.number, e.position, e.name, e.ext, e.size, e.date, e.time, e.attributes";
     for (std::string_view columns = disk_columns; !columns.empty();) {
@@ -150,9 +184,10 @@ std::string matching_entries(bool word)
         sql += ", d." + std::string(columns.substr(0, comma));
         columns = comma == std::string_view::npos ? std::string_view() : columns.substr(comma + 2);
     }
-    sql +=
-        " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
-        " CROSS JOIN disks AS d ON d.number = e.disk WHERE k.key GLOB ?1";
+    sql += std::string(
+               " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
+               " CROSS JOIN disks AS d ON d.number = e.disk WHERE ") +
+           (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
     if (word) {
         sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
     }
@@ -323,8 +358,9 @@ std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<con
     std::map<std::int64_t, std::pair<StoredDisk, std::map<int, CatalogedEntry>>> hits;
     for (const auto& pattern : patterns) {
         const bool word = pattern.kind == KeyPattern::Kind::contains;
-        Statement matching(*db_, matching_entries(word));
-        if (!matching.bind(1, std::string_view(key_glob(pattern))) ||
+        const std::string glob = key_glob(pattern);
+        Statement matching(*db_, matching_entries(word, trigrams_answer(glob)));
+        if (!matching.bind(1, std::string_view(glob)) ||
             (word && !matching.bind(2, std::string_view(pattern.text)))) {
             return db_->error();
         }
