@@ -16,6 +16,7 @@ struct SqliteApi {
     decltype(&::sqlite3_extended_errcode) extended_errcode;
     decltype(&::sqlite3_system_errno) system_errno;
     decltype(&::sqlite3_busy_timeout) busy_timeout;
+    decltype(&::sqlite3_db_readonly) db_readonly;
     decltype(&::sqlite3_exec) exec;
     decltype(&::sqlite3_prepare_v2) prepare_v2;
     decltype(&::sqlite3_finalize) finalize;

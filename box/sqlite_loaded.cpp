@@ -13,7 +13,8 @@ bool find_all(const machine::LoadedLibrary& library, SqliteApi& api)
            library.find("sqlite3_errmsg", api.errmsg) && library.find("sqlite3_errstr", api.errstr) &&
            library.find("sqlite3_extended_errcode", api.extended_errcode) &&
            library.find("sqlite3_system_errno", api.system_errno) &&
-           library.find("sqlite3_busy_timeout", api.busy_timeout) && library.find("sqlite3_exec", api.exec) &&
+           library.find("sqlite3_busy_timeout", api.busy_timeout) &&
+           library.find("sqlite3_db_readonly", api.db_readonly) && library.find("sqlite3_exec", api.exec) &&
            library.find("sqlite3_prepare_v2", api.prepare_v2) && library.find("sqlite3_finalize", api.finalize) &&
            library.find("sqlite3_step", api.step) && library.find("sqlite3_reset", api.reset) &&
            library.find("sqlite3_clear_bindings", api.clear_bindings) &&

@@ -1,7 +1,8 @@
 // The SQLite store on real files: what it keeps comes back whole; a file it
 // must not take is refused with its path and reason and left as it was; an
-// older file is upgraded; two writers at once and a writer killed in the
-// middle lose nothing and leave no half-kept disk.
+// older file is upgraded; two writers at once, processes that make one new
+// file at once and a writer killed in the middle lose nothing and leave no
+// half-kept disk.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "box/schema.hpp"
@@ -191,6 +193,77 @@ TEST(SqliteStore, TwoWritersAtOnceLoseNothing)
     EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks"), 2 * per_writer);
     EXPECT_EQ(count_of(*store, "SELECT count(DISTINCT number) FROM disks"), 2 * per_writer);
     EXPECT_EQ(count_of(*store, "SELECT count(*) FROM entries"), 3 * 2 * per_writer);
+}
+
+// Processes that open one file that does not exist yet at the same moment,
+// as `tagbox FILE add` started together does: each finds it new or whole,
+// none is refused or given up as busy, and each keeps its disk once.
+TEST(SqliteStore, ProcessesMakingOneNewFileAtOnceEachKeepTheirDiskOnce)
+{
+    struct Rounds {
+        int processes;
+        int times;
+    };
+    for (const auto& rounds : {Rounds{2, 30}, Rounds{3, 30}, Rounds{8, 10}}) {
+        for (int time = 0; time < rounds.times; ++time) {
+            SCOPED_TRACE(std::to_string(rounds.processes) + " processes, round " + std::to_string(time));
+            test_kit::TempFolder folder;
+            const auto path = (folder / "new.db").string();
+            int start[2];
+            int said[2];
+            ASSERT_EQ(::pipe(start), 0);
+            ASSERT_EQ(::pipe(said), 0);
+            std::vector<pid_t> children;
+            for (int process = 0; process < rounds.processes; ++process) {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    ::close(start[1]);
+                    ::close(said[0]);
+                    char go = 0;
+                    [[maybe_unused]] const ssize_t ended = ::read(start[0], &go, 1);  // all start together
+                    std::string problem = open_problem(path);
+                    if (problem == "(opened)") {
+                        auto kept = open_file_store(path)->add(disk_of("p" + std::to_string(process), "D", {"A.COM"}));
+                        const auto* error = std::get_if<box::StoreError>(&kept);
+                        problem = error != nullptr ? error->message : "";
+                    }
+                    problem = problem.empty() ? problem : problem + "\n";
+                    const bool told =
+                        ::write(said[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size());
+                    ::_exit(problem.empty() && told ? 0 : 1);
+                }
+                children.push_back(child);
+            }
+            ::close(start[0]);
+            ::close(start[1]);
+            ::close(said[1]);
+            std::string problems;
+            char buffer[512];
+            for (ssize_t n = 0; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) {
+                problems.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(said[0]);
+            for (const pid_t child : children) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status));
+            }
+            EXPECT_EQ(problems, "");
+            auto store = open_file_store(path);
+            ASSERT_TRUE(store);
+            std::multiset<std::string> keys;
+            for (const auto& disk : every_disk(*store)) {
+                keys.insert(disk.record.record_key);
+            }
+            std::multiset<std::string> expected;
+            for (int process = 0; process < rounds.processes; ++process) {
+                expected.insert("p" + std::to_string(process));
+            }
+            EXPECT_EQ(keys, expected);
+            EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+        }
+    }
 }
 
 TEST(SqliteStore, AWriterKilledInTheMiddleLeavesAWholeFileWithNoHalfKeptDisk)
