@@ -16,6 +16,7 @@
 
 #include "box/schema.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -170,6 +171,75 @@ TEST(SqliteStore, UpgradesAFileOfEachOlderSchemaAndFindsItsOldEntries)
         EXPECT_EQ(count_of(*store, "SELECT count(*) FROM pragma_table_info('entries') WHERE name LIKE '%_key'"), 0);
         EXPECT_EQ(count_of(*store, "SELECT count(*) FROM entry_keys"), 1);
     }
+}
+
+// A file of an older schema opened only to be read: brought up to date
+// where it may be written; where it may not (a folder and file of another
+// user's: as root, the open runs as the user nobody), refused saying why,
+// and left at its version.
+TEST(SqliteStore, AnOlderFileOnlyToBeReadIsBroughtUpWhereItMayBeWrittenAndElseRefusedSayingWhy)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "old.db").string();
+    const auto make_old_file = [&] {
+        auto opened =
+            box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        ASSERT_FALSE(box::upgrade_to(db, 3));
+    };
+    const auto read_only_open = [&] {
+        auto opened = box::SqliteStore::open(box::linked_sqlite(), path, box::SqliteStore::Creation::refused,
+                                             box::SqliteStore::Access::read_only);
+        const auto* error = std::get_if<box::StoreError>(&opened);
+        return error == nullptr ? std::string("(opened)") : error->message;
+    };
+    const auto version = [&] {
+        auto opened = box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_only);
+        return box::pragma_number(*std::get<std::unique_ptr<box::SqliteDatabase>>(opened), "user_version");
+    };
+    make_old_file();
+    EXPECT_EQ(read_only_open(), "(opened)");
+    EXPECT_EQ(version(), box::current_schema_version());
+
+    std::filesystem::remove(path);
+    make_old_file();
+    test_kit::PlainUser::let_through(folder.path());
+    test_kit::ModeChange file_mode(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    test_kit::ModeChange folder_mode(folder.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(said[0]);
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(2);
+        }
+        const std::string problem = read_only_open();
+        const bool told = ::write(said[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size());
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(said[1]);
+    std::string problem;
+    char buffer[512];
+    for (ssize_t n = 0; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) {
+        problem.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(problem, path +
+                           ": the catalogue is read-only (Permission denied), and its schema 3 must first be "
+                           "brought up to " +
+                           std::to_string(box::current_schema_version()));
+    EXPECT_EQ(version(), 3);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
 TEST(SqliteStore, TwoWritersAtOnceLoseNothing)
