@@ -304,8 +304,9 @@ TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
 // (as root, the commands run as the user nobody), on a read-only mount, and
 // in the folder of another user while its owner has it open with a disk in
 // the write-ahead log.
-// The commands that read give what they give on a writable file; add says
-// that the file is read-only; nothing in the folder changes.
+// The commands that read give what they give on a writable file (a reprint
+// into the reader's own folder); add says that the file is read-only;
+// nothing in the catalogue's folder changes.
 TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
 {
     const fs::path tagbox = test_kit::built_program("tagbox");
@@ -330,6 +331,7 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
             ASSERT_TRUE(std::holds_alternative<std::int64_t>(holder->add(disk_of("k9", "HELD", {"KEPT.TXT"}))));
         }
         std::string prefix;
+        test_kit::TempFolder desk;  // the reader's own folder, where a reprint goes
         std::optional<test_kit::ModeChange> file_mode;
         std::optional<test_kit::ModeChange> folder_mode;
         std::optional<test_kit::ReadOnlyBind> mount;
@@ -338,7 +340,9 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
                 not_run += std::string(place.name) + ": " + *why + "; ";
                 continue;
             }
-            prefix = test_kit::PlainUser().prefix();
+            const test_kit::PlainUser reader;
+            prefix = reader.prefix();
+            ASSERT_TRUE(reader.hand_over(desk.path()));
             test_kit::PlainUser::let_through(folder.path());
             file_mode.emplace(catalogue(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             folder_mode.emplace(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -358,7 +362,8 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
             names_before.insert(entry.path().filename().string());
         }
         const auto tagbox_says = [&](const std::string& words) {
-            return test_kit::shell_output(prefix + test_kit::shell_quoted(tagbox.string()) + " " +
+            return test_kit::shell_output("cd " + test_kit::shell_quoted(desk.path().string()) + " && " + prefix +
+                                          test_kit::shell_quoted(tagbox.string()) + " " +
                                           test_kit::shell_quoted(catalogue()) + " " + words + " 2>&1; echo status $?");
         };
         const auto listed = tagbox_says("list");
@@ -375,6 +380,8 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
         EXPECT_TRUE(exported.starts_with("disk,record_key,")) << exported;
         EXPECT_NE(exported.find(",DBASE,EXE,"), std::string::npos) << exported;
         EXPECT_TRUE(exported.ends_with("status 0\n")) << exported;
+        EXPECT_EQ(tagbox_says("reprint 1 --printer label.prn"), "status 0\n");
+        EXPECT_EQ(test_kit::file_bytes(desk / "label.prn"), std::string(label_bytes.begin(), label_bytes.end()));
         EXPECT_EQ(tagbox_says("add " + test_kit::shell_quoted((folder / "disk.img").string())),
                   "tagbox: " + catalogue() + ": the catalogue is read-only (" + place.reason + ")\nstatus 1\n");
         EXPECT_EQ(test_kit::file_bytes(catalogue()), file_before);
