@@ -43,6 +43,7 @@ int open_flags(SqliteDatabase::Mode mode)
     constexpr int common = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     switch (mode) {
     case SqliteDatabase::Mode::read_write_create: return common | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    case SqliteDatabase::Mode::read_write: return common | SQLITE_OPEN_READWRITE;
     case SqliteDatabase::Mode::read_only: return common | SQLITE_OPEN_READONLY;
     case SqliteDatabase::Mode::immutable: return common | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     case SqliteDatabase::Mode::memory: return common | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;

@@ -19,11 +19,11 @@ namespace box {
 
 class SqliteDatabase {
 public:
-    // immutable: read-only, without locks and without the write-ahead log,
-    // for a file that no program writes while it is open (one on a
-    // read-only mount, or one no writer has open that the write-ahead log
-    // cannot be made beside).
-    enum class Mode { read_write_create, read_only, immutable, memory };
+    // read_write: a file that is there; immutable: read-only, without locks
+    // and without the write-ahead log, for a file that no program writes
+    // while it is open (one on a read-only mount, or one that no writer has
+    // open and this user may not write).
+    enum class Mode { read_write_create, read_write, read_only, immutable, memory };
 
     // `path` is shown in errors; for Mode::memory it only names the database.
     [[nodiscard]] static std::variant<std::unique_ptr<SqliteDatabase>, StoreError> open(const SqliteApi& api,

@@ -380,25 +380,56 @@ std::variant<FileState, StoreError> read_state(SqliteDatabase& db, int& code)
     return state;
 }
 
-// The file opened to be read only: nothing in it or beside it is written
-// but the shared files of WAL mode, which SQLite makes where it may. Where
-// it may not (a folder this user cannot write, a read-only mount) and no
-// writer has the file open, so that there is no write-ahead log to read, the
-// file is read as it stands. Nothing, with `state`, when its schema must be
-// made or brought up to date first.
+// The ways a file only to be read is opened, in the order tried: one this
+// user may write read and write, but with every write refused (query_only),
+// so that the shared files of WAL mode are made and, by the last program
+// that closes it, removed as by any other; else, while a writer has it open
+// (its write-ahead log is there), read-only through that log; else as the
+// file stands, with nothing made beside it: a read-only connection would
+// leave the shared files behind, this user's, in the way of the owner's
+// programs, or cannot make them at all (a folder this user may not write, a
+// read-only mount).
+enum class ReadWay { unwritten, through_the_log, as_it_stands };
+
+Opened open_read_way(const SqliteApi& api, const std::string& path, ReadWay way)
+{
+    switch (way) {
+    case ReadWay::unwritten: {
+        auto opened = SqliteDatabase::open(api, path, SqliteDatabase::Mode::read_write);
+        auto* db = std::get_if<std::unique_ptr<SqliteDatabase>>(&opened);
+        if (db != nullptr && ((*db)->read_only() || !(*db)->exec("PRAGMA query_only = ON"))) {
+            return std::unique_ptr<SqliteDatabase>();
+        }
+        return opened;
+    }
+    case ReadWay::through_the_log:
+        if (std::error_code ignored; !std::filesystem::exists(path + "-wal", ignored)) {
+            return std::unique_ptr<SqliteDatabase>();
+        }
+        return SqliteDatabase::open(api, path, SqliteDatabase::Mode::read_only);
+    case ReadWay::as_it_stands: return SqliteDatabase::open(api, path, SqliteDatabase::Mode::immutable);
+    }
+    return std::unique_ptr<SqliteDatabase>();
+}
+
+// The file opened to be read only. Nothing, with `state`, when its schema
+// must be made or brought up to date first.
 Opened open_reader(const SqliteApi& api, const std::string& path, FileState& state)
 {
-    for (const auto mode : {SqliteDatabase::Mode::read_only, SqliteDatabase::Mode::immutable}) {
-        auto opened = SqliteDatabase::open(api, path, mode);
+    for (const auto way : {ReadWay::unwritten, ReadWay::through_the_log, ReadWay::as_it_stands}) {
+        auto opened = open_read_way(api, path, way);
         if (std::holds_alternative<StoreError>(opened)) {
             return opened;
+        }
+        if (!std::get<std::unique_ptr<SqliteDatabase>>(opened)) {
+            continue;  // not this way
         }
         auto& db = *std::get<std::unique_ptr<SqliteDatabase>>(opened);
         int code = SQLITE_OK;
         auto read = read_state(db, code);
         if (auto* error = std::get_if<StoreError>(&read)) {
-            if (mode == SqliteDatabase::Mode::read_only && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)) {
-                continue;
+            if (way != ReadWay::as_it_stands && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)) {
+                continue;  // the shared files cannot be made here
             }
             return *error;
         }

@@ -20,8 +20,8 @@ namespace box {
 class SqliteStore final : public CatalogStore {
 public:
     enum class Creation { allowed, refused };
-    // read_only: for a program that only reads; the file is opened
-    // read-only, and a catalogue this user may not write (or on a read-only
+    // read_only: for a program that only reads; nothing is written into the
+    // file, and a catalogue this user may not write (or on a read-only
     // mount) is read all the same.
     enum class Access { read_write, read_only };
 

@@ -78,6 +78,8 @@ TEST_F(Tagbox, ListsOneLineADiskInTheOrderRecorded)
               "    1  2024-05-01  TOOLS                 box/k1.img  3 entries  1,024 bytes free  labelled\n"
               "    2  2024-05-01  GAMES, \"BEST\"         box/k2.img  2 entries  1,024 bytes free  labelled\n"
               "    3  2024-05-01  XX                    box/k3.img  1 entries  1,024 bytes free  skipped\n");
+    EXPECT_FALSE(fs::exists(catalogue() + "-wal")) << "the shared files of WAL mode go with the last reader";
+    EXPECT_FALSE(fs::exists(catalogue() + "-shm"));
     const auto json = run({catalogue(), "list", "--json"});
     const auto path = folder / "list.json";
     test_kit::write_bytes(path, json.out);
@@ -301,7 +303,9 @@ TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
 }
 
 // A catalogue that its reader may not write: in a folder of another user's
-// (as root, the commands run as the user nobody), on a read-only mount, and
+// (as root, the commands run as the user nobody), another user's file in a
+// folder that all may write (where a reader must leave no files of its own
+// beside it, in the way of the owner's programs), on a read-only mount, and
 // in the folder of another user while its owner has it open with a disk in
 // the write-ahead log.
 // The commands that read give what they give on a writable file (a reprint
@@ -310,7 +314,7 @@ TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
 TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
 {
     const fs::path tagbox = test_kit::built_program("tagbox");
-    enum class Way { folder_of_another, read_only_mount };
+    enum class Way { folder_of_another, file_of_another, read_only_mount };
     struct Place {
         const char* name;
         Way way;
@@ -319,6 +323,7 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
     };
     const Place places[] = {
         {"a folder of another user", Way::folder_of_another, false, "Permission denied"},
+        {"a file of another user in a folder open to all", Way::file_of_another, false, "Permission denied"},
         {"a read-only mount", Way::read_only_mount, false, "Read-only file system"},
         {"a folder of another user, held open by its owner", Way::folder_of_another, true, "Permission denied"},
     };
@@ -335,7 +340,7 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
         std::optional<test_kit::ModeChange> file_mode;
         std::optional<test_kit::ModeChange> folder_mode;
         std::optional<test_kit::ReadOnlyBind> mount;
-        if (place.way == Way::folder_of_another) {
+        if (place.way != Way::read_only_mount) {
             if (const auto why = test_kit::PlainUser::refused(tagbox)) {
                 not_run += std::string(place.name) + ": " + *why + "; ";
                 continue;
@@ -345,9 +350,11 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
             ASSERT_TRUE(reader.hand_over(desk.path()));
             test_kit::PlainUser::let_through(folder.path());
             file_mode.emplace(catalogue(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-            folder_mode.emplace(folder.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                                   fs::perms::group_exec | fs::perms::others_read |
-                                                   fs::perms::others_exec);
+            folder_mode.emplace(folder.path(), place.way == Way::file_of_another
+                                                   ? fs::perms::all
+                                                   : fs::perms::owner_read | fs::perms::owner_exec |
+                                                         fs::perms::group_read | fs::perms::group_exec |
+                                                         fs::perms::others_read | fs::perms::others_exec);
         } else {
             if (const auto why = test_kit::mounting_refused()) {
                 not_run += std::string(place.name) + ": " + *why + "; ";
