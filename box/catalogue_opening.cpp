@@ -16,7 +16,7 @@ Opened open_sqlite_file(const CatalogueRequest& request)
     if (request.sqlite == nullptr) {
         return CatalogueFault{false, request.sqlite_problem};
     }
-    auto opened = SqliteStore::open(*request.sqlite, request.where, request.creation);
+    auto opened = SqliteStore::open(*request.sqlite, request.where, request.creation, request.access);
     if (auto* error = std::get_if<StoreError>(&opened)) {
         return CatalogueFault{false, error->message};
     }

@@ -16,6 +16,7 @@ namespace box {
 struct CatalogueRequest {
     std::string where;  // a file's path or a server's connection
     SqliteStore::Creation creation = SqliteStore::Creation::refused;
+    SqliteStore::Access access = SqliteStore::Access::read_write;  // a file only to be read opens read-only
     ServerTimes times;
     const SqliteApi* sqlite = nullptr;  // SQLite's functions, linked or loaded; nullptr when it cannot be loaded
     std::string sqlite_problem;         // then: why

@@ -175,28 +175,46 @@ int current_schema_version()
     return steps.back().to_version;
 }
 
-std::optional<StoreError> upgrade_to(SchemaSession& db, int version)
+namespace {
+
+// The steps from the version the database holds up to `version`; `changed`
+// tells whether any was made.
+std::optional<StoreError> steps_to(SchemaSession& db, int version, bool& changed)
 {
-    if (!db.begin_upgrade()) {
-        return db.error();
-    }
+    changed = false;
     const auto now = db.version();
     if (!now) {
-        const StoreError said = db.error();
-        db.roll_back();
-        return said;
+        return db.error();
     }
-    bool changed = false;
     for (const auto& step : steps) {
         if (step.to_version <= *now || step.to_version > version) {
             continue;  // made before, or by another program meanwhile
         }
         if (!step.apply(db) || !db.set_version(step.to_version)) {
-            const StoreError said = db.error();
-            db.roll_back();
-            return said;
+            return db.error();
         }
         changed = true;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StoreError> make_steps_to(SchemaSession& db, int version)
+{
+    bool changed = false;
+    return steps_to(db, version, changed);
+}
+
+std::optional<StoreError> upgrade_to(SchemaSession& db, int version)
+{
+    if (!db.begin_upgrade()) {
+        return db.error();
+    }
+    bool changed = false;
+    if (auto problem = steps_to(db, version, changed)) {
+        db.roll_back();
+        return problem;
     }
     if (!changed) {
         db.roll_back();

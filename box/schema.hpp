@@ -42,6 +42,12 @@ struct UpgradeStep {
 // The same for an SQLite file (sqlite_schema_session.cpp).
 [[nodiscard]] std::optional<StoreError> upgrade_to(SqliteDatabase& db, int version);
 
+// The steps alone, in a write transaction the caller holds, commits or
+// rolls back: for a store that checks the file and makes its tables in one
+// transaction.
+[[nodiscard]] std::optional<StoreError> make_steps_to(SchemaSession& db, int version);
+[[nodiscard]] std::optional<StoreError> make_steps_to(SqliteDatabase& db, int version);
+
 // A PRAGMA's number, or nothing when the read failed.
 [[nodiscard]] std::optional<std::int64_t> pragma_number(SqliteDatabase& db, const char* pragma);
 

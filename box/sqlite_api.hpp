@@ -18,6 +18,7 @@ namespace box {
     X(extended_errcode, sqlite3_extended_errcode) \
     X(system_errno, sqlite3_system_errno)         \
     X(busy_timeout, sqlite3_busy_timeout)         \
+    X(db_readonly, sqlite3_db_readonly)           \
     X(exec, sqlite3_exec)                         \
     X(prepare_v2, sqlite3_prepare_v2)             \
     X(finalize, sqlite3_finalize)                 \

@@ -43,10 +43,34 @@ int open_flags(SqliteDatabase::Mode mode)
     constexpr int common = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     switch (mode) {
     case SqliteDatabase::Mode::read_write_create: return common | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    case SqliteDatabase::Mode::read_write: return common | SQLITE_OPEN_READWRITE;
     case SqliteDatabase::Mode::read_only: return common | SQLITE_OPEN_READONLY;
+    case SqliteDatabase::Mode::immutable: return common | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     case SqliteDatabase::Mode::memory: return common | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
     }
     return common;
+}
+
+// The file's name as an SQLite URI with immutable=1: each byte but the
+// plainest percent-encoded, so that '?', '#' and '%' in a name stay its own;
+// an absolute name after an empty authority, so that one that starts with
+// "//" names no host.
+std::string immutable_uri(const std::string& path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = path.starts_with('/') ? "file://" : "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '/' || byte == '.' || byte == '-' || byte == '_') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 int text_length(std::string_view text)
@@ -60,7 +84,8 @@ std::variant<std::unique_ptr<SqliteDatabase>, StoreError> SqliteDatabase::open(c
                                                                                const std::string& path, Mode mode)
 {
     sqlite3* handle = nullptr;
-    const int code = api.open_v2(path.c_str(), &handle, open_flags(mode), nullptr);
+    const std::string name = mode == Mode::immutable ? immutable_uri(path) : path;
+    const int code = api.open_v2(name.c_str(), &handle, open_flags(mode), nullptr);
     auto db = std::make_unique<SqliteDatabase>(api, handle, path);
     if (code != SQLITE_OK) {
         return handle != nullptr ? db->error() : StoreError{ENOMEM, path + ": " + api.errstr(code)};
@@ -94,8 +119,17 @@ StoreError SqliteDatabase::error() const
 
 StoreError SqliteDatabase::error(std::string_view words) const
 {
-    const int primary = api_.extended_errcode(handle_) & 0xFF;
-    return {host_error_for(primary, api_.system_errno(handle_)), path_ + ": " + std::string(words)};
+    return {host_error_for(primary_code(), api_.system_errno(handle_)), path_ + ": " + std::string(words)};
+}
+
+int SqliteDatabase::primary_code() const
+{
+    return api_.extended_errcode(handle_) & 0xFF;
+}
+
+bool SqliteDatabase::read_only() const
+{
+    return api_.db_readonly(handle_, "main") == 1;
 }
 
 Statement::Statement(SqliteDatabase& db, std::string_view sql) : db_(db)

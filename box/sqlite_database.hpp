@@ -19,7 +19,11 @@ namespace box {
 
 class SqliteDatabase {
 public:
-    enum class Mode { read_write_create, read_only, memory };
+    // read_write: a file that is there; immutable: read-only, without locks
+    // and without the write-ahead log, for a file that no program writes
+    // while it is open (one on a read-only mount, or one that no writer has
+    // open and this user may not write).
+    enum class Mode { read_write_create, read_write, read_only, immutable, memory };
 
     // `path` is shown in errors; for Mode::memory it only names the database.
     [[nodiscard]] static std::variant<std::unique_ptr<SqliteDatabase>, StoreError> open(const SqliteApi& api,
@@ -35,6 +39,11 @@ public:
     // The error of the last call that failed, as a StoreError.
     [[nodiscard]] StoreError error() const;
     [[nodiscard]] StoreError error(std::string_view words) const;
+    // SQLite's primary result code of the last call that failed.
+    [[nodiscard]] int primary_code() const;
+    // Whether SQLite opened the file read-only (one asked for read and
+    // write that this user or its file system may not write).
+    [[nodiscard]] bool read_only() const;
     [[nodiscard]] const std::string& path() const { return path_; }
     [[nodiscard]] const SqliteApi& api() const { return api_; }
     [[nodiscard]] sqlite3* handle() const { return handle_; }

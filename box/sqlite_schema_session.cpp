@@ -86,4 +86,10 @@ std::optional<StoreError> upgrade_to(SqliteDatabase& db, int version)
     return upgrade_to(session, version);
 }
 
+std::optional<StoreError> make_steps_to(SqliteDatabase& db, int version)
+{
+    SqliteSchemaSession session(db);
+    return make_steps_to(session, version);
+}
+
 }  // namespace box

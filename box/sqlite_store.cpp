@@ -1,11 +1,16 @@
 #include "box/sqlite_store.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "box/schema.hpp"
@@ -140,11 +145,44 @@ bool all_digits(std::string_view text)
     return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// Whether the table of trigrams answers a GLOB text rightly. SQLite makes
+// its query of the runs of literal characters between the wildcards ('*',
+// '?' and a bracket, skipped whole), each run of three or more a phrase
+// that the key must hold; a phrase of fewer than three characters holds no
+// trigram. The SQLite of Debian 12 (3.40) measures a run in bytes, so that
+// a run of one or two characters outside ASCII (`üß`, `♪`) becomes such a
+// phrase: the find then gives nothing, or stops the program (a '?' after
+// such a run). Those patterns are matched row by row instead, as SQLite
+// itself matches one without a run of three.
+bool trigrams_answer(std::string_view glob)
+{
+    std::size_t bytes = 0;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at <= glob.size(); ++at) {
+        const char c = at < glob.size() ? glob[at] : '*';
+        if (c == '*' || c == '?' || c == '[') {
+            if (bytes >= 3 && characters < 3) {
+                return false;
+            }
+            bytes = 0;
+            characters = 0;
+            if (c == '[') {
+                at = std::min(glob.find(']', at + 2), glob.size());
+            }
+            continue;
+        }
+        ++bytes;
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return true;
+}
+
 // The entries that match one pattern, each with its disk: the keys that
-// the table of trigrams gives for its GLOB text, and for a plain word,
-// those whose name or extension holds it (the key holds both, and more:
-// the blanks between).
-std::string matching_entries(bool word)
+// the table of trigrams gives for its GLOB text (or, where it cannot answer
+// rightly, every key that matches it: the '+' keeps the GLOB from the
+// table's index), and for a plain word, those whose name or extension holds
+// it (the key holds both, and more: the blanks between).
+std::string matching_entries(bool word, bool by_trigrams)
 {
     std::string sql = "SELECT d.number, e.position, e.name, e.ext, e.size, e.date, e.time, e.attributes";
     for (std::string_view columns = disk_columns; !columns.empty();) {
@@ -152,9 +190,10 @@ std::string matching_entries(bool word)
         sql += ", d." + std::string(columns.substr(0, comma));
         columns = comma == std::string_view::npos ? std::string_view() : columns.substr(comma + 2);
     }
-    sql +=
-        " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
-        " CROSS JOIN disks AS d ON d.number = e.disk WHERE k.key GLOB ?1";
+    sql += std::string(
+               " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
+               " CROSS JOIN disks AS d ON d.number = e.disk WHERE ") +
+           (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
     if (word) {
         sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
     }
@@ -174,27 +213,42 @@ std::optional<StoreError> refusal(const std::string& path, std::string reason)
     return StoreError{EINVAL, path + ": not a box catalogue (" + std::move(reason) + ")"};
 }
 
-// Whether the open file is one this program may take; read only.
-std::optional<StoreError> check_catalogue(SqliteDatabase& db)
+// What a file holds, read in one transaction: its mark, its schema version
+// and how many tables it has.
+struct FileState {
+    std::int64_t mark = 0;
+    std::int64_t version = 0;
+    std::int64_t tables = 0;
+    [[nodiscard]] bool empty() const { return mark == 0 && version == 0 && tables == 0; }
+};
+
+std::variant<FileState, StoreError> file_state(SqliteDatabase& db)
 {
     const auto mark = pragma_number(db, "application_id");
-    if (!mark) {
-        const StoreError said = db.error();
-        return refusal(db.path(), said.message.substr(db.path().size() + 2));
-    }
-    const auto version = pragma_number(db, "user_version");
+    const auto version = mark ? pragma_number(db, "user_version") : std::nullopt;
     Statement tables(db, "SELECT count(*) FROM sqlite_master");
     if (!version || !tables.next_row()) {
+        if (db.primary_code() == SQLITE_NOTADB) {
+            const StoreError said = db.error();
+            return *refusal(db.path(), said.message.substr(db.path().size() + 2));
+        }
         return db.error();
     }
-    if (*mark == 0 && *version == 0 && tables.integer(0) == 0) {
-        return std::nullopt;  // a new, empty file
+    return FileState{*mark, *version, tables.integer(0)};
+}
+
+// Whether this program may take a file in `state` (new and empty, or one of
+// its catalogues not newer than itself); read only.
+std::optional<StoreError> check_catalogue(const std::string& path, const FileState& state)
+{
+    if (state.empty()) {
+        return std::nullopt;
     }
-    if (*mark != catalogue_application_id) {
-        return refusal(db.path(), "an SQLite database of another program");
+    if (state.mark != catalogue_application_id) {
+        return refusal(path, "an SQLite database of another program");
     }
-    if (*version > current_schema_version()) {
-        return StoreError{EINVAL, db.path() + ": made by a newer program (schema " + std::to_string(*version) +
+    if (state.version > current_schema_version()) {
+        return StoreError{EINVAL, path + ": made by a newer program (schema " + std::to_string(state.version) +
                                       "; this one reads up to " + std::to_string(current_schema_version()) + ")"};
     }
     return std::nullopt;
@@ -215,36 +269,224 @@ std::optional<StoreError> not_a_file(const std::string& path, SqliteStore::Creat
     return std::nullopt;
 }
 
-bool set_up_connection(SqliteDatabase& db)
+// A catalogue that cannot be written, said plainly: whether the file, its
+// folder or the file system refuses, where the host tells which.
+StoreError read_only(const std::string& path, const StoreError& said)
 {
-    Statement wal(db, "PRAGMA journal_mode = WAL");
-    return wal.next_row() &&
-           db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536;");
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    int error = ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    std::string reason = error != 0 ? std::strerror(error) : std::string();
+    if (error == 0 && ::access(folder.c_str(), W_OK) != 0) {
+        error = errno;
+        reason = std::string("its folder: ") + std::strerror(error);
+    }
+    if (error == 0) {
+        error = said.host_error;
+        reason = said.message.substr(path.size() + 2);
+    }
+    return {error, path + ": the catalogue is read-only (" + reason + ")"};
+}
+
+bool is_read_only_failure(const SqliteDatabase& db)
+{
+    return db.primary_code() == SQLITE_READONLY;
+}
+
+// Switching a file to WAL mode takes it whole for a moment, and SQLite
+// refuses the switch at once, without the busy time, while another program
+// holds the write lock (it waits for no one there, so that two connections
+// never wait for each other): it is tried again until the busy time is over.
+bool set_up_writer(SqliteDatabase& db)
+{
+    constexpr auto busy_time = std::chrono::seconds(10);
+    constexpr auto pause = std::chrono::milliseconds(5);
+    const auto until = std::chrono::steady_clock::now() + busy_time;
+    for (;;) {
+        Statement wal(db, "PRAGMA journal_mode = WAL");
+        if (wal.next_row()) {
+            break;
+        }
+        if (db.primary_code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return db.exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536;");
+}
+
+bool set_up_reader(SqliteDatabase& db)
+{
+    return db.exec("PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536;");
+}
+
+using Opened = std::variant<std::unique_ptr<SqliteDatabase>, StoreError>;
+
+// The file opened to be written: checked, and its tables made or brought up
+// to date, in one write transaction that waits its turn as every write does,
+// so that programs that open one new file at once each see it either empty
+// or whole; then put in WAL mode. `cannot_write` tells a file refused for
+// being read-only.
+Opened open_writer(const SqliteApi& api, const std::string& path, bool& cannot_write)
+{
+    const auto refused_read_only = [&](const StoreError& said) {
+        cannot_write = true;
+        return read_only(path, said);
+    };
+    auto opened = SqliteDatabase::open(api, path, SqliteDatabase::Mode::read_write_create);
+    if (std::holds_alternative<StoreError>(opened)) {
+        return opened;
+    }
+    auto& db = *std::get<std::unique_ptr<SqliteDatabase>>(opened);
+    if (db.read_only()) {
+        return refused_read_only(db.error("not writable"));
+    }
+    {
+        Transaction transaction(db);
+        if (!transaction.begun()) {
+            if (is_read_only_failure(db)) {
+                return refused_read_only(db.error());
+            }
+            if (db.primary_code() == SQLITE_NOTADB) {
+                return *refusal(path, db.error().message.substr(path.size() + 2));
+            }
+            return db.error();
+        }
+        auto state = file_state(db);
+        if (auto* error = std::get_if<StoreError>(&state)) {
+            return *error;
+        }
+        if (auto problem = check_catalogue(path, std::get<FileState>(state))) {
+            return *problem;
+        }
+        if (auto problem = make_steps_to(db, current_schema_version())) {
+            return is_read_only_failure(db) ? refused_read_only(*problem) : *problem;
+        }
+        if (!transaction.commit()) {
+            return is_read_only_failure(db) ? refused_read_only(db.error()) : db.error();
+        }
+    }
+    if (!set_up_writer(db)) {
+        return db.error();
+    }
+    return opened;
+}
+
+// The state of a file opened read-only, read in one transaction; or why
+// not, with SQLite's code.
+std::variant<FileState, StoreError> read_state(SqliteDatabase& db, int& code)
+{
+    const ReadSnapshot snapshot(db);
+    auto state = file_state(db);
+    code = db.primary_code();
+    return state;
+}
+
+// The ways a file only to be read is opened, in the order tried: one this
+// user may write read and write, but with every write refused (query_only),
+// so that the shared files of WAL mode are made and, by the last program
+// that closes it, removed as by any other; else, while a writer has it open
+// (its write-ahead log is there), read-only through that log; else as the
+// file stands, with nothing made beside it: a read-only connection would
+// leave the shared files behind, this user's, in the way of the owner's
+// programs, or cannot make them at all (a folder this user may not write, a
+// read-only mount).
+enum class ReadWay { unwritten, through_the_log, as_it_stands };
+
+Opened open_read_way(const SqliteApi& api, const std::string& path, ReadWay way)
+{
+    switch (way) {
+    case ReadWay::unwritten: {
+        auto opened = SqliteDatabase::open(api, path, SqliteDatabase::Mode::read_write);
+        auto* db = std::get_if<std::unique_ptr<SqliteDatabase>>(&opened);
+        if (db != nullptr && ((*db)->read_only() || !(*db)->exec("PRAGMA query_only = ON"))) {
+            return std::unique_ptr<SqliteDatabase>();
+        }
+        return opened;
+    }
+    case ReadWay::through_the_log:
+        if (std::error_code ignored; !std::filesystem::exists(path + "-wal", ignored)) {
+            return std::unique_ptr<SqliteDatabase>();
+        }
+        return SqliteDatabase::open(api, path, SqliteDatabase::Mode::read_only);
+    case ReadWay::as_it_stands: return SqliteDatabase::open(api, path, SqliteDatabase::Mode::immutable);
+    }
+    return std::unique_ptr<SqliteDatabase>();
+}
+
+// The file opened to be read only. Nothing, with `state`, when its schema
+// must be made or brought up to date first.
+Opened open_reader(const SqliteApi& api, const std::string& path, FileState& state)
+{
+    for (const auto way : {ReadWay::unwritten, ReadWay::through_the_log, ReadWay::as_it_stands}) {
+        auto opened = open_read_way(api, path, way);
+        if (std::holds_alternative<StoreError>(opened)) {
+            return opened;
+        }
+        if (!std::get<std::unique_ptr<SqliteDatabase>>(opened)) {
+            continue;  // not this way
+        }
+        auto& db = *std::get<std::unique_ptr<SqliteDatabase>>(opened);
+        int code = SQLITE_OK;
+        auto read = read_state(db, code);
+        if (auto* error = std::get_if<StoreError>(&read)) {
+            if (way != ReadWay::as_it_stands && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN)) {
+                continue;  // the shared files cannot be made here
+            }
+            return *error;
+        }
+        state = std::get<FileState>(read);
+        if (auto problem = check_catalogue(path, state)) {
+            return *problem;
+        }
+        if (state.version < current_schema_version()) {
+            return std::unique_ptr<SqliteDatabase>();
+        }
+        if (!set_up_reader(db)) {
+            return db.error();
+        }
+        return opened;
+    }
+    return StoreError{EIO, path + ": cannot be read"};
+}
+
+// Why a file that only is to be read cannot be: its schema is older than
+// the program's (or it is empty) and it cannot be written.
+StoreError not_brought_up(const StoreError& refused, const FileState& state)
+{
+    StoreError said = refused;
+    said.message += state.empty() ? ", and holds no catalogue yet"
+                                  : ", and its schema " + std::to_string(state.version) +
+                                        " must first be brought up to " + std::to_string(current_schema_version());
+    return said;
 }
 
 }  // namespace
 
 std::variant<std::unique_ptr<SqliteStore>, StoreError> SqliteStore::open(const SqliteApi& api, const std::string& path,
-                                                                         Creation creation)
+                                                                         Creation creation, Access access)
 {
-    if (auto problem = not_a_file(path, creation)) {
+    if (auto problem = not_a_file(path, access == Access::read_only ? Creation::refused : creation)) {
         return *problem;
     }
-    auto opened = SqliteDatabase::open(api, path, SqliteDatabase::Mode::read_write_create);
-    if (auto* error = std::get_if<StoreError>(&opened)) {
-        return *error;
+    std::optional<FileState> older;
+    if (access == Access::read_only) {
+        FileState state;
+        auto read = open_reader(api, path, state);
+        if (auto* error = std::get_if<StoreError>(&read)) {
+            return *error;
+        }
+        if (auto& db = std::get<std::unique_ptr<SqliteDatabase>>(read)) {
+            return std::make_unique<SqliteStore>(std::move(db));
+        }
+        older = state;  // made or brought up to date by a writer first, where it may be written
     }
-    auto db = std::move(std::get<std::unique_ptr<SqliteDatabase>>(opened));
-    if (auto problem = check_catalogue(*db)) {
-        return *problem;
+    bool cannot_write = false;
+    auto written = open_writer(api, path, cannot_write);
+    if (auto* error = std::get_if<StoreError>(&written)) {
+        return older && cannot_write ? not_brought_up(*error, *older) : *error;
     }
-    if (!set_up_connection(*db)) {
-        return db->error();
-    }
-    if (auto problem = upgrade_to(*db, current_schema_version())) {
-        return *problem;
-    }
-    return std::make_unique<SqliteStore>(std::move(db));
+    return std::make_unique<SqliteStore>(std::move(std::get<std::unique_ptr<SqliteDatabase>>(written)));
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::in_memory(const SqliteApi& api)
@@ -366,9 +608,9 @@ std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<con
     std::map<std::int64_t, std::pair<StoredDisk, std::map<int, CatalogedEntry>>> hits;
     for (const auto& pattern : patterns) {
         const bool word = pattern.kind == KeyPattern::Kind::contains;
-        Statement matching(*db_, matching_entries(word));
-        if (!matching.bind(1, std::string_view(key_glob(pattern))) ||
-            (word && !matching.bind(2, std::string_view(pattern.text)))) {
+        const std::string glob = key_glob(pattern);
+        Statement matching(*db_, matching_entries(word, trigrams_answer(glob)));
+        if (!matching.bind(1, std::string_view(glob)) || (word && !matching.bind(2, std::string_view(pattern.text)))) {
             return db_->error();
         }
         while (matching.next_row()) {

@@ -20,12 +20,19 @@ namespace box {
 class SqliteStore final : public CatalogStore {
 public:
     enum class Creation { allowed, refused };
+    // read_only: for a program that only reads; nothing is written into the
+    // file, and a catalogue this user may not write (or on a read-only
+    // mount) is read all the same.
+    enum class Access { read_write, read_only };
 
-    // The store of `path` (made when missing and `creation` allows), brought
-    // up to the current schema; or why it cannot be.
-    [[nodiscard]] static std::variant<std::unique_ptr<SqliteStore>, StoreError> open(const SqliteApi& api,
-                                                                                     const std::string& path,
-                                                                                     Creation creation);
+    // The store of `path` (made when missing and `creation` allows, unless
+    // only to be read), brought up to the current schema; or why it cannot
+    // be. A file to be read only is written only when it is empty or of an
+    // older schema, to make its tables or bring them up to date, and only
+    // where it may be written; one that may not is refused, saying so, as is
+    // every file that cannot be written when `access` is read_write.
+    [[nodiscard]] static std::variant<std::unique_ptr<SqliteStore>, StoreError> open(
+        const SqliteApi& api, const std::string& path, Creation creation, Access access = Access::read_write);
     // A store that lives in memory only, for tests.
     [[nodiscard]] static std::unique_ptr<SqliteStore> in_memory(const SqliteApi& api);
 

@@ -400,7 +400,9 @@ constexpr std::array command_steps{
     CommandStep{Command::sync, sync_pending},
 };
 
-// Commands that may make the catalogue's tables on an empty file or database.
+// Commands that may make the catalogue's tables on an empty file or database,
+// and the only ones that write a catalogue file: the others open it
+// read-only.
 constexpr std::array creating_commands{Command::add, Command::sync};
 
 int run_command(std::span<const std::string_view> args, const box::SqliteApi& sqlite, TagboxStreams streams)
@@ -424,6 +426,7 @@ int run_command(std::span<const std::string_view> args, const box::SqliteApi& sq
     box::CatalogueRequest request;
     request.where = line.catalogue;
     request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
+    request.access = creates ? box::SqliteStore::Access::read_write : box::SqliteStore::Access::read_only;
     request.sqlite = &sqlite;
     auto opened = box::open_catalogue(request);
     if (const auto* fault = std::get_if<box::CatalogueFault>(&opened)) {

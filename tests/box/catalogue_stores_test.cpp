@@ -137,6 +137,8 @@ TEST_P(CatalogueStores, FindByExactNamePrefixLeadingWildcardAndWord)
     ASSERT_EQ(added(*store_, disk_of("k1", "ONE", {"DBASE.EXE", "GAME1.EXE", "README.TXT"})), 1);
     ASSERT_EQ(added(*store_, disk_of("k2", "TWO", {"GAME2.COM", "dbase.ovl"})), 2);
     ASSERT_EQ(added(*store_, disk_of("k3", "THREE", {"NOTES.DOC"})), 3);
+    // Names outside ASCII, with words of one and two such characters.
+    ASSERT_EQ(added(*store_, disk_of("k4", "LIEDER", {"GRÜßE.TXT", "üß.DOC", "♪.MID", "LIED♪.MID", "MUSIK.♪♪"})), 4);
     struct Case {
         std::string pattern;
         std::vector<std::pair<std::string, std::vector<std::string>>> expected;  // disk, its matching names
@@ -148,6 +150,16 @@ TEST_P(CatalogueStores, FindByExactNamePrefixLeadingWildcardAndWord)
         {"*.OVL", {{"TWO", {"dbase"}}}},
         {"base", {{"ONE", {"DBASE"}}, {"TWO", {"dbase"}}}},
         {"*.XYZ", {}},
+        {"üß", {{"LIEDER", {"üß"}}}},
+        {"ß", {{"LIEDER", {"GRÜßE", "üß"}}}},
+        {"♪", {{"LIEDER", {"♪", "LIED♪", "MUSIK"}}}},
+        {"♪♪", {{"LIEDER", {"MUSIK"}}}},
+        {"Üß", {{"LIEDER", {"GRÜßE"}}}},
+        {"üß*.*", {{"LIEDER", {"üß"}}}},
+        {"♪?.*", {{"LIEDER", {"♪"}}}},
+        {"*.♪♪?", {{"LIEDER", {"MUSIK"}}}},
+        {"LIED♪.MID", {{"LIEDER", {"LIED♪"}}}},
+        {"GR*.T?T", {{"LIEDER", {"GRÜßE"}}}},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::vector<std::string>>> got;

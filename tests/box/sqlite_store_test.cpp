@@ -1,7 +1,8 @@
 // The SQLite store on real files: what it keeps comes back whole; a file it
 // must not take is refused with its path and reason and left as it was; an
-// older file is upgraded; two writers at once and a writer killed in the
-// middle lose nothing and leave no half-kept disk.
+// older file is upgraded; two writers at once, processes that make one new
+// file at once and a writer killed in the middle lose nothing and leave no
+// half-kept disk.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,10 +11,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "box/schema.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -170,6 +173,75 @@ TEST(SqliteStore, UpgradesAFileOfEachOlderSchemaAndFindsItsOldEntries)
     }
 }
 
+// A file of an older schema opened only to be read: brought up to date
+// where it may be written; where it may not (a folder and file of another
+// user's: as root, the open runs as the user nobody), refused saying why,
+// and left at its version.
+TEST(SqliteStore, AnOlderFileOnlyToBeReadIsBroughtUpWhereItMayBeWrittenAndElseRefusedSayingWhy)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "old.db").string();
+    const auto make_old_file = [&] {
+        auto opened =
+            box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        ASSERT_FALSE(box::upgrade_to(db, 3));
+    };
+    const auto read_only_open = [&] {
+        auto opened = box::SqliteStore::open(box::linked_sqlite(), path, box::SqliteStore::Creation::refused,
+                                             box::SqliteStore::Access::read_only);
+        const auto* error = std::get_if<box::StoreError>(&opened);
+        return error == nullptr ? std::string("(opened)") : error->message;
+    };
+    const auto version = [&] {
+        auto opened = box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_only);
+        return box::pragma_number(*std::get<std::unique_ptr<box::SqliteDatabase>>(opened), "user_version");
+    };
+    make_old_file();
+    EXPECT_EQ(read_only_open(), "(opened)");
+    EXPECT_EQ(version(), box::current_schema_version());
+
+    std::filesystem::remove(path);
+    make_old_file();
+    test_kit::PlainUser::let_through(folder.path());
+    test_kit::ModeChange file_mode(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    test_kit::ModeChange folder_mode(folder.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(said[0]);
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(2);
+        }
+        const std::string problem = read_only_open();
+        const bool told = ::write(said[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size());
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(said[1]);
+    std::string problem;
+    char buffer[512];
+    for (ssize_t n = 0; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) {
+        problem.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(problem, path +
+                           ": the catalogue is read-only (Permission denied), and its schema 3 must first be "
+                           "brought up to " +
+                           std::to_string(box::current_schema_version()));
+    EXPECT_EQ(version(), 3);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+}
+
 TEST(SqliteStore, TwoWritersAtOnceLoseNothing)
 {
     test_kit::TempFolder folder;
@@ -191,6 +263,77 @@ TEST(SqliteStore, TwoWritersAtOnceLoseNothing)
     EXPECT_EQ(count_of(*store, "SELECT count(*) FROM disks"), 2 * per_writer);
     EXPECT_EQ(count_of(*store, "SELECT count(DISTINCT number) FROM disks"), 2 * per_writer);
     EXPECT_EQ(count_of(*store, "SELECT count(*) FROM entries"), 3 * 2 * per_writer);
+}
+
+// Processes that open one file that does not exist yet at the same moment,
+// as `tagbox FILE add` started together does: each finds it new or whole,
+// none is refused or given up as busy, and each keeps its disk once.
+TEST(SqliteStore, ProcessesMakingOneNewFileAtOnceEachKeepTheirDiskOnce)
+{
+    struct Rounds {
+        int processes;
+        int times;
+    };
+    for (const auto& rounds : {Rounds{2, 30}, Rounds{3, 30}, Rounds{8, 10}}) {
+        for (int time = 0; time < rounds.times; ++time) {
+            SCOPED_TRACE(std::to_string(rounds.processes) + " processes, round " + std::to_string(time));
+            test_kit::TempFolder folder;
+            const auto path = (folder / "new.db").string();
+            int start[2];
+            int said[2];
+            ASSERT_EQ(::pipe(start), 0);
+            ASSERT_EQ(::pipe(said), 0);
+            std::vector<pid_t> children;
+            for (int process = 0; process < rounds.processes; ++process) {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    ::close(start[1]);
+                    ::close(said[0]);
+                    char go = 0;
+                    [[maybe_unused]] const ssize_t ended = ::read(start[0], &go, 1);  // all start together
+                    std::string problem = open_problem(path);
+                    if (problem == "(opened)") {
+                        auto kept = open_file_store(path)->add(disk_of("p" + std::to_string(process), "D", {"A.COM"}));
+                        const auto* error = std::get_if<box::StoreError>(&kept);
+                        problem = error != nullptr ? error->message : "";
+                    }
+                    problem = problem.empty() ? problem : problem + "\n";
+                    const bool told =
+                        ::write(said[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size());
+                    ::_exit(problem.empty() && told ? 0 : 1);
+                }
+                children.push_back(child);
+            }
+            ::close(start[0]);
+            ::close(start[1]);
+            ::close(said[1]);
+            std::string problems;
+            char buffer[512];
+            for (ssize_t n = 0; (n = ::read(said[0], buffer, sizeof buffer)) > 0;) {
+                problems.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(said[0]);
+            for (const pid_t child : children) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status));
+            }
+            EXPECT_EQ(problems, "");
+            auto store = open_file_store(path);
+            ASSERT_TRUE(store);
+            std::multiset<std::string> keys;
+            for (const auto& disk : every_disk(*store)) {
+                keys.insert(disk.record.record_key);
+            }
+            std::multiset<std::string> expected;
+            for (int process = 0; process < rounds.processes; ++process) {
+                expected.insert("p" + std::to_string(process));
+            }
+            EXPECT_EQ(keys, expected);
+            EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+        }
+    }
 }
 
 TEST(SqliteStore, AWriterKilledInTheMiddleLeavesAWholeFileWithNoHalfKeptDisk)

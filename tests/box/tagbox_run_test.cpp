@@ -1,13 +1,16 @@
 // tagbox's commands over a real catalogue file, run in-process: the list,
 // find and show lines; the exports read back (the CSV with a CSV reader, the
 // JSON parsed, the HTML holding each disk and a label as SVG); reprint
-// byte-identical, N times; add through the drives; the exit statuses.
+// byte-identical, N times; add through the drives; the exit statuses; a
+// catalogue that its reader may not write read all the same.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "box/sqlite_linked.hpp"
@@ -79,6 +82,8 @@ TEST_F(Tagbox, ListsOneLineADiskInTheOrderRecorded)
               "    1  2024-05-01  TOOLS                 box/k1.img  3 entries  1,024 bytes free  labelled\n"
               "    2  2024-05-01  GAMES, \"BEST\"         box/k2.img  2 entries  1,024 bytes free  labelled\n"
               "    3  2024-05-01  XX                    box/k3.img  1 entries  1,024 bytes free  skipped\n");
+    EXPECT_FALSE(fs::exists(catalogue() + "-wal")) << "the shared files of WAL mode go with the last reader";
+    EXPECT_FALSE(fs::exists(catalogue() + "-shm"));
     const auto json = run({catalogue(), "list", "--json"});
     const auto path = folder / "list.json";
     test_kit::write_bytes(path, json.out);
@@ -340,6 +345,107 @@ TEST_F(Tagbox, TakesTheFormsOfGetoptLong)
         EXPECT_EQ(ran.err, c.err) << testing::PrintToString(c.words);
     }
     EXPECT_EQ(test_kit::file_bytes(folder / "o.csv"), csv.out);
+}
+
+// A catalogue that its reader may not write: in a folder of another user's
+// (as root, the commands run as the user nobody), another user's file in a
+// folder that all may write (where a reader must leave no files of its own
+// beside it, in the way of the owner's programs), on a read-only mount, and
+// in the folder of another user while its owner has it open with a disk in
+// the write-ahead log.
+// The commands that read give what they give on a writable file (a reprint
+// into the reader's own folder); add says that the file is read-only;
+// nothing in the catalogue's folder changes.
+TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
+{
+    const fs::path tagbox = test_kit::built_program("tagbox");
+    enum class Way { folder_of_another, file_of_another, read_only_mount };
+    struct Place {
+        const char* name;
+        Way way;
+        bool held_open;
+        std::string reason;  // why add is refused
+    };
+    const Place places[] = {
+        {"a folder of another user", Way::folder_of_another, false, "Permission denied"},
+        {"a file of another user in a folder open to all", Way::file_of_another, false, "Permission denied"},
+        {"a read-only mount", Way::read_only_mount, false, "Read-only file system"},
+        {"a folder of another user, held open by its owner", Way::folder_of_another, true, "Permission denied"},
+    };
+    std::string not_run;
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        std::unique_ptr<box::SqliteStore> holder;
+        if (place.held_open) {
+            holder = box_fixtures::open_file_store(catalogue());
+            ASSERT_TRUE(std::holds_alternative<std::int64_t>(holder->add(disk_of("k9", "HELD", {"KEPT.TXT"}))));
+        }
+        std::string prefix;
+        test_kit::TempFolder desk;  // the reader's own folder, where a reprint goes
+        std::optional<test_kit::ModeChange> file_mode;
+        std::optional<test_kit::ModeChange> folder_mode;
+        std::optional<test_kit::ReadOnlyBind> mount;
+        if (place.way != Way::read_only_mount) {
+            if (const auto why = test_kit::PlainUser::refused(tagbox)) {
+                not_run += std::string(place.name) + ": " + *why + "; ";
+                continue;
+            }
+            const test_kit::PlainUser reader;
+            prefix = reader.prefix();
+            ASSERT_TRUE(reader.hand_over(desk.path()));
+            test_kit::PlainUser::let_through(folder.path());
+            file_mode.emplace(catalogue(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            folder_mode.emplace(folder.path(), place.way == Way::file_of_another
+                                                   ? fs::perms::all
+                                                   : fs::perms::owner_read | fs::perms::owner_exec |
+                                                         fs::perms::group_read | fs::perms::group_exec |
+                                                         fs::perms::others_read | fs::perms::others_exec);
+        } else {
+            if (const auto why = test_kit::mounting_refused()) {
+                not_run += std::string(place.name) + ": " + *why + "; ";
+                continue;
+            }
+            mount.emplace(folder.path());
+            ASSERT_TRUE(mount->mounted());
+        }
+        const auto file_before = test_kit::file_bytes(catalogue());
+        std::set<std::string> names_before;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            names_before.insert(entry.path().filename().string());
+        }
+        const auto tagbox_says = [&](const std::string& words) {
+            return test_kit::shell_output("cd " + test_kit::shell_quoted(desk.path().string()) + " && " + prefix +
+                                          test_kit::shell_quoted(tagbox.string()) + " " +
+                                          test_kit::shell_quoted(catalogue()) + " " + words + " 2>&1; echo status $?");
+        };
+        const auto listed = tagbox_says("list");
+        EXPECT_TRUE(listed.starts_with("    1  2024-05-01  TOOLS")) << listed;
+        EXPECT_EQ(listed.find("HELD") != std::string::npos, place.held_open) << listed;
+        EXPECT_TRUE(listed.ends_with("status 0\n")) << listed;
+        const auto found = tagbox_says("find '*.exe'");
+        EXPECT_NE(found.find("       DBASE    EXE         9"), std::string::npos) << found;
+        EXPECT_TRUE(found.ends_with("status 0\n")) << found;
+        const auto shown = tagbox_says("show tools");
+        EXPECT_TRUE(shown.starts_with("Disk 1: TOOLS\n")) << shown;
+        EXPECT_TRUE(shown.ends_with("status 0\n")) << shown;
+        const auto exported = tagbox_says("export --format csv");
+        EXPECT_TRUE(exported.starts_with("disk,record_key,")) << exported;
+        EXPECT_NE(exported.find(",DBASE,EXE,"), std::string::npos) << exported;
+        EXPECT_TRUE(exported.ends_with("status 0\n")) << exported;
+        EXPECT_EQ(tagbox_says("reprint 1 --printer label.prn"), "status 0\n");
+        EXPECT_EQ(test_kit::file_bytes(desk / "label.prn"), std::string(label_bytes.begin(), label_bytes.end()));
+        EXPECT_EQ(tagbox_says("add " + test_kit::shell_quoted((folder / "disk.img").string())),
+                  "tagbox: " + catalogue() + ": the catalogue is read-only (" + place.reason + ")\nstatus 1\n");
+        EXPECT_EQ(test_kit::file_bytes(catalogue()), file_before);
+        std::set<std::string> names_after;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            names_after.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(names_after, names_before);
+    }
+    if (!not_run.empty()) {
+        GTEST_SKIP() << "not run: " << not_run;
+    }
 }
 
 TEST_F(Tagbox, AddReadsPlainAndArchivedImagesAndRecordsAnUnreadableOneWithItsError)
