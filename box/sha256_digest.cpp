@@ -13,7 +13,7 @@ TAGSCR_FUNCTION_TABLE(Nettle, TAGSCR_NETTLE_FUNCTIONS)
 
 const Nettle* nettle()
 {
-    static const machine::LibraryFunctions<Nettle> functions(nettle_file);
+    static const host::LibraryFunctions<Nettle> functions(nettle_file);
     return functions.get();
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace protocol = machine::drawing_protocol;
+namespace protocol = host::drawing_protocol;
 
 void check(bool holds)
 {

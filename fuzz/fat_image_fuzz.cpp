@@ -44,9 +44,9 @@ void search_all(machine::Drive& drive, const char* pattern, std::uint8_t mask)
     }
 }
 
-void read_whole_disk(std::unique_ptr<machine::SectorSource> disk)
+void read_whole_disk(std::unique_ptr<host::SectorSource> disk)
 {
-    auto opened = machine::ImageDrive::mount(std::move(disk));
+    auto opened = host::ImageDrive::mount(std::move(disk));
     if (!opened.drive) {
         return;
     }
@@ -69,17 +69,17 @@ void read_whole_disk(std::unique_ptr<machine::SectorSource> disk)
 // the child opens through /proc/self/fd.
 void read_as_archive(const std::uint8_t* data, std::size_t size)
 {
-    machine::UniqueFd file(::memfd_create("fuzz-image", MFD_CLOEXEC));
+    host::UniqueFd file(::memfd_create("fuzz-image", MFD_CLOEXEC));
     if (!file.valid() || ::write(file.get(), data, size) != static_cast<ssize_t>(size)) {
         __builtin_trap();
     }
-    auto reading = machine::read_archive_apart(file.get(), size, nullptr);
-    const auto passed = machine::decode_reading(machine::encode_reading(reading));
+    auto reading = host::read_archive_apart(file.get(), size, nullptr);
+    const auto passed = host::decode_reading(host::encode_reading(reading));
     if (!passed || !(*passed == reading)) {
         __builtin_trap();
     }
     if (reading.fault == machine::DeviceFault::none) {
-        read_whole_disk(std::make_unique<machine::ArchivedSectorSource>(std::move(reading.disk)));
+        read_whole_disk(std::make_unique<host::ArchivedSectorSource>(std::move(reading.disk)));
     }
 }
 
@@ -87,11 +87,11 @@ void read_as_archive(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    read_whole_disk(std::make_unique<machine::MemorySectorSource>(std::vector<std::uint8_t>(data, data + size)));
+    read_whole_disk(std::make_unique<host::MemorySectorSource>(std::vector<std::uint8_t>(data, data + size)));
     read_as_archive(data, size);
-    if (auto message = machine::decode_reading(std::span(data, size));
+    if (auto message = host::decode_reading(std::span(data, size));
         message && message->fault == machine::DeviceFault::none) {
-        read_whole_disk(std::make_unique<machine::ArchivedSectorSource>(std::move(message->disk)));
+        read_whole_disk(std::make_unique<host::ArchivedSectorSource>(std::move(message->disk)));
     }
     return 0;
 }

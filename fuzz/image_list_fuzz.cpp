@@ -31,7 +31,7 @@ std::string list_file(const std::uint8_t* data, std::size_t size)
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (size > 1 && data[0] == repeat_mark) {
         const std::string unit = bytes.substr(1);
-        while (bytes.size() <= machine::longest_image_list) {
+        while (bytes.size() <= host::longest_image_list) {
             bytes += unit;
         }
     }
@@ -55,17 +55,17 @@ bool write_whole(int fd, const std::string& bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes = list_file(data, size);
-    const machine::UniqueFd file(::memfd_create("list", MFD_CLOEXEC));
+    const host::UniqueFd file(::memfd_create("list", MFD_CLOEXEC));
     if (!file.valid() || !write_whole(file.get(), bytes)) {
         return 0;
     }
-    const auto read = machine::read_image_list("/proc/self/fd/" + std::to_string(file.get()));
-    if (bytes.size() > machine::longest_image_list) {
+    const auto read = host::read_image_list("/proc/self/fd/" + std::to_string(file.get()));
+    if (bytes.size() > host::longest_image_list) {
         check(!read.text && read.problem == "larger than 1 MiB");
         return 0;
     }
     check(read.text && *read.text == bytes);
-    const auto images = machine::images_of_list(*read.text, "box");
+    const auto images = host::images_of_list(*read.text, "box");
     const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     check(images.size() <= lines);
     for (const auto& image : images) {

@@ -18,11 +18,4 @@ public:
     virtual void pause(std::chrono::milliseconds length) = 0;
 };
 
-// The host's clock, in local time.
-class HostClock final : public Clock {
-public:
-    [[nodiscard]] CalendarDate today() const override;
-    void pause(std::chrono::milliseconds length) override;
-};
-
 }  // namespace machine

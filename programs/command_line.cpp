@@ -30,7 +30,7 @@ std::string printer_target_lines()
 {
     constexpr std::size_t form_width = 20;
     std::string lines;
-    for (const auto& target : machine::printer_target_forms()) {
+    for (const auto& target : host::printer_target_forms()) {
         std::string form(target.form);
         form.resize(std::max(form.size() + 1, form_width), ' ');
         lines += "      " + form + std::string(target.line) + "\n";
@@ -54,7 +54,7 @@ Problem take_start(MachineWiring& wiring, std::string value)
     int start = 0;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), start);
     if (problem != std::errc{} || end != value.data() + value.size() || start < 1) {
-        return "--start wants a label place from 1 up, not '" + machine::shown_word(value) + "'";
+        return "--start wants a label place from 1 up, not '" + host::shown_word(value) + "'";
     }
     wiring.start = start;
     return std::nullopt;
@@ -66,7 +66,7 @@ Problem take_copies(CommandLine& line, std::string value)
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), copies);
     if (problem != std::errc{} || end != value.data() + value.size() || copies < 1 || copies > record_copies_limit) {
         return "--copies wants a number from 1 to " + std::to_string(record_copies_limit) + ", not '" +
-               machine::shown_word(value) + "'";
+               host::shown_word(value) + "'";
     }
     line.options.copies = copies;
     return std::nullopt;
@@ -82,7 +82,7 @@ Problem take_printer_time_out(MachineWiring& wiring, std::string value)
     if (problem != std::errc{} || end != value.data() + value.size() || seconds < 1 ||
         seconds > longest_printer_time_out) {
         return "--timeout wants seconds from 1 to " + std::to_string(longest_printer_time_out) + ", not '" +
-               machine::shown_word(value) + "'";
+               host::shown_word(value) + "'";
     }
     wiring.printer_time_out = std::chrono::seconds(seconds);
     return std::nullopt;
@@ -95,11 +95,11 @@ Problem take_action(CommandLine& line, Action action)
 }
 
 using Values = std::vector<std::string>;
-using Value = machine::LongOption::Value;
+using Value = host::LongOption::Value;
 
 // Every option: how it is written and what it sets.
 struct ProgramOption {
-    machine::LongOption form;
+    host::LongOption form;
     Problem (*take)(CommandLine&, Values&& values);
 };
 
@@ -174,7 +174,7 @@ constexpr std::array program_options{
 };
 
 constexpr auto option_forms = [] {
-    std::array<machine::LongOption, program_options.size()> forms{};
+    std::array<host::LongOption, program_options.size()> forms{};
     for (std::size_t i = 0; i < forms.size(); ++i) {
         forms[i] = program_options[i].form;
     }
@@ -186,7 +186,7 @@ constexpr auto option_forms = [] {
 std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args)
 {
     CommandLine line;
-    machine::LongOptionReader reader(args, option_forms, machine::Operands::refused);
+    host::LongOptionReader reader(args, option_forms, host::Operands::refused);
     while (auto word = reader.next()) {
         const auto& option = program_options[static_cast<std::size_t>(word->option - option_forms.data())];
         if (auto problem = option.take(line, std::move(word->values))) {
@@ -196,16 +196,16 @@ std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const s
     if (reader.problem()) {
         return CommandLineError{*reader.problem()};
     }
-    if (auto problem = machine::options_problem(line.wiring.printer, printer_options_of(line.wiring, nullptr))) {
+    if (auto problem = host::options_problem(line.wiring.printer, printer_options_of(line.wiring, nullptr))) {
         return CommandLineError{std::move(*problem)};
     }
     return line;
 }
 
-machine::PrinterOptions printer_options_of(const MachineWiring& wiring, machine::SheetNotes* notes,
-                                           std::vector<int> sheet_holds)
+host::PrinterOptions printer_options_of(const MachineWiring& wiring, host::SheetNotes* notes,
+                                        std::vector<int> sheet_holds)
 {
-    machine::PrinterOptions options;
+    host::PrinterOptions options;
     options.stock = wiring.stock;
     options.start = wiring.start;
     options.keep = wiring.keep;

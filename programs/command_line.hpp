@@ -59,7 +59,7 @@ struct CommandLineError {
 [[nodiscard]] std::variant<CommandLine, CommandLineError> parse_command_line(std::span<const std::string_view> args);
 [[nodiscard]] std::string usage_text(std::string_view program_name);
 // The printer port's options from the command line.
-[[nodiscard]] machine::PrinterOptions printer_options_of(const MachineWiring& wiring, machine::SheetNotes* notes,
-                                                         std::vector<int> sheet_holds = {});
+[[nodiscard]] host::PrinterOptions printer_options_of(const MachineWiring& wiring, host::SheetNotes* notes,
+                                                      std::vector<int> sheet_holds = {});
 
 }  // namespace programs

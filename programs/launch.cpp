@@ -29,6 +29,7 @@
 #include "host/printer/printer_target_forms.hpp"
 #include "host/printer/sheet_notes.hpp"
 #include "host/system/emergency_exit.hpp"
+#include "host/system/host_clock.hpp"
 #include "host/system/host_file_store.hpp"
 #include "host/terminal/ncurses_terminal.hpp"
 #include "machine/clock.hpp"
@@ -48,28 +49,28 @@ struct FinalReport {
 
 // What the two drives are wired to.
 struct Drives {
-    machine::DriveWiring a;
-    machine::DriveWiring b;
+    host::DriveWiring a;
+    host::DriveWiring b;
 };
 
 std::variant<Drives, std::string> wire_drives(const MachineWiring& wiring)
 {
-    auto a = machine::wire_drive(wiring.drive_a);
-    auto b = machine::wire_drive(wiring.drive_b);
+    auto a = host::wire_drive(wiring.drive_a);
+    auto b = host::wire_drive(wiring.drive_b);
     for (const auto* wired : {&a, &b}) {
-        if (const auto* error = std::get_if<machine::WiringError>(wired)) {
+        if (const auto* error = std::get_if<host::WiringError>(wired)) {
             return (wired == &a ? "--drive-a: " : "--drive-b: ") + error->message;
         }
     }
-    return Drives{std::get<machine::DriveWiring>(a), std::get<machine::DriveWiring>(b)};
+    return Drives{std::get<host::DriveWiring>(a), std::get<host::DriveWiring>(b)};
 }
 
-std::optional<machine::DiskChanger> changer_for(const machine::DriveWiring& wiring)
+std::optional<host::DiskChanger> changer_for(const host::DriveWiring& wiring)
 {
     if (!wiring.box) {
         return std::nullopt;
     }
-    return machine::DiskChanger(*wiring.box, machine::open_host_drive);
+    return host::DiskChanger(*wiring.box, host::open_host_drive);
 }
 
 // The box catalogue of a run given --catalog, opened before the first
@@ -200,7 +201,7 @@ private:
 // file: 0 for one not made yet, nothing for a device or any other target.
 std::optional<std::uintmax_t> printer_file_size(const std::string& target, const std::filesystem::path& folder)
 {
-    if (machine::printer_target_form_of(target).kind != machine::PrinterTargetKind::path) {
+    if (host::printer_target_form_of(target).kind != host::PrinterTargetKind::path) {
         return std::nullopt;
     }
     const auto path = folder / target;
@@ -235,18 +236,18 @@ struct RunEnd {
 
 // `notes` gets a line for each label sheet that went out; the last one goes
 // out as the printer port goes, at the end of this function.
-RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& line, const Drives& wired,
-                       const record::Profile& profile, machine::SheetNotes& notes, const machine::SheetHold& hold,
+RunEnd run_on_terminal(host::NcursesTerminal& terminal, const CommandLine& line, const Drives& wired,
+                       const record::Profile& profile, host::SheetNotes& notes, const host::SheetHold& hold,
                        box::DiskRecorder* recorder)
 {
     const MachineWiring& wiring = line.wiring;
     const auto start_folder = std::filesystem::current_path();
-    machine::HostClock clock;
-    machine::HostFileStore files(start_folder);
-    const auto printer = std::make_unique<TallyingPrinterPort>(machine::make_printer_port(
+    host::HostClock clock;
+    host::HostFileStore files(start_folder);
+    const auto printer = std::make_unique<TallyingPrinterPort>(host::make_printer_port(
         wiring.printer, start_folder, printer_options_of(wiring, &notes, hold.descriptors()), wiring.printer_time_out));
-    machine::HostDriveBay host_drives(wired.a.path, wired.b.path);
-    machine::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
+    host::HostDriveBay host_drives(wired.a.path, wired.b.path);
+    host::ChangerDriveBay drives(host_drives, changer_for(wired.a), changer_for(wired.b));
     console::Console con({terminal, terminal, terminal, clock, files, *printer, drives});
     record::RunState run(con, profile);
     run.copies = line.options.copies;
@@ -266,7 +267,7 @@ RunEnd run_on_terminal(machine::NcursesTerminal& terminal, const CommandLine& li
 
 // One line for each label sheet the run sent; one on the error stream for
 // a sheet that could not go out at the end.
-void write_sheet_notes(const machine::SheetNotes& notes)
+void write_sheet_notes(const host::SheetNotes& notes)
 {
     for (const auto& note : notes.sent) {
         std::printf("%s\n", note.c_str());
@@ -303,11 +304,11 @@ std::span<const std::string_view> default_sheets_of(std::string_view program)
 
 // The run's hold on the label sheets it prints on, or why another run's
 // keeps it from them.
-std::variant<machine::SheetHold, std::string> hold_sheets(const MachineWiring& wiring, std::string_view program)
+std::variant<host::SheetHold, std::string> hold_sheets(const MachineWiring& wiring, std::string_view program)
 {
-    const machine::PrinterOptions options = printer_options_of(wiring, nullptr);
-    return machine::SheetHold::take(std::filesystem::current_path(),
-                                    machine::sheet_keys(wiring.printer, options, default_sheets_of(program)));
+    const host::PrinterOptions options = printer_options_of(wiring, nullptr);
+    return host::SheetHold::take(std::filesystem::current_path(),
+                                 host::sheet_keys(wiring.printer, options, default_sheets_of(program)));
 }
 
 }  // namespace
@@ -331,8 +332,8 @@ int launch(int argc, char** argv, const record::Profile& profile, machine::Label
         std::printf("%s (Disk Tagscriber) %s\n", name.c_str(), TAGSCR_VERSION);
         return 0;
     }
-    if (const auto problem = check_stock(line.wiring, label, [](const machine::StockQuestion& question) {
-            return machine::ask_helper_about_stock(question);
+    if (const auto problem = check_stock(line.wiring, label, [](const host::StockQuestion& question) {
+            return host::ask_helper_about_stock(question);
         })) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
         return 2;
@@ -352,18 +353,18 @@ int launch(int argc, char** argv, const record::Profile& profile, machine::Label
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
         return 1;
     }
-    machine::install_emergency_exit();
+    host::install_emergency_exit();
     const auto printer_file_before = printer_file_size(line.wiring.printer, std::filesystem::current_path());
     RunEnd end;
-    machine::SheetNotes notes;
+    host::SheetNotes notes;
     {
-        auto opened = machine::NcursesTerminal::open();
+        auto opened = host::NcursesTerminal::open();
         if (!opened.terminal) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), opened.problem.c_str());
             return 1;
         }
         end = run_on_terminal(*opened.terminal, line, std::get<Drives>(wired), profile, notes,
-                              std::get<machine::SheetHold>(hold), std::get<OpenCatalogue>(catalogue).recorder.get());
+                              std::get<host::SheetHold>(hold), std::get<OpenCatalogue>(catalogue).recorder.get());
     }  // the terminal is put back here, before the reports are written
     for (const std::string& changer_line : end.changer_lines) {
         std::printf("%s\n", changer_line.c_str());

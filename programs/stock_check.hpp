@@ -15,6 +15,6 @@ namespace programs {
 
 // The problem, or nothing; a template's places go into the wiring.
 [[nodiscard]] std::optional<std::string> check_stock(MachineWiring& wiring, machine::LabelSize size,
-                                                     const machine::StockQuery& ask);
+                                                     const host::StockQuery& ask);
 
 }  // namespace programs

@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     // A signal removes a half-written export; a write past the file-size
     // limit fails (EFBIG) instead of ending the program.
-    machine::install_emergency_exit();
+    host::install_emergency_exit();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const bool on_terminal = ::isatty(STDERR_FILENO) == 1;
     return tagbox::run_tagbox(args, box::linked_sqlite(), {std::cout, std::cerr, on_terminal});

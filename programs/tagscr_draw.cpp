@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     ::mallopt(M_TRIM_THRESHOLD, kept_for_reuse);
     // A picture half written when a signal ends the helper is removed; a
     // port that has gone makes the answer fail, not the helper end.
-    machine::install_emergency_exit();
+    host::install_emergency_exit();
     ::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     return viewer::run_draw_helper(args, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);

@@ -27,7 +27,7 @@
 #include "host/system/unique_fd.hpp"
 #include "host/system/whole_write.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr const char* broke_off = "LibDsk broke off reading this image";
@@ -46,7 +46,7 @@ struct ChildJob {
 ArchiveReading failed(std::string detail)
 {
     ArchiveReading reading;
-    reading.fault = DeviceFault::general_failure;
+    reading.fault = machine::DeviceFault::general_failure;
     reading.detail = std::move(detail);
     return reading;
 }
@@ -199,7 +199,7 @@ ArchiveReading read_archive_apart(int image_fd, std::uint64_t size, const char* 
     }
     if (size > largest_unpacked_image) {
         ArchiveReading no_archive;
-        no_archive.fault = DeviceFault::unknown_media;
+        no_archive.fault = machine::DeviceFault::unknown_media;
         return no_archive;
     }
     // Declared before the child, so that it goes after the child has ended.
@@ -243,4 +243,4 @@ ArchiveReading read_archive_apart(int image_fd, std::uint64_t size, const char* 
     return reading ? std::move(*reading) : failed(broke_off);
 }
 
-}  // namespace machine
+}  // namespace host

@@ -14,7 +14,7 @@
 
 #include "host/drives/archived_disk.hpp"
 
-namespace machine {
+namespace host {
 
 inline constexpr auto archive_reading_time_out = std::chrono::seconds(10);
 
@@ -25,4 +25,4 @@ inline constexpr auto archive_reading_time_out = std::chrono::seconds(10);
 [[nodiscard]] ArchiveReading read_archive_apart(int image_fd, std::uint64_t size, const char* driver,
                                                 std::chrono::milliseconds time_out = archive_reading_time_out);
 
-}  // namespace machine
+}  // namespace host

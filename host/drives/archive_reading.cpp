@@ -5,10 +5,10 @@
 #include "host/drives/boot_sector.hpp"
 #include "host/drives/libdsk_sector_source.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
-ArchiveReading failed(DeviceFault fault, std::string detail)
+ArchiveReading failed(machine::DeviceFault fault, std::string detail)
 {
     ArchiveReading reading;
     reading.fault = fault;
@@ -26,7 +26,7 @@ ArchivedDisk read_system_area(LibDskSectorSource& source, const FatGeometry& vol
     disk.sectors.resize(static_cast<std::size_t>(count * sector));
     for (std::uint64_t i = 0; i < count; ++i) {
         const auto piece = std::span(disk.sectors).subspan(static_cast<std::size_t>(i * sector), sector);
-        if (const DeviceFault fault = source.read(i * sector, piece); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = source.read(i * sector, piece); fault != machine::DeviceFault::none) {
             disk.flaws.push_back({i, fault, source.fault_detail()});
             std::fill(piece.begin(), piece.end(), std::uint8_t{0});
         }
@@ -40,7 +40,8 @@ ArchiveReading read_archive_here(const std::string& file, const char* type)
 {
     const LibDsk* library = libdsk();
     if (library == nullptr) {
-        return failed(DeviceFault::general_failure, std::string("LibDsk (") + libdsk_file + ") is not installed");
+        return failed(machine::DeviceFault::general_failure,
+                      std::string("LibDsk (") + libdsk_file + ") is not installed");
     }
     auto opened = LibDskSectorSource::open(*library, file, type);
     if (!opened.source) {
@@ -51,7 +52,7 @@ ArchiveReading read_archive_here(const std::string& file, const char* type)
         return failed(volume.fault, volume.detail);
     }
     if (volume.value.system_area_bytes() > largest_archived_system_area) {
-        return failed(DeviceFault::unknown_media, "system area over 16 MiB: no floppy disk");
+        return failed(machine::DeviceFault::unknown_media, "system area over 16 MiB: no floppy disk");
     }
     opened.source->use_layout(volume.value);
     ArchiveReading reading;
@@ -59,4 +60,4 @@ ArchiveReading read_archive_here(const std::string& file, const char* type)
     return reading;
 }
 
-}  // namespace machine
+}  // namespace host

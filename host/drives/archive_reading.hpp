@@ -9,7 +9,7 @@
 
 #include "host/drives/archived_disk.hpp"
 
-namespace machine {
+namespace host {
 
 // Refused: a system area larger than this (no floppy comes near it).
 inline constexpr std::uint64_t largest_archived_system_area = std::uint64_t{16} << 20;
@@ -18,4 +18,4 @@ inline constexpr std::uint64_t largest_archived_system_area = std::uint64_t{16} 
 // LibDsk's own detection of the format.
 [[nodiscard]] ArchiveReading read_archive_here(const std::string& file, const char* type);
 
-}  // namespace machine
+}  // namespace host

@@ -4,14 +4,14 @@
 
 #include "machine/little_endian.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::uint32_t message_mark = 0x5241'5354;  // "TSAR"
 constexpr std::uint32_t smallest_sector = 128;
 constexpr std::uint32_t largest_sector = 8192;
 constexpr std::uint64_t largest_message = std::uint64_t{64} << 20;
-constexpr auto last_fault = static_cast<std::uint32_t>(DeviceFault::general_failure);
+constexpr auto last_fault = static_cast<std::uint32_t>(machine::DeviceFault::general_failure);
 
 class MessageWriter {
 public:
@@ -19,7 +19,7 @@ public:
     {
         const std::size_t at = bytes_.size();
         bytes_.resize(at + 4);
-        little_endian::write(bytes_, at, 4, value);
+        machine::little_endian::write(bytes_, at, 4, value);
     }
     void wide_number(std::uint64_t value)
     {
@@ -48,7 +48,7 @@ public:
 
     bool number(std::uint32_t& value)
     {
-        const auto read = little_endian::read(bytes_, at_, 4);
+        const auto read = machine::little_endian::read(bytes_, at_, 4);
         if (!read) {
             return false;
         }
@@ -66,13 +66,13 @@ public:
         value = low | (std::uint64_t{high} << 32);
         return true;
     }
-    bool fault(DeviceFault& value)
+    bool fault(machine::DeviceFault& value)
     {
         std::uint32_t code = 0;
         if (!number(code) || code > last_fault) {
             return false;
         }
-        value = static_cast<DeviceFault>(code);
+        value = static_cast<machine::DeviceFault>(code);
         return true;
     }
     bool block(std::vector<std::uint8_t>& data)
@@ -99,7 +99,7 @@ private:
     std::optional<std::span<const std::uint8_t>> next_piece()
     {
         std::uint32_t length = 0;
-        if (!number(length) || !little_endian::holds(bytes_, at_, length)) {
+        if (!number(length) || !machine::little_endian::holds(bytes_, at_, length)) {
             return std::nullopt;
         }
         const auto piece = bytes_.subspan(at_, length);
@@ -167,11 +167,11 @@ std::optional<ArchiveReading> decode_reading(std::span<const std::uint8_t> messa
     return reading;
 }
 
-DeviceFault ArchivedSectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
+machine::DeviceFault ArchivedSectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
 {
     detail_.clear();
     if (!within(offset, into.size()) || offset > disk_.sectors.size() || into.size() > disk_.sectors.size() - offset) {
-        return DeviceFault::general_failure;
+        return machine::DeviceFault::general_failure;
     }
     if (!into.empty()) {
         const std::uint64_t first = offset / disk_.sector_size;
@@ -182,7 +182,7 @@ DeviceFault ArchivedSectorSource::read(std::uint64_t offset, std::span<std::uint
         }
     }
     std::copy_n(disk_.sectors.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
 const SectorFlaw* ArchivedSectorSource::flaw_between(std::uint64_t first, std::uint64_t last) const
@@ -192,4 +192,4 @@ const SectorFlaw* ArchivedSectorSource::flaw_between(std::uint64_t first, std::u
     return flaw == disk_.flaws.end() ? nullptr : &*flaw;
 }
 
-}  // namespace machine
+}  // namespace host

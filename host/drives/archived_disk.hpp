@@ -12,11 +12,11 @@
 
 #include "host/drives/sector_source.hpp"
 
-namespace machine {
+namespace host {
 
 struct SectorFlaw {
     std::uint64_t sector = 0;  // DOS sector number
-    DeviceFault fault = DeviceFault::general_failure;
+    machine::DeviceFault fault = machine::DeviceFault::general_failure;
     std::string detail;  // "track 0, side 1, sector 3: CRC error"
     friend bool operator==(const SectorFlaw&, const SectorFlaw&) = default;
 };
@@ -32,7 +32,7 @@ struct ArchivedDisk {
 // The disk, or the fault that kept it from being read.
 struct ArchiveReading {
     ArchivedDisk disk;
-    DeviceFault fault = DeviceFault::none;
+    machine::DeviceFault fault = machine::DeviceFault::none;
     std::string detail;
     friend bool operator==(const ArchiveReading&, const ArchiveReading&) = default;
 };
@@ -50,7 +50,7 @@ public:
     explicit ArchivedSectorSource(ArchivedDisk disk) : disk_(std::move(disk)) {}
 
     [[nodiscard]] std::uint64_t size() const override { return disk_.size; }
-    [[nodiscard]] DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    [[nodiscard]] machine::DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
@@ -60,4 +60,4 @@ private:
     std::string detail_;
 };
 
-}  // namespace machine
+}  // namespace host

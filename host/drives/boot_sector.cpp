@@ -4,7 +4,7 @@
 
 #include "machine/little_endian.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 struct Dos1Format {
@@ -47,13 +47,13 @@ bool is_usable(const FatGeometry& geometry, std::uint64_t disk_size)
     return is_readable(geometry) && geometry.system_area_bytes() <= disk_size;
 }
 
-DiskResult<std::optional<FatGeometry>> dos1_volume(SectorSource& disk)
+machine::DiskResult<std::optional<FatGeometry>> dos1_volume(SectorSource& disk)
 {
     std::array<std::uint8_t, 3> fat_head{};
     if (disk.size() < dos1_sector_size + fat_head.size()) {
         return {};
     }
-    if (const DeviceFault fault = disk.read(dos1_sector_size, fat_head); fault != DeviceFault::none) {
+    if (const machine::DeviceFault fault = disk.read(dos1_sector_size, fat_head); fault != machine::DeviceFault::none) {
         return {{}, fault, disk.fault_detail()};
     }
     return {geometry_without_bpb(disk.size(), fat_head)};
@@ -63,8 +63,8 @@ DiskResult<std::optional<FatGeometry>> dos1_volume(SectorSource& disk)
 
 FatGeometry geometry_from_bpb(std::span<const std::uint8_t, boot_sector_size> boot)
 {
-    using little_endian::field16;
-    using little_endian::field32;
+    using machine::little_endian::field16;
+    using machine::little_endian::field32;
     FatGeometry geometry;
     geometry.bytes_per_sector = field16<11>(boot);
     geometry.sectors_per_cluster = boot[13];
@@ -91,7 +91,7 @@ std::optional<FatGeometry> geometry_without_bpb(std::uint64_t disk_size, std::sp
     return std::nullopt;
 }
 
-std::optional<VolumeIdentity> volume_identity_from_bpb(std::span<const std::uint8_t, boot_sector_size> boot)
+std::optional<machine::VolumeIdentity> volume_identity_from_bpb(std::span<const std::uint8_t, boot_sector_size> boot)
 {
     constexpr std::size_t signature_at = 38;
     constexpr std::size_t label_at = 43;
@@ -100,21 +100,21 @@ std::optional<VolumeIdentity> volume_identity_from_bpb(std::span<const std::uint
     if (boot[signature_at] != extended_signature) {
         return std::nullopt;
     }
-    VolumeIdentity identity;
-    identity.serial = little_endian::field32<signature_at + 1>(boot);
+    machine::VolumeIdentity identity;
+    identity.serial = machine::little_endian::field32<signature_at + 1>(boot);
     for (std::size_t i = 0; i < label_length; ++i) {
         identity.label += static_cast<char>(boot[label_at + i]);
     }
     return identity;
 }
 
-DiskResult<FatGeometry> find_volume(SectorSource& disk)
+machine::DiskResult<FatGeometry> find_volume(SectorSource& disk)
 {
     if (disk.size() < boot_sector_size) {
-        return {{}, DeviceFault::unknown_media};
+        return {{}, machine::DeviceFault::unknown_media};
     }
     std::array<std::uint8_t, boot_sector_size> boot{};
-    if (const DeviceFault fault = disk.read(0, boot); fault != DeviceFault::none) {
+    if (const machine::DeviceFault fault = disk.read(0, boot); fault != machine::DeviceFault::none) {
         return {{}, fault, disk.fault_detail()};
     }
     if (const FatGeometry geometry = geometry_from_bpb(boot); is_usable(geometry, disk.size())) {
@@ -127,7 +127,7 @@ DiskResult<FatGeometry> find_volume(SectorSource& disk)
     if (old_disk.value && is_usable(*old_disk.value, disk.size())) {
         return {*old_disk.value};
     }
-    return {{}, DeviceFault::unknown_media};
+    return {{}, machine::DeviceFault::unknown_media};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -12,7 +12,7 @@
 #include "host/drives/sector_source.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 inline constexpr std::size_t boot_sector_size = 512;
 
@@ -21,7 +21,7 @@ inline constexpr std::size_t boot_sector_size = 512;
 
 // The serial number and volume label of the extended parameter block (DOS
 // 4 and later: signature 29h at offset 38); nothing on older disks.
-[[nodiscard]] std::optional<VolumeIdentity> volume_identity_from_bpb(
+[[nodiscard]] std::optional<machine::VolumeIdentity> volume_identity_from_bpb(
     std::span<const std::uint8_t, boot_sector_size> boot);
 
 // The fixed layout of a DOS 1.x disk (160K FE, 180K FC, 320K FF, 360K FD)
@@ -32,6 +32,6 @@ inline constexpr std::size_t boot_sector_size = 512;
 
 // The volume on the disk, or unknown_media when there is none that can be
 // read (a disk too short for the system area it claims counts as none).
-[[nodiscard]] DiskResult<FatGeometry> find_volume(SectorSource& disk);
+[[nodiscard]] machine::DiskResult<FatGeometry> find_volume(SectorSource& disk);
 
-}  // namespace machine
+}  // namespace host

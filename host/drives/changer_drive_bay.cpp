@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace machine {
+namespace host {
 
 ChangerDriveBay::ChangerDriveBay(DriveBay& other_drives, std::optional<DiskChanger> changer_a,
                                  std::optional<DiskChanger> changer_b)
@@ -24,7 +24,7 @@ DiskChanger* ChangerDriveBay::changer_of(int drive_number)
     return const_cast<DiskChanger*>(std::as_const(*this).changer_of(drive_number));
 }
 
-OpenedDrive ChangerDriveBay::open(int drive_number)
+machine::OpenedDrive ChangerDriveBay::open(int drive_number)
 {
     if (DiskChanger* changer = changer_of(drive_number)) {
         return changer->open();
@@ -32,7 +32,7 @@ OpenedDrive ChangerDriveBay::open(int drive_number)
     return other_drives_.open(drive_number);
 }
 
-void ChangerDriveBay::disk_done(int drive_number, LabelRunEnd end)
+void ChangerDriveBay::disk_done(int drive_number, machine::LabelRunEnd end)
 {
     if (DiskChanger* changer = changer_of(drive_number)) {
         changer->disk_done(end);
@@ -60,11 +60,12 @@ std::string ChangerDriveBay::changer_place() const
     return place;
 }
 
-std::optional<DiskSource> ChangerDriveBay::source(int drive_number) const
+std::optional<machine::DiskSource> ChangerDriveBay::source(int drive_number) const
 {
     if (const DiskChanger* changer = changer_of(drive_number)) {
         const auto image = changer->image();
-        return image ? std::optional<DiskSource>(DiskSource{SourceKind::image, *image}) : std::nullopt;
+        return image ? std::optional<machine::DiskSource>(machine::DiskSource{machine::SourceKind::image, *image})
+                     : std::nullopt;
     }
     return other_drives_.source(drive_number);
 }
@@ -80,4 +81,4 @@ std::vector<std::string> ChangerDriveBay::reports() const
     return lines;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -10,17 +10,17 @@
 #include "host/drives/disk_changer.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
-class ChangerDriveBay final : public DriveBay {
+class ChangerDriveBay final : public machine::DriveBay {
 public:
     ChangerDriveBay(DriveBay& other_drives, std::optional<DiskChanger> changer_a, std::optional<DiskChanger> changer_b);
 
-    OpenedDrive open(int drive_number) override;
-    void disk_done(int drive_number, LabelRunEnd end) override;
+    machine::OpenedDrive open(int drive_number) override;
+    void disk_done(int drive_number, machine::LabelRunEnd end) override;
     // The place of each changer; "A: ..., B: ..." when both drives hold one.
     [[nodiscard]] std::string changer_place() const override;
-    [[nodiscard]] std::optional<DiskSource> source(int drive_number) const override;
+    [[nodiscard]] std::optional<machine::DiskSource> source(int drive_number) const override;
 
     // One line for each changer, A first: what became of its box.
     [[nodiscard]] std::vector<std::string> reports() const;
@@ -29,8 +29,8 @@ private:
     [[nodiscard]] DiskChanger* changer_of(int drive_number);
     [[nodiscard]] const DiskChanger* changer_of(int drive_number) const;
 
-    DriveBay& other_drives_;
+    machine::DriveBay& other_drives_;
     std::array<std::optional<DiskChanger>, 2> changers_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace machine {
+namespace host {
 namespace {
 
 std::string with_image_name(const std::string& image, const std::string& detail)
@@ -25,13 +25,13 @@ void append_names(std::string& line, std::string_view heading, const std::vector
 
 DiskChanger::DiskChanger(ImageBox box, Opener open_image) : box_(std::move(box)), open_image_(std::move(open_image)) {}
 
-OpenedDrive DiskChanger::open() const
+machine::OpenedDrive DiskChanger::open() const
 {
     if (current_ >= box_.images.size()) {
-        return {nullptr, DeviceFault::drive_not_ready, "no more disks in " + box_.name};
+        return {nullptr, machine::DeviceFault::drive_not_ready, "no more disks in " + box_.name};
     }
     const std::filesystem::path& image = box_.images[current_];
-    OpenedDrive opened = open_image_(image);
+    machine::OpenedDrive opened = open_image_(image);
     if (!opened.drive) {
         opened.detail = with_image_name(image.filename().string(), opened.detail);
     }
@@ -46,16 +46,18 @@ std::optional<std::filesystem::path> DiskChanger::image() const
     return box_.images[current_];
 }
 
-void DiskChanger::disk_done(LabelRunEnd end)
+void DiskChanger::disk_done(machine::LabelRunEnd end)
 {
     if (current_ >= box_.images.size()) {
         return;
     }
     const std::string image = box_.images[current_].filename().string();
     switch (end.outcome) {
-    case DiskOutcome::labelled: ++labelled_; break;
-    case DiskOutcome::skipped: skipped_.push_back(image); break;
-    case DiskOutcome::unreadable: unreadable_.push_back(image + " (" + std::to_string(end.error_number) + ")"); break;
+    case machine::DiskOutcome::labelled: ++labelled_; break;
+    case machine::DiskOutcome::skipped: skipped_.push_back(image); break;
+    case machine::DiskOutcome::unreadable:
+        unreadable_.push_back(image + " (" + std::to_string(end.error_number) + ")");
+        break;
     }
     ++current_;
 }
@@ -78,4 +80,4 @@ std::string DiskChanger::report() const
     return line;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -16,21 +16,21 @@
 #include "host/drives/drive_wiring.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 class DiskChanger {
 public:
-    using Opener = std::function<OpenedDrive(const std::filesystem::path&)>;
+    using Opener = std::function<machine::OpenedDrive(const std::filesystem::path&)>;
 
     // `open_image` opens one image (the host's drives: open_host_drive).
     DiskChanger(ImageBox box, Opener open_image);
 
     // The image in the drive now. Its faults' detail lines name it; after
     // the last image: drive_not_ready, "no more disks in box3/".
-    [[nodiscard]] OpenedDrive open() const;
+    [[nodiscard]] machine::OpenedDrive open() const;
     // The image in the drive now; nothing after the last.
     [[nodiscard]] std::optional<std::filesystem::path> image() const;
-    void disk_done(LabelRunEnd end);
+    void disk_done(machine::LabelRunEnd end);
 
     // "disk07.imd, 7 of 48"; after the last image "no more disks in box3/".
     [[nodiscard]] std::string place() const;
@@ -47,4 +47,4 @@ private:
     std::vector<std::string> unreadable_;  // "disk07.cqm (57)"
 };
 
-}  // namespace machine
+}  // namespace host

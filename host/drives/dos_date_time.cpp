@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr int first_year = 1980;
@@ -45,4 +45,4 @@ DosStamp dos_stamp_of_local(std::time_t when)
     return dos_stamp(local);
 }
 
-}  // namespace machine
+}  // namespace host

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace machine {
+namespace host {
 
 struct DosStamp {
     std::uint16_t date = 0;  // day bits 0-4, month bits 5-8, years since 1980 bits 9-15
@@ -20,4 +20,4 @@ struct DosStamp {
 
 [[nodiscard]] DosStamp dos_stamp_of_local(std::time_t when);
 
-}  // namespace machine
+}  // namespace host

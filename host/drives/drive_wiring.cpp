@@ -10,7 +10,7 @@
 #include "host/drives/image_list.hpp"
 #include "host/drives/natural_order.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -229,4 +229,4 @@ std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> w
     return DriveWiring{};  // not reached: a path is the last form, and takes any word
 }
 
-}  // namespace machine
+}  // namespace host

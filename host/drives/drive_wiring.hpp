@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-namespace machine {
+namespace host {
 
 struct ImageBox {
     std::string name;  // for the closing line: "box3/", "box3/*.imd", "@list.txt", "3 images"
@@ -52,4 +52,4 @@ struct WiringError {
 // .imd, .td0, .cqm, .cfi or .dsk, each also with .gz, in any case.
 [[nodiscard]] bool is_image_name(std::string_view name);
 
-}  // namespace machine
+}  // namespace host

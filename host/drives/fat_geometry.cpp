@@ -1,6 +1,6 @@
 #include "host/drives/fat_geometry.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::uint64_t fat12_cluster_limit = 4085;
@@ -70,4 +70,4 @@ bool is_readable(const FatGeometry& geometry)
            geometry.fat_bytes_used() <= std::uint64_t{geometry.sectors_per_fat} * geometry.bytes_per_sector;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace machine {
+namespace host {
 
 inline constexpr std::uint32_t directory_slot_size = 32;
 
@@ -41,4 +41,4 @@ struct FatGeometry {
 // to hold an entry for each of them.
 [[nodiscard]] bool is_readable(const FatGeometry& geometry);
 
-}  // namespace machine
+}  // namespace host

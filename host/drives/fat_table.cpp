@@ -4,10 +4,10 @@
 
 #include "machine/little_endian.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
-DiskResult<std::vector<std::uint8_t>> read_used_fat(SectorSource& disk, const FatGeometry& geometry)
+machine::DiskResult<std::vector<std::uint8_t>> read_used_fat(SectorSource& disk, const FatGeometry& geometry)
 {
     const std::uint64_t sector = geometry.bytes_per_sector;
     const std::uint64_t sectors = (geometry.fat_bytes_used() + sector - 1) / sector;
@@ -16,7 +16,8 @@ DiskResult<std::vector<std::uint8_t>> read_used_fat(SectorSource& disk, const Fa
     for (std::uint64_t i = 0; i < sectors; ++i) {
         const auto piece =
             std::span(fat).subspan(static_cast<std::size_t>(i * sector), static_cast<std::size_t>(sector));
-        if (const DeviceFault fault = disk.read(start + i * sector, piece); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = disk.read(start + i * sector, piece);
+            fault != machine::DeviceFault::none) {
             return {{}, fault, disk.fault_detail()};
         }
     }
@@ -26,9 +27,9 @@ DiskResult<std::vector<std::uint8_t>> read_used_fat(SectorSource& disk, const Fa
 std::optional<std::uint16_t> fat_entry(std::span<const std::uint8_t> fat, std::uint64_t cluster, bool twelve_bit)
 {
     if (!twelve_bit) {
-        return little_endian::read16(fat, static_cast<std::size_t>(cluster * 2));
+        return machine::little_endian::read16(fat, static_cast<std::size_t>(cluster * 2));
     }
-    const auto pair = little_endian::read16(fat, static_cast<std::size_t>(cluster + cluster / 2));
+    const auto pair = machine::little_endian::read16(fat, static_cast<std::size_t>(cluster + cluster / 2));
     if (!pair) {
         return std::nullopt;
     }
@@ -37,7 +38,7 @@ std::optional<std::uint16_t> fat_entry(std::span<const std::uint8_t> fat, std::u
 
 }  // namespace
 
-DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeometry& geometry)
+machine::DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeometry& geometry)
 {
     const auto fat = read_used_fat(disk, geometry);
     if (!fat.ok()) {
@@ -53,4 +54,4 @@ DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeome
     return {free};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -7,10 +7,10 @@
 #include "host/drives/sector_source.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 // The clusters 2 .. cluster_count() + 1 whose entry in the first FAT is 0.
 // Reads only the sectors that hold those entries.
-[[nodiscard]] DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeometry& geometry);
+[[nodiscard]] machine::DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeometry& geometry);
 
-}  // namespace machine
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "host/drives/free_space_figures.hpp"
 #include "host/drives/host_faults.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 std::uint64_t saturated_product(std::uint64_t a, std::uint64_t b)
@@ -22,7 +22,7 @@ std::uint64_t saturated_product(std::uint64_t a, std::uint64_t b)
 
 FolderDrive::FolderDrive(UniqueFd folder) : folder_(std::move(folder)) {}
 
-DiskResult<FreeSpace> FolderDrive::free_space()
+machine::DiskResult<machine::FreeSpace> FolderDrive::free_space()
 {
     struct statvfs info {};
     if (::fstatvfs(folder_.get(), &info) != 0) {
@@ -31,7 +31,7 @@ DiskResult<FreeSpace> FolderDrive::free_space()
     return {free_space_of_bytes(saturated_product(info.f_bavail, info.f_frsize))};
 }
 
-DeviceFault FolderDrive::begin_search()
+machine::DeviceFault FolderDrive::begin_search()
 {
     auto names = folder_names(folder_.get());
     names_ = names.ok() ? std::move(names.value) : std::vector<std::string>{};
@@ -41,7 +41,7 @@ DeviceFault FolderDrive::begin_search()
 
 // An entry is named and looked at only when the search reaches it: a reader
 // that stops after the first entries costs the same in any large folder.
-DiskResult<std::optional<Drive::ListedEntry>> FolderDrive::next_entry(std::size_t position)
+machine::DiskResult<std::optional<machine::Drive::ListedEntry>> FolderDrive::next_entry(std::size_t position)
 {
     for (std::size_t i = position; i < names_.size(); ++i) {
         const auto entry = folder_entry(folder_.get(), names_[i], namer_.name_of(i));
@@ -55,4 +55,4 @@ DiskResult<std::optional<Drive::ListedEntry>> FolderDrive::next_entry(std::size_
     return {};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -22,18 +22,18 @@
 #include "host/system/unique_fd.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
-class FolderDrive final : public Drive {
+class FolderDrive final : public machine::Drive {
 public:
     // `folder` is an open descriptor of the directory.
     explicit FolderDrive(UniqueFd folder);
 
-    [[nodiscard]] DiskResult<FreeSpace> free_space() override;
+    [[nodiscard]] machine::DiskResult<machine::FreeSpace> free_space() override;
 
 protected:
-    DeviceFault begin_search() override;
-    DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
+    machine::DeviceFault begin_search() override;
+    machine::DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
 
 private:
     UniqueFd folder_;
@@ -41,4 +41,4 @@ private:
     ShortNamer namer_;                // over names_
 };
 
-}  // namespace machine
+}  // namespace host

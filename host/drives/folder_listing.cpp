@@ -14,7 +14,7 @@
 #include "host/drives/host_faults.hpp"
 #include "machine/dos_attributes.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 struct DirCloser {
@@ -45,12 +45,12 @@ bool is_dot_or_dot_dot(std::string_view name)
 
 std::uint8_t attributes_of(int folder, const std::string& name, const struct stat& info)
 {
-    std::uint8_t attributes = S_ISDIR(info.st_mode) ? attribute::directory : attribute::archive;
+    std::uint8_t attributes = S_ISDIR(info.st_mode) ? machine::attribute::directory : machine::attribute::archive;
     if (name.starts_with('.')) {
-        attributes |= attribute::hidden;
+        attributes |= machine::attribute::hidden;
     }
     if (::faccessat(folder, name.c_str(), W_OK, 0) != 0) {
-        attributes |= attribute::read_only;
+        attributes |= machine::attribute::read_only;
     }
     return attributes;
 }
@@ -76,7 +76,7 @@ int stat_entry(int folder, const std::string& name, struct stat& info)
 
 }  // namespace
 
-DiskResult<std::vector<std::string>> folder_names(int folder)
+machine::DiskResult<std::vector<std::string>> folder_names(int folder)
 {
     const UniqueDir dir = open_stream(folder);
     if (!dir) {
@@ -100,7 +100,8 @@ DiskResult<std::vector<std::string>> folder_names(int folder)
     return {std::move(names)};
 }
 
-DiskResult<std::optional<DirectoryEntry>> folder_entry(int folder, const std::string& name, const ShortName& short_name)
+machine::DiskResult<std::optional<machine::DirectoryEntry>> folder_entry(int folder, const std::string& name,
+                                                                         const machine::ShortName& short_name)
 {
     struct stat info {};
     if (const int error = stat_entry(folder, name, info); error != 0) {
@@ -108,11 +109,13 @@ DiskResult<std::optional<DirectoryEntry>> folder_entry(int folder, const std::st
         // other failure (no search right on the folder, an I/O error) is a
         // fault, not an empty disk.
         const bool gone = error == ENOENT || error == ENOTDIR;
-        return gone ? DiskResult<std::optional<DirectoryEntry>>{}
-                    : DiskResult<std::optional<DirectoryEntry>>{{}, DeviceFault::general_failure};
+        return gone ? machine::DiskResult<std::optional<machine::DirectoryEntry>>{}
+                    : machine::DiskResult<std::optional<machine::DirectoryEntry>>{
+                          {}, machine::DeviceFault::general_failure};
     }
     const DosStamp stamp = dos_stamp_of_local(info.st_mtim.tv_sec);
-    return {DirectoryEntry{short_name, attributes_of(folder, name, info), stamp.time, stamp.date, size_of(info)}};
+    return {
+        machine::DirectoryEntry{short_name, attributes_of(folder, name, info), stamp.time, stamp.date, size_of(info)}};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -6,14 +6,14 @@
 
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 // The names in the folder open at `folder`, without "." and "..", sorted.
-[[nodiscard]] DiskResult<std::vector<std::string>> folder_names(int folder);
+[[nodiscard]] machine::DiskResult<std::vector<std::string>> folder_names(int folder);
 
 // The entry for `name` in that folder, under `short_name`, or nothing when
 // it has gone meanwhile.
-[[nodiscard]] DiskResult<std::optional<DirectoryEntry>> folder_entry(int folder, const std::string& name,
-                                                                     const ShortName& short_name);
+[[nodiscard]] machine::DiskResult<std::optional<machine::DirectoryEntry>> folder_entry(
+    int folder, const std::string& name, const machine::ShortName& short_name);
 
-}  // namespace machine
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::uint32_t host_sector_size = 512;
@@ -14,7 +14,8 @@ std::int16_t figure(std::uint64_t value)
 
 }  // namespace
 
-FreeSpace fit_free_space(std::uint32_t bytes_per_sector, std::uint32_t sectors_per_cluster, std::uint64_t free_clusters)
+machine::FreeSpace fit_free_space(std::uint32_t bytes_per_sector, std::uint32_t sectors_per_cluster,
+                                  std::uint64_t free_clusters)
 {
     if (bytes_per_sector == 0 || sectors_per_cluster == 0) {
         return {figure(std::max<std::uint32_t>(sectors_per_cluster, 1)), 0,
@@ -28,9 +29,9 @@ FreeSpace fit_free_space(std::uint32_t bytes_per_sector, std::uint32_t sectors_p
     return {figure(cluster), figure(free_clusters), figure(bytes_per_sector)};
 }
 
-FreeSpace free_space_of_bytes(std::uint64_t free_bytes)
+machine::FreeSpace free_space_of_bytes(std::uint64_t free_bytes)
 {
     return fit_free_space(host_sector_size, 1, free_bytes / host_sector_size);
 }
 
-}  // namespace machine
+}  // namespace host

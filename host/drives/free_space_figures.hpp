@@ -6,7 +6,7 @@
 
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 inline constexpr std::uint32_t largest_figure = 32767;
 // The largest cluster, in sectors, that the figures may describe.
@@ -19,10 +19,10 @@ inline constexpr std::uint32_t largest_cluster_sectors = 16384;
 // largest figure the scheme can give (32767 x 16384 x bytes per sector).
 // `bytes_per_sector` and `sectors_per_cluster` must be 1 to 32767 (a larger
 // one is taken as 32767); a zero one gives no free space.
-[[nodiscard]] FreeSpace fit_free_space(std::uint32_t bytes_per_sector, std::uint32_t sectors_per_cluster,
-                                       std::uint64_t free_clusters);
+[[nodiscard]] machine::FreeSpace fit_free_space(std::uint32_t bytes_per_sector, std::uint32_t sectors_per_cluster,
+                                                std::uint64_t free_clusters);
 
 // The free space of a host file system given in bytes, as 512-byte sectors.
-[[nodiscard]] FreeSpace free_space_of_bytes(std::uint64_t free_bytes);
+[[nodiscard]] machine::FreeSpace free_space_of_bytes(std::uint64_t free_bytes);
 
-}  // namespace machine
+}  // namespace host

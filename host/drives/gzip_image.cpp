@@ -15,7 +15,7 @@
 #include "host/system/loaded_library.hpp"
 #include "host/system/whole_write.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::array<std::uint8_t, 2> gzip_mark{0x1F, 0x8B};
@@ -33,7 +33,7 @@ const Zlib* zlib()
 UnpackedImage failed(std::string detail)
 {
     UnpackedImage unpacked;
-    unpacked.fault = DeviceFault::general_failure;
+    unpacked.fault = machine::DeviceFault::general_failure;
     unpacked.detail = std::move(detail);
     return unpacked;
 }
@@ -126,4 +126,4 @@ UnpackedImage unpack_gzip(int fd)
     }
 }
 
-}  // namespace machine
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "host/system/unique_fd.hpp"
 #include "machine/device_fault.hpp"
 
-namespace machine {
+namespace host {
 
 // Whether the file open at `fd` begins with the gzip mark.
 [[nodiscard]] bool is_gzip_file(int fd);
@@ -17,7 +17,7 @@ namespace machine {
 struct UnpackedImage {
     UniqueFd image;  // an in-memory file holding the unpacked bytes
     std::uint64_t size = 0;
-    DeviceFault fault = DeviceFault::none;
+    machine::DeviceFault fault = machine::DeviceFault::none;
     std::string detail;
 };
 
@@ -25,4 +25,4 @@ struct UnpackedImage {
 // largest_unpacked_image.
 [[nodiscard]] UnpackedImage unpack_gzip(int fd);
 
-}  // namespace machine
+}  // namespace host

@@ -13,31 +13,31 @@
 #include "host/drives/image_file.hpp"
 #include "machine/absent_drive.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr int drive_a = 1;
 
-OpenedDrive not_ready()
+machine::OpenedDrive not_ready()
 {
-    return {nullptr, DeviceFault::drive_not_ready};
+    return {nullptr, machine::DeviceFault::drive_not_ready};
 }
 
 // The fault of the host error in errno, and the path with the host's words.
-OpenedDrive failed(const std::filesystem::path& path, DeviceFault (*fault_of)(int))
+machine::OpenedDrive failed(const std::filesystem::path& path, machine::DeviceFault (*fault_of)(int))
 {
     const int error = errno;
     return {nullptr, fault_of(error), drive_error_detail(path, error)};
 }
 
-OpenedDrive mount_image(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
+machine::OpenedDrive mount_image(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
 {
     return ImageDrive::mount(std::make_unique<HostSectorSource>(std::move(fd), size, path.string()));
 }
 
 // Opened again without O_NONBLOCK, so that a drive with no disk in it says
 // so at open; it must still be the same device.
-OpenedDrive open_block_device(const std::filesystem::path& path, const struct stat& first_look)
+machine::OpenedDrive open_block_device(const std::filesystem::path& path, const struct stat& first_look)
 {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
@@ -48,14 +48,15 @@ OpenedDrive open_block_device(const std::filesystem::path& path, const struct st
         return failed(path, fault_of_read_error);
     }
     if (!S_ISBLK(info.st_mode) || info.st_rdev != first_look.st_rdev) {
-        return {nullptr, DeviceFault::general_failure, host_error_detail(path.string(), "changed while it was opened")};
+        return {nullptr, machine::DeviceFault::general_failure,
+                machine::host_error_detail(path.string(), "changed while it was opened")};
     }
     const off_t size = ::lseek(fd.get(), 0, SEEK_END);
     if (size < 0) {
         return failed(path, fault_of_read_error);
     }
     if (size == 0) {
-        return {nullptr, DeviceFault::drive_not_ready, drive_error_detail(path, ENOMEDIUM)};
+        return {nullptr, machine::DeviceFault::drive_not_ready, drive_error_detail(path, ENOMEDIUM)};
     }
     return mount_image(std::move(fd), static_cast<std::uint64_t>(size), path);
 }
@@ -68,36 +69,36 @@ HostDriveBay::HostDriveBay(std::optional<std::filesystem::path> drive_a_path,
 {
 }
 
-OpenedDrive HostDriveBay::open(int drive_number)
+machine::OpenedDrive HostDriveBay::open(int drive_number)
 {
-    if (!names_a_drive(drive_number)) {
-        return {absent_drive()};
+    if (!machine::names_a_drive(drive_number)) {
+        return {machine::absent_drive()};
     }
     const auto& path = drive_number == drive_a ? drive_a_ : drive_b_;
     return path ? open_host_drive(*path) : not_ready();
 }
 
-std::optional<DiskSource> HostDriveBay::source(int drive_number) const
+std::optional<machine::DiskSource> HostDriveBay::source(int drive_number) const
 {
-    if (!names_a_drive(drive_number)) {
+    if (!machine::names_a_drive(drive_number)) {
         return std::nullopt;
     }
     const auto& path = drive_number == drive_a ? drive_a_ : drive_b_;
-    return path ? std::optional<DiskSource>(host_disk_source(*path)) : std::nullopt;
+    return path ? std::optional<machine::DiskSource>(host_disk_source(*path)) : std::nullopt;
 }
 
-DiskSource host_disk_source(const std::filesystem::path& path)
+machine::DiskSource host_disk_source(const std::filesystem::path& path)
 {
     struct stat info {};
     const bool seen = ::stat(path.c_str(), &info) == 0;
-    const SourceKind kind = !seen                   ? SourceKind::image
-                            : S_ISDIR(info.st_mode) ? SourceKind::folder
-                            : S_ISBLK(info.st_mode) ? SourceKind::device
-                                                    : SourceKind::image;
+    const machine::SourceKind kind = !seen                   ? machine::SourceKind::image
+                                     : S_ISDIR(info.st_mode) ? machine::SourceKind::folder
+                                     : S_ISBLK(info.st_mode) ? machine::SourceKind::device
+                                                             : machine::SourceKind::image;
     return {kind, path};
 }
 
-OpenedDrive open_host_drive(const std::filesystem::path& path)
+machine::OpenedDrive open_host_drive(const std::filesystem::path& path)
 {
     // O_NONBLOCK: a FIFO put in place of an image must not hold the run up.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -118,7 +119,8 @@ OpenedDrive open_host_drive(const std::filesystem::path& path)
         fd.reset();
         return open_block_device(path, info);
     }
-    return {nullptr, DeviceFault::unknown_media, host_error_detail(path.string(), "no disk image, device or folder")};
+    return {nullptr, machine::DeviceFault::unknown_media,
+            machine::host_error_detail(path.string(), "no disk image, device or folder")};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -17,14 +17,14 @@
 
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
-class HostDriveBay final : public DriveBay {
+class HostDriveBay final : public machine::DriveBay {
 public:
     HostDriveBay(std::optional<std::filesystem::path> drive_a, std::optional<std::filesystem::path> drive_b);
 
-    OpenedDrive open(int drive_number) override;
-    [[nodiscard]] std::optional<DiskSource> source(int drive_number) const override;
+    machine::OpenedDrive open(int drive_number) override;
+    [[nodiscard]] std::optional<machine::DiskSource> source(int drive_number) const override;
 
 private:
     std::optional<std::filesystem::path> drive_a_;
@@ -32,10 +32,10 @@ private:
 };
 
 // The drive behind one path.
-[[nodiscard]] OpenedDrive open_host_drive(const std::filesystem::path& path);
+[[nodiscard]] machine::OpenedDrive open_host_drive(const std::filesystem::path& path);
 
 // What kind of disk source a path is now: a folder, a block device or else
 // an image file.
-[[nodiscard]] DiskSource host_disk_source(const std::filesystem::path& path);
+[[nodiscard]] machine::DiskSource host_disk_source(const std::filesystem::path& path);
 
-}  // namespace machine
+}  // namespace host

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-namespace machine {
+namespace host {
 
-DeviceFault fault_of_open_error(int error)
+machine::DeviceFault fault_of_open_error(int error)
 {
     switch (error) {
     case ENOENT:
@@ -13,24 +13,24 @@ DeviceFault fault_of_open_error(int error)
     case ENXIO:
     case ENODEV:
     case EACCES:  // a device without membership of its group, an image of another user
-    case EPERM: return DeviceFault::drive_not_ready;
-    default: return DeviceFault::general_failure;
+    case EPERM: return machine::DeviceFault::drive_not_ready;
+    default: return machine::DeviceFault::general_failure;
     }
 }
 
-DeviceFault fault_of_read_error(int error)
+machine::DeviceFault fault_of_read_error(int error)
 {
     switch (error) {
     case ENOMEDIUM:
     case ENXIO:
-    case ENODEV: return DeviceFault::drive_not_ready;
-    default: return DeviceFault::general_failure;
+    case ENODEV: return machine::DeviceFault::drive_not_ready;
+    default: return machine::DeviceFault::general_failure;
     }
 }
 
 std::string drive_error_detail(const std::filesystem::path& path, int error)
 {
-    return error == ENOMEDIUM ? "no disk in " + path.string() : host_error_detail(path.string(), error);
+    return error == ENOMEDIUM ? "no disk in " + path.string() : machine::host_error_detail(path.string(), error);
 }
 
-}  // namespace machine
+}  // namespace host

@@ -6,12 +6,13 @@
 
 #include "host/drives/host_faults.hpp"
 
-namespace machine {
+namespace host {
 
-DeviceFault HostSectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
+machine::DeviceFault HostSectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
 {
     if (!within(offset, into.size())) {
-        return failed(DeviceFault::general_failure, host_error_detail(name_, "read beyond the end of the disk"));
+        return failed(machine::DeviceFault::general_failure,
+                      machine::host_error_detail(name_, "read beyond the end of the disk"));
     }
     while (!into.empty()) {
         const ssize_t n = ::pread(fd_.get(), into.data(), into.size(), static_cast<off_t>(offset));
@@ -23,18 +24,19 @@ DeviceFault HostSectorSource::read(std::uint64_t offset, std::span<std::uint8_t>
             return failed(fault_of_read_error(error), drive_error_detail(name_, error));
         }
         if (n == 0) {
-            return failed(DeviceFault::general_failure, host_error_detail(name_, "ends before its last sector"));
+            return failed(machine::DeviceFault::general_failure,
+                          machine::host_error_detail(name_, "ends before its last sector"));
         }
         into = into.subspan(static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
-DeviceFault HostSectorSource::failed(DeviceFault fault, std::string detail)
+machine::DeviceFault HostSectorSource::failed(machine::DeviceFault fault, std::string detail)
 {
     detail_ = std::move(detail);
     return fault;
 }
 
-}  // namespace machine
+}  // namespace host

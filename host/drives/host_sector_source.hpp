@@ -8,7 +8,7 @@
 #include "host/drives/sector_source.hpp"
 #include "host/system/unique_fd.hpp"
 
-namespace machine {
+namespace host {
 
 class HostSectorSource final : public SectorSource {
 public:
@@ -21,11 +21,11 @@ public:
     [[nodiscard]] std::uint64_t size() const override { return size_; }
     // A medium taken out meanwhile gives drive_not_ready, any other error or
     // a short read general_failure.
-    [[nodiscard]] DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    [[nodiscard]] machine::DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
-    DeviceFault failed(DeviceFault fault, std::string detail);
+    machine::DeviceFault failed(machine::DeviceFault fault, std::string detail);
 
     UniqueFd fd_;
     std::uint64_t size_;
@@ -33,4 +33,4 @@ private:
     std::string detail_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include "machine/short_name.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::size_t base_width = 8;
@@ -102,10 +102,10 @@ ShortNameBasis short_name_basis(std::string_view long_name)
     return basis;
 }
 
-std::vector<ShortName> short_names_for(std::span<const std::string> long_names)
+std::vector<machine::ShortName> short_names_for(std::span<const std::string> long_names)
 {
     ShortNamer namer(long_names);
-    std::vector<ShortName> names;
+    std::vector<machine::ShortName> names;
     names.reserve(long_names.size());
     for (std::size_t i = 0; i < long_names.size(); ++i) {
         names.push_back(namer.name_of(i));
@@ -120,14 +120,14 @@ ShortNamer::ShortNamer(std::span<const std::string> long_names) : long_names_(lo
             continue;
         }
         if (const ShortNameBasis basis = short_name_basis(long_names_[i]); basis.exact) {
-            const ShortName name = short_name(basis.base, basis.extension);
+            const machine::ShortName name = machine::short_name(basis.base, basis.extension);
             tilde_owners_.try_emplace(name, i);
             taken_.insert(name);
         }
     }
 }
 
-const ShortName& ShortNamer::name_of(std::size_t index)
+const machine::ShortName& ShortNamer::name_of(std::size_t index)
 {
     while (given_.size() <= index) {
         given_.push_back(next_name());
@@ -135,10 +135,10 @@ const ShortName& ShortNamer::name_of(std::size_t index)
     return given_[index];
 }
 
-ShortName ShortNamer::next_name()
+machine::ShortName ShortNamer::next_name()
 {
     const ShortNameBasis basis = short_name_basis(long_names_[given_.size()]);
-    const ShortName own = short_name(basis.base, basis.extension);
+    const machine::ShortName own = machine::short_name(basis.base, basis.extension);
     if (basis.exact && keeps_own_name(own)) {
         return own;
     }
@@ -148,7 +148,7 @@ ShortName ShortNamer::next_name()
 // An entry that is a short name keeps it unless an earlier entry is the
 // same short name. The tails given out so far all hold a '~', and a short
 // name with a '~' went to the first entry of the list that is it.
-bool ShortNamer::keeps_own_name(const ShortName& name)
+bool ShortNamer::keeps_own_name(const machine::ShortName& name)
 {
     if (const auto owner = tilde_owners_.find(name); owner != tilde_owners_.end()) {
         return owner->second == given_.size();
@@ -158,14 +158,15 @@ bool ShortNamer::keeps_own_name(const ShortName& name)
 
 // The lowest tail that no entry has taken: "~1" to "~9" with the name part
 // cut to 6, then "~10" to "~99" cut to 5, and so on up to "~9999999".
-std::optional<ShortName> ShortNamer::free_tail(const ShortNameBasis& basis)
+std::optional<machine::ShortName> ShortNamer::free_tail(const ShortNameBasis& basis)
 {
     unsigned lowest = 1;
     for (std::size_t digits = 1; digits < base_width; ++digits, lowest *= 10) {
         const std::string base_part = basis.base.substr(0, base_width - 1 - digits);
         unsigned& tail = next_tails_.try_emplace(TailGroup{base_part, basis.extension, digits}, lowest).first->second;
         for (; tail < lowest * 10; ++tail) {
-            if (const ShortName name = short_name(base_part + "~" + std::to_string(tail), basis.extension);
+            if (const machine::ShortName name =
+                    machine::short_name(base_part + "~" + std::to_string(tail), basis.extension);
                 taken_.insert(name).second) {
                 ++tail;
                 return name;
@@ -175,4 +176,4 @@ std::optional<ShortName> ShortNamer::free_tail(const ShortNameBasis& basis)
     return std::nullopt;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -18,7 +18,7 @@
 
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 struct ShortNameBasis {
     std::string base;       // up to 8 characters, never empty
@@ -30,7 +30,7 @@ struct ShortNameBasis {
 
 // One short name for each long name, in the same order, no two alike. Names
 // that need no tail are given out first; tails then go out in list order.
-[[nodiscard]] std::vector<ShortName> short_names_for(std::span<const std::string> long_names);
+[[nodiscard]] std::vector<machine::ShortName> short_names_for(std::span<const std::string> long_names);
 
 // The same names, made one at a time for the entries a reader reaches: a
 // folder of a million entries costs a quick look at every long name (only
@@ -47,7 +47,7 @@ public:
 
     // The short name of long_names[index]; the names before it are made
     // first, once, as tails go out in list order.
-    [[nodiscard]] const ShortName& name_of(std::size_t index);
+    [[nodiscard]] const machine::ShortName& name_of(std::size_t index);
 
 private:
     struct TailGroup {
@@ -58,18 +58,18 @@ private:
         auto operator<=>(const TailGroup&) const = default;  // NOLINT(modernize-use-nullptr)
     };
 
-    [[nodiscard]] ShortName next_name();
-    [[nodiscard]] bool keeps_own_name(const ShortName& name);
-    [[nodiscard]] std::optional<ShortName> free_tail(const ShortNameBasis& basis);
+    [[nodiscard]] machine::ShortName next_name();
+    [[nodiscard]] bool keeps_own_name(const machine::ShortName& name);
+    [[nodiscard]] std::optional<machine::ShortName> free_tail(const ShortNameBasis& basis);
 
     std::span<const std::string> long_names_;
-    std::vector<ShortName> given_;
-    std::set<ShortName> taken_;
+    std::vector<machine::ShortName> given_;
+    std::set<machine::ShortName> taken_;
     // Short names holding a '~' that long names already are, and the first
     // entry in the list that is it: that one keeps it.
-    std::map<ShortName, std::size_t> tilde_owners_;
+    std::map<machine::ShortName, std::size_t> tilde_owners_;
     // The lowest tail of each group that may still be free.
     std::map<TailGroup, unsigned> next_tails_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -6,24 +6,24 @@
 #include "host/drives/fat_table.hpp"
 #include "host/drives/free_space_figures.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::string_view no_volume = "no FAT volume";
 
 // What the host said of a fault: the disk's own words for a failed read; for
 // a disk without a volume, that there is none.
-std::string detail_of(DeviceFault fault, const SectorSource& disk)
+std::string detail_of(machine::DeviceFault fault, const SectorSource& disk)
 {
-    return fault == DeviceFault::unknown_media ? std::string(no_volume) : disk.fault_detail();
+    return fault == machine::DeviceFault::unknown_media ? std::string(no_volume) : disk.fault_detail();
 }
 
 // The boot sector was read once to find the volume; a second read of it
 // that fails only leaves the identity out.
-std::optional<VolumeIdentity> identity_of(SectorSource& disk)
+std::optional<machine::VolumeIdentity> identity_of(SectorSource& disk)
 {
     std::array<std::uint8_t, boot_sector_size> boot{};
-    if (disk.read(0, boot) != DeviceFault::none) {
+    if (disk.read(0, boot) != machine::DeviceFault::none) {
         return std::nullopt;
     }
     return volume_identity_from_bpb(boot);
@@ -31,7 +31,7 @@ std::optional<VolumeIdentity> identity_of(SectorSource& disk)
 
 }  // namespace
 
-OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
+machine::OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
 {
     const auto volume = find_volume(*disk);
     if (!volume.ok()) {
@@ -40,19 +40,19 @@ OpenedDrive ImageDrive::mount(std::unique_ptr<SectorSource> disk)
     return mount_found(std::move(disk), volume.value);
 }
 
-OpenedDrive ImageDrive::mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry)
+machine::OpenedDrive ImageDrive::mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry)
 {
     auto identity = identity_of(*disk);
     return {std::make_unique<ImageDrive>(std::move(disk), geometry, std::move(identity))};
 }
 
 ImageDrive::ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry,
-                       std::optional<VolumeIdentity> identity)
+                       std::optional<machine::VolumeIdentity> identity)
     : disk_(std::move(disk)), geometry_(geometry), root_(*disk_, geometry_), identity_(std::move(identity))
 {
 }
 
-DiskResult<FreeSpace> ImageDrive::free_space()
+machine::DiskResult<machine::FreeSpace> ImageDrive::free_space()
 {
     const auto free = count_free_clusters(*disk_, geometry_);
     if (!free.ok()) {
@@ -61,7 +61,7 @@ DiskResult<FreeSpace> ImageDrive::free_space()
     return {fit_free_space(geometry_.bytes_per_sector, geometry_.sectors_per_cluster, free.value)};
 }
 
-DiskResult<std::optional<Drive::ListedEntry>> ImageDrive::next_entry(std::size_t position)
+machine::DiskResult<std::optional<machine::Drive::ListedEntry>> ImageDrive::next_entry(std::size_t position)
 {
     const auto found = root_.entry_from(position);
     if (!found.ok()) {
@@ -73,4 +73,4 @@ DiskResult<std::optional<Drive::ListedEntry>> ImageDrive::next_entry(std::size_t
     return {ListedEntry{found.value->entry, found.value->slot + 1}};
 }
 
-}  // namespace machine
+}  // namespace host

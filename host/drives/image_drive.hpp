@@ -10,30 +10,31 @@
 #include "host/drives/sector_source.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
-class ImageDrive final : public Drive {
+class ImageDrive final : public machine::Drive {
 public:
     // The drive, or unknown_media when the disk holds no volume that can be
     // read, or the fault of reading its boot sector.
-    [[nodiscard]] static OpenedDrive mount(std::unique_ptr<SectorSource> disk);
+    [[nodiscard]] static machine::OpenedDrive mount(std::unique_ptr<SectorSource> disk);
     // The drive of a disk whose volume has been found already.
-    [[nodiscard]] static OpenedDrive mount_found(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry);
+    [[nodiscard]] static machine::OpenedDrive mount_found(std::unique_ptr<SectorSource> disk,
+                                                          const FatGeometry& geometry);
 
     ImageDrive(std::unique_ptr<SectorSource> disk, const FatGeometry& geometry,
-               std::optional<VolumeIdentity> identity = std::nullopt);
+               std::optional<machine::VolumeIdentity> identity = std::nullopt);
 
-    [[nodiscard]] DiskResult<FreeSpace> free_space() override;
-    [[nodiscard]] std::optional<VolumeIdentity> volume_identity() const override { return identity_; }
+    [[nodiscard]] machine::DiskResult<machine::FreeSpace> free_space() override;
+    [[nodiscard]] std::optional<machine::VolumeIdentity> volume_identity() const override { return identity_; }
 
 protected:
-    DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
+    machine::DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
 
 private:
     std::unique_ptr<SectorSource> disk_;
     FatGeometry geometry_;
     RootDirectory root_;
-    std::optional<VolumeIdentity> identity_;
+    std::optional<machine::VolumeIdentity> identity_;
 };
 
-}  // namespace machine
+}  // namespace host

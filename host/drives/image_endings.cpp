@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::array image_endings{
@@ -41,4 +41,4 @@ const ImageEnding* image_ending_of(std::string_view name)
     return found == image_endings.end() ? nullptr : &*found;
 }
 
-}  // namespace machine
+}  // namespace host

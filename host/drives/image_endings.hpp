@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 struct ImageEnding {
     std::string_view ending;    // lower case, with its dot
@@ -15,4 +15,4 @@ struct ImageEnding {
 // The ending of NAME (any case, ".gz" after it allowed), or null.
 [[nodiscard]] const ImageEnding* image_ending_of(std::string_view name);
 
-}  // namespace machine
+}  // namespace host

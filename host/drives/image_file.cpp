@@ -13,7 +13,7 @@
 #include "host/drives/image_drive.hpp"
 #include "host/drives/image_endings.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // What is said of an image's content names the image: "disk07.imd: ...".
@@ -22,10 +22,10 @@ std::string named(const std::filesystem::path& path, std::string_view detail)
     return detail.empty() ? std::string() : path.filename().string() + ": " + std::string(detail);
 }
 
-OpenedDrive open_archived(int fd, std::uint64_t size, const std::filesystem::path& path)
+machine::OpenedDrive open_archived(int fd, std::uint64_t size, const std::filesystem::path& path)
 {
     ArchiveReading reading = read_archive_apart(fd, size, libdsk_driver_named(path.filename().string()));
-    if (reading.fault != DeviceFault::none) {
+    if (reading.fault != machine::DeviceFault::none) {
         return {nullptr, reading.fault, named(path, reading.detail)};
     }
     for (SectorFlaw& flaw : reading.disk.flaws) {
@@ -42,11 +42,11 @@ const char* libdsk_driver_named(std::string_view name)
     return ending ? ending->libdsk_driver : nullptr;
 }
 
-OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
+machine::OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path)
 {
     if (is_gzip_file(fd.get())) {
         UnpackedImage unpacked = unpack_gzip(fd.get());
-        if (unpacked.fault != DeviceFault::none) {
+        if (unpacked.fault != machine::DeviceFault::none) {
             return {nullptr, unpacked.fault, named(path, unpacked.detail)};
         }
         fd = std::move(unpacked.image);
@@ -58,16 +58,16 @@ OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesyst
     if (volume.ok()) {
         return ImageDrive::mount_found(std::move(plain), volume.value);
     }
-    if (volume.fault != DeviceFault::unknown_media) {
+    if (volume.fault != machine::DeviceFault::unknown_media) {
         return ImageDrive::mount(std::move(plain));
     }
     // The plain source still owns the file while the archive is read.
-    OpenedDrive archived = open_archived(image_fd, size, path);
-    if (archived.fault == DeviceFault::unknown_media) {
+    machine::OpenedDrive archived = open_archived(image_fd, size, path);
+    if (archived.fault == machine::DeviceFault::unknown_media) {
         // No archive either: the plain reader's word on it.
         return ImageDrive::mount(std::move(plain));
     }
     return archived;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -16,13 +16,13 @@
 #include "host/system/unique_fd.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 // The image open at `fd`, `size` bytes long, found at `path`.
-[[nodiscard]] OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path);
+[[nodiscard]] machine::OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesystem::path& path);
 
 // The LibDsk driver that a file name asks for (CFI and JV3 images carry no
 // mark by which LibDsk could tell them), or nullptr for LibDsk's detection.
 [[nodiscard]] const char* libdsk_driver_named(std::string_view name);
 
-}  // namespace machine
+}  // namespace host

@@ -1,6 +1,6 @@
 #include "host/drives/image_list.hpp"
 
-namespace machine {
+namespace host {
 
 ListText read_image_list(const std::filesystem::path& list)
 {
@@ -26,4 +26,4 @@ std::vector<std::filesystem::path> images_of_list(std::string_view text, const s
     return images;
 }
 
-}  // namespace machine
+}  // namespace host

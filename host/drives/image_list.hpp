@@ -13,7 +13,7 @@
 
 #include "host/system/bounded_file.hpp"
 
-namespace machine {
+namespace host {
 
 inline constexpr std::size_t longest_image_list = 1 << 20;
 
@@ -27,4 +27,4 @@ using ListText = BoundedText;
 [[nodiscard]] std::vector<std::filesystem::path> images_of_list(std::string_view text,
                                                                 const std::filesystem::path& folder);
 
-}  // namespace machine
+}  // namespace host

@@ -1,6 +1,6 @@
 #include "host/drives/libdsk_library.hpp"
 
-namespace machine {
+namespace host {
 
 const LibDsk* libdsk()
 {
@@ -8,4 +8,4 @@ const LibDsk* libdsk()
     return functions.get();
 }
 
-}  // namespace machine
+}  // namespace host

@@ -12,7 +12,7 @@
 
 #include "host/system/loaded_library.hpp"
 
-namespace machine {
+namespace host {
 
 #define TAGSCR_LIBDSK_FUNCTIONS(X) \
     X(open, dsk_open)              \
@@ -29,4 +29,4 @@ inline constexpr const char* libdsk_file = "libdsk.so.4";
 // The library, loaded at the first call; nullptr when it cannot be loaded.
 [[nodiscard]] const LibDsk* libdsk();
 
-}  // namespace machine
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::uint32_t largest_layout_figure = 255;
@@ -76,14 +76,15 @@ LibDskSectorSource::Opened LibDskSectorSource::open(const LibDsk& library, const
     const dsk_err_t opened = library.open(&image, file.c_str(), type, nullptr);
     const int system_error = errno;
     if (opened == DSK_ERR_NOTME) {
-        return {nullptr, DeviceFault::unknown_media, {}};
+        return {nullptr, machine::DeviceFault::unknown_media, {}};
     }
     if (opened != DSK_ERR_OK || image == nullptr) {
-        return {nullptr, DeviceFault::general_failure, "LibDsk open: " + error_text(library, opened, system_error)};
+        return {nullptr, machine::DeviceFault::general_failure,
+                "LibDsk open: " + error_text(library, opened, system_error)};
     }
     if (type == nullptr && std::string_view(library.drvname(image)) == "raw") {
         library.close(&image);
-        return {nullptr, DeviceFault::unknown_media, {}};
+        return {nullptr, machine::DeviceFault::unknown_media, {}};
     }
     DSK_GEOMETRY geometry;
     std::memset(&geometry, 0, sizeof geometry);
@@ -93,7 +94,7 @@ LibDskSectorSource::Opened LibDskSectorSource::open(const LibDsk& library, const
     // The BIOS numbers the sectors of a PC disk from 1, whatever a probe of
     // a damaged track 0 suggests.
     geometry.dg_secbase = 1;
-    return {std::make_unique<LibDskSectorSource>(library, image, geometry), DeviceFault::none, {}};
+    return {std::make_unique<LibDskSectorSource>(library, image, geometry), machine::DeviceFault::none, {}};
 }
 
 LibDskSectorSource::LibDskSectorSource(const LibDsk& library, DSK_PDRIVER image, const DSK_GEOMETRY& geometry)
@@ -131,15 +132,16 @@ void LibDskSectorSource::use_layout(const FatGeometry& volume)
     sector_.resize(volume.bytes_per_sector);
 }
 
-DeviceFault LibDskSectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
+machine::DeviceFault LibDskSectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
 {
     if (!within(offset, into.size())) {
         detail_.clear();
-        return DeviceFault::general_failure;
+        return machine::DeviceFault::general_failure;
     }
     const std::uint64_t sector_bytes = sector_.size();
     while (!into.empty()) {
-        if (const DeviceFault fault = read_sector(offset / sector_bytes); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = read_sector(offset / sector_bytes);
+            fault != machine::DeviceFault::none) {
             return fault;
         }
         const auto from = static_cast<std::size_t>(offset % sector_bytes);
@@ -148,10 +150,10 @@ DeviceFault LibDskSectorSource::read(std::uint64_t offset, std::span<std::uint8_
         into = into.subspan(length);
         offset += length;
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
-DeviceFault LibDskSectorSource::read_sector(std::uint64_t sector)
+machine::DeviceFault LibDskSectorSource::read_sector(std::uint64_t sector)
 {
     const std::uint64_t per_track = geometry_.dg_sectors;
     const std::uint64_t track = sector / per_track;
@@ -162,11 +164,11 @@ DeviceFault LibDskSectorSource::read_sector(std::uint64_t sector)
     const dsk_err_t error = library_.pread(image_, &geometry_, sector_.data(), cylinder, head, number);
     const int system_error = errno;
     if (error == DSK_ERR_OK) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     detail_ = "track " + std::to_string(cylinder) + ", side " + std::to_string(head) + ", sector " +
               std::to_string(number) + ": " + error_text(library_, error, system_error);
-    return error == DSK_ERR_NOTRDY ? DeviceFault::drive_not_ready : DeviceFault::general_failure;
+    return error == DSK_ERR_NOTRDY ? machine::DeviceFault::drive_not_ready : machine::DeviceFault::general_failure;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -13,13 +13,13 @@
 #include "host/drives/libdsk_library.hpp"
 #include "host/drives/sector_source.hpp"
 
-namespace machine {
+namespace host {
 
 class LibDskSectorSource final : public SectorSource {
 public:
     struct Opened {
         std::unique_ptr<LibDskSectorSource> source;  // null when `fault` is set
-        DeviceFault fault = DeviceFault::none;
+        machine::DeviceFault fault = machine::DeviceFault::none;
         std::string detail;
     };
     // Opens `file` with LibDsk's own detection of the format, or with the
@@ -34,7 +34,7 @@ public:
     LibDskSectorSource& operator=(const LibDskSectorSource&) = delete;
 
     [[nodiscard]] std::uint64_t size() const override;
-    [[nodiscard]] DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    [[nodiscard]] machine::DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
     // Until this is called, the layout is the one LibDsk found; after it, the
@@ -43,7 +43,7 @@ public:
     void use_layout(const FatGeometry& volume);
 
 private:
-    DeviceFault read_sector(std::uint64_t sector);
+    machine::DeviceFault read_sector(std::uint64_t sector);
 
     const LibDsk& library_;
     DSK_PDRIVER image_;
@@ -53,4 +53,4 @@ private:
     std::string detail_;
 };
 
-}  // namespace machine
+}  // namespace host

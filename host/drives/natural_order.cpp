@@ -3,7 +3,7 @@
 #include <cctype>
 #include <compare>
 
-namespace machine {
+namespace host {
 namespace {
 
 bool is_digit(char c)
@@ -70,4 +70,4 @@ bool natural_less(std::string_view a, std::string_view b)
     return std::is_neq(order) ? std::is_lt(order) : a < b;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 [[nodiscard]] bool natural_less(std::string_view a, std::string_view b);
 
-}  // namespace machine
+}  // namespace host

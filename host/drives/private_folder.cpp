@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace machine {
+namespace host {
 namespace {
 
 std::filesystem::path temporary_folder()
@@ -41,4 +41,4 @@ PrivateFolder::~PrivateFolder()
     }
 }
 
-}  // namespace machine
+}  // namespace host

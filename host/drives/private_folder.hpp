@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 class PrivateFolder {
 public:
@@ -26,4 +26,4 @@ private:
     int error_ = 0;
 };
 
-}  // namespace machine
+}  // namespace host

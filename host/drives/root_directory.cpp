@@ -5,7 +5,7 @@
 #include "machine/dos_attributes.hpp"
 #include "machine/little_endian.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::uint8_t end_mark = 0x00;
@@ -22,23 +22,23 @@ SlotKind kind_of(DirectorySlot slot)
     if (slot[0] == end_mark) {
         return SlotKind::end_mark;
     }
-    if (slot[0] == deleted_mark || (slot[attribute_offset] & low_six_bits) == attribute::long_name) {
+    if (slot[0] == deleted_mark || (slot[attribute_offset] & low_six_bits) == machine::attribute::long_name) {
         return SlotKind::passed_over;
     }
     return SlotKind::listed;
 }
 
-DirectoryEntry entry_of(DirectorySlot slot)
+machine::DirectoryEntry entry_of(DirectorySlot slot)
 {
-    DirectoryEntry entry;
+    machine::DirectoryEntry entry;
     std::copy_n(slot.begin(), entry.name.size(), entry.name.begin());
     if (entry.name[0] == kanji_e5_mark) {
         entry.name[0] = deleted_mark;
     }
     entry.attributes = slot[attribute_offset];
-    entry.time = little_endian::field16<22>(slot);
-    entry.date = little_endian::field16<24>(slot);
-    entry.size = little_endian::field32<28>(slot);
+    entry.time = machine::little_endian::field16<22>(slot);
+    entry.date = machine::little_endian::field16<24>(slot);
+    entry.size = machine::little_endian::field32<28>(slot);
     return entry;
 }
 
@@ -47,10 +47,10 @@ RootDirectory::RootDirectory(SectorSource& disk, const FatGeometry& geometry)
 {
 }
 
-DiskResult<std::optional<SlotEntry>> RootDirectory::entry_from(std::size_t first)
+machine::DiskResult<std::optional<SlotEntry>> RootDirectory::entry_from(std::size_t first)
 {
     for (std::size_t slot = first; slot < geometry_.root_entries; ++slot) {
-        if (const DeviceFault fault = load_sector_of(slot); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = load_sector_of(slot); fault != machine::DeviceFault::none) {
             return {{}, fault, disk_.fault_detail()};
         }
         const DirectorySlot bytes = loaded_slot(slot);
@@ -68,15 +68,15 @@ std::uint64_t RootDirectory::offset_of(std::size_t slot) const
     return std::uint64_t{slot} * directory_slot_size;
 }
 
-DeviceFault RootDirectory::load_sector_of(std::size_t slot)
+machine::DeviceFault RootDirectory::load_sector_of(std::size_t slot)
 {
     const std::uint64_t sector = geometry_.root_first_sector() + offset_of(slot) / geometry_.bytes_per_sector;
     if (sector_number_ == sector) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     sector_number_.reset();
-    const DeviceFault fault = disk_.read(sector * geometry_.bytes_per_sector, sector_);
-    if (fault == DeviceFault::none) {
+    const machine::DeviceFault fault = disk_.read(sector * geometry_.bytes_per_sector, sector_);
+    if (fault == machine::DeviceFault::none) {
         sector_number_ = sector;
     }
     return fault;
@@ -88,4 +88,4 @@ DirectorySlot RootDirectory::loaded_slot(std::size_t slot) const
     return std::span<const std::uint8_t>(sector_).subspan(within).first<directory_slot_size>();
 }
 
-}  // namespace machine
+}  // namespace host

@@ -14,17 +14,17 @@
 #include "host/drives/sector_source.hpp"
 #include "machine/drive.hpp"
 
-namespace machine {
+namespace host {
 
 using DirectorySlot = std::span<const std::uint8_t, directory_slot_size>;
 
 enum class SlotKind { end_mark, passed_over, listed };
 
 [[nodiscard]] SlotKind kind_of(DirectorySlot slot);
-[[nodiscard]] DirectoryEntry entry_of(DirectorySlot slot);
+[[nodiscard]] machine::DirectoryEntry entry_of(DirectorySlot slot);
 
 struct SlotEntry {
-    DirectoryEntry entry;
+    machine::DirectoryEntry entry;
     std::size_t slot = 0;
 };
 
@@ -34,12 +34,12 @@ public:
 
     // The first listed entry in slot `first` or after it; nothing at the end
     // mark or past the last slot. Reads one sector at a time.
-    [[nodiscard]] DiskResult<std::optional<SlotEntry>> entry_from(std::size_t first);
+    [[nodiscard]] machine::DiskResult<std::optional<SlotEntry>> entry_from(std::size_t first);
 
 private:
     [[nodiscard]] std::uint64_t offset_of(std::size_t slot) const;
     // Brings the sector that holds the slot into the buffer.
-    DeviceFault load_sector_of(std::size_t slot);
+    machine::DeviceFault load_sector_of(std::size_t slot);
     [[nodiscard]] DirectorySlot loaded_slot(std::size_t slot) const;
 
     SectorSource& disk_;
@@ -48,4 +48,4 @@ private:
     std::optional<std::uint64_t> sector_number_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-namespace machine {
+namespace host {
 
-DeviceFault MemorySectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
+machine::DeviceFault MemorySectorSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
 {
     if (!within(offset, into.size())) {
-        return DeviceFault::general_failure;
+        return machine::DeviceFault::general_failure;
     }
     std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -9,7 +9,7 @@
 
 #include "machine/device_fault.hpp"
 
-namespace machine {
+namespace host {
 
 class SectorSource {
 public:
@@ -21,7 +21,7 @@ public:
     [[nodiscard]] virtual std::uint64_t size() const = 0;
     // Fills `into` from `offset`; general_failure for a range beyond size()
     // or a read that comes back short.
-    [[nodiscard]] virtual DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+    [[nodiscard]] virtual machine::DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
     // What the host or the medium said of the last failed read ("/dev/sdb:
     // Input/output error", "track 0, side 1, sector 3: CRC error"); empty
     // when it said nothing.
@@ -40,10 +40,10 @@ public:
     explicit MemorySectorSource(std::vector<std::uint8_t> image) : image_(std::move(image)) {}
 
     [[nodiscard]] std::uint64_t size() const override { return image_.size(); }
-    [[nodiscard]] DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    [[nodiscard]] machine::DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
 private:
     std::vector<std::uint8_t> image_;
 };
 
-}  // namespace machine
+}  // namespace host

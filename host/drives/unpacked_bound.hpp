@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace machine {
+namespace host {
 
 inline constexpr std::uint64_t largest_unpacked_image = std::uint64_t{64} << 20;
 inline constexpr const char* unpacked_too_large = "more than 64 MiB when unpacked";
 
-}  // namespace machine
+}  // namespace host

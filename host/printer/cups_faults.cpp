@@ -4,22 +4,24 @@
 #include <array>
 #include <cctype>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::string_view raw_make_and_model = "Local Raw Printer";
 
 struct ReasonFault {
     std::string_view keyword;
-    DeviceFault fault;
+    machine::DeviceFault fault;
 };
 
 // In the order they are looked for: paper first, as it is what the operator
 // must fetch.
 constexpr std::array reason_faults{
-    ReasonFault{"media-empty", DeviceFault::out_of_paper},  ReasonFault{"media-needed", DeviceFault::out_of_paper},
-    ReasonFault{"offline", DeviceFault::printer_not_ready}, ReasonFault{"paused", DeviceFault::printer_not_ready},
-    ReasonFault{"stopped", DeviceFault::printer_not_ready},
+    ReasonFault{"media-empty", machine::DeviceFault::out_of_paper},
+    ReasonFault{"media-needed", machine::DeviceFault::out_of_paper},
+    ReasonFault{"offline", machine::DeviceFault::printer_not_ready},
+    ReasonFault{"paused", machine::DeviceFault::printer_not_ready},
+    ReasonFault{"stopped", machine::DeviceFault::printer_not_ready},
 };
 
 constexpr std::array severity_endings{std::string_view("-error"), std::string_view("-warning"),
@@ -64,7 +66,7 @@ bool is_raw_queue(const QueueFacts& facts)
 QueueTrouble trouble_of_queue(const QueueFacts& facts)
 {
     if (!facts.accepting) {
-        return {DeviceFault::write_fault, "not accepting jobs"};
+        return {machine::DeviceFault::write_fault, "not accepting jobs"};
     }
     for (const auto& [keyword, fault] : reason_faults) {
         if (has_reason(facts.state_reasons, keyword)) {
@@ -74,19 +76,20 @@ QueueTrouble trouble_of_queue(const QueueFacts& facts)
     return {};
 }
 
-DeviceFault fault_of_status(ipp_status_t status)
+machine::DeviceFault fault_of_status(ipp_status_t status)
 {
     switch (status) {
     case IPP_STATUS_ERROR_NOT_FOUND:
     case IPP_STATUS_ERROR_GONE:
-    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return DeviceFault::unknown_unit;
-    default: return DeviceFault::write_fault;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return machine::DeviceFault::unknown_unit;
+    default: return machine::DeviceFault::write_fault;
     }
 }
 
-DeviceFault fault_of_job_state(ipp_jstate_t state)
+machine::DeviceFault fault_of_job_state(ipp_jstate_t state)
 {
-    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ? DeviceFault::write_fault : DeviceFault::none;
+    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ? machine::DeviceFault::write_fault
+                                                                       : machine::DeviceFault::none;
 }
 
 bool media_is_a4(std::string_view media)
@@ -95,4 +98,4 @@ bool media_is_a4(std::string_view media)
            starts_with_folded(media, "a4.");
 }
 
-}  // namespace machine
+}  // namespace host

@@ -10,7 +10,7 @@
 
 #include "machine/device_fault.hpp"
 
-namespace machine {
+namespace host {
 
 // What the port asks of a destination before each label.
 struct QueueFacts {
@@ -30,7 +30,7 @@ struct QueueFacts {
 // offline, paused and stopped not ready (each with or without its -error,
 // -warning or -report ending). None when it can take one.
 struct QueueTrouble {
-    DeviceFault fault = DeviceFault::none;
+    machine::DeviceFault fault = machine::DeviceFault::none;
     std::string reason;  // "not accepting jobs", or the state reason's keyword
 };
 [[nodiscard]] QueueTrouble trouble_of_queue(const QueueFacts& facts);
@@ -38,14 +38,14 @@ struct QueueTrouble {
 // The fault of a request that failed: a destination that is unknown or
 // gone, or a scheduler that cannot be reached, is an unknown unit; anything
 // else (not accepting jobs, a refused document) a write fault.
-[[nodiscard]] DeviceFault fault_of_status(ipp_status_t status);
+[[nodiscard]] machine::DeviceFault fault_of_status(ipp_status_t status);
 
 // A job that the scheduler has canceled or aborted is a write fault; one
 // pending, held, printing or done is the printer's now and no fault.
-[[nodiscard]] DeviceFault fault_of_job_state(ipp_jstate_t state);
+[[nodiscard]] machine::DeviceFault fault_of_job_state(ipp_jstate_t state);
 
 // True when a media name is A4 (iso_a4_210x297mm, A4): such a printer gets
 // the A4 label sheets unless the user names a stock.
 [[nodiscard]] bool media_is_a4(std::string_view media);
 
-}  // namespace machine
+}  // namespace host

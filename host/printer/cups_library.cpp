@@ -1,6 +1,6 @@
 #include "host/printer/cups_library.hpp"
 
-namespace machine {
+namespace host {
 
 const LoadedCups& load_cups()
 {
@@ -9,4 +9,4 @@ const LoadedCups& load_cups()
     return loaded;
 }
 
-}  // namespace machine
+}  // namespace host

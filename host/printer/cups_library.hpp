@@ -10,7 +10,7 @@
 
 #include "host/system/loaded_library.hpp"
 
-namespace machine {
+namespace host {
 
 #define TAGSCR_CUPS_FUNCTIONS(X)                \
     X(server, cupsServer)                       \
@@ -48,4 +48,4 @@ struct LoadedCups {
 // Loads libcups.so.2 once and for the rest of the process.
 [[nodiscard]] const LoadedCups& load_cups();
 
-}  // namespace machine
+}  // namespace host

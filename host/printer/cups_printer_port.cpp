@@ -4,29 +4,29 @@
 #include "host/printer/cups_raw_printer_port.hpp"
 #include "host/printer/sheet_helper_port.hpp"
 
-namespace machine {
+namespace host {
 
 CupsPrinterPort::CupsPrinterPort(CupsTarget target, SheetSetup sheets, std::chrono::milliseconds time_out)
     : target_(std::move(target)), sheets_(std::move(sheets)), time_out_(time_out)
 {
 }
 
-DeviceFault CupsPrinterPort::send(std::span<const std::uint8_t> bytes)
+machine::DeviceFault CupsPrinterPort::send(std::span<const std::uint8_t> bytes)
 {
     if (!printer_ && !bytes.empty()) {
-        if (const DeviceFault fault = choose(); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = choose(); fault != machine::DeviceFault::none) {
             return fault;
         }
         if (!job_name_.empty()) {
             printer_->name_job(job_name_);
         }
     }
-    return printer_ ? printer_->send(bytes) : DeviceFault::none;
+    return printer_ ? printer_->send(bytes) : machine::DeviceFault::none;
 }
 
-DeviceFault CupsPrinterPort::end_job()
+machine::DeviceFault CupsPrinterPort::end_job()
 {
-    return printer_ ? printer_->end_job() : DeviceFault::none;
+    return printer_ ? printer_->end_job() : machine::DeviceFault::none;
 }
 
 void CupsPrinterPort::name_job(std::string_view title)
@@ -42,15 +42,15 @@ std::string CupsPrinterPort::fault_detail() const
     return printer_ ? printer_->fault_detail() : detail_;
 }
 
-DeviceFault CupsPrinterPort::choose()
+machine::DeviceFault CupsPrinterPort::choose()
 {
     if (target_.form == CupsForm::drawn && !target_.queue.empty()) {
         choose_sheets(target_.queue);
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     CupsQueue queue(target_.queue, time_out_);
     QueueFacts facts;
-    if (const DeviceFault fault = queue.look_up(facts); fault != DeviceFault::none) {
+    if (const machine::DeviceFault fault = queue.look_up(facts); fault != machine::DeviceFault::none) {
         detail_ = queue.detail();
         return fault;
     }
@@ -59,7 +59,7 @@ DeviceFault CupsPrinterPort::choose()
     } else {
         choose_sheets(facts.name);
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
 // tagscr-draw --sheets ... - --print cups-pdf:QUEUE
@@ -71,4 +71,4 @@ void CupsPrinterPort::choose_sheets(const std::string& queue)
                                                  sheets_.find_helper);
 }
 
-}  // namespace machine
+}  // namespace host

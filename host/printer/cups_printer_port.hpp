@@ -19,7 +19,7 @@
 #include "host/printer/sheet_notes.hpp"
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
 // What the label sheets need: the helper's setup but for its outlet, and
 // where the sheets are noted.
@@ -29,28 +29,28 @@ struct SheetSetup {
     HelperLookup find_helper = find_drawing_helper;
 };
 
-class CupsPrinterPort final : public PrinterPort {
+class CupsPrinterPort final : public machine::PrinterPort {
 public:
     CupsPrinterPort(CupsTarget target, SheetSetup sheets, std::chrono::milliseconds time_out);
 
     // A queue that cannot be looked up at the first label leaves the choice
     // to the next one.
-    DeviceFault send(std::span<const std::uint8_t> bytes) override;
-    DeviceFault end_job() override;
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault end_job() override;
     // Handed on to the port chosen, also when the choice comes later.
     void name_job(std::string_view title) override;
     [[nodiscard]] std::string fault_detail() const override;
 
 private:
-    DeviceFault choose();
+    machine::DeviceFault choose();
     void choose_sheets(const std::string& queue);
 
     CupsTarget target_;
     SheetSetup sheets_;
     std::chrono::milliseconds time_out_;
-    std::unique_ptr<PrinterPort> printer_;
+    std::unique_ptr<machine::PrinterPort> printer_;
     std::string detail_;
     std::string job_name_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -11,7 +11,7 @@
 #include "host/printer/seconds_text.hpp"
 #include "host/printer/sigpipe_guard.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::string_view default_destination = "the default printer";
@@ -86,13 +86,13 @@ namespace {
 // either the step is not taken, and the fault is an unknown unit with
 // `detail` saying why.
 template <typename Step>
-DeviceFault on_connection(std::chrono::milliseconds time_out, std::string& detail, Step step)
+machine::DeviceFault on_connection(std::chrono::milliseconds time_out, std::string& detail, Step step)
 {
     const LoadedCups& loaded = load_cups();
     const SchedulerConnection http(loaded, time_out);
     if (http.get() == nullptr) {
         detail = http.problem();
-        return DeviceFault::unknown_unit;
+        return machine::DeviceFault::unknown_unit;
     }
     return step(*loaded.library, http);
 }
@@ -224,26 +224,27 @@ CupsQueue::CupsQueue(std::string name, std::chrono::milliseconds time_out) : nam
 {
 }
 
-DeviceFault CupsQueue::fail(DeviceFault fault, std::string_view what)
+machine::DeviceFault CupsQueue::fail(machine::DeviceFault fault, std::string_view what)
 {
     detail_ = (name_.empty() ? std::string(default_destination) : name_) + ": " + std::string(what);
     return fault;
 }
 
-DeviceFault CupsQueue::no_answer()
+machine::DeviceFault CupsQueue::no_answer()
 {
-    return fail(DeviceFault::printer_not_ready, "no answer from the scheduler within " + seconds_text(time_out_));
+    return fail(machine::DeviceFault::printer_not_ready,
+                "no answer from the scheduler within " + seconds_text(time_out_));
 }
 
-DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
+machine::DeviceFault CupsQueue::look_up(QueueFacts& facts, bool with_media)
 {
     return on_connection(time_out_, detail_, [&](const CupsLibrary& cups, const SchedulerConnection& http) {
         return ask_queue(cups, http, facts, with_media);
     });
 }
 
-DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts,
-                                 bool with_media)
+machine::DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts,
+                                          bool with_media)
 {
     if (!scheduler_answers(cups, http)) {
         return no_answer();
@@ -265,8 +266,8 @@ DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnect
     // The user's own choice (lpoptions -o media=A4) comes first.
     facts.media = option(cups, *dest, "media");
     const QueueTrouble trouble = trouble_of_queue(facts);
-    if (trouble.fault == DeviceFault::none && !(with_media && facts.media.empty())) {
-        return DeviceFault::none;
+    if (trouble.fault == machine::DeviceFault::none && !(with_media && facts.media.empty())) {
+        return machine::DeviceFault::none;
     }
     const PrinterWords words = printer_words(cups, http.get(), printer_uri_);
     if (http.timed_out()) {
@@ -275,17 +276,18 @@ DeviceFault CupsQueue::ask_queue(const CupsLibrary& cups, const SchedulerConnect
     if (facts.media.empty()) {
         facts.media = words.media_default;
     }
-    if (trouble.fault == DeviceFault::none) {
-        return DeviceFault::none;
+    if (trouble.fault == machine::DeviceFault::none) {
+        return machine::DeviceFault::none;
     }
     return fail(trouble.fault, words.state_message.empty() ? trouble.reason : words.state_message);
 }
 
-DeviceFault CupsQueue::submit(std::string_view title, std::string_view format, std::span<const std::uint8_t> document)
+machine::DeviceFault CupsQueue::submit(std::string_view title, std::string_view format,
+                                       std::span<const std::uint8_t> document)
 {
     if (printer_uri_.empty()) {
         QueueFacts facts;
-        if (const DeviceFault fault = look_up(facts); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = look_up(facts); fault != machine::DeviceFault::none) {
             return fault;
         }
     }
@@ -295,8 +297,9 @@ DeviceFault CupsQueue::submit(std::string_view title, std::string_view format, s
     });
 }
 
-DeviceFault CupsQueue::hand_over(const CupsLibrary& cups, const SchedulerConnection& http, std::string_view title,
-                                 std::string_view format, std::span<const std::uint8_t> document)
+machine::DeviceFault CupsQueue::hand_over(const CupsLibrary& cups, const SchedulerConnection& http,
+                                          std::string_view title, std::string_view format,
+                                          std::span<const std::uint8_t> document)
 {
     const char* queue = name_.empty() ? nullptr : name_.c_str();
     const std::string job_title(title);
@@ -310,7 +313,7 @@ DeviceFault CupsQueue::hand_over(const CupsLibrary& cups, const SchedulerConnect
         const ipp_status_t status = cups.last_error();
         const std::string problem = cups.last_error_string();
         QueueFacts facts;
-        if (const DeviceFault now = look_up(facts); now != DeviceFault::none) {
+        if (const machine::DeviceFault now = look_up(facts); now != machine::DeviceFault::none) {
             return now;
         }
         return fail(fault_of_status(status), problem);
@@ -326,17 +329,17 @@ DeviceFault CupsQueue::hand_over(const CupsLibrary& cups, const SchedulerConnect
         }
         cups.finish_document(http.get(), queue);
         cups.cancel_job(http.get(), queue, job_id, 0);
-        return fail(DeviceFault::write_fault, problem);
+        return fail(machine::DeviceFault::write_fault, problem);
     }
     if (const ipp_status_t status = cups.finish_document(http.get(), queue); status > IPP_STATUS_OK_EVENTS_COMPLETE) {
         return http.timed_out() ? no_answer() : fail(fault_of_status(status), cups.last_error_string());
     }
     const JobEnd end = job_state(cups, http.get(), job_id);
-    if (const DeviceFault fault = fault_of_job_state(end.state); fault != DeviceFault::none) {
+    if (const machine::DeviceFault fault = fault_of_job_state(end.state); fault != machine::DeviceFault::none) {
         const char* how = end.state == IPP_JSTATE_CANCELED ? " canceled" : " aborted";
         return fail(fault, "job " + std::to_string(job_id) + how + (end.message.empty() ? "" : ": " + end.message));
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -17,7 +17,7 @@
 #include "host/printer/cups_faults.hpp"
 #include "machine/device_fault.hpp"
 
-namespace machine {
+namespace host {
 
 struct CupsLibrary;
 class SchedulerConnection;
@@ -34,11 +34,12 @@ public:
     // unknown, when the scheduler cannot be reached or does not answer, or when the queue
     // cannot take a job now (see trouble_of_queue). The default media is
     // asked for only with `with_media`, as it takes a request of its own.
-    DeviceFault look_up(QueueFacts& facts, bool with_media = false);
+    machine::DeviceFault look_up(QueueFacts& facts, bool with_media = false);
     // Hands the document to the queue as one job. None once the scheduler
     // has it, whatever then becomes of it, unless it canceled or aborted the
     // job at once. A job held by a stopped queue is no fault.
-    DeviceFault submit(std::string_view title, std::string_view format, std::span<const std::uint8_t> document);
+    machine::DeviceFault submit(std::string_view title, std::string_view format,
+                                std::span<const std::uint8_t> document);
 
     // What CUPS said of the last fault, after the queue's name.
     [[nodiscard]] const std::string& detail() const { return detail_; }
@@ -46,12 +47,13 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
 
 private:
-    DeviceFault fail(DeviceFault fault, std::string_view what);
-    DeviceFault no_answer();
+    machine::DeviceFault fail(machine::DeviceFault fault, std::string_view what);
+    machine::DeviceFault no_answer();
     // The steps of look_up and submit, over a connection made for them.
-    DeviceFault ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts, bool with_media);
-    DeviceFault hand_over(const CupsLibrary& cups, const SchedulerConnection& http, std::string_view title,
-                          std::string_view format, std::span<const std::uint8_t> document);
+    machine::DeviceFault ask_queue(const CupsLibrary& cups, const SchedulerConnection& http, QueueFacts& facts,
+                                   bool with_media);
+    machine::DeviceFault hand_over(const CupsLibrary& cups, const SchedulerConnection& http, std::string_view title,
+                                   std::string_view format, std::span<const std::uint8_t> document);
 
     std::string name_;
     std::chrono::milliseconds time_out_;
@@ -59,4 +61,4 @@ private:
     std::string detail_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -2,27 +2,27 @@
 
 #include "host/printer/job_title.hpp"
 
-namespace machine {
+namespace host {
 
 CupsRawPrinterPort::CupsRawPrinterPort(std::string queue, std::chrono::milliseconds time_out)
     : queue_(std::move(queue), time_out)
 {
 }
 
-DeviceFault CupsRawPrinterPort::send(std::span<const std::uint8_t> bytes)
+machine::DeviceFault CupsRawPrinterPort::send(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty()) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     if (!label_open_) {
         QueueFacts facts;
-        if (const DeviceFault fault = queue_.look_up(facts); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = queue_.look_up(facts); fault != machine::DeviceFault::none) {
             return fault;
         }
         label_open_ = true;
     }
     label_.insert(label_.end(), bytes.begin(), bytes.end());
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
 void CupsRawPrinterPort::name_job(std::string_view title)
@@ -30,15 +30,15 @@ void CupsRawPrinterPort::name_job(std::string_view title)
     title_ = job_title(title);
 }
 
-DeviceFault CupsRawPrinterPort::end_job()
+machine::DeviceFault CupsRawPrinterPort::end_job()
 {
     if (!label_open_) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     label_open_ = false;
-    const DeviceFault fault = queue_.submit(title_, cups_raw_format, label_);
+    const machine::DeviceFault fault = queue_.submit(title_, cups_raw_format, label_);
     label_.clear();
     return fault;
 }
 
-}  // namespace machine
+}  // namespace host

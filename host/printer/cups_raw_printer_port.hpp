@@ -16,18 +16,18 @@
 #include "host/printer/cups_queue.hpp"
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
-class CupsRawPrinterPort final : public PrinterPort {
+class CupsRawPrinterPort final : public machine::PrinterPort {
 public:
     // An empty queue name stands for the default destination.
     CupsRawPrinterPort(std::string queue, std::chrono::milliseconds time_out);
 
     // A queue that is unknown, unreachable or cannot take a job drops the
     // label; the next byte starts it anew.
-    DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
     // The label becomes a job; a job the scheduler refuses is lost.
-    DeviceFault end_job() override;
+    machine::DeviceFault end_job() override;
     // The label's job is titled so; "disk label" until a name comes.
     void name_job(std::string_view title) override;
     [[nodiscard]] std::string fault_detail() const override { return queue_.detail(); }
@@ -39,4 +39,4 @@ private:
     std::string title_ = "disk label";
 };
 
-}  // namespace machine
+}  // namespace host

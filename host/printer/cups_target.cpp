@@ -4,7 +4,7 @@
 
 #include "host/printer/printer_target_forms.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 struct CupsKind {
@@ -31,4 +31,4 @@ std::optional<CupsTarget> cups_target_of(std::string_view target)
     return std::nullopt;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 // How a CUPS queue gets the labels: as the queue is (raw bytes for a raw
 // queue, drawn for any other), or forced one way.
@@ -20,4 +20,4 @@ struct CupsTarget {
 // cups:QUEUE, cups-raw:QUEUE or cups-pdf:QUEUE; nothing for other targets.
 [[nodiscard]] std::optional<CupsTarget> cups_target_of(std::string_view target);
 
-}  // namespace machine
+}  // namespace host

@@ -19,7 +19,7 @@
 #include "host/system/descriptor_mode.hpp"
 #include "machine/host_error_detail.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 namespace protocol = drawing_protocol;
@@ -30,7 +30,7 @@ const std::string helper_name(drawing_helper_name);
 // helper that sends more is not speaking the protocol.
 constexpr std::size_t most_sheet_lines = 64;
 
-HelperFault fault(DeviceFault kind, std::string detail)
+HelperFault fault(machine::DeviceFault kind, std::string detail)
 {
     return HelperFault{kind, std::move(detail)};
 }
@@ -166,13 +166,13 @@ DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::ve
     std::array<int, 2> input{};
     std::array<int, 2> output{};
     if (::pipe2(input.data(), O_CLOEXEC) != 0) {
-        start_fault_ = fault(DeviceFault::write_fault, host_error_detail(helper_name, errno));
+        start_fault_ = fault(machine::DeviceFault::write_fault, machine::host_error_detail(helper_name, errno));
         return;
     }
     UniqueFd input_read(input[0]);
     UniqueFd input_write(input[1]);
     if (::pipe2(output.data(), O_CLOEXEC) != 0) {
-        start_fault_ = fault(DeviceFault::write_fault, host_error_detail(helper_name, errno));
+        start_fault_ = fault(machine::DeviceFault::write_fault, machine::host_error_detail(helper_name, errno));
         return;
     }
     UniqueFd output_read(output[0]);
@@ -180,12 +180,13 @@ DrawingHelper::DrawingHelper(const std::filesystem::path& program, const std::ve
     pid_t pid = -1;
     if (const int error = spawn(program, arguments, folder, input_read.get(), output_write.get(), shared, pid);
         error != 0) {
-        start_fault_ = fault(DeviceFault::unknown_unit, host_error_detail(program.filename().string(), error));
+        start_fault_ =
+            fault(machine::DeviceFault::unknown_unit, machine::host_error_detail(program.filename().string(), error));
         return;
     }
     process_ = ChildProcess(pid);
     if (!set_non_blocking(input_write.get(), true) || !set_non_blocking(output_read.get(), true)) {
-        start_fault_ = fault(DeviceFault::write_fault, host_error_detail(helper_name, errno));
+        start_fault_ = fault(machine::DeviceFault::write_fault, machine::host_error_detail(helper_name, errno));
         return;
     }
     to_helper_ = std::move(input_write);
@@ -285,17 +286,18 @@ HelperFault DrawingHelper::write_all(std::span<const std::uint8_t> bytes)
             continue;
         }
         if (error != EAGAIN) {
-            return lost(error == EPIPE ? ended()
-                                       : fault(DeviceFault::write_fault, host_error_detail(helper_name, error)));
+            return lost(error == EPIPE
+                            ? ended()
+                            : fault(machine::DeviceFault::write_fault, machine::host_error_detail(helper_name, error)));
         }
         pollfd entry{to_helper_.get(), POLLOUT, 0};
         const int ready = ::poll(&entry, 1, milliseconds_until(deadline));
         if (ready == 0) {
-            return lost(fault(DeviceFault::printer_not_ready,
+            return lost(fault(machine::DeviceFault::printer_not_ready,
                               helper_name + " did not take the label within " + seconds_text(time_out_)));
         }
         if (ready < 0 && errno != EINTR) {
-            return lost(fault(DeviceFault::write_fault, host_error_detail(helper_name, errno)));
+            return lost(fault(machine::DeviceFault::write_fault, machine::host_error_detail(helper_name, errno)));
         }
     }
     return {};
@@ -314,8 +316,8 @@ HelperFault DrawingHelper::read_answer(Deadline deadline)
             case protocol::Reply::Kind::sheet_unsent: {
                 heard = true;
                 if (++sheet_lines > most_sheet_lines) {
-                    return lost(
-                        fault(DeviceFault::write_fault, helper_name + " told of more sheets than a label fills"));
+                    return lost(fault(machine::DeviceFault::write_fault,
+                                      helper_name + " told of more sheets than a label fills"));
                 }
                 auto& lines =
                     reply->kind == protocol::Reply::Kind::sheet_sent ? sheet_lines_.sent : sheet_lines_.unsent;
@@ -336,10 +338,11 @@ HelperFault DrawingHelper::read_answer(Deadline deadline)
                 return answered;
             }
             case protocol::Reply::Kind::garbled:
-                return lost(fault(DeviceFault::write_fault, helper_name + " gave an answer it should not"));
+                return lost(fault(machine::DeviceFault::write_fault, helper_name + " gave an answer it should not"));
             case protocol::Reply::Kind::overlong:
-                return lost(fault(DeviceFault::write_fault, helper_name + " gave an answer line longer than " +
-                                                                std::to_string(protocol::longest_reply) + " bytes"));
+                return lost(fault(machine::DeviceFault::write_fault, helper_name + " gave an answer line longer than " +
+                                                                         std::to_string(protocol::longest_reply) +
+                                                                         " bytes"));
             }
         }
         // Checked whatever comes: a helper that never stops talking is up
@@ -352,7 +355,7 @@ HelperFault DrawingHelper::read_answer(Deadline deadline)
         }
         if (ready == 0) {
             const std::string what = heard ? " was still drawing after " : " gave no answer within ";
-            return lost(fault(DeviceFault::printer_not_ready, helper_name + what + seconds_text(time_out_)));
+            return lost(fault(machine::DeviceFault::printer_not_ready, helper_name + what + seconds_text(time_out_)));
         }
         std::array<char, 4096> block{};
         const ssize_t got = ::read(from_helper_.get(), block.data(), block.size());
@@ -374,7 +377,7 @@ HelperFault DrawingHelper::lost(HelperFault fault)
 
 HelperFault DrawingHelper::ended() const
 {
-    return fault(DeviceFault::write_fault, helper_name + " ended before the label was drawn");
+    return fault(machine::DeviceFault::write_fault, helper_name + " ended before the label was drawn");
 }
 
-}  // namespace machine
+}  // namespace host

@@ -20,19 +20,19 @@
 #include "host/system/unique_fd.hpp"
 #include "machine/device_fault.hpp"
 
-namespace machine {
+namespace host {
 
 inline constexpr std::string_view drawing_helper_name = "tagscr-draw";
 
 struct HelperFault {
-    DeviceFault fault = DeviceFault::none;
+    machine::DeviceFault fault = machine::DeviceFault::none;
     std::string detail;  // for the error screen's detail line
     // The helper did not answer as it should (it ended, fell silent or said
     // something else): it is of no more use. Otherwise it answered with the
     // fault, and goes on.
     bool helper_lost = true;
 
-    [[nodiscard]] bool failed() const { return fault != DeviceFault::none; }
+    [[nodiscard]] bool failed() const { return fault != machine::DeviceFault::none; }
 };
 
 class DrawingHelper {
@@ -103,4 +103,4 @@ private:
     std::optional<drawing_protocol::SheetInHand> in_hand_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -8,7 +8,7 @@
 
 #include "host/printer/drawing_helper.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 bool executable(const std::filesystem::path& path)
@@ -49,4 +49,4 @@ std::string missing_drawing_helper()
            " or beside the program";
 }
 
-}  // namespace machine
+}  // namespace host

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 // The helper folder relative to the programs' folder, as the install rules
 // lay them out.
@@ -28,4 +28,4 @@ extern const std::string_view drawing_helper_folder;
 // The detail line of the fault when neither place holds the helper.
 [[nodiscard]] std::string missing_drawing_helper();
 
-}  // namespace machine
+}  // namespace host

@@ -6,28 +6,28 @@
 #include <optional>
 #include <utility>
 
-namespace machine::drawing_protocol {
+namespace host::drawing_protocol {
 namespace {
 
 // Longer than any header the port writes: "D " and a size_t.
 constexpr std::size_t longest_header = 24;
 
 struct FaultName {
-    DeviceFault fault;
+    machine::DeviceFault fault;
     std::string_view name;
 };
 
 // The faults a label sheet's print queue or its LABELS.NXT can give.
 constexpr std::array fault_names{
-    FaultName{DeviceFault::unknown_unit, "unknown-unit"},
-    FaultName{DeviceFault::write_fault, "write-fault"},
-    FaultName{DeviceFault::out_of_paper, "out-of-paper"},
-    FaultName{DeviceFault::printer_not_ready, "not-ready"},
-    FaultName{DeviceFault::write_protected, "write-protected"},
-    FaultName{DeviceFault::access_refused, "access-refused"},
-    FaultName{DeviceFault::sharing_violation, "in-use"},
-    FaultName{DeviceFault::disk_full, "disk-full"},
-    FaultName{DeviceFault::general_failure, "general-failure"},
+    FaultName{machine::DeviceFault::unknown_unit, "unknown-unit"},
+    FaultName{machine::DeviceFault::write_fault, "write-fault"},
+    FaultName{machine::DeviceFault::out_of_paper, "out-of-paper"},
+    FaultName{machine::DeviceFault::printer_not_ready, "not-ready"},
+    FaultName{machine::DeviceFault::write_protected, "write-protected"},
+    FaultName{machine::DeviceFault::access_refused, "access-refused"},
+    FaultName{machine::DeviceFault::sharing_violation, "in-use"},
+    FaultName{machine::DeviceFault::disk_full, "disk-full"},
+    FaultName{machine::DeviceFault::general_failure, "general-failure"},
 };
 
 // `head` and `text` as one line of the protocol: control bytes in the text
@@ -91,7 +91,7 @@ std::string failed_reply(std::string_view problem)
     return one_line("fail ", problem);
 }
 
-std::string fault_reply(DeviceFault fault, std::string_view problem)
+std::string fault_reply(machine::DeviceFault fault, std::string_view problem)
 {
     for (const auto& [known, name] : fault_names) {
         if (known == fault) {
@@ -121,7 +121,8 @@ std::string in_hand_reply(const SheetInHand& hand)
 namespace {
 
 // A reply of the kind, with the problem and fault it carries.
-Reply reply_of(Reply::Kind kind, std::string problem = {}, DeviceFault fault = DeviceFault::write_fault)
+Reply reply_of(Reply::Kind kind, std::string problem = {},
+               machine::DeviceFault fault = machine::DeviceFault::write_fault)
 {
     Reply reply;
     reply.kind = kind;
@@ -252,4 +253,4 @@ bool FrameReader::take_header_byte(std::uint8_t byte)
     return true;
 }
 
-}  // namespace machine::drawing_protocol
+}  // namespace host::drawing_protocol

@@ -46,7 +46,7 @@
 
 #include "machine/device_fault.hpp"
 
-namespace machine::drawing_protocol {
+namespace host::drawing_protocol {
 
 [[nodiscard]] std::string data_header(std::size_t count);
 inline constexpr std::string_view end_of_label = "E\n";
@@ -58,7 +58,7 @@ inline constexpr std::string_view done_reply = "ok\n";
 inline constexpr std::string_view busy_reply = "busy\n";
 // The problem on one line: line ends and other control bytes become '?'.
 [[nodiscard]] std::string failed_reply(std::string_view problem);
-[[nodiscard]] std::string fault_reply(DeviceFault fault, std::string_view problem);
+[[nodiscard]] std::string fault_reply(machine::DeviceFault fault, std::string_view problem);
 [[nodiscard]] std::string sheet_reply(std::string_view note);
 [[nodiscard]] std::string unsent_reply(std::string_view note);
 [[nodiscard]] std::string note_reply(std::string_view note);
@@ -85,9 +85,9 @@ struct Reply {
     enum class Kind { done, busy, failed, sheet_sent, sheet_unsent, in_hand, label_note, garbled, overlong };
 
     Kind kind = Kind::garbled;
-    std::string problem;                           // for failed; the note for the sheet lines
-    DeviceFault fault = DeviceFault::write_fault;  // for failed
-    SheetInHand hand;                              // for in_hand
+    std::string problem;                                             // for failed; the note for the sheet lines
+    machine::DeviceFault fault = machine::DeviceFault::write_fault;  // for failed
+    SheetInHand hand;                                                // for in_hand
 };
 
 // One line of the helper's answer, without its line end.
@@ -137,4 +137,4 @@ private:
     bool garbled_ = false;
 };
 
-}  // namespace machine::drawing_protocol
+}  // namespace host::drawing_protocol

@@ -11,7 +11,7 @@
 
 #include "host/system/descriptor_mode.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::string_view blanks = " \t\r\n";
@@ -72,4 +72,4 @@ std::string ErrorTail::last_line() const
     return std::string(line);
 }
 
-}  // namespace machine
+}  // namespace host

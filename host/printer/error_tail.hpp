@@ -8,7 +8,7 @@
 
 #include "host/system/unique_fd.hpp"
 
-namespace machine {
+namespace host {
 
 class ErrorTail {
 public:
@@ -33,4 +33,4 @@ private:
     std::string kept_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -5,7 +5,7 @@
 #include "machine/cp437.hpp"
 #include "machine/utf8.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 std::string character_of(std::uint8_t byte)
@@ -14,7 +14,7 @@ std::string character_of(std::uint8_t byte)
         return "?";
     }
     std::string character;
-    append_utf8(character, cp437_to_unicode(byte));
+    machine::append_utf8(character, machine::cp437_to_unicode(byte));
     return character;
 }
 
@@ -33,4 +33,4 @@ std::string job_title(std::string_view cp437_text)
     return title;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 // The longest IPP name, in bytes (RFC 8011, name(MAX)).
 inline constexpr std::size_t job_title_limit = 255;
@@ -16,4 +16,4 @@ inline constexpr std::size_t job_title_limit = 255;
 // limit loses its end, never part of a character.
 [[nodiscard]] std::string job_title(std::string_view cp437_text);
 
-}  // namespace machine
+}  // namespace host

@@ -8,26 +8,26 @@
 
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
-class KeepingPrinterPort final : public PrinterPort {
+class KeepingPrinterPort final : public machine::PrinterPort {
 public:
-    KeepingPrinterPort(std::unique_ptr<PrinterPort> printer, std::unique_ptr<PrinterPort> keep);
+    KeepingPrinterPort(std::unique_ptr<machine::PrinterPort> printer, std::unique_ptr<machine::PrinterPort> keep);
 
     // The printer first: bytes it refuses are not kept.
-    DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
     // The kept stream is made durable first, so that a label the printer
     // then loses can be printed again.
-    DeviceFault end_job() override;
+    machine::DeviceFault end_job() override;
     void name_job(std::string_view title) override { printer_->name_job(title); }
     [[nodiscard]] std::string fault_detail() const override;
 
 private:
-    DeviceFault note(DeviceFault fault, const PrinterPort& from);
+    machine::DeviceFault note(machine::DeviceFault fault, const machine::PrinterPort& from);
 
-    std::unique_ptr<PrinterPort> printer_;
-    std::unique_ptr<PrinterPort> keep_;
-    const PrinterPort* faulty_ = nullptr;
+    std::unique_ptr<machine::PrinterPort> printer_;
+    std::unique_ptr<machine::PrinterPort> keep_;
+    const machine::PrinterPort* faulty_ = nullptr;
 };
 
-}  // namespace machine
+}  // namespace host

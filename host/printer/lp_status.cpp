@@ -3,28 +3,28 @@
 #include <linux/lp.h>
 #include <sys/ioctl.h>
 
-namespace machine {
+namespace host {
 
-DeviceFault fault_from_lp_status(int status)
+machine::DeviceFault fault_from_lp_status(int status)
 {
     if ((status & LP_POUTPA) != 0) {
-        return DeviceFault::out_of_paper;
+        return machine::DeviceFault::out_of_paper;
     }
     if ((status & LP_PSELECD) == 0) {
-        return DeviceFault::printer_not_ready;
+        return machine::DeviceFault::printer_not_ready;
     }
     if ((status & LP_PERRORP) == 0) {  // the error line is active low
-        return DeviceFault::write_fault;
+        return machine::DeviceFault::write_fault;
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
 std::string_view lp_status_words(int status)
 {
     switch (fault_from_lp_status(status)) {
-    case DeviceFault::out_of_paper: return "paper out";
-    case DeviceFault::printer_not_ready: return "off line";
-    case DeviceFault::write_fault: return "printer error";
+    case machine::DeviceFault::out_of_paper: return "paper out";
+    case machine::DeviceFault::printer_not_ready: return "off line";
+    case machine::DeviceFault::write_fault: return "printer error";
     default: return {};
     }
 }
@@ -47,4 +47,4 @@ PrinterReport reported_printer_fault(int fd)
     return {fault_from_lp_status(*status), lp_status_words(*status)};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -8,12 +8,12 @@
 
 #include "machine/device_fault.hpp"
 
-namespace machine {
+namespace host {
 
 // Paper out comes first, as a printer out of paper also drops its select
 // line; then off line (not selected); then the error line. A ready printer
 // gives none. The busy and acknowledge lines do not matter here.
-DeviceFault fault_from_lp_status(int status);
+machine::DeviceFault fault_from_lp_status(int status);
 
 // What the status lines said, in the words of the error screen's detail
 // line: "paper out", "off line" or "printer error"; empty for a ready one.
@@ -24,11 +24,11 @@ std::string_view lp_status_words(int status);
 std::optional<int> read_lp_status(int fd);
 
 struct PrinterReport {
-    DeviceFault fault = DeviceFault::none;
+    machine::DeviceFault fault = machine::DeviceFault::none;
     std::string_view words;  // lp_status_words of the status
 };
 
 // What the printer behind fd reports: none when ready or when it cannot tell.
 PrinterReport reported_printer_fault(int fd);
 
-}  // namespace machine
+}  // namespace host

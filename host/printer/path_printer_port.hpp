@@ -13,9 +13,9 @@
 #include "host/system/unique_fd.hpp"
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
-class PathPrinterPort final : public PrinterPort {
+class PathPrinterPort final : public machine::PrinterPort {
 public:
     // `name` is the target as the operator gave it, for the detail of a
     // fault ("/dev/usb/lp0: No such device", "LPT1.PRN: Disk quota exceeded").
@@ -24,26 +24,26 @@ public:
     // A file gets every send written through at once, appended to what it
     // held; a device gets the bytes raw and may take up to the time-out to
     // start taking them. A target that cannot be opened is an unknown unit.
-    DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
     // A file is synced to its disk (a new one with its folder entry), so
     // that no label is lost if the program is killed afterwards.
-    DeviceFault end_job() override;
+    machine::DeviceFault end_job() override;
     // What the host said of the last fault: the target's name and the
     // system's error text, the printer's status ("paper out", "off line") or
     // the time-out; the file's name for a printer file that cannot be written.
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
-    DeviceFault failed(DeviceFault fault, std::string_view what);
-    DeviceFault failed(DeviceFault fault, int error);
-    DeviceFault open_target();
-    DeviceFault append_to_file(std::span<const std::uint8_t> bytes);
-    DeviceFault write_to_device(std::span<const std::uint8_t> bytes);
-    DeviceFault device_failed(int error);
-    DeviceFault file_failed(int error);
-    DeviceFault make_file_durable();
-    DeviceFault sync_file();
-    DeviceFault sync_folder();
+    machine::DeviceFault failed(machine::DeviceFault fault, std::string_view what);
+    machine::DeviceFault failed(machine::DeviceFault fault, int error);
+    machine::DeviceFault open_target();
+    machine::DeviceFault append_to_file(std::span<const std::uint8_t> bytes);
+    machine::DeviceFault write_to_device(std::span<const std::uint8_t> bytes);
+    machine::DeviceFault device_failed(int error);
+    machine::DeviceFault file_failed(int error);
+    machine::DeviceFault make_file_durable();
+    machine::DeviceFault sync_file();
+    machine::DeviceFault sync_folder();
 
     std::filesystem::path path_;
     std::string name_;
@@ -54,4 +54,4 @@ private:
     bool created_ = false;  // the file is new: its folder entry needs syncing too
 };
 
-}  // namespace machine
+}  // namespace host

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
-namespace machine {
+namespace host {
 
-PicturePrinterPort::PicturePrinterPort(std::unique_ptr<PrinterPort> stream_port, std::filesystem::path stream_file,
-                                       std::string picture, std::filesystem::path folder,
-                                       std::chrono::milliseconds time_out, HelperLookup find_helper)
+PicturePrinterPort::PicturePrinterPort(std::unique_ptr<machine::PrinterPort> stream_port,
+                                       std::filesystem::path stream_file, std::string picture,
+                                       std::filesystem::path folder, std::chrono::milliseconds time_out,
+                                       HelperLookup find_helper)
     : stream_port_(std::move(stream_port)),
       stream_file_(std::move(stream_file)),
       picture_(std::move(picture)),
@@ -22,15 +23,15 @@ PicturePrinterPort::PicturePrinterPort(std::unique_ptr<PrinterPort> stream_port,
 {
 }
 
-DeviceFault PicturePrinterPort::send(std::span<const std::uint8_t> bytes)
+machine::DeviceFault PicturePrinterPort::send(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty()) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     if (!label_open_) {
         begin_label();
     }
-    if (const DeviceFault fault = stream_port_->send(bytes); fault != DeviceFault::none) {
+    if (const machine::DeviceFault fault = stream_port_->send(bytes); fault != machine::DeviceFault::none) {
         detail_ = stream_port_->fault_detail();
         drop_helper({});
         label_open_ = false;
@@ -39,19 +40,19 @@ DeviceFault PicturePrinterPort::send(std::span<const std::uint8_t> bytes)
     if (helper_) {
         label_bytes_.insert(label_bytes_.end(), bytes.begin(), bytes.end());
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
-DeviceFault PicturePrinterPort::end_job()
+machine::DeviceFault PicturePrinterPort::end_job()
 {
     const bool drawing = std::exchange(label_open_, false);
-    if (const DeviceFault fault = stream_port_->end_job(); fault != DeviceFault::none) {
+    if (const machine::DeviceFault fault = stream_port_->end_job(); fault != machine::DeviceFault::none) {
         detail_ = stream_port_->fault_detail();
         drop_helper({});
         return fault;
     }
     if (!drawing) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     const auto bytes = std::exchange(label_bytes_, {});
     if (helper_) {
@@ -65,7 +66,7 @@ DeviceFault PicturePrinterPort::end_job()
         detail_ = picture_fault_.detail;
         return std::exchange(picture_fault_, {}).fault;
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
 // A helper that drew the kept stream as it still stands goes on; else a
@@ -87,7 +88,7 @@ void PicturePrinterPort::start_helper()
 {
     const auto program = find_helper_();
     if (!program) {
-        picture_fault_ = {DeviceFault::unknown_unit, missing_drawing_helper()};
+        picture_fault_ = {machine::DeviceFault::unknown_unit, missing_drawing_helper()};
         return;
     }
     helper_ = std::make_unique<DrawingHelper>(*program, std::vector<std::string>{"--kind", "auto", "-", "-o", picture_},
@@ -115,7 +116,8 @@ void PicturePrinterPort::send_kept_stream()
             continue;
         }
         if (got < 0) {
-            drop_helper({DeviceFault::write_fault, stream_file_.filename().string() + ": " + std::strerror(errno)});
+            drop_helper(
+                {machine::DeviceFault::write_fault, stream_file_.filename().string() + ": " + std::strerror(errno)});
             return;
         }
         if (got == 0) {
@@ -148,4 +150,4 @@ std::optional<PicturePrinterPort::FileMark> PicturePrinterPort::kept_stream_mark
     return FileMark{status.st_dev, status.st_ino, status.st_size};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -28,23 +28,23 @@
 #include "host/printer/picture_target.hpp"
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
 using HelperLookup = std::function<std::optional<std::filesystem::path>()>;
 
-class PicturePrinterPort final : public PrinterPort {
+class PicturePrinterPort final : public machine::PrinterPort {
 public:
     // `stream_port` delivers to `stream_file`; `picture` is the target as
     // given, relative to `folder`, where the helper runs.
-    PicturePrinterPort(std::unique_ptr<PrinterPort> stream_port, std::filesystem::path stream_file, std::string picture,
-                       std::filesystem::path folder, std::chrono::milliseconds time_out,
+    PicturePrinterPort(std::unique_ptr<machine::PrinterPort> stream_port, std::filesystem::path stream_file,
+                       std::string picture, std::filesystem::path folder, std::chrono::milliseconds time_out,
                        HelperLookup find_helper = find_drawing_helper);
 
-    DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
     // The stream is made durable first; a picture that cannot be drawn is
     // a fault of its own (the helper missing, ended, silent or unable to
     // write), with the stream kept whole.
-    DeviceFault end_job() override;
+    machine::DeviceFault end_job() override;
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
@@ -62,7 +62,7 @@ private:
     void drop_helper(HelperFault fault);
     [[nodiscard]] std::optional<FileMark> kept_stream_mark() const;
 
-    std::unique_ptr<PrinterPort> stream_port_;
+    std::unique_ptr<machine::PrinterPort> stream_port_;
     std::filesystem::path stream_file_;
     std::string picture_;
     std::filesystem::path folder_;
@@ -76,4 +76,4 @@ private:
     std::string detail_;
 };
 
-}  // namespace machine
+}  // namespace host

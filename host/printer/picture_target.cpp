@@ -2,11 +2,11 @@
 
 #include "host/printer/printer_target_forms.hpp"
 
-namespace machine {
+namespace host {
 
 bool names_picture(std::string_view target)
 {
     return printer_target_form_of(target).kind == PrinterTargetKind::picture;
 }
 
-}  // namespace machine
+}  // namespace host

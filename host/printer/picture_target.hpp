@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 inline constexpr std::string_view kept_stream_suffix = ".prn";
 
@@ -13,4 +13,4 @@ inline constexpr std::string_view kept_stream_suffix = ".prn";
 // (printer_targets.def).
 [[nodiscard]] bool names_picture(std::string_view target);
 
-}  // namespace machine
+}  // namespace host

@@ -6,7 +6,7 @@
 #include "machine/sheet_offset.hpp"
 #include "machine/sheet_stocks.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // A built-in stock is a sheet when it has places; any other is a template,
@@ -16,7 +16,7 @@ bool names_sheets(const PrinterOptions& options)
     if (!options.stock) {
         return false;
     }
-    const LabelStock* stock = find_built_in_stock(*options.stock);
+    const machine::LabelStock* stock = machine::find_built_in_stock(*options.stock);
     return stock == nullptr || stock->sheet.has_value();
 }
 
@@ -25,7 +25,7 @@ std::optional<int> places_of(const PrinterOptions& options)
     if (!options.stock) {
         return std::nullopt;
     }
-    if (const LabelStock* stock = find_built_in_stock(*options.stock)) {
+    if (const machine::LabelStock* stock = machine::find_built_in_stock(*options.stock)) {
         return stock->sheet ? std::optional<int>(stock->sheet->labels_per_sheet()) : std::nullopt;
     }
     return options.template_places;
@@ -63,7 +63,7 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
     if (options.offset && !fills_sheets(target, options)) {
         return "--offset moves label sheets: a cups: printer, or a picture with a sheet --stock";
     }
-    if (options.offset && !sheet_offset_of(*options.offset)) {
+    if (options.offset && !machine::sheet_offset_of(*options.offset)) {
         return "--offset wants X,Y in inches or mm within an inch (1.5mm,-0.8mm), not '" + shown_word(*options.offset) +
                "'";
     }
@@ -74,4 +74,4 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
     return std::nullopt;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -13,7 +13,7 @@
 
 #include "host/printer/sheet_notes.hpp"
 
-namespace machine {
+namespace host {
 
 struct PrinterOptions {
     std::optional<std::string> stock;       // --stock: a name of sheet_stocks.hpp, or a template's
@@ -31,4 +31,4 @@ struct PrinterOptions {
 // printer"), or nothing.
 [[nodiscard]] std::optional<std::string> options_problem(std::string_view target, const PrinterOptions& options);
 
-}  // namespace machine
+}  // namespace host

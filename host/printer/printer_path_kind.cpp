@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace machine {
+namespace host {
 namespace {
 
 PrinterPathKind kind_of_mode(mode_t mode)
@@ -41,4 +41,4 @@ PrinterPathKind kind_of_open_file(int fd)
     return ::fstat(fd, &info) == 0 ? kind_of_mode(info.st_mode) : PrinterPathKind::refused;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace machine {
+namespace host {
 
 enum class PrinterPathKind {
     file,     // a regular file, or a name not yet taken outside /dev: appended to
@@ -20,4 +20,4 @@ PrinterPathKind kind_of_path(const std::filesystem::path& path);
 // Decides from what was actually opened.
 PrinterPathKind kind_of_open_file(int fd);
 
-}  // namespace machine
+}  // namespace host

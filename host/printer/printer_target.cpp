@@ -14,13 +14,13 @@
 #include "host/printer/sheet_helper_port.hpp"
 #include "machine/sheet_stocks.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // A built-in sheet stock, or a template (which is a sheet).
 bool on_sheets(const PrinterOptions& options)
 {
-    const LabelStock* stock = options.stock ? find_built_in_stock(*options.stock) : nullptr;
+    const machine::LabelStock* stock = options.stock ? machine::find_built_in_stock(*options.stock) : nullptr;
     return options.stock && (stock == nullptr || stock->sheet.has_value());
 }
 
@@ -50,15 +50,15 @@ SheetHelperSetup sheet_setup(std::string_view target, const std::filesystem::pat
             start_folder, options.sheet_holds, drawing_options(options)};
 }
 
-std::unique_ptr<PrinterPort> file_port(const std::string& name, const std::filesystem::path& start_folder,
-                                       std::chrono::milliseconds time_out)
+std::unique_ptr<machine::PrinterPort> file_port(const std::string& name, const std::filesystem::path& start_folder,
+                                                std::chrono::milliseconds time_out)
 {
     return std::make_unique<PathPrinterPort>(start_folder / name, name, time_out);
 }
 
-std::unique_ptr<PrinterPort> cups_port(std::string_view target, const CupsTarget& cups,
-                                       const std::filesystem::path& start_folder, const PrinterOptions& options,
-                                       std::chrono::milliseconds time_out)
+std::unique_ptr<machine::PrinterPort> cups_port(std::string_view target, const CupsTarget& cups,
+                                                const std::filesystem::path& start_folder,
+                                                const PrinterOptions& options, std::chrono::milliseconds time_out)
 {
     if (cups.form == CupsForm::raw) {
         return std::make_unique<CupsRawPrinterPort>(cups.queue, time_out);
@@ -69,8 +69,10 @@ std::unique_ptr<PrinterPort> cups_port(std::string_view target, const CupsTarget
 
 // tagscr-draw --sheets ... - -o PICTURE, the stream kept beside the picture
 // as on the strip.
-std::unique_ptr<PrinterPort> picture_sheets_port(std::string_view target, const std::filesystem::path& start_folder,
-                                                 const PrinterOptions& options, std::chrono::milliseconds time_out)
+std::unique_ptr<machine::PrinterPort> picture_sheets_port(std::string_view target,
+                                                          const std::filesystem::path& start_folder,
+                                                          const PrinterOptions& options,
+                                                          std::chrono::milliseconds time_out)
 {
     SheetHelperSetup setup = sheet_setup(target, start_folder, options);
     setup.outlet = {"-", "-o", std::string(target)};
@@ -86,24 +88,27 @@ using Wait = std::chrono::milliseconds;
 // The port each kind of target opens, without options.
 struct PlainPort {
     PrinterTargetKind kind;
-    std::unique_ptr<PrinterPort> (*make)(std::string_view target, const Folder& start_folder, Wait time_out);
+    std::unique_ptr<machine::PrinterPort> (*make)(std::string_view target, const Folder& start_folder, Wait time_out);
 };
 
-std::unique_ptr<PrinterPort> cups_plain_port(std::string_view target, const Folder& start_folder, Wait time_out)
+std::unique_ptr<machine::PrinterPort> cups_plain_port(std::string_view target, const Folder& start_folder,
+                                                      Wait time_out)
 {
     return cups_port(target, *cups_target_of(target), start_folder, {}, time_out);
 }
 
 constexpr std::array plain_ports{
     PlainPort{PrinterTargetKind::command,
-              [](std::string_view target, const Folder& start_folder, Wait time_out) -> std::unique_ptr<PrinterPort> {
+              [](std::string_view target, const Folder& start_folder,
+                 Wait time_out) -> std::unique_ptr<machine::PrinterPort> {
                   return std::make_unique<QueuePrinterPort>(std::string(target.substr(1)), start_folder, time_out);
               }},
     PlainPort{PrinterTargetKind::cups, cups_plain_port},
     PlainPort{PrinterTargetKind::cups_raw, cups_plain_port},
     PlainPort{PrinterTargetKind::cups_pdf, cups_plain_port},
     PlainPort{PrinterTargetKind::picture,
-              [](std::string_view target, const Folder& start_folder, Wait time_out) -> std::unique_ptr<PrinterPort> {
+              [](std::string_view target, const Folder& start_folder,
+                 Wait time_out) -> std::unique_ptr<machine::PrinterPort> {
                   const std::string kept = std::string(target) + std::string(kept_stream_suffix);
                   return std::make_unique<PicturePrinterPort>(file_port(kept, start_folder, time_out),
                                                               start_folder / kept, std::string(target), start_folder,
@@ -136,8 +141,10 @@ std::vector<SheetKey> sheet_keys(std::string_view target, const PrinterOptions& 
     return keys;
 }
 
-std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
-                                               const PrinterOptions& options, std::chrono::milliseconds time_out)
+std::unique_ptr<machine::PrinterPort> make_printer_port(std::string_view target,
+                                                        const std::filesystem::path& start_folder,
+                                                        const PrinterOptions& options,
+                                                        std::chrono::milliseconds time_out)
 {
     if (const auto cups = cups_target_of(target)) {
         auto printer = cups_port(target, *cups, start_folder, options, time_out);
@@ -153,8 +160,9 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
     return make_printer_port(target, start_folder, time_out);
 }
 
-std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
-                                               std::chrono::milliseconds time_out)
+std::unique_ptr<machine::PrinterPort> make_printer_port(std::string_view target,
+                                                        const std::filesystem::path& start_folder,
+                                                        std::chrono::milliseconds time_out)
 {
     const PrinterTargetKind kind = printer_target_form_of(target).kind;
     for (const auto& [port_kind, make] : plain_ports) {
@@ -165,4 +173,4 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
     return file_port(std::string(target), start_folder, time_out);
 }
 
-}  // namespace machine
+}  // namespace host

@@ -29,18 +29,20 @@
 #include "host/printer/sheet_hold.hpp"
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
 inline constexpr std::string_view default_printer_target = "LPT1.PRN";
 
 // `time_out` bounds every wait on a printer or print command that takes
 // nothing: after it the port reports the printer not ready. The options
 // must be ones that options_problem passes.
-std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
-                                               const PrinterOptions& options,
-                                               std::chrono::milliseconds time_out = std::chrono::seconds(10));
-std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const std::filesystem::path& start_folder,
-                                               std::chrono::milliseconds time_out = std::chrono::seconds(10));
+std::unique_ptr<machine::PrinterPort> make_printer_port(std::string_view target,
+                                                        const std::filesystem::path& start_folder,
+                                                        const PrinterOptions& options,
+                                                        std::chrono::milliseconds time_out = std::chrono::seconds(10));
+std::unique_ptr<machine::PrinterPort> make_printer_port(std::string_view target,
+                                                        const std::filesystem::path& start_folder,
+                                                        std::chrono::milliseconds time_out = std::chrono::seconds(10));
 
 // The label sheets that a run on `target` may take places of, for its hold
 // on them: none but for a picture with a sheet stock and a CUPS queue that
@@ -50,4 +52,4 @@ std::unique_ptr<PrinterPort> make_printer_port(std::string_view target, const st
 [[nodiscard]] std::vector<SheetKey> sheet_keys(std::string_view target, const PrinterOptions& options,
                                                std::span<const std::string_view> default_stocks);
 
-}  // namespace machine
+}  // namespace host

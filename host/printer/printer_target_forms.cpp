@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::array target_forms{
@@ -68,4 +68,4 @@ const PrinterTargetForm& printer_target_form_of(std::string_view target)
     return target_forms.back();
 }
 
-}  // namespace machine
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 // Which printer port a target opens.
 enum class PrinterTargetKind { command, cups, cups_raw, cups_pdf, picture, path };
@@ -32,4 +32,4 @@ struct PrinterTargetForm {
 // The first form that takes the target; a path when no other does.
 [[nodiscard]] const PrinterTargetForm& printer_target_form_of(std::string_view target);
 
-}  // namespace machine
+}  // namespace host

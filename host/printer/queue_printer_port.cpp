@@ -14,7 +14,7 @@
 #include "host/printer/timed_write.hpp"
 #include "host/system/descriptor_mode.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 bool blank(const std::string& text)
@@ -52,13 +52,13 @@ QueuePrinterPort::~QueuePrinterPort()
     }
 }
 
-DeviceFault QueuePrinterPort::send(std::span<const std::uint8_t> bytes)
+machine::DeviceFault QueuePrinterPort::send(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty()) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     if (!job_open()) {
-        if (const DeviceFault fault = start_job(); fault != DeviceFault::none) {
+        if (const machine::DeviceFault fault = start_job(); fault != machine::DeviceFault::none) {
             return fault;
         }
     }
@@ -68,65 +68,66 @@ DeviceFault QueuePrinterPort::send(std::span<const std::uint8_t> bytes)
         written = write_within(input_.get(), bytes, time_out_, &errors_);
     }
     if (written.complete()) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     abandon_job();
-    return written.timed_out ? fail(DeviceFault::printer_not_ready, "took nothing for " + seconds_text(time_out_))
-                             : fail(DeviceFault::write_fault, "stopped reading the label");
+    return written.timed_out
+               ? fail(machine::DeviceFault::printer_not_ready, "took nothing for " + seconds_text(time_out_))
+               : fail(machine::DeviceFault::write_fault, "stopped reading the label");
 }
 
-DeviceFault QueuePrinterPort::end_job()
+machine::DeviceFault QueuePrinterPort::end_job()
 {
-    return job_open() ? finish_job() : DeviceFault::none;
+    return job_open() ? finish_job() : machine::DeviceFault::none;
 }
 
-DeviceFault QueuePrinterPort::start_job()
+machine::DeviceFault QueuePrinterPort::start_job()
 {
     detail_.clear();
     errors_ = ErrorTail();
     if (blank(command_)) {
-        return DeviceFault::unknown_unit;
+        return machine::DeviceFault::unknown_unit;
     }
     std::array<int, 2> ends{};
     std::array<int, 2> error_ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
-        return fail(DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
+        return fail(machine::DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
     }
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
     if (::pipe2(error_ends.data(), O_CLOEXEC) != 0) {
-        return fail(DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
+        return fail(machine::DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
     }
     UniqueFd error_reading(error_ends[0]);
     const UniqueFd error_writing(error_ends[1]);
     // Only this end: the command reads its standard input the usual way.
     if (!set_non_blocking(writing.get(), true)) {
-        return fail(DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
+        return fail(machine::DeviceFault::write_fault, std::string("pipe: ") + std::strerror(errno));
     }
     StartedCommand started = start_shell_command(command_, folder_, reading.get(), error_writing.get());
     if (started.error != 0) {
-        return fail(DeviceFault::write_fault, std::string("/bin/sh: ") + std::strerror(started.error));
+        return fail(machine::DeviceFault::write_fault, std::string("/bin/sh: ") + std::strerror(started.error));
     }
     input_ = std::move(writing);
     process_ = std::move(started.process);
     errors_ = ErrorTail(std::move(error_reading));
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
-DeviceFault QueuePrinterPort::finish_job()
+machine::DeviceFault QueuePrinterPort::finish_job()
 {
     input_.reset();
     const ChildEnd end = wait_taking_errors();
     if (end == ChildEnd::still_running) {
         process_.stop();
         errors_.drain();
-        return fail(DeviceFault::printer_not_ready, "did not finish within " + seconds_text(time_out_));
+        return fail(machine::DeviceFault::printer_not_ready, "did not finish within " + seconds_text(time_out_));
     }
     errors_.drain();
     if (end == ChildEnd::succeeded) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
-    return fail(DeviceFault::write_fault, ending_of(process_.wait_status()));
+    return fail(machine::DeviceFault::write_fault, ending_of(process_.wait_status()));
 }
 
 // Waits for the command to end, up to the time-out, reading its error
@@ -158,7 +159,7 @@ void QueuePrinterPort::abandon_job()
 
 // The fault, with the command's own last word for the detail line, or else
 // `otherwise` after the command.
-DeviceFault QueuePrinterPort::fail(DeviceFault fault, const std::string& otherwise)
+machine::DeviceFault QueuePrinterPort::fail(machine::DeviceFault fault, const std::string& otherwise)
 {
     detail_ = errors_.last_line();
     if (detail_.empty()) {
@@ -167,4 +168,4 @@ DeviceFault QueuePrinterPort::fail(DeviceFault fault, const std::string& otherwi
     return fault;
 }
 
-}  // namespace machine
+}  // namespace host

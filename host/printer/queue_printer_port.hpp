@@ -16,9 +16,9 @@
 #include "host/system/unique_fd.hpp"
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
-class QueuePrinterPort final : public PrinterPort {
+class QueuePrinterPort final : public machine::PrinterPort {
 public:
     QueuePrinterPort(std::string command, std::filesystem::path folder, std::chrono::milliseconds time_out);
     // A job still open is handed on as it stands and its command reaped.
@@ -29,20 +29,20 @@ public:
     // A command that cannot be started, or stops reading, is a write fault;
     // one that takes nothing for the whole time-out is not ready and is
     // stopped. Either way the job is dropped and the next byte starts anew.
-    DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
     // A command that fails or does not finish within the time-out after the
     // end of its input is a write fault or not ready.
-    DeviceFault end_job() override;
+    machine::DeviceFault end_job() override;
     // The command's last line of error output; without one, how it failed.
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
     [[nodiscard]] bool job_open() const { return input_.valid(); }
-    DeviceFault start_job();
-    DeviceFault finish_job();
+    machine::DeviceFault start_job();
+    machine::DeviceFault finish_job();
     ChildEnd wait_taking_errors();
     void abandon_job();
-    DeviceFault fail(DeviceFault fault, const std::string& otherwise);
+    machine::DeviceFault fail(machine::DeviceFault fault, const std::string& otherwise);
 
     std::string command_;
     std::filesystem::path folder_;
@@ -53,4 +53,4 @@ private:
     std::string detail_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -12,7 +12,7 @@
 
 #include "host/system/unique_fd.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // The host error of one connection attempt, 0 when it connects.
@@ -83,4 +83,4 @@ std::string why_unreachable(const std::string& server, int port, std::chrono::mi
     return server + ":" + std::to_string(port) + ": " + network_reason(server, port, time_out);
 }
 
-}  // namespace machine
+}  // namespace host

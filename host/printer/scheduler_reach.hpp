@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-namespace machine {
+namespace host {
 
 // `server` is a socket path or a host name, as cupsServer() gives it.
 [[nodiscard]] std::string why_unreachable(const std::string& server, int port, std::chrono::milliseconds time_out);
 
-}  // namespace machine
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-namespace machine {
+namespace host {
 
 [[nodiscard]] inline std::string seconds_text(std::chrono::milliseconds time)
 {
@@ -13,4 +13,4 @@ namespace machine {
     return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
-}  // namespace machine
+}  // namespace host

@@ -1,6 +1,6 @@
 #include "host/printer/sheet_helper_port.hpp"
 
-namespace machine {
+namespace host {
 
 SheetHelperPort::SheetHelperPort(SheetHelperSetup setup, std::chrono::milliseconds time_out, SheetNotes* notes,
                                  HelperLookup find_helper)
@@ -13,10 +13,10 @@ SheetHelperPort::~SheetHelperPort()
     end_run();
 }
 
-DeviceFault SheetHelperPort::send(std::span<const std::uint8_t> bytes)
+machine::DeviceFault SheetHelperPort::send(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty()) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     if (!label_open_) {
         label_open_ = true;
@@ -35,13 +35,13 @@ DeviceFault SheetHelperPort::send(std::span<const std::uint8_t> bytes)
             label_fault_ = hand_over(std::move(failed));
         }
     }
-    return DeviceFault::none;
+    return machine::DeviceFault::none;
 }
 
-DeviceFault SheetHelperPort::end_job()
+machine::DeviceFault SheetHelperPort::end_job()
 {
     if (!std::exchange(label_open_, false)) {
-        return DeviceFault::none;
+        return machine::DeviceFault::none;
     }
     auto answer = finish_label();
     // A new helper takes the sheet in hand now, should the program not get
@@ -95,7 +95,7 @@ HelperFault SheetHelperPort::start_helper()
     const auto program = find_helper_();
     if (!program) {
         start_failed_ = true;
-        return {DeviceFault::unknown_unit, missing_drawing_helper()};
+        return {machine::DeviceFault::unknown_unit, missing_drawing_helper()};
     }
     helper_ =
         std::make_unique<DrawingHelper>(*program, helper_arguments(), setup_.folder, time_out_, setup_.sheet_holds);
@@ -230,7 +230,7 @@ void SheetHelperPort::end_run()
     }
 }
 
-DeviceFault SheetHelperPort::told(const HelperFault& fault)
+machine::DeviceFault SheetHelperPort::told(const HelperFault& fault)
 {
     detail_ = fault.failed() ? fault.detail : std::string();
     return fault.fault;
@@ -252,4 +252,4 @@ void SheetHelperPort::note_sheet_lines(bool about_new_labels)
     }
 }
 
-}  // namespace machine
+}  // namespace host

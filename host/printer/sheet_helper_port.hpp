@@ -40,7 +40,7 @@
 #include "host/printer/sheet_notes.hpp"
 #include "machine/printer_port.hpp"
 
-namespace machine {
+namespace host {
 
 // The helper asks the print queue and waits on it for up to the printer
 // port's time-out each time; the port waits this many times as long for
@@ -61,7 +61,7 @@ struct SheetHelperSetup {
     bool draws_finished_sheets = false;
 };
 
-class SheetHelperPort final : public PrinterPort {
+class SheetHelperPort final : public machine::PrinterPort {
 public:
     // `notes` may be null.
     SheetHelperPort(SheetHelperSetup setup, std::chrono::milliseconds time_out, SheetNotes* notes,
@@ -72,10 +72,10 @@ public:
     SheetHelperPort(const SheetHelperPort&) = delete;
     SheetHelperPort& operator=(const SheetHelperPort&) = delete;
 
-    DeviceFault send(std::span<const std::uint8_t> bytes) override;
+    machine::DeviceFault send(std::span<const std::uint8_t> bytes) override;
     // The helper's answer for the label: a print queue that cannot take the
     // sheet, LABELS.NXT that cannot be written, or the helper itself failing.
-    DeviceFault end_job() override;
+    machine::DeviceFault end_job() override;
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
@@ -90,7 +90,7 @@ private:
     void answered(const Label* label);
     void drop_helper();
     void end_run();
-    DeviceFault told(const HelperFault& fault);
+    machine::DeviceFault told(const HelperFault& fault);
     // The lines the helper gave; the notes about labels only of labels it
     // had not been given before.
     void note_sheet_lines(bool about_new_labels = true);
@@ -111,4 +111,4 @@ private:
     std::string detail_;
 };
 
-}  // namespace machine
+}  // namespace host

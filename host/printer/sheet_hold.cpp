@@ -12,7 +12,7 @@
 #include "host/system/regular_file.hpp"
 #include "machine/file_store.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // FNV-1a, 64 bits: a stable key of the destination and the stock.
@@ -84,7 +84,7 @@ std::variant<SheetHold, std::string> SheetHold::take(const std::filesystem::path
     for (const auto& key : keys) {
         const auto path = folder / sheet_lock_name(key);
         auto opened = open_regular(path, O_RDWR | O_CREAT | O_NOFOLLOW);
-        if (opened.error == EISDIR || opened.error == not_a_regular_file) {
+        if (opened.error == EISDIR || opened.error == machine::not_a_regular_file) {
             return "the sheets " + key.stock + " of " + key.destination +
                    " cannot be held: " + path.filename().string() + " in this folder is " + what_is(path) +
                    ", not a file";
@@ -115,4 +115,4 @@ std::vector<int> SheetHold::descriptors() const
     return fds;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -17,7 +17,7 @@
 
 #include "host/system/unique_fd.hpp"
 
-namespace machine {
+namespace host {
 
 struct SheetKey {
     std::string destination;  // the printer target as the operator gave it
@@ -47,4 +47,4 @@ private:
 // ".LABELS.NXT.0123456789abcdef.lock"
 [[nodiscard]] std::string sheet_lock_name(const SheetKey& key);
 
-}  // namespace machine
+}  // namespace host

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace machine {
+namespace host {
 
 struct SheetNotes {
     std::vector<std::string> sent;
@@ -16,4 +16,4 @@ struct SheetNotes {
     std::vector<std::string> about_labels;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::array reset_signals{SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGXFSZ};
@@ -126,4 +126,4 @@ StartedCommand start_shell_command(const std::string& command, const std::filesy
     return {ChildProcess(pid), 0};
 }
 
-}  // namespace machine
+}  // namespace host

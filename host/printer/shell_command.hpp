@@ -6,7 +6,7 @@
 
 #include "host/system/child_process.hpp"
 
-namespace machine {
+namespace host {
 
 struct StartedCommand {
     ChildProcess process;
@@ -22,4 +22,4 @@ struct StartedCommand {
 StartedCommand start_shell_command(const std::string& command, const std::filesystem::path& folder, int input,
                                    int error_output = -1);
 
-}  // namespace machine
+}  // namespace host

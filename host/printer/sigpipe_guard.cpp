@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace machine {
+namespace host {
 namespace {
 
 sigset_t sigpipe_only()
@@ -55,4 +55,4 @@ SigpipeGuard::~SigpipeGuard()
     errno = saved_errno;
 }
 
-}  // namespace machine
+}  // namespace host

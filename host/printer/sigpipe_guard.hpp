@@ -7,7 +7,7 @@
 
 #include <signal.h>
 
-namespace machine {
+namespace host {
 
 class SigpipeGuard {
 public:
@@ -21,4 +21,4 @@ private:
     bool was_pending_ = false;
 };
 
-}  // namespace machine
+}  // namespace host

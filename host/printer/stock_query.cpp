@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace machine {
+namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -95,7 +95,7 @@ std::optional<std::string> read_until_end(int output, Clock::time_point deadline
 std::vector<std::string> stock_question_words(const StockQuestion& question)
 {
     std::vector<std::string> words{"--check-stock", question.name, "--fits",
-                                   question.size == LabelSize::three_and_a_half ? "35" : "525"};
+                                   question.size == machine::LabelSize::three_and_a_half ? "35" : "525"};
     if (question.stock_file) {
         words.insert(words.end(), {"--stock-file", *question.stock_file});
     }
@@ -145,13 +145,13 @@ StockAnswer ask_helper_about_stock(const StockQuestion& question, const HelperLo
     return stock_answer_of(*output, succeeded);
 }
 
-std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size, const StockQuery& ask)
+std::optional<std::string> stock_problem(PrinterOptions& options, machine::LabelSize size, const StockQuery& ask)
 {
     if (!options.stock) {
         return std::nullopt;
     }
-    if (const auto* stock = find_built_in_stock(*options.stock)) {
-        const auto problem = fit_problem(*stock, size);
+    if (const auto* stock = machine::find_built_in_stock(*options.stock)) {
+        const auto problem = machine::fit_problem(*stock, size);
         if (problem && !options.stock_force) {
             return "stock " + *problem + " (--stock-force draws on it, clipped)";
         }
@@ -165,4 +165,4 @@ std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size
     return std::nullopt;
 }
 
-}  // namespace machine
+}  // namespace host

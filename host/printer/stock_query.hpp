@@ -21,12 +21,12 @@
 #include "host/printer/printer_options.hpp"
 #include "machine/sheet_stocks.hpp"
 
-namespace machine {
+namespace host {
 
 struct StockQuestion {
     std::string name;
     std::optional<std::string> stock_file;
-    LabelSize size = LabelSize::five_and_a_quarter;
+    machine::LabelSize size = machine::LabelSize::five_and_a_quarter;
     bool force = false;  // --stock-force: a stock that does not fit is taken
 };
 
@@ -52,6 +52,7 @@ inline constexpr auto stock_query_time_out = std::chrono::seconds(10);
 // one is checked here, a template by asking (its places then go into
 // `options`). A stock too small is refused unless the options force it.
 // The problem, or nothing; none either when no stock is named.
-[[nodiscard]] std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size, const StockQuery& ask);
+[[nodiscard]] std::optional<std::string> stock_problem(PrinterOptions& options, machine::LabelSize size,
+                                                       const StockQuery& ask);
 
-}  // namespace machine
+}  // namespace host

@@ -11,7 +11,7 @@
 
 #include "host/printer/error_tail.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -101,4 +101,4 @@ TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono
     return result;
 }
 
-}  // namespace machine
+}  // namespace host

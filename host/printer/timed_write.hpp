@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace machine {
+namespace host {
 
 struct TimedWrite {
     std::size_t written = 0;
@@ -27,4 +27,4 @@ class ErrorTail;
 TimedWrite write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds time_out,
                         ErrorTail* errors = nullptr);
 
-}  // namespace machine
+}  // namespace host

@@ -13,7 +13,7 @@
 #include "host/system/regular_file.hpp"
 #include "machine/file_store.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 BoundedText refused(std::string problem)
@@ -64,7 +64,7 @@ BoundedText read_up_to(int fd, std::size_t size, std::size_t most)
 BoundedText read_bounded_file(const std::filesystem::path& file, std::size_t most)
 {
     const OpenedFd opened = open_regular(file, O_RDONLY);
-    if (opened.error == not_a_regular_file) {
+    if (opened.error == machine::not_a_regular_file) {
         return refused("not a regular file");
     }
     if (opened.error != 0) {
@@ -92,4 +92,4 @@ std::string bound_text(std::size_t most)
     return std::to_string(most) + " bytes";
 }
 
-}  // namespace machine
+}  // namespace host

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace machine {
+namespace host {
 
 struct BoundedText {
     std::optional<std::string> text;  // the whole file
@@ -23,4 +23,4 @@ struct BoundedText {
 // A bound as the refusal shows it: "1 MiB", "64 KiB", "100 bytes".
 [[nodiscard]] std::string bound_text(std::size_t most);
 
-}  // namespace machine
+}  // namespace host

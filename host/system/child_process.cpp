@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr auto kill_grace = std::chrono::seconds(1);
@@ -82,4 +82,4 @@ SpawnArguments::SpawnArguments(const std::filesystem::path& program, const std::
     pointers_.push_back(nullptr);
 }
 
-}  // namespace machine
+}  // namespace host

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace machine {
+namespace host {
 
 enum class ChildEnd {
     still_running,
@@ -75,4 +75,4 @@ private:
     std::vector<char*> pointers_;
 };
 
-}  // namespace machine
+}  // namespace host

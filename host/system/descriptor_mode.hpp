@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 
-namespace machine {
+namespace host {
 
 // Sets or clears O_NONBLOCK on `fd`; false, with errno set, when the host
 // refuses.
@@ -13,4 +13,4 @@ namespace machine {
     return flags >= 0 && ::fcntl(fd, F_SETFL, non_blocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) == 0;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <exception>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::size_t restore_capacity = 256;
@@ -150,4 +150,4 @@ void run_emergency_cleanup() noexcept
     }
 }
 
-}  // namespace machine
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <signal.h>
 #include <termios.h>
 
-namespace machine {
+namespace host {
 
 // Installs the handlers for every signal whose default action ends the
 // process (SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE, the faults, the
@@ -48,4 +48,4 @@ private:
 // Runs the clean-up now (also used by std::terminate).
 void run_emergency_cleanup() noexcept;
 
-}  // namespace machine
+}  // namespace host

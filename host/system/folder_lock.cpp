@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <thread>
 
-namespace machine {
+namespace host {
 
 std::optional<UniqueFd> lock_folder(const std::filesystem::path& folder, std::chrono::milliseconds patience)
 {
@@ -25,4 +25,4 @@ std::optional<UniqueFd> lock_folder(const std::filesystem::path& folder, std::ch
     return held;
 }
 
-}  // namespace machine
+}  // namespace host

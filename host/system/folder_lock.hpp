@@ -9,11 +9,11 @@
 
 #include "host/system/unique_fd.hpp"
 
-namespace machine {
+namespace host {
 
 // Waits up to `patience` for another holder to let go; nothing when it
 // does not, or when the folder cannot be opened.
 [[nodiscard]] std::optional<UniqueFd> lock_folder(const std::filesystem::path& folder,
                                                   std::chrono::milliseconds patience);
 
-}  // namespace machine
+}  // namespace host

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace machine {
+namespace host {
 namespace {
 
 // As many links as the host itself follows in one name.
@@ -45,4 +45,4 @@ Resolved follow_links(std::filesystem::path path)
     return {{}, false, {}, ELOOP};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace machine {
+namespace host {
 
 struct Resolved {
     std::filesystem::path path;  // the last link's target, which need not exist yet
@@ -22,4 +22,4 @@ struct Resolved {
 
 [[nodiscard]] Resolved follow_links(std::filesystem::path path);
 
-}  // namespace machine
+}  // namespace host

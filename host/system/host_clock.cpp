@@ -1,11 +1,11 @@
 #include <ctime>
 #include <thread>
 
-#include "machine/clock.hpp"
+#include "host/system/host_clock.hpp"
 
-namespace machine {
+namespace host {
 
-CalendarDate HostClock::today() const
+machine::CalendarDate HostClock::today() const
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -18,4 +18,4 @@ void HostClock::pause(std::chrono::milliseconds length)
     std::this_thread::sleep_for(length);
 }
 
-}  // namespace machine
+}  // namespace host

@@ -17,7 +17,7 @@
 #include "host/system/unique_fd.hpp"
 #include "host/system/whole_write.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // A file rewritten in place is held in memory meanwhile, to be put back.
@@ -60,11 +60,11 @@ int read_whole(int fd, std::vector<std::uint8_t>& bytes)
     return count > in_place_limit ? EFBIG : 0;
 }
 
-class HostInputFile final : public InputFile {
+class HostInputFile final : public machine::InputFile {
 public:
     explicit HostInputFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
-    ReadResult read(std::span<std::uint8_t> into) override
+    machine::ReadResult read(std::span<std::uint8_t> into) override
     {
         for (;;) {
             const ssize_t n = ::read(fd_.get(), into.data(), into.size());
@@ -82,19 +82,19 @@ private:
 };
 
 // Written to a temporary beside the target and renamed over it on commit.
-class ReplacingFile final : public OutputFile {
+class ReplacingFile final : public machine::OutputFile {
 public:
     explicit ReplacingFile(std::unique_ptr<TemporaryBeside> temporary) : temporary_(std::move(temporary)) {}
 
     int write(std::span<const std::uint8_t> bytes) override { return write_whole(temporary_->fd(), bytes); }
-    Committed commit() override { return {temporary_->put_in_place(), false}; }
+    machine::Committed commit() override { return {temporary_->put_in_place(), false}; }
 
 private:
     std::unique_ptr<TemporaryBeside> temporary_;
 };
 
 // Kept in memory and written over the old file on commit.
-class RewrittenFile final : public OutputFile {
+class RewrittenFile final : public machine::OutputFile {
 public:
     explicit RewrittenFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
@@ -104,7 +104,7 @@ public:
         return 0;
     }
 
-    Committed commit() override
+    machine::Committed commit() override
     {
         // A signal waits until the file is whole again, new or old.
         const SignalsHeld held;
@@ -121,7 +121,7 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-Opened<OutputFile> rewritten_in_place(const Resolved& target, int error_beside)
+machine::Opened<machine::OutputFile> rewritten_in_place(const Resolved& target, int error_beside)
 {
     if (static_cast<std::uint64_t>(target.info.st_size) > in_place_limit) {
         return {nullptr, error_beside};
@@ -149,7 +149,7 @@ int take_over_mode(TemporaryBeside& temporary, const Resolved& target)
 
 HostFileStore::HostFileStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-Opened<InputFile> HostFileStore::open_input(std::string_view name)
+machine::Opened<machine::InputFile> HostFileStore::open_input(std::string_view name)
 {
     auto opened = open_regular(folder_ / name, O_RDONLY);
     if (opened.error != 0) {
@@ -158,7 +158,7 @@ Opened<InputFile> HostFileStore::open_input(std::string_view name)
     return {std::make_unique<HostInputFile>(std::move(opened.fd)), 0};
 }
 
-Opened<OutputFile> HostFileStore::open_output(std::string_view name)
+machine::Opened<machine::OutputFile> HostFileStore::open_output(std::string_view name)
 {
     const Resolved target = follow_links(folder_ / name);
     if (target.error != 0) {
@@ -176,7 +176,7 @@ Opened<OutputFile> HostFileStore::open_output(std::string_view name)
     auto temporary = std::make_unique<TemporaryBeside>(target.path);
     if (const int error = temporary->error(); error != 0) {
         return target.exists && no_new_file_may_be_made(error) ? rewritten_in_place(target, error)
-                                                               : Opened<OutputFile>{nullptr, error};
+                                                               : machine::Opened<machine::OutputFile>{nullptr, error};
     }
     if (const int error = take_over_mode(*temporary, target); error != 0) {
         return {nullptr, error};
@@ -184,4 +184,4 @@ Opened<OutputFile> HostFileStore::open_output(std::string_view name)
     return {std::make_unique<ReplacingFile>(std::move(temporary)), 0};
 }
 
-}  // namespace machine
+}  // namespace host

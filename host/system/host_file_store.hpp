@@ -15,16 +15,16 @@
 
 #include "machine/file_store.hpp"
 
-namespace machine {
+namespace host {
 
-class HostFileStore final : public FileStore {
+class HostFileStore final : public machine::FileStore {
 public:
     explicit HostFileStore(std::filesystem::path folder);
-    Opened<InputFile> open_input(std::string_view name) override;
-    Opened<OutputFile> open_output(std::string_view name) override;
+    machine::Opened<machine::InputFile> open_input(std::string_view name) override;
+    machine::Opened<machine::OutputFile> open_output(std::string_view name) override;
 
 private:
     std::filesystem::path folder_;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "host/system/whole_write.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 int write_whole(RewritableFile& file, std::span<const std::uint8_t> bytes)
@@ -48,8 +48,8 @@ int RewritableHostFile::sync()
     return 0;
 }
 
-Committed rewrite_in_place(RewritableFile& file, std::span<const std::uint8_t> old_bytes,
-                           std::span<const std::uint8_t> new_bytes)
+machine::Committed rewrite_in_place(RewritableFile& file, std::span<const std::uint8_t> old_bytes,
+                                    std::span<const std::uint8_t> new_bytes)
 {
     const int error = write_whole(file, new_bytes);
     if (error == 0) {
@@ -58,4 +58,4 @@ Committed rewrite_in_place(RewritableFile& file, std::span<const std::uint8_t> o
     return {error, write_whole(file, old_bytes) != 0};
 }
 
-}  // namespace machine
+}  // namespace host

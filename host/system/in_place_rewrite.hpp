@@ -9,7 +9,7 @@
 
 #include "machine/file_store.hpp"
 
-namespace machine {
+namespace host {
 
 // The steps a rewrite takes on an open file; each returns 0 or the host error.
 class RewritableFile {
@@ -35,7 +35,7 @@ private:
 
 // Puts `new_bytes` where `old_bytes` are. The error is the rewrite's own,
 // also when the old bytes could be put back.
-Committed rewrite_in_place(RewritableFile& file, std::span<const std::uint8_t> old_bytes,
-                           std::span<const std::uint8_t> new_bytes);
+machine::Committed rewrite_in_place(RewritableFile& file, std::span<const std::uint8_t> old_bytes,
+                                    std::span<const std::uint8_t> new_bytes);
 
-}  // namespace machine
+}  // namespace host

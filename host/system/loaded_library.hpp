@@ -18,7 +18,7 @@
 
 #include <string>
 
-namespace machine {
+namespace host {
 
 class LoadedLibrary {
 public:
@@ -90,7 +90,7 @@ private:
     bool complete_ = false;
 };
 
-}  // namespace machine
+}  // namespace host
 
 // The arguments are names, which no parentheses may enclose.
 // NOLINTNEXTLINE(bugprone-macro-parentheses)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace machine {
+namespace host {
 namespace {
 
 // getopt_long reports long option i as this code plus i, above every letter.
@@ -182,4 +182,4 @@ void LongOptionReader::take_more_values(OptionWord& word)
     }
 }
 
-}  // namespace machine
+}  // namespace host

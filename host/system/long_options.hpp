@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace machine {
+namespace host {
 
 struct LongOption {
     enum class Value { none, one, several };
@@ -70,4 +70,4 @@ private:
 // that none of them reaches the terminal.
 [[nodiscard]] std::string shown_word(std::string_view word);
 
-}  // namespace machine
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "host/system/descriptor_mode.hpp"
 #include "machine/file_store.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr mode_t new_file_mode = 0644;
@@ -21,7 +21,7 @@ int regular_file_refusal(const struct stat& info)
     if (S_ISDIR(info.st_mode)) {
         return EISDIR;
     }
-    return S_ISREG(info.st_mode) ? 0 : not_a_regular_file;
+    return S_ISREG(info.st_mode) ? 0 : machine::not_a_regular_file;
 }
 
 OpenedFd open_regular(const std::filesystem::path& path, int access)
@@ -37,7 +37,7 @@ OpenedFd open_regular(const std::filesystem::path& path, int access)
     }
     UniqueFd fd(::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, new_file_mode));
     if (!fd.valid()) {
-        return {{}, errno == ELOOP && no_link ? not_a_regular_file : errno};
+        return {{}, errno == ELOOP && no_link ? machine::not_a_regular_file : errno};
     }
     // The name may have changed hands between the look and the open.
     if (::fstat(fd.get(), &info) != 0) {
@@ -52,4 +52,4 @@ OpenedFd open_regular(const std::filesystem::path& path, int access)
     return {std::move(fd), 0};
 }
 
-}  // namespace machine
+}  // namespace host

@@ -12,7 +12,7 @@
 
 #include "host/system/unique_fd.hpp"
 
-namespace machine {
+namespace host {
 
 struct OpenedFd {
     UniqueFd fd;
@@ -25,4 +25,4 @@ struct OpenedFd {
 // not_a_regular_file.
 [[nodiscard]] int regular_file_refusal(const struct stat& info);
 
-}  // namespace machine
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace machine {
+namespace host {
 namespace {
 
 bool stands_as_it_is(char c)
@@ -26,4 +26,4 @@ std::string shell_word(std::string_view text)
     return word + "'";
 }
 
-}  // namespace machine
+}  // namespace host

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 // The text itself when every byte is one the shell takes as it stands
 // (letters, digits and _ @ % + = : , . / -), else the text in single quotes,
 // each single quote in it written '\''.
 [[nodiscard]] std::string shell_word(std::string_view text);
 
-}  // namespace machine
+}  // namespace host

@@ -17,7 +17,7 @@
 
 #include "host/system/emergency_exit.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // mkstemp's letters; the part before them marks the file as a temporary
@@ -166,4 +166,4 @@ void remove_stale_temporaries(const std::filesystem::path& target)
     }
 }
 
-}  // namespace machine
+}  // namespace host

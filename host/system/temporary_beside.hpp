@@ -12,7 +12,7 @@
 
 #include "host/system/unique_fd.hpp"
 
-namespace machine {
+namespace host {
 
 class TemporaryBeside {
 public:
@@ -52,4 +52,4 @@ private:
 // as they are.
 void remove_stale_temporaries(const std::filesystem::path& target);
 
-}  // namespace machine
+}  // namespace host

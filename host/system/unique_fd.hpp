@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace machine {
+namespace host {
 
 class UniqueFd {
 public:
@@ -40,4 +40,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace machine
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace machine {
+namespace host {
 namespace {
 
 template <typename WriteSome>
@@ -44,4 +44,4 @@ int write_whole_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t of
     });
 }
 
-}  // namespace machine
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace machine {
+namespace host {
 
 // Writes every byte of `bytes` at the descriptor's position. Returns 0, or
 // the host error (a write that takes nothing counts as ENOSPC).
@@ -14,4 +14,4 @@ namespace machine {
 // The same at `offset` of the file, leaving the descriptor's position.
 [[nodiscard]] int write_whole_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset);
 
-}  // namespace machine
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace machine {
+namespace host {
 namespace {
 
 struct TerminalColor {
@@ -92,4 +92,4 @@ CellStyle cell_style(std::uint8_t attribute, ColorDepth depth)
     return style;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace machine {
+namespace host {
 
 enum class ColorDepth {
     none,     // no colour: background shown as reverse video
@@ -28,4 +28,4 @@ struct CellStyle {
 
 [[nodiscard]] CellStyle cell_style(std::uint8_t attribute, ColorDepth depth);
 
-}  // namespace machine
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "machine/cp437.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 struct ScanKey {
@@ -75,19 +75,19 @@ constexpr char escape = '\x1B';
 constexpr char32_t delete_code = 0x7F;
 constexpr char32_t last_plain_control = 0x1B;  // ESC; 1-26 are Ctrl+A to Ctrl+Z
 
-DosKey scan_key(std::uint8_t scan_code)
+machine::DosKey scan_key(std::uint8_t scan_code)
 {
-    return DosKey{'\0', static_cast<char>(scan_code)};
+    return machine::DosKey{'\0', static_cast<char>(scan_code)};
 }
 
-std::optional<DosKey> key_from_key_code(std::uint32_t code)
+std::optional<machine::DosKey> key_from_key_code(std::uint32_t code)
 {
     const auto key = static_cast<int>(code);
     if (key == KEY_ENTER) {
-        return DosKey(1, enter);
+        return machine::DosKey(1, enter);
     }
     if (key == KEY_BACKSPACE) {
-        return DosKey(1, backspace);
+        return machine::DosKey(1, backspace);
     }
     for (const ScanKey& entry : scan_keys) {
         if (entry.curses_key == key) {
@@ -97,26 +97,26 @@ std::optional<DosKey> key_from_key_code(std::uint32_t code)
     return std::nullopt;
 }
 
-std::optional<DosKey> key_from_character(char32_t character)
+std::optional<machine::DosKey> key_from_character(char32_t character)
 {
     // Only CR is ENTER: LF is Ctrl+J, which the tty passes as it is (nonl).
     if (character == static_cast<char32_t>(enter)) {
-        return DosKey(1, enter);
+        return machine::DosKey(1, enter);
     }
     if (character == delete_code || character == static_cast<char32_t>(backspace)) {
-        return DosKey(1, backspace);
+        return machine::DosKey(1, backspace);
     }
     if (character >= 1 && character <= last_plain_control) {
-        return DosKey(1, static_cast<char>(character));
+        return machine::DosKey(1, static_cast<char>(character));
     }
-    const std::optional<std::uint8_t> byte = cp437_from_unicode(character);
+    const std::optional<std::uint8_t> byte = machine::cp437_from_unicode(character);
     if (!byte) {
         return std::nullopt;
     }
-    return DosKey(1, static_cast<char>(*byte));
+    return machine::DosKey(1, static_cast<char>(*byte));
 }
 
-std::optional<DosKey> alt_key(std::uint32_t code)
+std::optional<machine::DosKey> alt_key(std::uint32_t code)
 {
     char32_t character = static_cast<char32_t>(code);
     if (character >= U'A' && character <= U'Z') {
@@ -139,26 +139,26 @@ bool is_escape(CursesInput input)
 
 }  // namespace
 
-std::optional<DosKey> dos_key_from_curses(bool is_key_code, std::uint32_t code)
+std::optional<machine::DosKey> dos_key_from_curses(bool is_key_code, std::uint32_t code)
 {
     return is_key_code ? key_from_key_code(code) : key_from_character(static_cast<char32_t>(code));
 }
 
-std::vector<DosKey> KeyDecoder::feed(CursesInput input)
+std::vector<machine::DosKey> KeyDecoder::feed(CursesInput input)
 {
     if (input.kind == CursesInput::Kind::meta_character) {
         // The eighth bit is the terminal's other way of sending ESC first.
-        std::vector<DosKey> keys = feed({CursesInput::Kind::character, static_cast<std::uint32_t>(escape)});
-        for (DosKey& key : feed({CursesInput::Kind::character, input.code})) {
+        std::vector<machine::DosKey> keys = feed({CursesInput::Kind::character, static_cast<std::uint32_t>(escape)});
+        for (machine::DosKey& key : feed({CursesInput::Kind::character, input.code})) {
             keys.push_back(std::move(key));
         }
         return keys;
     }
-    std::vector<DosKey> keys;
+    std::vector<machine::DosKey> keys;
     if (holds_escape_) {
         holds_escape_ = false;
         if (input.kind == CursesInput::Kind::character) {
-            if (std::optional<DosKey> alt = alt_key(input.code)) {
+            if (std::optional<machine::DosKey> alt = alt_key(input.code)) {
                 keys.push_back(std::move(*alt));
                 return keys;
             }
@@ -167,19 +167,20 @@ std::vector<DosKey> KeyDecoder::feed(CursesInput input)
     }
     if (is_escape(input)) {
         holds_escape_ = true;
-    } else if (std::optional<DosKey> key = dos_key_from_curses(input.kind == CursesInput::Kind::key_code, input.code)) {
+    } else if (std::optional<machine::DosKey> key =
+                   dos_key_from_curses(input.kind == CursesInput::Kind::key_code, input.code)) {
         keys.push_back(std::move(*key));
     }
     return keys;
 }
 
-std::optional<DosKey> KeyDecoder::pause()
+std::optional<machine::DosKey> KeyDecoder::pause()
 {
     if (!holds_escape_) {
         return std::nullopt;
     }
     holds_escape_ = false;
-    return DosKey(1, escape);
+    return machine::DosKey(1, escape);
 }
 
-}  // namespace machine
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "machine/terminal.hpp"
 
-namespace machine {
+namespace host {
 
 // One thing that ncurses read from the terminal.
 struct CursesInput {
@@ -24,7 +24,7 @@ struct CursesInput {
 // Decodes one input on its own. Empty for keys the PC keyboard has no form
 // for, characters outside code page 437, and events such as KEY_RESIZE.
 // ESC is ESC here; only the decoder below sees the Alt keys.
-[[nodiscard]] std::optional<DosKey> dos_key_from_curses(bool is_key_code, std::uint32_t code);
+[[nodiscard]] std::optional<machine::DosKey> dos_key_from_curses(bool is_key_code, std::uint32_t code);
 
 // Turns the inputs of the terminal, one after the other, into DOS keys. A
 // terminal sends Alt with a letter, a digit, minus or equals as ESC followed
@@ -37,16 +37,16 @@ class KeyDecoder {
 public:
     // The keys that `input` completes: none while an ESC is held back, two
     // when the input shows that a held ESC was a key of its own.
-    [[nodiscard]] std::vector<DosKey> feed(CursesInput input);
+    [[nodiscard]] std::vector<machine::DosKey> feed(CursesInput input);
 
     // True while an ESC waits for the input after it.
     [[nodiscard]] bool holds_escape() const { return holds_escape_; }
 
     // Nothing followed within the escape delay: a held ESC is ESC.
-    [[nodiscard]] std::optional<DosKey> pause();
+    [[nodiscard]] std::optional<machine::DosKey> pause();
 
 private:
     bool holds_escape_ = false;
 };
 
-}  // namespace machine
+}  // namespace host

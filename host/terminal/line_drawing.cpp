@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace machine {
+namespace host {
 namespace {
 
 struct LineDrawing {
@@ -48,4 +48,4 @@ std::optional<char> line_drawing_letter(std::uint8_t byte)
     return std::nullopt;
 }
 
-}  // namespace machine
+}  // namespace host

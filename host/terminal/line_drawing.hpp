@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-namespace machine {
+namespace host {
 
 [[nodiscard]] std::optional<char> line_drawing_letter(std::uint8_t byte);
 
-}  // namespace machine
+}  // namespace host

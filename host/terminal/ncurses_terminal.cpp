@@ -27,7 +27,7 @@
 #include "host/terminal/window_title.hpp"
 #include "machine/cp437.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr int input_fd = STDIN_FILENO;
@@ -235,7 +235,7 @@ void NcursesTerminal::build_glyphs()
 {
     for (std::size_t byte = 0; byte < glyphs_.size(); ++byte) {
         const auto code = static_cast<std::uint8_t>(byte);
-        const auto character = static_cast<wchar_t>(cp437_to_unicode(code));
+        const auto character = static_cast<wchar_t>(machine::cp437_to_unicode(code));
         Glyph& glyph = glyphs_[byte];
         if (::wcwidth(character) == 1) {
             glyph.character = character;
@@ -281,7 +281,7 @@ void NcursesTerminal::save_window_title()
     arm_restore();
 }
 
-void NcursesTerminal::present(const TextScreen& screen)
+void NcursesTerminal::present(const machine::TextScreen& screen)
 {
     if (resized_ || !large_enough()) {
         settle_size();
@@ -294,7 +294,7 @@ void NcursesTerminal::present(const TextScreen& screen)
 
 bool NcursesTerminal::large_enough() const
 {
-    return getmaxy(stdscr) >= screen_rows && getmaxx(stdscr) >= screen_columns;
+    return getmaxy(stdscr) >= machine::screen_rows && getmaxx(stdscr) >= machine::screen_columns;
 }
 
 // Waits, showing why, until the terminal holds the whole screen; the next
@@ -305,7 +305,7 @@ void NcursesTerminal::settle_size()
     resized_ = false;
     while (!large_enough()) {
         show_enlarge_message();
-        take_input(no_time_limit);
+        take_input(machine::no_time_limit);
         resized_ = false;
     }
     full_redraw_ = true;
@@ -313,9 +313,9 @@ void NcursesTerminal::settle_size()
 
 void NcursesTerminal::show_enlarge_message()
 {
-    const std::string message = "Please enlarge this terminal to " + std::to_string(screen_columns) + " columns by " +
-                                std::to_string(screen_rows) + " rows (it has " + std::to_string(getmaxx(stdscr)) + "x" +
-                                std::to_string(getmaxy(stdscr)) + ").";
+    const std::string message = "Please enlarge this terminal to " + std::to_string(machine::screen_columns) +
+                                " columns by " + std::to_string(machine::screen_rows) + " rows (it has " +
+                                std::to_string(getmaxx(stdscr)) + "x" + std::to_string(getmaxy(stdscr)) + ").";
     werase(stdscr);
     wattr_set(stdscr, A_NORMAL, 0, nullptr);
     const auto width = static_cast<std::size_t>(std::max(getmaxx(stdscr), 1));
@@ -326,16 +326,16 @@ void NcursesTerminal::show_enlarge_message()
     wrefresh(stdscr);
 }
 
-void NcursesTerminal::draw(const TextScreen& screen)
+void NcursesTerminal::draw(const machine::TextScreen& screen)
 {
     const bool everything = full_redraw_ || !shown_;
     if (everything) {
         werase(stdscr);
         clearok(curscr, TRUE);  // the terminal may have reflowed what it showed
     }
-    for (int row = 1; row <= screen_rows; ++row) {
-        for (int column = 1; column <= screen_columns; ++column) {
-            const Cell cell = screen.cell(row, column);
+    for (int row = 1; row <= machine::screen_rows; ++row) {
+        for (int column = 1; column <= machine::screen_columns; ++column) {
+            const machine::Cell cell = screen.cell(row, column);
             if (everything || shown_->cell(row, column) != cell) {
                 draw_cell(row, column, cell);
             }
@@ -347,7 +347,7 @@ void NcursesTerminal::draw(const TextScreen& screen)
     full_redraw_ = false;
 }
 
-void NcursesTerminal::draw_cell(int row, int column, Cell cell)
+void NcursesTerminal::draw_cell(int row, int column, machine::Cell cell)
 {
     const CellStyle style = cell_style(cell.attribute, depth_);
     const Glyph& glyph = glyphs_[cell.character];
@@ -368,11 +368,11 @@ void NcursesTerminal::draw_cell(int row, int column, Cell cell)
 }
 
 // A cursor past the last column (after a write into it) shows on the last.
-void NcursesTerminal::place_cursor(const Cursor& cursor)
+void NcursesTerminal::place_cursor(const machine::Cursor& cursor)
 {
     curs_set(cursor.visible ? 1 : 0);
-    const int row = std::clamp(cursor.row, 1, screen_rows);
-    const int column = std::clamp(cursor.column, 1, screen_columns);
+    const int row = std::clamp(cursor.row, 1, machine::screen_rows);
+    const int column = std::clamp(cursor.column, 1, machine::screen_columns);
     wmove(stdscr, row - 1, column - 1);
 }
 
@@ -396,7 +396,7 @@ short NcursesTerminal::pair_for(const CellStyle& style)
     return pair;
 }
 
-DosKey NcursesTerminal::next_key(std::chrono::milliseconds wait)
+machine::DosKey NcursesTerminal::next_key(std::chrono::milliseconds wait)
 {
     const ResizeSignalHeld held;
     if (pending_.empty()) {
@@ -412,14 +412,14 @@ DosKey NcursesTerminal::next_key(std::chrono::milliseconds wait)
     if (resized_) {
         settle_size();
         if (shown_) {
-            const TextScreen screen = *shown_;
+            const machine::TextScreen screen = *shown_;
             draw(screen);
         }
     }
     if (pending_.empty()) {
         return {};
     }
-    DosKey key = std::move(pending_.front());
+    machine::DosKey key = std::move(pending_.front());
     pending_.pop_front();
     return key;
 }
@@ -435,7 +435,7 @@ void NcursesTerminal::finish_escape()
 
 void NcursesTerminal::release_escape()
 {
-    if (std::optional<DosKey> key = decoder_.pause()) {
+    if (std::optional<machine::DosKey> key = decoder_.pause()) {
         pending_.push_back(std::move(*key));
     }
 }
@@ -463,12 +463,12 @@ NcursesTerminal::InputWait NcursesTerminal::wait_for_input(std::chrono::millisec
     pollfd input{input_fd, POLLIN, 0};
     const sigset_t signals = waiting_signal_mask();
     timespec limit{};
-    if (wait != no_time_limit) {
+    if (wait != machine::no_time_limit) {
         const auto milliseconds = std::max<std::chrono::milliseconds::rep>(wait.count(), 0);
         limit.tv_sec = static_cast<std::time_t>(milliseconds / 1000);
         limit.tv_nsec = static_cast<long>(milliseconds % 1000 * 1'000'000);
     }
-    const int ready = ::ppoll(&input, 1, wait == no_time_limit ? nullptr : &limit, &signals);
+    const int ready = ::ppoll(&input, 1, wait == machine::no_time_limit ? nullptr : &limit, &signals);
     if (ready < 0) {
         return InputWait::interrupted;  // a resize, or another signal
     }
@@ -498,7 +498,7 @@ bool NcursesTerminal::read_available()
         if (!large_enough()) {
             continue;
         }
-        for (DosKey& key : decoder_.feed(*input)) {
+        for (machine::DosKey& key : decoder_.feed(*input)) {
             pending_.push_back(std::move(key));
         }
     }
@@ -551,4 +551,4 @@ void NcursesTerminal::beep()
     ::beep();
 }
 
-}  // namespace machine
+}  // namespace host

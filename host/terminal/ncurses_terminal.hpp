@@ -24,7 +24,7 @@
 
 struct screen;  // ncurses' SCREEN
 
-namespace machine {
+namespace host {
 
 class NcursesTerminal;
 
@@ -33,7 +33,7 @@ struct OpenedTerminal {
     std::string problem;
 };
 
-class NcursesTerminal final : public Display, public Keyboard, public Speaker {
+class NcursesTerminal final : public machine::Display, public machine::Keyboard, public machine::Speaker {
 public:
     // Takes over the terminal on standard input and output. Fails, before
     // anything is drawn, when they are not a terminal or when its terminfo
@@ -48,7 +48,7 @@ public:
     // did. A terminal smaller than 80x25 shows a request to enlarge it
     // instead, and the call waits until it has been; keys typed meanwhile
     // are dropped, as the operator could not see what they would answer.
-    void present(const TextScreen& screen) override;
+    void present(const machine::TextScreen& screen) override;
 
     // On a terminal that keeps a window title (host/terminal/window_title.hpp)
     // the first title saves the one the window has, which comes back when the
@@ -59,7 +59,7 @@ public:
     // signals end it too). Alt keys are decoded from the ESC before them,
     // which is why a lone ESC comes after the escape delay (ESCDELAY).
     // When the terminal goes away the process ends as by SIGHUP.
-    DosKey next_key(std::chrono::milliseconds wait) override;
+    machine::DosKey next_key(std::chrono::milliseconds wait) override;
 
     void beep() override;
 
@@ -85,9 +85,9 @@ private:
     [[nodiscard]] bool large_enough() const;
     void settle_size();
     void show_enlarge_message();
-    void draw(const TextScreen& screen);
-    void draw_cell(int row, int column, Cell cell);
-    static void place_cursor(const Cursor& cursor);
+    void draw(const machine::TextScreen& screen);
+    void draw_cell(int row, int column, machine::Cell cell);
+    static void place_cursor(const machine::Cursor& cursor);
     short pair_for(const CellStyle& style);
 
     bool take_input(std::chrono::milliseconds wait);
@@ -106,10 +106,10 @@ private:
     int next_pair_ = 1;
     int pair_limit_ = 0;
     std::array<Glyph, 256> glyphs_{};
-    std::optional<TextScreen> shown_;
+    std::optional<machine::TextScreen> shown_;
     bool full_redraw_ = true;
     bool resized_ = false;
-    std::deque<DosKey> pending_;
+    std::deque<machine::DosKey> pending_;
     int empty_reads_ = 0;
     KeyDecoder decoder_;
     std::chrono::milliseconds escape_delay_{};
@@ -120,4 +120,4 @@ private:
     bool title_saved_ = false;
 };
 
-}  // namespace machine
+}  // namespace host

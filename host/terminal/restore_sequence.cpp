@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace machine {
+namespace host {
 namespace {
 
 constexpr std::string_view delay_start = "$<";
@@ -58,4 +58,4 @@ std::string terminal_restore_bytes(const RestoreCapabilities& capabilities)
     return bytes;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace machine {
+namespace host {
 
 // Capability strings as terminfo gives them; null where the terminal has none.
 struct RestoreCapabilities {
@@ -25,4 +25,4 @@ struct RestoreCapabilities {
 // line.
 [[nodiscard]] std::string terminal_restore_bytes(const RestoreCapabilities& capabilities);
 
-}  // namespace machine
+}  // namespace host

@@ -1,6 +1,6 @@
 #include "host/terminal/terminal_needs.hpp"
 
-namespace machine {
+namespace host {
 
 std::optional<std::string> missing_terminal_need(std::string_view type,
                                                  const std::function<bool(std::string_view)>& has)
@@ -14,4 +14,4 @@ std::optional<std::string> missing_terminal_need(std::string_view type,
     return std::nullopt;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 struct TerminalNeed {
     std::string_view capability;  // its terminfo name
@@ -27,4 +27,4 @@ inline constexpr std::array terminal_needs{
 [[nodiscard]] std::optional<std::string> missing_terminal_need(std::string_view type,
                                                                const std::function<bool(std::string_view)>& has);
 
-}  // namespace machine
+}  // namespace host

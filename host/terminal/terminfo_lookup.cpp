@@ -7,7 +7,7 @@
 
 #include "host/terminal/terminal_needs.hpp"
 
-namespace machine {
+namespace host {
 namespace {
 
 // setupterm's report of a type it could not set up.
@@ -42,4 +42,4 @@ std::optional<std::string> terminfo_refusal(std::string_view type, int fd)
     return refusal;
 }
 
-}  // namespace machine
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 // Why a terminal of terminfo type `type` (the TERM of the environment)
 // cannot hold the screen: the type is not set, the database does not know
@@ -16,4 +16,4 @@ namespace machine {
 // descriptor, as ncurses wants one; nothing is written to it.
 [[nodiscard]] std::optional<std::string> terminfo_refusal(std::string_view type, int fd);
 
-}  // namespace machine
+}  // namespace host

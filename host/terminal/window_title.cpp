@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace machine {
+namespace host {
 namespace {
 
 enum class SignKind {
@@ -69,4 +69,4 @@ std::string title_bytes(std::string_view title)
     return bytes;
 }
 
-}  // namespace machine
+}  // namespace host

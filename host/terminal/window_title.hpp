@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace machine {
+namespace host {
 
 // What the terminal says of itself.
 struct TerminalFacts {
@@ -26,4 +26,4 @@ inline constexpr std::string_view restore_title_bytes = "\x1b[23;0t";
 // The bytes that show `title` (OSC 2); control bytes in it become '?'.
 [[nodiscard]] std::string title_bytes(std::string_view title);
 
-}  // namespace machine
+}  // namespace host

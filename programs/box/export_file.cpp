@@ -19,13 +19,13 @@ namespace {
 // may be appended to (`>>`), and is written at its end. The host error when
 // it cannot be, or when the name became a regular file meanwhile.
 struct Through {
-    machine::UniqueFd fd;
+    host::UniqueFd fd;
     int error = 0;
 };
 
 Through open_through(const std::filesystem::path& path, bool regular)
 {
-    machine::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_APPEND : 0)));
+    host::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_APPEND : 0)));
     if (!fd.valid()) {
         return {{}, errno};
     }
@@ -50,7 +50,7 @@ ExportFile::ExportFile(const std::filesystem::path& destination)
         error_ = EISDIR;
         return;
     }
-    const machine::Resolved target = machine::follow_links(destination);
+    const host::Resolved target = host::follow_links(destination);
     if (there && (!S_ISREG(info.st_mode) || target.open_file_link)) {
         auto opened = open_through(destination, S_ISREG(info.st_mode));
         error_ = opened.error;

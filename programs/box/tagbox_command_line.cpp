@@ -72,11 +72,11 @@ Problem take_text(std::optional<std::string>& field, std::string_view value, std
     return std::nullopt;
 }
 
-using Value = machine::LongOption::Value;
+using Value = host::LongOption::Value;
 
 // Every option: how it is written and what it sets.
 struct TagboxOption {
-    machine::LongOption form;
+    host::LongOption form;
     Problem (*take)(TagboxLine&, std::string_view value);
 };
 
@@ -123,7 +123,7 @@ constexpr std::array tagbox_options{
 };
 
 constexpr auto option_forms = [] {
-    std::array<machine::LongOption, tagbox_options.size()> forms{};
+    std::array<host::LongOption, tagbox_options.size()> forms{};
     for (std::size_t i = 0; i < forms.size(); ++i) {
         forms[i] = tagbox_options[i].form;
     }
@@ -142,7 +142,7 @@ Problem take_operand(TagboxLine& line, bool& command_given, std::string word)
     } else if (!command_given) {
         const CommandRule* rule = rule_named(word);
         if (rule == nullptr) {
-            return "unknown command '" + machine::shown_word(word) + "' (try --help)";
+            return "unknown command '" + host::shown_word(word) + "' (try --help)";
         }
         line.command = rule->command;
         command_given = true;
@@ -162,7 +162,7 @@ Problem check_command(const TagboxLine& line, bool command_given)
         return std::string(rule.name) + " wants at least one " + std::string(rule.word_name);
     }
     if (rule.least_words == 0 && !line.words.empty()) {
-        return std::string(rule.name) + " takes no words, not '" + machine::shown_word(line.words.front()) + "'";
+        return std::string(rule.name) + " takes no words, not '" + host::shown_word(line.words.front()) + "'";
     }
     if (line.command == Command::show && line.words.size() > 1) {
         return "show takes one DISK";
@@ -171,16 +171,16 @@ Problem check_command(const TagboxLine& line, bool command_given)
         return "export wants --format csv, json or html";
     }
     if (line.command == Command::reprint) {
-        return machine::options_problem(line.printer, reprint_options(line));
+        return host::options_problem(line.printer, reprint_options(line));
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-machine::PrinterOptions reprint_options(const TagboxLine& line)
+host::PrinterOptions reprint_options(const TagboxLine& line)
 {
-    machine::PrinterOptions options;
+    host::PrinterOptions options;
     options.stock = line.stock;
     options.stock_file = line.stock_file;
     options.stock_force = line.stock_force;
@@ -192,7 +192,7 @@ std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std:
 {
     TagboxLine line;
     bool command_given = false;
-    machine::LongOptionReader reader(args, option_forms, machine::Operands::taken);
+    host::LongOptionReader reader(args, option_forms, host::Operands::taken);
     while (auto word = reader.next()) {
         auto problem = word->option == nullptr
                            ? take_operand(line, command_given, std::move(word->values.front()))

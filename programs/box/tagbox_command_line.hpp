@@ -51,7 +51,7 @@ struct TagboxLineError {
 };
 
 // The sheet options of a reprint, as the printer ports take them.
-[[nodiscard]] machine::PrinterOptions reprint_options(const TagboxLine& line);
+[[nodiscard]] host::PrinterOptions reprint_options(const TagboxLine& line);
 
 [[nodiscard]] std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std::string_view> args);
 [[nodiscard]] std::string tagbox_usage();

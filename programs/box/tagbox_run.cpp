@@ -198,7 +198,7 @@ constexpr std::array program_labels{
 
 // The stock must hold the label of every program among the disks; the
 // problem with the first it does not, or nothing.
-std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& disks, machine::PrinterOptions& options)
+std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& disks, host::PrinterOptions& options)
 {
     for (const auto& label : program_labels) {
         const bool printed = std::any_of(disks.begin(), disks.end(), [&](const box::StoredDisk& disk) {
@@ -207,8 +207,8 @@ std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& dis
         if (!printed) {
             continue;
         }
-        auto problem = machine::stock_problem(options, label.size, [](const machine::StockQuestion& question) {
-            return machine::ask_helper_about_stock(question);
+        auto problem = host::stock_problem(options, label.size, [](const host::StockQuestion& question) {
+            return host::ask_helper_about_stock(question);
         });
         if (problem) {
             return problem;
@@ -223,7 +223,7 @@ int reprint(Context& c)
     if (!disks) {
         return failed;
     }
-    machine::PrinterOptions options = reprint_options(c.line);
+    host::PrinterOptions options = reprint_options(c.line);
     if (const auto problem = stock_refused(*disks, options)) {
         c.streams.err << "tagbox: " << shown(*problem) << "\n";
         return usage_error;
@@ -233,18 +233,18 @@ int reprint(Context& c)
     // cannot take the same places.
     static constexpr std::array<std::string_view, 4> either_programs_sheets{"letter-525", "a4-525", "letter-35",
                                                                             "a4-35"};
-    auto hold = machine::SheetHold::take(std::filesystem::current_path(),
-                                         machine::sheet_keys(c.line.printer, options, either_programs_sheets));
+    auto hold = host::SheetHold::take(std::filesystem::current_path(),
+                                      host::sheet_keys(c.line.printer, options, either_programs_sheets));
     if (const auto* refused = std::get_if<std::string>(&hold)) {
         c.streams.err << "tagbox: " << shown(*refused) << "\n";
         return failed;
     }
-    machine::SheetNotes notes;
+    host::SheetNotes notes;
     options.notes = &notes;
-    options.sheet_holds = std::get<machine::SheetHold>(hold).descriptors();
+    options.sheet_holds = std::get<host::SheetHold>(hold).descriptors();
     int status = done;
     {
-        const auto port = machine::make_printer_port(c.line.printer, std::filesystem::current_path(), options);
+        const auto port = host::make_printer_port(c.line.printer, std::filesystem::current_path(), options);
         for (const auto& disk : *disks) {
             if (disk.record.label_bytes.empty()) {
                 c.streams.err << "tagbox: disk " << disk.number << " has no label\n";
@@ -282,7 +282,7 @@ box::DiskRecord read_image(const std::filesystem::path& image)
     box::DiskRecord disk;
     disk.program = "tagbox";
     disk.outcome = box::Outcome::added;
-    const auto source = machine::host_disk_source(image);
+    const auto source = host::host_disk_source(image);
     disk.source_kind = source.kind == machine::SourceKind::folder   ? "folder"
                        : source.kind == machine::SourceKind::device ? "device"
                                                                     : "image";
@@ -294,7 +294,7 @@ box::DiskRecord read_image(const std::filesystem::path& image)
         disk.error_detail = detail;
         return disk;
     };
-    auto opened = machine::open_host_drive(image);
+    auto opened = host::open_host_drive(image);
     if (!opened.drive) {
         return fail(opened.fault, opened.detail);
     }
@@ -328,12 +328,12 @@ box::DiskRecord read_image(const std::filesystem::path& image)
 
 int add_images(Context& c)
 {
-    const auto wired = machine::wire_drive(c.line.words);
-    if (const auto* error = std::get_if<machine::WiringError>(&wired)) {
+    const auto wired = host::wire_drive(c.line.words);
+    if (const auto* error = std::get_if<host::WiringError>(&wired)) {
         c.streams.err << "tagbox: " << shown(error->message) << "\n";
         return usage_error;
     }
-    const auto& wiring = std::get<machine::DriveWiring>(wired);
+    const auto& wiring = std::get<host::DriveWiring>(wired);
     const std::vector<std::filesystem::path> images =
         wiring.box ? wiring.box->images : std::vector<std::filesystem::path>{*wiring.path};
     box::StoreRecorder recorder(c.store, box::station_name(c.line.station));

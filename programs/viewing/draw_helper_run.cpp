@@ -29,7 +29,7 @@
 namespace viewer {
 namespace {
 
-namespace protocol = machine::drawing_protocol;
+namespace protocol = host::drawing_protocol;
 
 constexpr int bad_use = 2;
 
@@ -94,7 +94,7 @@ std::unique_ptr<SheetOutlet> sheet_outlet(const TagviewCommand& command)
 int run_sheets(const TagviewCommand& command, int input, int output)
 {
     const auto folder = std::filesystem::current_path();
-    machine::HostFileStore files(folder);
+    host::HostFileStore files(folder);
     SheetNotes notes;
     const auto start = command.start_given ? std::optional<int>(command.start) : std::nullopt;
     const std::string destination = !command.destination.empty()
@@ -107,9 +107,8 @@ int run_sheets(const TagviewCommand& command, int input, int output)
                              command.offset,
                              start ? command.carried : 0,
                              command.labels_before};
-    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes, [folder] {
-        return machine::lock_folder(folder, place_file_patience);
-    });
+    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
+                                                   [folder] { return host::lock_folder(folder, place_file_patience); });
     machine::DeviceFault label_fault = machine::DeviceFault::none;
     std::string label_detail;
     std::size_t told_sent = 0;

@@ -27,7 +27,7 @@ Outcome take_kind(TagviewCommand& command, std::string_view value)
     }
     const auto set = command_set_named(value);
     if (!set) {
-        return error("unknown printer kind '" + machine::shown_word(value) + "': use epson, ibm or auto");
+        return error("unknown printer kind '" + host::shown_word(value) + "': use epson, ibm or auto");
     }
     command.command_set = *set;
     return std::nullopt;
@@ -74,7 +74,7 @@ Outcome take_offset(TagviewCommand& command, std::string_view value)
     const auto offset = machine::sheet_offset_of(value);
     if (!offset) {
         return error("--offset wants X,Y in inches or mm within an inch (1.5mm,-0.8mm), not '" +
-                     machine::shown_word(value) + "'");
+                     host::shown_word(value) + "'");
     }
     command.offset = *offset;
     return std::nullopt;
@@ -84,7 +84,7 @@ Outcome take_fits(TagviewCommand& command, std::string_view value)
 {
     command.fits = machine::label_size_named(value);
     if (!command.fits) {
-        return error("--fits wants 525 or 35, not '" + machine::shown_word(value) + "'");
+        return error("--fits wants 525 or 35, not '" + host::shown_word(value) + "'");
     }
     return std::nullopt;
 }
@@ -100,7 +100,7 @@ Outcome take_start(TagviewCommand& command, std::string_view value)
     int start = 0;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), start);
     if (problem != std::errc{} || end != value.data() + value.size() || start < 1) {
-        return error("--start wants a label number from 1 up, not '" + machine::shown_word(value) + "'");
+        return error("--start wants a label number from 1 up, not '" + host::shown_word(value) + "'");
     }
     command.start = start;
     command.start_given = true;
@@ -115,10 +115,10 @@ Outcome take_output(TagviewCommand& command, std::string_view value)
 
 Outcome take_print(TagviewCommand& command, std::string_view value)
 {
-    command.print = machine::cups_target_of(value);
+    command.print = host::cups_target_of(value);
     if (!command.print) {
         return error("--print wants a CUPS queue: cups:QUEUE, cups-raw:QUEUE or cups-pdf:QUEUE, not '" +
-                     machine::shown_word(value) + "'");
+                     host::shown_word(value) + "'");
     }
     return std::nullopt;
 }
@@ -132,21 +132,21 @@ Outcome take_action(TagviewCommand& command, TagviewCommand::Action action)
 Outcome take_input(TagviewCommand& command, std::string_view value)
 {
     if (!command.input.empty()) {
-        return error("more than one input stream given: '" + machine::shown_word(command.input) + "' and '" +
-                     machine::shown_word(value) + "'");
+        return error("more than one input stream given: '" + host::shown_word(command.input) + "' and '" +
+                     host::shown_word(value) + "'");
     }
     command.input = std::string(value);
     return std::nullopt;
 }
 
-using Value = machine::LongOption::Value;
+using Value = host::LongOption::Value;
 
 Outcome take_on_sheet(TagviewCommand& command, std::string_view value)
 {
     int sheet = 0;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), sheet);
     if (problem != std::errc{} || end != value.data() + value.size() || sheet < 1) {
-        return error("--on-sheet wants a sheet number from 1, not '" + machine::shown_word(value) + "'");
+        return error("--on-sheet wants a sheet number from 1, not '" + host::shown_word(value) + "'");
     }
     command.on_sheet = sheet;
     return std::nullopt;
@@ -159,7 +159,7 @@ Outcome take_labels(TagviewCommand& command, std::string_view value, std::string
     int labels = 0;
     const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), labels);
     if (problem != std::errc{} || end != value.data() + value.size() || labels < 0) {
-        return error(std::string(option) + " wants a number of labels, not '" + machine::shown_word(value) + "'");
+        return error(std::string(option) + " wants a number of labels, not '" + host::shown_word(value) + "'");
     }
     command.*Field = labels;
     return std::nullopt;
@@ -168,7 +168,7 @@ Outcome take_labels(TagviewCommand& command, std::string_view value, std::string
 // Every option: how it is written and what it sets. The last ones are the
 // drawing helper's alone.
 struct TagviewOption {
-    machine::LongOption form;
+    host::LongOption form;
     Outcome (*take)(TagviewCommand&, std::string_view value);
 };
 
@@ -221,16 +221,16 @@ constexpr std::array tagview_options{
 constexpr std::size_t helper_only_options = 6;
 
 constexpr auto option_forms = [] {
-    std::array<machine::LongOption, tagview_options.size()> forms{};
+    std::array<host::LongOption, tagview_options.size()> forms{};
     for (std::size_t i = 0; i < forms.size(); ++i) {
         forms[i] = tagview_options[i].form;
     }
     return forms;
 }();
 
-std::span<const machine::LongOption> forms_of(TagviewProgram program)
+std::span<const host::LongOption> forms_of(TagviewProgram program)
 {
-    const std::span<const machine::LongOption> all(option_forms);
+    const std::span<const host::LongOption> all(option_forms);
     return program == TagviewProgram::draw_helper ? all : all.first(all.size() - helper_only_options);
 }
 
@@ -307,7 +307,7 @@ Outcome check_complete(const TagviewCommand& command)
         return error("no output file given: -o NAME.pdf, NAME.png or NAME.svg, or --print cups:QUEUE");
     }
     if (!output_format_of(command.output)) {
-        return error("cannot tell the format of '" + machine::shown_word(command.output.string()) +
+        return error("cannot tell the format of '" + host::shown_word(command.output.string()) +
                      "': name it .pdf, .png or .svg");
     }
     return check_start(command);
@@ -320,7 +320,7 @@ std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(std
 {
     TagviewCommand command;
     const auto forms = forms_of(program);
-    machine::LongOptionReader reader(args, forms, machine::Operands::taken);
+    host::LongOptionReader reader(args, forms, host::Operands::taken);
     while (auto word = reader.next()) {
         const std::string_view value = word->values.empty() ? std::string_view{} : word->values.front();
         auto problem =

@@ -38,8 +38,8 @@ struct TagviewCommand {
     bool start_given = false;  // --start was given, not left at its default
     std::string input;         // a path, or "-" for standard input
     std::filesystem::path output;
-    std::optional<machine::CupsTarget> print;  // instead of an output: a CUPS queue
-    bool sheets = false;                       // the drawing helper's --sheets
+    std::optional<host::CupsTarget> print;  // instead of an output: a CUPS queue
+    bool sheets = false;                    // the drawing helper's --sheets
     // The sheet helper's own: the destination whose line of LABELS.NXT the
     // sheets keep, and the number of the sheet that --start is on (the sheet
     // in hand when the label program hands it on to a new helper).

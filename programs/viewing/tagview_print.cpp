@@ -66,7 +66,7 @@ std::optional<std::pair<int, int>> places_taken(const Page& page)
 // Each sheet goes to the queue as soon as the layout has completed it.
 class QueueSheets final : public PageSink {
 public:
-    QueueSheets(machine::CupsQueue& queue, const LabelStock& stock, std::ostream& out)
+    QueueSheets(host::CupsQueue& queue, const LabelStock& stock, std::ostream& out)
         : queue_(queue), stock_(stock), out_(out)
     {
     }
@@ -85,7 +85,7 @@ public:
             return;
         }
         const std::string title = "sheet " + std::to_string(number_) + " of " + stock_.name;
-        if (queue_.submit(title, machine::cups_pdf_format, bytes_of(pdf.bytes)) != DeviceFault::none) {
+        if (queue_.submit(title, host::cups_pdf_format, bytes_of(pdf.bytes)) != DeviceFault::none) {
             problem_ = queue_.detail();
             return;
         }
@@ -95,7 +95,7 @@ public:
     [[nodiscard]] const std::optional<std::string>& problem() const { return problem_; }
 
 private:
-    machine::CupsQueue& queue_;
+    host::CupsQueue& queue_;
     const LabelStock& stock_;
     std::ostream& out_;
     int number_ = 0;
@@ -104,7 +104,7 @@ private:
 
 // The labels drawn on sheets, the stream read once and each sheet sent as
 // it is complete, so that neither the stream nor its pages are held.
-int print_sheets(StreamSource& source, const TagviewCommand& command, machine::CupsQueue& queue, bool a4,
+int print_sheets(StreamSource& source, const TagviewCommand& command, host::CupsQueue& queue, bool a4,
                  std::ostream& out, std::ostream& err)
 {
     const CommandSet set = command.command_set ? *command.command_set : command_set_of(source);
@@ -135,22 +135,22 @@ int print_sheets(StreamSource& source, const TagviewCommand& command, machine::C
 
 int print_stream(StreamSource& source, const TagviewCommand& command, std::ostream& out, std::ostream& err)
 {
-    const machine::CupsTarget& target = *command.print;
-    machine::CupsQueue queue(target.queue, queue_time_out);
-    machine::QueueFacts facts;
+    const host::CupsTarget& target = *command.print;
+    host::CupsQueue queue(target.queue, queue_time_out);
+    host::QueueFacts facts;
     if (queue.look_up(facts, true) != DeviceFault::none) {
         return failed(err, queue.detail());
     }
-    const bool raw = target.form == machine::CupsForm::raw ||
-                     (target.form == machine::CupsForm::as_the_queue_is && machine::is_raw_queue(facts));
+    const bool raw = target.form == host::CupsForm::raw ||
+                     (target.form == host::CupsForm::as_the_queue_is && host::is_raw_queue(facts));
     if (!raw) {
-        return print_sheets(source, command, queue, machine::media_is_a4(facts.media), out, err);
+        return print_sheets(source, command, queue, host::media_is_a4(facts.media), out, err);
     }
     const auto stream = read_all(source);  // a raw job is handed over whole
     if (source.problem()) {
         return failed(err, *source.problem());
     }
-    if (queue.submit("disk labels", machine::cups_raw_format, stream) != DeviceFault::none) {
+    if (queue.submit("disk labels", host::cups_raw_format, stream) != DeviceFault::none) {
         return failed(err, queue.detail());
     }
     return 0;

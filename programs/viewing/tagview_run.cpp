@@ -25,7 +25,7 @@ int fail(std::ostream& err, const std::string& message, int status = tagview_fai
 
 std::string input_name(const TagviewCommand& command)
 {
-    return command.input == standard_input_name ? "standard input" : machine::shown_word(command.input);
+    return command.input == standard_input_name ? "standard input" : host::shown_word(command.input);
 }
 
 // The stocks found, one a line: name, page, labels a sheet, label size,

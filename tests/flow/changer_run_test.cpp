@@ -50,10 +50,10 @@ protected:
         return one_disk.open(1);
     }
 
-    machine::DiskChanger box()
+    host::DiskChanger box()
     {
-        return machine::DiskChanger({"box3/", {"box3/disk1.imd", "box3/disk2.cqm", "box3/disk3.imd", "box3/disk4.imd"}},
-                                    [this](const std::filesystem::path& image) { return open_image(image); });
+        return host::DiskChanger({"box3/", {"box3/disk1.imd", "box3/disk2.cqm", "box3/disk3.imd", "box3/disk4.imd"}},
+                                 [this](const std::filesystem::path& image) { return open_image(image); });
     }
 
     // ENTER at the label-or-exit prompt, and a look at the screen it leads to.
@@ -74,7 +74,7 @@ protected:
         {"disk4.imd", {"", DeviceFault::drive_not_ready, "no disk in the drive"}},
     };
     machine::MemoryDriveBay other_drives;
-    machine::ChangerDriveBay bay{other_drives, box(), std::nullopt};
+    host::ChangerDriveBay bay{other_drives, box(), std::nullopt};
     test_kit::ProgramRun p{programs::tagscr21_profile(), &bay};
 };
 

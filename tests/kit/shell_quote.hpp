@@ -11,7 +11,7 @@ namespace test_kit {
 
 inline std::string shell_quoted(const std::string& text)
 {
-    return machine::shell_word(text);
+    return host::shell_word(text);
 }
 
 template <std::same_as<std::filesystem::path> Path>

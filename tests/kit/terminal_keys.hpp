@@ -14,10 +14,9 @@ namespace test_kit {
 // input pausing after the last) on the in-memory terminal.
 inline void send_from_terminal(machine::MemoryTerminal& terminal, std::string_view bytes)
 {
-    machine::KeyDecoder decoder;
+    host::KeyDecoder decoder;
     for (const char c : bytes) {
-        for (machine::DosKey& key :
-             decoder.feed({machine::CursesInput::Kind::character, static_cast<unsigned char>(c)})) {
+        for (machine::DosKey& key : decoder.feed({host::CursesInput::Kind::character, static_cast<unsigned char>(c)})) {
             terminal.press(std::move(key));
         }
     }

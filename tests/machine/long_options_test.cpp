@@ -10,8 +10,8 @@
 
 namespace {
 
-using machine::LongOption;
-using machine::Operands;
+using host::LongOption;
+using host::Operands;
 using Value = LongOption::Value;
 
 constexpr std::array options{
@@ -25,7 +25,7 @@ constexpr std::array options{
 // for an operand, and "! problem" where it stopped.
 std::string read(std::vector<std::string_view> args, Operands operands)
 {
-    machine::LongOptionReader reader(args, options, operands);
+    host::LongOptionReader reader(args, options, operands);
     std::string text;
     while (auto word = reader.next()) {
         text += text.empty() ? "" : " ";
@@ -119,7 +119,7 @@ TEST(LongOptionReader, StartsAfreshAfterAReaderLeftMidway)
 {
     {
         const std::vector<std::string_view> args{"-ho", "x", "--stock", "a"};
-        machine::LongOptionReader left(args, options, taken);
+        host::LongOptionReader left(args, options, taken);
         ASSERT_TRUE(left.next());
     }
     EXPECT_EQ(read({"--stock", "b"}, taken), "--stock=b");

@@ -170,9 +170,9 @@ TEST(LabelCommandLine, HelpNamesEveryKindOfPrinterTargetOnItsOwnLine)
     // The picture target's line names each ending that the printer port draws.
     EXPECT_EQ(lines_naming(help, "NAME.pdf|.png|.svg"), 1);
     for (const std::string ending : {".pdf", ".png", ".svg"}) {
-        EXPECT_TRUE(machine::names_picture("labels" + ending)) << ending;
+        EXPECT_TRUE(host::names_picture("labels" + ending)) << ending;
     }
-    EXPECT_FALSE(machine::names_picture("labels.prn"));
+    EXPECT_FALSE(host::names_picture("labels.prn"));
 }
 
 // The lines under --printer are the table of targets, row by row: its form,
@@ -187,7 +187,7 @@ TEST(LabelCommandLine, HelpListsExactlyThePrinterTargetsOfTheTable)
     for (++line; line != help.end() && line->starts_with("      "); ++line) {
         listed.push_back(*line);
     }
-    const auto forms = machine::printer_target_forms();
+    const auto forms = host::printer_target_forms();
     ASSERT_EQ(listed.size(), forms.size());
     for (std::size_t i = 0; i < forms.size(); ++i) {
         std::istringstream words(listed[i]);

@@ -132,7 +132,7 @@ std::vector<std::string> terms_of_section(const std::string& source, const std::
 TEST(ManualPages, LabelProgramsListExactlyThePrinterTargetsOfTheTable)
 {
     std::vector<std::string> table;
-    for (const auto& form : machine::printer_target_forms()) {
+    for (const auto& form : host::printer_target_forms()) {
         table.emplace_back(form.term);
     }
     for (const std::string program : {"tagscr21", "tagscrsl"}) {

@@ -32,9 +32,9 @@ MachineWiring wiring_for(std::string stock, std::optional<int> start = std::null
 TEST(StockCheck, ABuiltInStockMustHoldTheProgramsLabel)
 {
     int asked = 0;
-    const machine::StockQuery ask = [&](const machine::StockQuestion&) {
+    const host::StockQuery ask = [&](const host::StockQuestion&) {
         ++asked;
-        return machine::StockAnswer{};
+        return host::StockAnswer{};
     };
     const struct {
         const char* stock;
@@ -65,9 +65,9 @@ TEST(StockCheck, ABuiltInStockMustHoldTheProgramsLabel)
 // and what it says reaches the terminal without control bytes.
 TEST(StockCheck, ATemplateStockIsAskedOfTheHelper)
 {
-    machine::StockQuestion question;
-    machine::StockAnswer answer{6, {}};
-    const machine::StockQuery ask = [&](const machine::StockQuestion& asked) {
+    host::StockQuestion question;
+    host::StockAnswer answer{6, {}};
+    const host::StockQuery ask = [&](const host::StockQuestion& asked) {
         question = asked;
         return answer;
     };
@@ -94,7 +94,7 @@ TEST(StockCheck, ATemplateStockIsAskedOfTheHelper)
 TEST(StockCheck, TheBuiltHelperAnswersAboutATemplate)
 {
     const auto helper = test_kit::built_program("tagscr-draw");
-    const machine::HelperLookup lookup = [&] { return std::optional(helper); };
+    const host::HelperLookup lookup = [&] { return std::optional(helper); };
     const struct {
         const char* name;
         LabelSize size;
@@ -113,12 +113,12 @@ TEST(StockCheck, TheBuiltHelperAnswersAboutATemplate)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto answer = machine::ask_helper_about_stock({c.name, test_templates, c.size, c.force}, lookup);
+        const auto answer = host::ask_helper_about_stock({c.name, test_templates, c.size, c.force}, lookup);
         EXPECT_EQ(answer.places, c.places);
         EXPECT_NE(answer.problem.find(c.says), std::string::npos) << answer.problem;
     }
-    const machine::HelperLookup nowhere = [] { return std::optional<std::filesystem::path>(); };
-    EXPECT_NE(machine::ask_helper_about_stock({"Testco D-35", {}, LabelSize::three_and_a_half, false}, nowhere)
+    const host::HelperLookup nowhere = [] { return std::optional<std::filesystem::path>(); };
+    EXPECT_NE(host::ask_helper_about_stock({"Testco D-35", {}, LabelSize::three_and_a_half, false}, nowhere)
                   .problem.find("not beside the program"),
               std::string::npos);
 }

@@ -283,7 +283,7 @@ ChildRun tagview_in_child(const std::vector<std::string>& words)
         const int status = viewer::run_tagview(args, input, out, err);
         const std::string said = err.str();
         static_cast<void>(
-            machine::write_whole(pipe_ends[1], {reinterpret_cast<const std::uint8_t*>(said.data()), said.size()}));
+            host::write_whole(pipe_ends[1], {reinterpret_cast<const std::uint8_t*>(said.data()), said.size()}));
         ::_exit(status);
     }
     ::close(pipe_ends[1]);

@@ -354,7 +354,7 @@ TEST_F(SheetPort, WithoutAStockTheSheetsSuitTheLabelsAndThePaper)
 TEST(SheetStocks, TheProgramsCheckStartAgainstThePlacesDrawn)
 {
     const auto with_start = [](const std::string& stock, int start) {
-        machine::PrinterOptions options;
+        host::PrinterOptions options;
         options.stock = stock;
         options.start = start;
         return options;
@@ -362,13 +362,13 @@ TEST(SheetStocks, TheProgramsCheckStartAgainstThePlacesDrawn)
     for (const auto& stock : viewer::label_stocks()) {
         SCOPED_TRACE(stock.name);
         if (!stock.sheet) {
-            EXPECT_TRUE(machine::options_problem("labels.pdf", with_start(stock.name, 2)).has_value());
+            EXPECT_TRUE(host::options_problem("labels.pdf", with_start(stock.name, 2)).has_value());
             continue;
         }
         const auto drawn = viewer::pages_for_printing({}, viewer::CommandSet::ibm, stock, 1).front().labels.size();
         const int places = static_cast<int>(drawn);
-        EXPECT_EQ(machine::options_problem("labels.pdf", with_start(stock.name, places)), std::nullopt);
-        const auto beyond = machine::options_problem("labels.pdf", with_start(stock.name, places + 1));
+        EXPECT_EQ(host::options_problem("labels.pdf", with_start(stock.name, places)), std::nullopt);
+        const auto beyond = host::options_problem("labels.pdf", with_start(stock.name, places + 1));
         ASSERT_TRUE(beyond.has_value());
         EXPECT_NE(beyond->find(std::to_string(places) + " labels"), std::string::npos) << *beyond;
     }

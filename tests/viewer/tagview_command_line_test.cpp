@@ -99,7 +99,7 @@ TEST(TagviewCommandLine, PrintTakesAQueueAndAStartWithoutAStock)
     ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->print);
     EXPECT_EQ(command->print->queue, "Laser");
-    EXPECT_EQ(command->print->form, machine::CupsForm::drawn);
+    EXPECT_EQ(command->print->form, host::CupsForm::drawn);
     EXPECT_EQ(command->start, 9);
     EXPECT_TRUE(command->start_given);
     EXPECT_TRUE(command->output.empty());

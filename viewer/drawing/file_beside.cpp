@@ -15,8 +15,8 @@ constexpr mode_t picture_mode = 0666;
 
 FileBeside::FileBeside(std::filesystem::path destination) : destination_(std::move(destination))
 {
-    machine::remove_stale_temporaries(destination_);
-    temporary_ = std::make_unique<machine::TemporaryBeside>(destination_);
+    host::remove_stale_temporaries(destination_);
+    temporary_ = std::make_unique<host::TemporaryBeside>(destination_);
     error_ = temporary_->error();
     // A file it replaces keeps its permission bits, and its owner and group
     // as far as this user may give them.
@@ -25,7 +25,7 @@ FileBeside::FileBeside(std::filesystem::path destination) : destination_(std::mo
         temporary_->take_owner(replaced.st_uid, replaced.st_gid);
         error_ = temporary_->take_mode(replaced.st_mode);
     } else if (error_ == 0) {
-        error_ = temporary_->take_mode(machine::mode_for_new_file(picture_mode));
+        error_ = temporary_->take_mode(host::mode_for_new_file(picture_mode));
     }
     if (error_ != 0) {
         return;

@@ -39,7 +39,7 @@ private:
     [[nodiscard]] std::string problem(int error) const;
 
     std::filesystem::path destination_;
-    std::unique_ptr<machine::TemporaryBeside> temporary_;
+    std::unique_ptr<host::TemporaryBeside> temporary_;
     std::unique_ptr<std::FILE, Close> file_;  // closed before the temporary goes
     int error_ = 0;
 };

@@ -346,7 +346,7 @@ std::optional<std::string> JoinedPdf::show(std::span<const Page> open_pages)
 // cannot be, in_place() says so and the next update starts over.
 void JoinedPdf::go_live()
 {
-    live_ = machine::UniqueFd(::open(output_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    live_ = host::UniqueFd(::open(output_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (live_.valid() && (::fstat(live_.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
         live_.reset();

@@ -117,7 +117,7 @@ private:
     long long last_xref_ = 0;                // where the finished part's last cross-reference section starts
     std::string unwritten_;                  // finished sections not yet in the file
     std::unique_ptr<FileBeside> beside_;     // until the first show after start_over
-    machine::UniqueFd live_;                 // after it
+    host::UniqueFd live_;                    // after it
     std::optional<std::string> problem_;
 };
 

@@ -164,7 +164,7 @@ bool PictureFollower::draw_again()
     for (;;) {
         picture_->start_over();
         layout_ = StreamLayout(settings_, choices);
-        FileStream stream(machine::UniqueFd(::dup(kept_.get())), "the kept stream");
+        FileStream stream(host::UniqueFd(::dup(kept_.get())), "the kept stream");
         Finished finished(*picture_, progress_);
         for (auto block = stream.next(); !block.empty() && !layout_.contradicted(); block = stream.next()) {
             layout_.feed(block, finished);

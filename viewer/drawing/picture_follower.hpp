@@ -59,7 +59,7 @@ private:
     RenderSettings settings_;
     std::unique_ptr<Picture> picture_;
     std::function<void()> progress_;
-    machine::UniqueFd kept_;  // the stream so far
+    host::UniqueFd kept_;  // the stream so far
     std::optional<std::string> keeping_problem_;
     StreamLayout layout_;
 };

@@ -41,7 +41,7 @@ using Opened = std::variant<std::unique_ptr<StreamSource>, std::string>;
 
 Opened copied_aside(const std::string& name, std::istream& input)
 {
-    machine::UniqueFd copy = nameless_temporary_file();
+    host::UniqueFd copy = nameless_temporary_file();
     if (!copy.valid()) {
         return "cannot keep '" + name + "' aside: " + std::strerror(errno);
     }
@@ -59,7 +59,7 @@ Opened copied_aside(const std::string& name, std::istream& input)
 
 Opened fd_copied_aside(const std::string& name, int fd)
 {
-    machine::UniqueFd copy = nameless_temporary_file();
+    host::UniqueFd copy = nameless_temporary_file();
     if (!copy.valid()) {
         return "cannot keep '" + name + "' aside: " + std::strerror(errno);
     }
@@ -92,7 +92,7 @@ std::span<const std::uint8_t> MemoryStream::next()
     return block;
 }
 
-FileStream::FileStream(machine::UniqueFd fd, std::string name, std::int64_t first_byte)
+FileStream::FileStream(host::UniqueFd fd, std::string name, std::int64_t first_byte)
     : fd_(std::move(fd)), name_(std::move(name)), first_byte_(first_byte), offset_(first_byte)
 {
 }
@@ -124,7 +124,7 @@ void FileStream::rewind()
 
 std::variant<std::unique_ptr<StreamSource>, std::string> open_stream_file(const std::filesystem::path& path)
 {
-    machine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    host::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         return cannot_read(path.string(), errno);
     }
@@ -146,17 +146,17 @@ std::variant<std::unique_ptr<StreamSource>, std::string> open_stream(std::istrea
     return copied_aside(name, input);
 }
 
-machine::UniqueFd nameless_temporary_file()
+host::UniqueFd nameless_temporary_file()
 {
     const char* folder = std::getenv("TMPDIR");
     const std::string base = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    machine::UniqueFd fd(::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    host::UniqueFd fd(::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (fd.valid()) {
         return fd;
     }
     // A file system without unnamed files: a fresh name, removed at once.
     std::string pattern = base + "/.tagview-XXXXXX";
-    fd = machine::UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
+    fd = host::UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.valid()) {
         ::unlink(pattern.c_str());
     }

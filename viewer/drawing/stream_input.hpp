@@ -48,14 +48,14 @@ private:
 // block is read: bytes appended while it is read are read too.
 class FileStream final : public StreamSource {
 public:
-    FileStream(machine::UniqueFd fd, std::string name, std::int64_t first_byte = 0);
+    FileStream(host::UniqueFd fd, std::string name, std::int64_t first_byte = 0);
 
     std::span<const std::uint8_t> next() override;
     [[nodiscard]] const std::optional<std::string>& problem() const override { return problem_; }
     void rewind() override;
 
 private:
-    machine::UniqueFd fd_;
+    host::UniqueFd fd_;
     std::string name_;
     std::int64_t first_byte_;
     std::int64_t offset_;
@@ -72,6 +72,6 @@ private:
 
 // An empty temporary file without a name, open for reading and writing;
 // invalid when none can be made (errno says why).
-[[nodiscard]] machine::UniqueFd nameless_temporary_file();
+[[nodiscard]] host::UniqueFd nameless_temporary_file();
 
 }  // namespace viewer

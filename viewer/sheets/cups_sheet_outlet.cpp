@@ -13,11 +13,11 @@ CupsSheetOutlet::CupsSheetOutlet(std::string queue, std::chrono::milliseconds ti
 
 DeviceFault CupsSheetOutlet::ready()
 {
-    machine::QueueFacts facts;
+    host::QueueFacts facts;
     const DeviceFault fault = queue_.look_up(facts, !media_known_);
     detail_ = queue_.detail();
     if (fault == DeviceFault::none && !media_known_) {
-        a4_ = machine::media_is_a4(facts.media);
+        a4_ = host::media_is_a4(facts.media);
         media_known_ = true;
     }
     return fault;
@@ -38,7 +38,7 @@ DeviceFault CupsSheetOutlet::send(const Sheet& sheet, const LabelStock& stock)
     const std::string title = "sheet " + std::to_string(sheet.number) + " of " + std::string(stock.name);
     const std::span<const std::uint8_t> document(reinterpret_cast<const std::uint8_t*>(pdf.bytes.data()),
                                                  pdf.bytes.size());
-    const DeviceFault fault = queue_.submit(title, machine::cups_pdf_format, document);
+    const DeviceFault fault = queue_.submit(title, host::cups_pdf_format, document);
     if (fault != DeviceFault::none) {
         detail_ = queue_.detail();
     }

@@ -23,7 +23,7 @@ public:
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
-    machine::CupsQueue queue_;
+    host::CupsQueue queue_;
     bool a4_ = false;
     bool media_known_ = false;  // asked once, at the first label
     std::string detail_;

@@ -86,13 +86,13 @@ std::string shown_value(std::string_view text)
 {
     constexpr std::size_t most_shown = 40;
     if (text.size() <= most_shown) {
-        return machine::shown_word(text);
+        return host::shown_word(text);
     }
     std::size_t end = most_shown;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
         --end;  // not inside a UTF-8 sequence
     }
-    return machine::shown_word(text.substr(0, end)) + "...";
+    return host::shown_word(text.substr(0, end)) + "...";
 }
 
 // What is read of one template: the first thing that makes it not sound.
@@ -187,8 +187,8 @@ Document parsed(std::string_view text, const fs::path& file)
 // "FILE:LINE: Brand Part skipped: why".
 std::string skipped_line(const fs::path& file, xmlNode* node, const std::string& name, const std::string& why)
 {
-    return machine::shown_word(file.string()) + ":" + std::to_string(xmlGetLineNo(node)) + ": " +
-           machine::shown_word(name) + " skipped: " + why;
+    return host::shown_word(file.string()) + ":" + std::to_string(xmlGetLineNo(node)) + ": " + host::shown_word(name) +
+           " skipped: " + why;
 }
 
 Papers papers_in(std::optional<std::string_view> paper_sizes, const fs::path& file)
@@ -440,7 +440,7 @@ std::string shown_names(const StockSources& sources)
 {
     std::string names;
     for (const auto& place : sources.places) {
-        names += (names.empty() ? "" : ", ") + machine::shown_word(place.string());
+        names += (names.empty() ? "" : ", ") + host::shown_word(place.string());
     }
     return names.empty() ? "no template folder" : names;
 }
@@ -454,14 +454,14 @@ struct FileText {
 
 FileText text_of(const fs::path& file)
 {
-    auto read = machine::read_bounded_file(file, longest_template_file);
+    auto read = host::read_bounded_file(file, longest_template_file);
     if (read.text) {
         return {std::move(read.text), std::nullopt};
     }
     if (read.error == ENOENT) {
         return {};
     }
-    return {std::nullopt, machine::shown_word(file.string()) + " skipped: " + read.problem};
+    return {std::nullopt, host::shown_word(file.string()) + " skipped: " + read.problem};
 }
 
 // Each file of the sources in turn, until `take` says it has what it
@@ -504,7 +504,7 @@ TemplateFile read_template_text(std::string_view templates, std::optional<std::s
     const Document document = parsed(templates, file);
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (root == nullptr || !named(root, "Glabels-templates")) {
-        read.problem = "'" + machine::shown_word(file.string()) + "' is not a gLabels template file";
+        read.problem = "'" + host::shown_word(file.string()) + "' is not a gLabels template file";
         return read;
     }
     const Papers papers = papers_in(paper_sizes, file.parent_path() / paper_sizes_name);
@@ -519,7 +519,7 @@ TemplateFile read_template_file(const fs::path& file)
     auto templates = text_of(file);
     if (!templates.text) {
         TemplateFile read;
-        read.problem = templates.refusal.value_or("'" + machine::shown_word(file.string()) + "' is not there");
+        read.problem = templates.refusal.value_or("'" + host::shown_word(file.string()) + "' is not there");
         if (templates.refusal) {
             read.skipped.push_back({{}, *templates.refusal});
         }
@@ -551,7 +551,7 @@ StockLookup find_stock(std::string_view name, const StockSources& sources)
         for (const auto& [other, shape] : read.other_shapes) {
             if (machine::stock_key(other) == key) {
                 lookup.problem =
-                    machine::shown_word(other) + " is a " + shape + " label: only rectangular labels are drawn";
+                    host::shown_word(other) + " is a " + shape + " label: only rectangular labels are drawn";
                 return true;
             }
         }
@@ -572,8 +572,8 @@ StockLookup find_stock(std::string_view name, const StockSources& sources)
     for (const auto& stock : label_stocks()) {
         built_in += (built_in.empty() ? "" : ", ") + stock.name;
     }
-    lookup.problem = "unknown stock '" + machine::shown_word(name) + "': not one of " + built_in +
-                     ", nor a template in " + shown_names(sources) + " (tagview --list-stocks)" + files_skipped;
+    lookup.problem = "unknown stock '" + host::shown_word(name) + "': not one of " + built_in + ", nor a template in " +
+                     shown_names(sources) + " (tagview --list-stocks)" + files_skipped;
     return lookup;
 }
 

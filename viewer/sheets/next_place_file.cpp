@@ -67,7 +67,7 @@ NextPlaceRead read_next_places(machine::FileStore& files)
 NextPlaceWritten write_next_place(machine::FileStore& files, std::string_view destination, const SheetMark& mark,
                                   const NextPlaceLock& lock)
 {
-    std::optional<machine::UniqueFd> held;
+    std::optional<host::UniqueFd> held;
     if (lock) {
         held = lock();
         if (!held) {

@@ -35,7 +35,7 @@ struct NextPlaceWritten {
 // Holds the folder's lock on LABELS.NXT until the descriptor is closed;
 // nothing when another run would not let go of it. The in-memory store
 // needs none: an empty function.
-using NextPlaceLock = std::function<std::optional<machine::UniqueFd>()>;
+using NextPlaceLock = std::function<std::optional<host::UniqueFd>()>;
 
 // Sets the destination's line to `mark`. A file that may not be written is
 // access refused, a read-only file system write-protected, a full disk

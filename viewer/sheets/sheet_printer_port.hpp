@@ -64,7 +64,7 @@ public:
 };
 
 // What the port tells the operator after the run (host/printer/sheet_notes.hpp).
-using SheetNotes = machine::SheetNotes;
+using SheetNotes = host::SheetNotes;
 
 struct SheetChoice {
     const LabelStock* stock = nullptr;  // a sheet stock; none: Letter or A4 sheets for the labels' size

@@ -38,7 +38,7 @@ struct DiskReading {
 DiskReading read_disk(const fs::path& image)
 {
     DiskReading reading;
-    auto opened = machine::open_host_drive(image);
+    auto opened = host::open_host_drive(image);
     if (!opened.drive) {
         return {opened.fault, opened.detail, {}, {}};
     }
@@ -387,11 +387,11 @@ TEST_F(ImagesLeftAlone, SqueezedImageUnpackingPast64MiBIsRefused)
 TEST_F(ImagesLeftAlone, ChildStoppedWhileUnpackingLeavesNothing)
 {
     test_kit::write_bytes(folder_ / "filler.imd", test_kit::squeezed_filler(60 * runs_per_mib));
-    const machine::UniqueFd image(::open((folder_ / "filler.imd").c_str(), O_RDONLY | O_CLOEXEC));
+    const host::UniqueFd image(::open((folder_ / "filler.imd").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(image.valid());
     // Unpacking 60 MiB takes LibDsk far longer than this.
-    const auto reading = machine::read_archive_apart(image.get(), fs::file_size(folder_ / "filler.imd"), nullptr,
-                                                     std::chrono::milliseconds(100));
+    const auto reading = host::read_archive_apart(image.get(), fs::file_size(folder_ / "filler.imd"), nullptr,
+                                                  std::chrono::milliseconds(100));
     EXPECT_EQ(reading.detail, "LibDsk took too long over this image");
     EXPECT_EQ(entries_of(tmpdir_), std::vector<std::string>{});
 }

@@ -67,7 +67,7 @@ TEST_P(DamagedImages, AreRefusedOrReadToACleanEnd)
     const auto builder = good_disk();
     Image image = builder.build();
     GetParam().apply(image);
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(std::move(image)));
+    auto opened = host::ImageDrive::mount(std::make_unique<host::MemorySectorSource>(std::move(image)));
     if (GetParam().outcome == Outcome::unknown_media) {
         EXPECT_EQ(opened.fault, DeviceFault::unknown_media);
         EXPECT_EQ(opened.drive, nullptr);
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Damage>& param_info) { return std::string(param_info.param.what); });
 
 // A disk whose reads fail from a given offset on.
-class FailingDisk final : public machine::SectorSource {
+class FailingDisk final : public host::SectorSource {
 public:
     FailingDisk(Image image, std::uint64_t failing_from, DeviceFault fault)
         : image_(std::move(image)), failing_from_(failing_from), fault_(fault)
@@ -177,7 +177,7 @@ private:
 
 machine::OpenedDrive disk_failing_from(std::uint64_t offset, DeviceFault fault = DeviceFault::general_failure)
 {
-    return machine::ImageDrive::mount(std::make_unique<FailingDisk>(good_disk().build(), offset, fault));
+    return host::ImageDrive::mount(std::make_unique<FailingDisk>(good_disk().build(), offset, fault));
 }
 
 TEST(ReadErrors, InTheBootSectorFailTheMount)
@@ -210,7 +210,7 @@ TEST(ReadErrors, InALaterRootSectorComeAfterTheEntriesBeforeIt)
     for (int i = 0; i < 17; ++i) {  // 16 slots to a sector
         builder.add_slot(test_kit::directory_slot("FILE" + std::to_string(1000 + i) + "TXT", 0));
     }
-    auto opened = machine::ImageDrive::mount(
+    auto opened = host::ImageDrive::mount(
         std::make_unique<FailingDisk>(builder.build(), root_at + 512, DeviceFault::general_failure));
     ASSERT_TRUE(opened.drive);
     const auto listing = drive_test::list(*opened.drive);
@@ -223,11 +223,11 @@ TEST(HostImageFile, ShorterThanItsClaimedSizeGivesAGeneralFailure)
     test_kit::TempFolder folder;
     const Image image = good_disk().build();
     test_kit::write_file(folder / "short.img", std::span(image).first(root_at));
-    machine::UniqueFd fd(::open((folder / "short.img").c_str(), O_RDONLY | O_CLOEXEC));
+    host::UniqueFd fd(::open((folder / "short.img").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(fd.valid());
     // The size was taken when the disk was opened; the file has shrunk since.
-    auto opened = machine::ImageDrive::mount(
-        std::make_unique<machine::HostSectorSource>(std::move(fd), image.size(), "short.img"));
+    auto opened =
+        host::ImageDrive::mount(std::make_unique<host::HostSectorSource>(std::move(fd), image.size(), "short.img"));
     ASSERT_TRUE(opened.drive);
     EXPECT_TRUE(opened.drive->free_space().ok());
     const auto end = drive_test::list(*opened.drive).end;

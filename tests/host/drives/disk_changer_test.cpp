@@ -34,21 +34,21 @@ TEST(NaturalOrder, NumbersInNamesCompareAsNumbers)
     const std::vector<std::string> sorted{"Disk1.imd",   "disk2.imd",   "disk02b.imd",  "disk9.imd", "disk10.imd",
                                           "disk10a.imd", "DISK100.imd", "diskette.imd", "games.td0"};
     for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
-        EXPECT_TRUE(machine::natural_less(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
-        EXPECT_FALSE(machine::natural_less(sorted[i + 1], sorted[i])) << sorted[i + 1] << " < " << sorted[i];
+        EXPECT_TRUE(host::natural_less(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
+        EXPECT_FALSE(host::natural_less(sorted[i + 1], sorted[i])) << sorted[i + 1] << " < " << sorted[i];
     }
-    EXPECT_NE(machine::natural_less("disk2", "disk02"), machine::natural_less("disk02", "disk2")) << "a fixed order";
-    EXPECT_FALSE(machine::natural_less("same", "same"));
+    EXPECT_NE(host::natural_less("disk2", "disk02"), host::natural_less("disk02", "disk2")) << "a fixed order";
+    EXPECT_FALSE(host::natural_less("same", "same"));
 }
 
 TEST(ImageNames, EndingsOfDiskImagesPackedOrNot)
 {
     for (const char* name : {"a.img", "a.IMA", "a.vfd", "a.flp", "a.imd", "a.TD0", "a.cqm", "a.cfi", "a.dsk", "a.jv3",
                              "a.img.gz", "a.td0.GZ"}) {
-        EXPECT_TRUE(machine::is_image_name(name)) << name;
+        EXPECT_TRUE(host::is_image_name(name)) << name;
     }
     for (const char* name : {"a.txt", "a.gz", ".img", "img", "a.imd.zip", "a.img.gz.txt"}) {
-        EXPECT_FALSE(machine::is_image_name(name)) << name;
+        EXPECT_FALSE(host::is_image_name(name)) << name;
     }
 }
 
@@ -56,10 +56,10 @@ TEST(ImageNames, EndingsOfDiskImagesPackedOrNot)
 // that LibDsk cannot tell from their content are named by them.
 TEST(ImageNames, FormatsWithoutAMarkAreToldByTheirEnding)
 {
-    EXPECT_STREQ(machine::libdsk_driver_named("disk.CFI"), "cfi");
-    EXPECT_STREQ(machine::libdsk_driver_named("disk.jv3.gz"), "jv3");
-    EXPECT_EQ(machine::libdsk_driver_named("disk.imd"), nullptr);
-    EXPECT_EQ(machine::libdsk_driver_named("disk.txt"), nullptr);
+    EXPECT_STREQ(host::libdsk_driver_named("disk.CFI"), "cfi");
+    EXPECT_STREQ(host::libdsk_driver_named("disk.jv3.gz"), "jv3");
+    EXPECT_EQ(host::libdsk_driver_named("disk.imd"), nullptr);
+    EXPECT_EQ(host::libdsk_driver_named("disk.txt"), nullptr);
 }
 
 class Wiring : public testing::Test {
@@ -71,19 +71,19 @@ protected:
     }
     [[nodiscard]] std::string at(const std::string& relative) const { return (folder_ / relative).string(); }
 
-    machine::DriveWiring wired(std::vector<std::string> words)
+    host::DriveWiring wired(std::vector<std::string> words)
     {
-        auto result = machine::wire_drive(words);
-        if (const auto* error = std::get_if<machine::WiringError>(&result)) {
+        auto result = host::wire_drive(words);
+        if (const auto* error = std::get_if<host::WiringError>(&result)) {
             ADD_FAILURE() << error->message;
             return {};
         }
-        return std::get<machine::DriveWiring>(result);
+        return std::get<host::DriveWiring>(result);
     }
     std::string refused(std::vector<std::string> words)
     {
-        auto result = machine::wire_drive(words);
-        const auto* error = std::get_if<machine::WiringError>(&result);
+        auto result = host::wire_drive(words);
+        const auto* error = std::get_if<host::WiringError>(&result);
         return error ? error->message : "(accepted)";
     }
 
@@ -108,11 +108,11 @@ TEST_F(Wiring, OtherFoldersStayDrivesOfTheirOwn)
     touch("mixed/readme.txt");
     fs::create_directory(folder_ / "empty");
     for (const std::string& folder : {at("mixed"), at("empty")}) {
-        EXPECT_EQ(wired({folder}), (machine::DriveWiring{fs::path(folder), std::nullopt})) << folder;
+        EXPECT_EQ(wired({folder}), (host::DriveWiring{fs::path(folder), std::nullopt})) << folder;
     }
     touch("box/disk1.imd");
-    EXPECT_EQ(wired({"folder:" + at("box")}), (machine::DriveWiring{fs::path(at("box")), std::nullopt}));
-    EXPECT_EQ(wired({at("box/disk1.imd")}), (machine::DriveWiring{fs::path(at("box/disk1.imd")), std::nullopt}))
+    EXPECT_EQ(wired({"folder:" + at("box")}), (host::DriveWiring{fs::path(at("box")), std::nullopt}));
+    EXPECT_EQ(wired({at("box/disk1.imd")}), (host::DriveWiring{fs::path(at("box/disk1.imd")), std::nullopt}))
         << "one image is looked at afresh for each label, as before";
 }
 
@@ -195,12 +195,12 @@ std::string wired_by_a_child(const std::vector<std::string>& words)
         const rlimit memory{std::size_t{1} << 30, std::size_t{1} << 30};
         ::setrlimit(RLIMIT_AS, &memory);
 #endif
-        const auto result = machine::wire_drive(words);
-        const auto* error = std::get_if<machine::WiringError>(&result);
+        const auto result = host::wire_drive(words);
+        const auto* error = std::get_if<host::WiringError>(&result);
         const std::string said =
             error != nullptr
                 ? error->message
-                : "(" + std::to_string(std::get<machine::DriveWiring>(result).box->images.size()) + " images)";
+                : "(" + std::to_string(std::get<host::DriveWiring>(result).box->images.size()) + " images)";
         ::_exit(::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
     }
     ::close(ends[1]);
@@ -228,7 +228,7 @@ TEST_F(Wiring, AListIsARegularFileOfAtMostOneMebibyte)
 {
     touch("d1.imd");
     const std::string line = "d1.imd\n";
-    std::string exactly(machine::longest_image_list, '\n');
+    std::string exactly(host::longest_image_list, '\n');
     exactly.replace(0, line.size(), line);
     std::ofstream(folder_ / "exactly.txt", std::ios::binary) << exactly;
     std::ofstream(folder_ / "over.txt", std::ios::binary) << exactly << "d1.imd\n";
@@ -254,9 +254,8 @@ TEST_F(Wiring, AListIsARegularFileOfAtMostOneMebibyte)
 TEST(ImageList, NamesOneImageALineFromTheListsFolder)
 {
     const std::string text = "a.imd\r\n\n  \t\r\n/abs/b.img\nsub/c.td0\r\nlast.img";
-    EXPECT_EQ(machine::images_of_list(text, "box"),
-              (Paths{"box/a.imd", "/abs/b.img", "box/sub/c.td0", "box/last.img"}));
-    EXPECT_EQ(machine::images_of_list("\n\r\n", "box"), Paths{});
+    EXPECT_EQ(host::images_of_list(text, "box"), (Paths{"box/a.imd", "/abs/b.img", "box/sub/c.td0", "box/last.img"}));
+    EXPECT_EQ(host::images_of_list("\n\r\n", "box"), Paths{});
 }
 
 // A changer over names; the "drive" of an image is a memory drive, and an
@@ -274,10 +273,10 @@ protected:
         return bay.open(1);
     }
 
-    static machine::DiskChanger changer(Paths images)
+    static host::DiskChanger changer(Paths images)
     {
         opened_images.clear();
-        return machine::DiskChanger({"box3/", std::move(images)}, open_image);
+        return host::DiskChanger({"box3/", std::move(images)}, open_image);
     }
 
     static inline std::vector<std::string> opened_images;
@@ -345,9 +344,9 @@ TEST_F(Changer, PlaceSaysWhichImageIsInAndAfterTheLastThatTheBoxIsEmpty)
     EXPECT_EQ(box.place(), "no more disks in box3/");
 
     machine::MemoryDriveBay host;
-    EXPECT_EQ(machine::ChangerDriveBay(host, std::nullopt, std::nullopt).changer_place(), "");
-    EXPECT_EQ(machine::ChangerDriveBay(host, std::nullopt, changer({"b1.imd"})).changer_place(), "b1.imd, 1 of 1");
-    EXPECT_EQ(machine::ChangerDriveBay(host, changer({"a1.imd", "a2.imd"}), changer({"b1.imd"})).changer_place(),
+    EXPECT_EQ(host::ChangerDriveBay(host, std::nullopt, std::nullopt).changer_place(), "");
+    EXPECT_EQ(host::ChangerDriveBay(host, std::nullopt, changer({"b1.imd"})).changer_place(), "b1.imd, 1 of 1");
+    EXPECT_EQ(host::ChangerDriveBay(host, changer({"a1.imd", "a2.imd"}), changer({"b1.imd"})).changer_place(),
               "A: a1.imd, 1 of 2; B: b1.imd, 1 of 1");
 }
 
@@ -355,7 +354,7 @@ TEST_F(Changer, BayHandsDrivesWithoutAChangerToTheOtherDrives)
 {
     machine::MemoryDriveBay host;
     host.disks[1] = machine::MemoryDisk{};
-    machine::ChangerDriveBay bay(host, std::nullopt, changer({"b1.imd"}));
+    host::ChangerDriveBay bay(host, std::nullopt, changer({"b1.imd"}));
     EXPECT_TRUE(bay.open(1).drive);
     EXPECT_TRUE(bay.open(2).drive);
     bay.disk_done(1, DiskOutcome::labelled);

@@ -28,7 +28,7 @@ class DosStamps : public testing::TestWithParam<StampCase> {};
 
 TEST_P(DosStamps, PackTheLocalTime)
 {
-    const machine::DosStamp stamp = machine::dos_stamp(GetParam().local);
+    const host::DosStamp stamp = host::dos_stamp(GetParam().local);
     EXPECT_EQ(stamp.date, GetParam().date);
     EXPECT_EQ(stamp.time, GetParam().time);
 }
@@ -54,15 +54,13 @@ TEST(DosStamp, OfAHostTimeUsesLocalTime)
     std::tm noon = local_time(1994, 7, 15, 13, 45, 36);
     noon.tm_isdst = -1;
     const std::time_t when = std::mktime(&noon);
-    EXPECT_EQ(machine::dos_stamp_of_local(when),
-              (machine::DosStamp{(14 << 9) | (7 << 5) | 15, (13 << 11) | (45 << 5) | 18}));
+    EXPECT_EQ(host::dos_stamp_of_local(when), (host::DosStamp{(14 << 9) | (7 << 5) | 15, (13 << 11) | (45 << 5) | 18}));
 }
 
 TEST(DosStamp, OfTimesOutsideTheCalendarIsClamped)
 {
-    EXPECT_EQ(machine::dos_stamp_of_local(std::numeric_limits<std::time_t>::min()), (machine::DosStamp{0x0021, 0}));
-    EXPECT_EQ(machine::dos_stamp_of_local(std::numeric_limits<std::time_t>::max()),
-              (machine::DosStamp{0xFF9F, 0xBF7D}));
+    EXPECT_EQ(host::dos_stamp_of_local(std::numeric_limits<std::time_t>::min()), (host::DosStamp{0x0021, 0}));
+    EXPECT_EQ(host::dos_stamp_of_local(std::numeric_limits<std::time_t>::max()), (host::DosStamp{0xFF9F, 0xBF7D}));
 }
 
 }  // namespace

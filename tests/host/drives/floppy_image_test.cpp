@@ -24,7 +24,7 @@ using test_kit::floppy_format;
 
 std::unique_ptr<machine::Drive> mounted(std::vector<std::uint8_t> image)
 {
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(std::move(image)));
+    auto opened = host::ImageDrive::mount(std::make_unique<host::MemorySectorSource>(std::move(image)));
     EXPECT_EQ(opened.fault, DeviceFault::none);
     return std::move(opened.drive);
 }
@@ -97,7 +97,7 @@ TEST_P(FloppyFormats, ReadsTheSameThroughAnImageFileOnTheHost)
     test_kit::TempFolder folder;
     const auto image = FatImageBuilder(floppy_format(GetParam().format)).add("DISK1   DAT", 0, 500).build();
     test_kit::write_file(folder / "disk.img", image);
-    machine::HostDriveBay bay(folder / "disk.img", std::nullopt);
+    host::HostDriveBay bay(folder / "disk.img", std::nullopt);
     auto opened = bay.open(1);
     ASSERT_EQ(opened.fault, DeviceFault::none);
     EXPECT_EQ(drive_test::names_of(drive_test::list(*opened.drive)), std::vector<std::string>{"DISK1.DAT"});
@@ -140,7 +140,7 @@ TEST_P(Dos1Disks, WithAnotherMediaByteAreNotRecognised)
 {
     auto image = FatImageBuilder(floppy_format(GetParam().format)).without_bpb().build();
     image[512] = 0xF9;
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(std::move(image)));
+    auto opened = host::ImageDrive::mount(std::make_unique<host::MemorySectorSource>(std::move(image)));
     EXPECT_EQ(opened.fault, DeviceFault::unknown_media);
     EXPECT_EQ(opened.drive, nullptr);
 }

@@ -40,7 +40,7 @@ protected:
 
     std::unique_ptr<machine::Drive> open() const
     {
-        auto opened = machine::open_host_drive(folder_.path());
+        auto opened = host::open_host_drive(folder_.path());
         EXPECT_EQ(opened.fault, machine::DeviceFault::none);
         return std::move(opened.drive);
     }

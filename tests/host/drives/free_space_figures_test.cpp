@@ -24,7 +24,7 @@ class HostFreeSpace : public testing::TestWithParam<HostFree> {};
 
 TEST_P(HostFreeSpace, GivesTheseFigures)
 {
-    EXPECT_EQ(machine::free_space_of_bytes(GetParam().free_bytes), GetParam().figures);
+    EXPECT_EQ(host::free_space_of_bytes(GetParam().free_bytes), GetParam().figures);
 }
 
 constexpr std::uint64_t largest_reported = 32767ULL * 16384 * 512;
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FreeSpaceFigures, ProductStaysWithinAClusterBelowTheRealFreeSpace)
 {
     for (std::uint64_t bytes = 1; bytes < largest_reported; bytes = bytes * 3 + 12345) {
-        const FreeSpace space = machine::free_space_of_bytes(bytes);
+        const FreeSpace space = host::free_space_of_bytes(bytes);
         const double cluster = static_cast<double>(space.sectors_per_cluster) * space.bytes_per_sector;
         EXPECT_LE(product(space), static_cast<double>(bytes)) << bytes;
         EXPECT_GT(product(space), static_cast<double>(bytes) - cluster) << bytes;
@@ -54,15 +54,15 @@ TEST(FreeSpaceFigures, ProductStaysWithinAClusterBelowTheRealFreeSpace)
 
 TEST(FreeSpaceFigures, DiskFiguresFoldClustersOnlyWhenTheyOverflow)
 {
-    EXPECT_EQ(machine::fit_free_space(512, 4, 8000), (FreeSpace{4, 8000, 512}));
-    EXPECT_EQ(machine::fit_free_space(2048, 64, 65524), (FreeSpace{128, 32762, 2048}));
-    EXPECT_EQ(machine::fit_free_space(4096, 128, 65525), (FreeSpace{256, 32762, 4096}));
+    EXPECT_EQ(host::fit_free_space(512, 4, 8000), (FreeSpace{4, 8000, 512}));
+    EXPECT_EQ(host::fit_free_space(2048, 64, 65524), (FreeSpace{128, 32762, 2048}));
+    EXPECT_EQ(host::fit_free_space(4096, 128, 65525), (FreeSpace{256, 32762, 4096}));
 }
 
 TEST(FreeSpaceFigures, ZeroFiguresGiveNoFreeSpace)
 {
-    EXPECT_EQ(product(machine::fit_free_space(0, 4, 100)), 0.0);
-    EXPECT_EQ(product(machine::fit_free_space(512, 0, 100)), 0.0);
+    EXPECT_EQ(product(host::fit_free_space(0, 4, 100)), 0.0);
+    EXPECT_EQ(product(host::fit_free_space(512, 0, 100)), 0.0);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 namespace {
 
+using host::HostDriveBay;
 using machine::DeviceFault;
-using machine::HostDriveBay;
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> disk_with(std::string_view name11)
 
 TEST(HostDriveBay, DriveWithNothingWiredIsNotReady)
 {
-    HostDriveBay bay(std::nullopt, std::nullopt);
+    host::HostDriveBay bay(std::nullopt, std::nullopt);
     EXPECT_EQ(bay.open(1).fault, DeviceFault::drive_not_ready);
     EXPECT_EQ(bay.open(2).fault, DeviceFault::drive_not_ready);
 }
@@ -41,7 +41,7 @@ TEST(HostDriveBay, NumbersOtherThanOneAndTwoNameNoDrive)
 {
     test_kit::TempFolder folder;
     std::ofstream(folder / "file.txt") << "x";
-    HostDriveBay bay(folder.path(), folder.path());
+    host::HostDriveBay bay(folder.path(), folder.path());
     for (const int number : {0, 3, 4, 26, 31, -1}) {
         SCOPED_TRACE(number);
         const auto opened = bay.open(number);
@@ -63,7 +63,7 @@ TEST(HostDriveBay, EachDriveReadsItsOwnPath)
     test_kit::write_file(folder / "a.img", disk_with("ON_A    TXT"));
     fs::create_directory(folder / "b");
     std::ofstream(folder / "b" / "on_b.txt") << "b";
-    HostDriveBay bay(folder / "a.img", folder / "b");
+    host::HostDriveBay bay(folder / "a.img", folder / "b");
     EXPECT_EQ(drive_test::names_of(drive_test::list(*bay.open(1).drive)), Names{"ON_A.TXT"});
     EXPECT_EQ(drive_test::names_of(drive_test::list(*bay.open(2).drive)), Names{"ON_B.TXT"});
 }
@@ -72,7 +72,7 @@ TEST(HostDriveBay, EveryOpenReadsTheDiskThatIsThereNow)
 {
     test_kit::TempFolder folder;
     const auto image = folder / "drive.img";
-    HostDriveBay bay(image, std::nullopt);
+    host::HostDriveBay bay(image, std::nullopt);
     EXPECT_EQ(bay.open(1).fault, DeviceFault::drive_not_ready) << "no disk yet";
     test_kit::write_file(image, disk_with("FIRST   DSK"));
     const auto first = bay.open(1);
@@ -106,7 +106,7 @@ TEST_P(HostPaths, ThatHoldNoReadableDiskGiveTheirFault)
 {
     const std::string& path = GetParam().relative_path;
     const auto full = path.starts_with('/') ? fs::path(path) : folder_ / path;
-    HostDriveBay bay(full, std::nullopt);
+    host::HostDriveBay bay(full, std::nullopt);
     const auto opened = bay.open(1);
     EXPECT_EQ(opened.fault, GetParam().fault);
     EXPECT_EQ(opened.drive, nullptr);
@@ -136,7 +136,7 @@ TEST(HostDriveBay, ImageWeMayNotOpenIsNotReady)
     if (::access((folder / "locked.img").c_str(), R_OK) == 0) {
         GTEST_SKIP() << "this process may read any file (it runs as root)";
     }
-    const auto opened = HostDriveBay(folder / "locked.img", std::nullopt).open(1);
+    const auto opened = host::HostDriveBay(folder / "locked.img", std::nullopt).open(1);
     EXPECT_EQ(opened.fault, DeviceFault::drive_not_ready);
     EXPECT_EQ(opened.detail, (folder / "locked.img").string() + ": Permission denied");
 }
@@ -149,9 +149,9 @@ TEST(HostFaults, RefusedOpensAreADriveNotReady)
         {EIO, DeviceFault::general_failure},    {EMFILE, DeviceFault::general_failure},
     };
     for (const auto& [error, fault] : table) {
-        EXPECT_EQ(machine::fault_of_open_error(error), fault) << error;
+        EXPECT_EQ(host::fault_of_open_error(error), fault) << error;
     }
-    EXPECT_EQ(machine::fault_of_read_error(EACCES), DeviceFault::general_failure);
+    EXPECT_EQ(host::fault_of_read_error(EACCES), DeviceFault::general_failure);
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ TEST(HostDriveBay, DeviceWithNoDiskInItSaysSo)
     if (loop.device().empty()) {
         GTEST_SKIP() << "no loop device can be set up here (needs root)";
     }
-    const auto opened = machine::open_host_drive(loop.device());
+    const auto opened = host::open_host_drive(loop.device());
     EXPECT_EQ(opened.fault, DeviceFault::drive_not_ready);
     EXPECT_EQ(opened.detail, "no disk in " + loop.device());
 }

@@ -13,7 +13,7 @@ using Names = std::vector<std::string>;
 Names short_texts(const Names& long_names)
 {
     Names texts;
-    for (const auto& name : machine::short_names_for(long_names)) {
+    for (const auto& name : host::short_names_for(long_names)) {
         texts.push_back(machine::name_text(name));
     }
     return texts;
@@ -85,7 +85,7 @@ TEST(ShortNames, AreUniqueInALargeFolderOfLookAlikes)
     for (int i = 0; i < 3000; ++i) {
         long_names.push_back("Quarterly Report " + std::to_string(i) + ".xlsx");
     }
-    const auto names = machine::short_names_for(long_names);
+    const auto names = host::short_names_for(long_names);
     const std::set<machine::ShortName> distinct(names.begin(), names.end());
     EXPECT_EQ(distinct.size(), long_names.size());
     EXPECT_EQ(machine::name_text(names.back()), "QUA~3000.XLS");

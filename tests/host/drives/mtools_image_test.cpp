@@ -63,7 +63,7 @@ TEST_P(MtoolsImages, ReadAsMtoolsSeesThem)
     put("three", 70000, "Long File Name.txt");
     ASSERT_TRUE(mtools("mmd -i '" + image() + "' ::GAMES"));
 
-    auto opened = machine::HostDriveBay(folder_ / "disk.img", std::nullopt).open(1);
+    auto opened = host::HostDriveBay(folder_ / "disk.img", std::nullopt).open(1);
     ASSERT_EQ(opened.fault, machine::DeviceFault::none);
     const auto listing = drive_test::list(*opened.drive);
     EXPECT_EQ(drive_test::names_of(listing),

@@ -49,7 +49,7 @@ TEST(PrivateFolder, IsMadeUnderTmpdirAndGoesWithAllItHolds)
     const TmpdirSetting setting(tmp.path().string());
     fs::path made;
     {
-        const machine::PrivateFolder folder("tagscr-test");
+        const host::PrivateFolder folder("tagscr-test");
         ASSERT_TRUE(folder.made()) << std::strerror(folder.error());
         made = folder.path();
         EXPECT_EQ(made.parent_path(), tmp.path());
@@ -70,7 +70,7 @@ TEST(PrivateFolder, FromARelativeTmpdirIsNamedFromTheRoot)
     fs::create_directory("relative");
     {
         const TmpdirSetting setting("relative");
-        const machine::PrivateFolder folder("tagscr-test");
+        const host::PrivateFolder folder("tagscr-test");
         ASSERT_TRUE(folder.made());
         EXPECT_EQ(folder.path().parent_path(), tmp.path() / "relative");
     }
@@ -83,7 +83,7 @@ TEST(PrivateFolder, UnderTmpWhenTmpdirIsNoFolder)
     const test_kit::TempFolder tmp;
     test_kit::write_bytes(tmp / "file", "not a folder");
     const TmpdirSetting setting((tmp / "file").string());
-    const machine::PrivateFolder folder("tagscr-test");
+    const host::PrivateFolder folder("tagscr-test");
     ASSERT_TRUE(folder.made()) << std::strerror(folder.error());
     EXPECT_EQ(folder.path().parent_path(), fs::path("/tmp"));
 }

@@ -28,7 +28,7 @@ std::vector<std::string> names_on(const std::vector<Slot>& slots)
     for (const Slot& slot : slots) {
         builder.add_slot(slot);
     }
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(builder.build()));
+    auto opened = host::ImageDrive::mount(std::make_unique<host::MemorySectorSource>(builder.build()));
     if (!opened.drive) {
         ADD_FAILURE() << "the image does not mount";
         return {};
@@ -104,7 +104,7 @@ TEST(RootDirectory, WithoutEndMarkEndsAfterItsLastSlot)
     auto image = builder.build();
     // What follows the root directory must not be taken for more slots.
     std::fill(image.begin() + static_cast<std::ptrdiff_t>(builder.data_offset()), image.end(), std::uint8_t{'X'});
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(std::move(image)));
+    auto opened = host::ImageDrive::mount(std::make_unique<host::MemorySectorSource>(std::move(image)));
     ASSERT_TRUE(opened.drive);
     const auto listing = drive_test::list(*opened.drive);
     ASSERT_EQ(listing.entries.size(), format.root_entries);
@@ -117,7 +117,7 @@ TEST(RootDirectory, SearchAfterTheEndKeepsReportingNoMoreFiles)
 {
     test_kit::FatImageBuilder builder(test_kit::floppy_format("720K"));
     builder.add_slot(file_one);
-    auto opened = machine::ImageDrive::mount(std::make_unique<machine::MemorySectorSource>(builder.build()));
+    auto opened = host::ImageDrive::mount(std::make_unique<host::MemorySectorSource>(builder.build()));
     ASSERT_TRUE(opened.drive);
     machine::FindRecord record{};
     ASSERT_EQ(opened.drive->find_first("*.*", attribute::any, record).value, 0);

@@ -41,7 +41,7 @@ protected:
 
     static std::unique_ptr<machine::PrinterPort> port(const std::string& target)
     {
-        return machine::make_printer_port(target, std::filesystem::temp_directory_path(), 5s);
+        return host::make_printer_port(target, std::filesystem::temp_directory_path(), 5s);
     }
 
     // Prints one label; the first fault of it.
@@ -152,13 +152,13 @@ TEST_P(RefusingQueueTest, RefusesTheLabelAtItsFirstByteWithCupsWords)
 // state shows what the printer said.
 bool fail_one_label(const std::string& queue)
 {
-    const auto printer = machine::make_printer_port("cups-raw:" + queue, "/", 5s);
+    const auto printer = host::make_printer_port("cups-raw:" + queue, "/", 5s);
     if (printer->send(bytes_of("lost label")) != DeviceFault::none || printer->end_job() != DeviceFault::none) {
         return false;
     }
     for (int round = 0; round < 250; ++round) {
-        machine::CupsQueue looking(queue, 5s);
-        machine::QueueFacts facts;
+        host::CupsQueue looking(queue, 5s);
+        host::QueueFacts facts;
         if (looking.look_up(facts) != DeviceFault::none) {
             return true;
         }
@@ -254,7 +254,7 @@ TEST_F(CupsRawPrinterTest, AStoppedSchedulerHoldsTheLabelNoLongerThanTheTimeOut)
     const auto label = bytes_of("label\r\n");
     // Stopped before the label: the look at the queue gives up.
     {
-        machine::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
+        host::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
         const StoppedScheduler stopped(cups->pid());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(printer.send(label), DeviceFault::printer_not_ready);
@@ -264,7 +264,7 @@ TEST_F(CupsRawPrinterTest, AStoppedSchedulerHoldsTheLabelNoLongerThanTheTimeOut)
     }
     // Stopped between the look and the job: handing the job over gives up.
     {
-        machine::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
+        host::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
         ASSERT_EQ(printer.send(label), DeviceFault::none) << printer.fault_detail();
         const StoppedScheduler stopped(cups->pid());
         const auto start = std::chrono::steady_clock::now();
@@ -274,7 +274,7 @@ TEST_F(CupsRawPrinterTest, AStoppedSchedulerHoldsTheLabelNoLongerThanTheTimeOut)
         EXPECT_LT(taken, scheduler_bound) << milliseconds_of(taken);
     }
     // Going again, it takes the next label.
-    machine::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
+    host::CupsRawPrinterPort printer("HALTQ", scheduler_time_out);
     EXPECT_EQ(print(printer, label), DeviceFault::none) << printer.fault_detail();
 }
 
@@ -295,7 +295,7 @@ public:
     [[nodiscard]] bool listening() const { return listening_; }
 
 private:
-    machine::UniqueFd fd_;
+    host::UniqueFd fd_;
     bool listening_ = false;
 };
 
@@ -312,7 +312,7 @@ TEST(CupsSchedulerWaits, ASocketThatNeverAnswersIsNotReadyWithinTheTimeOut)
         {
             ::setenv("CUPS_SERVER", socket.c_str(), 1);
             const auto start = std::chrono::steady_clock::now();
-            machine::CupsRawPrinterPort printer("Dots", scheduler_time_out);
+            host::CupsRawPrinterPort printer("Dots", scheduler_time_out);
             const DeviceFault fault = printer.send(bytes_of("label\r\n"));
             const auto taken = std::chrono::steady_clock::now() - start;
             std::fprintf(stderr, "%s after %s\n", printer.fault_detail().c_str(), milliseconds_of(taken).c_str());
@@ -324,7 +324,7 @@ TEST(CupsSchedulerWaits, ASocketThatNeverAnswersIsNotReadyWithinTheTimeOut)
 // The decisions, one rule each.
 struct QueueCase {
     const char* what;
-    machine::QueueFacts facts;
+    host::QueueFacts facts;
     DeviceFault fault;
 };
 
@@ -347,37 +347,37 @@ TEST(CupsQueueRules, StateReasonsAndAcceptanceGiveTheFaults)
         {"a longer keyword is another", {"Q", "", true, "paused-for-lunch", ""}, DeviceFault::none},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(machine::trouble_of_queue(c.facts).fault, c.fault) << c.what;
+        EXPECT_EQ(host::trouble_of_queue(c.facts).fault, c.fault) << c.what;
     }
 }
 
 TEST(CupsQueueRules, OnlyTheRawMakeAndModelIsRaw)
 {
-    EXPECT_TRUE(machine::is_raw_queue({"Q", "Local Raw Printer", true, "", ""}));
-    EXPECT_FALSE(machine::is_raw_queue({"Q", "Generic PDF Printer", true, "", ""}));
-    EXPECT_FALSE(machine::is_raw_queue({"Q", "", true, "", ""}));
+    EXPECT_TRUE(host::is_raw_queue({"Q", "Local Raw Printer", true, "", ""}));
+    EXPECT_FALSE(host::is_raw_queue({"Q", "Generic PDF Printer", true, "", ""}));
+    EXPECT_FALSE(host::is_raw_queue({"Q", "", true, "", ""}));
 }
 
 TEST(CupsQueueRules, StatusesAndJobStates)
 {
-    EXPECT_EQ(machine::fault_of_status(IPP_STATUS_ERROR_NOT_FOUND), DeviceFault::unknown_unit);
-    EXPECT_EQ(machine::fault_of_status(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE), DeviceFault::unknown_unit);
-    EXPECT_EQ(machine::fault_of_status(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS), DeviceFault::write_fault);
-    EXPECT_EQ(machine::fault_of_status(IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED), DeviceFault::write_fault);
-    EXPECT_EQ(machine::fault_of_job_state(IPP_JSTATE_ABORTED), DeviceFault::write_fault);
-    EXPECT_EQ(machine::fault_of_job_state(IPP_JSTATE_CANCELED), DeviceFault::write_fault);
-    EXPECT_EQ(machine::fault_of_job_state(IPP_JSTATE_HELD), DeviceFault::none);
-    EXPECT_EQ(machine::fault_of_job_state(IPP_JSTATE_STOPPED), DeviceFault::none);
-    EXPECT_EQ(machine::fault_of_job_state(IPP_JSTATE_PENDING), DeviceFault::none);
+    EXPECT_EQ(host::fault_of_status(IPP_STATUS_ERROR_NOT_FOUND), DeviceFault::unknown_unit);
+    EXPECT_EQ(host::fault_of_status(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE), DeviceFault::unknown_unit);
+    EXPECT_EQ(host::fault_of_status(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS), DeviceFault::write_fault);
+    EXPECT_EQ(host::fault_of_status(IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED), DeviceFault::write_fault);
+    EXPECT_EQ(host::fault_of_job_state(IPP_JSTATE_ABORTED), DeviceFault::write_fault);
+    EXPECT_EQ(host::fault_of_job_state(IPP_JSTATE_CANCELED), DeviceFault::write_fault);
+    EXPECT_EQ(host::fault_of_job_state(IPP_JSTATE_HELD), DeviceFault::none);
+    EXPECT_EQ(host::fault_of_job_state(IPP_JSTATE_STOPPED), DeviceFault::none);
+    EXPECT_EQ(host::fault_of_job_state(IPP_JSTATE_PENDING), DeviceFault::none);
 }
 
 TEST(CupsQueueRules, A4MediaNames)
 {
     for (const char* name : {"iso_a4_210x297mm", "A4", "a4", "A4.Fullbleed"}) {
-        EXPECT_TRUE(machine::media_is_a4(name)) << name;
+        EXPECT_TRUE(host::media_is_a4(name)) << name;
     }
     for (const char* name : {"na_letter_8.5x11in", "Letter", "iso_a5_148x210mm", "A4x", ""}) {
-        EXPECT_FALSE(machine::media_is_a4(name)) << name;
+        EXPECT_FALSE(host::media_is_a4(name)) << name;
     }
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
+using host::UniqueFd;
 using machine::DeviceFault;
-using machine::UniqueFd;
 using printer_test::bytes_of;
 
 constexpr auto short_time_out = std::chrono::milliseconds(200);
@@ -49,10 +49,10 @@ protected:
 
     std::unique_ptr<machine::PrinterPort> port(std::chrono::milliseconds time_out = generous_time_out)
     {
-        return machine::make_printer_port(fifo.string(), folder.path(), time_out);
+        return host::make_printer_port(fifo.string(), folder.path(), time_out);
     }
 
-    void switch_printer_on() { reader = UniqueFd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
+    void switch_printer_on() { reader = host::UniqueFd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
 
     printer_test::TestFolder folder;
     std::filesystem::path fifo = folder / "lp0";
@@ -109,7 +109,7 @@ TEST(DevicePrinterTest, MissingDevicesAreUnknownUnitsAndNeverCreated)
     const printer_test::TestFolder folder;
     const std::filesystem::path missing[] = {folder / "usb" / "lp0", "/dev/tagscr-test-no-such-printer"};
     for (const auto& path : missing) {
-        const auto printer = machine::make_printer_port(path.string(), folder.path());
+        const auto printer = host::make_printer_port(path.string(), folder.path());
         EXPECT_EQ(printer->send(bytes_of("x")), DeviceFault::unknown_unit) << path;
         EXPECT_EQ(printer->fault_detail(), path.string() + ": No such file or directory");
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
@@ -120,7 +120,7 @@ TEST(DevicePrinterTest, MissingDevicesAreUnknownUnitsAndNeverCreated)
 
 TEST(DevicePrinterTest, DeviceOutOfRoomIsOutOfPaper)
 {
-    const auto printer = machine::make_printer_port("/dev/full", "/");
+    const auto printer = host::make_printer_port("/dev/full", "/");
     EXPECT_EQ(printer->send(bytes_of("label")), DeviceFault::out_of_paper);
     EXPECT_EQ(printer->fault_detail(), "/dev/full: paper out");
 }
@@ -140,7 +140,7 @@ TEST(DevicePrinterTest, CharacterDeviceTakesRawBytesExactly)
     ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
 
     const auto bytes = printer_test::every_byte_value(4);
-    const auto printer = machine::make_printer_port(name.data(), "/");
+    const auto printer = host::make_printer_port(name.data(), "/");
     ASSERT_EQ(printer->send(bytes), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);
     EXPECT_EQ(read_bytes(master, bytes.size()), bytes);

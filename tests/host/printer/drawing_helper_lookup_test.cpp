@@ -35,8 +35,7 @@ protected:
 
     [[nodiscard]] fs::path place(Place which) const
     {
-        return which == Place::installed ? (programs() / machine::drawing_helper_folder).lexically_normal()
-                                         : programs();
+        return which == Place::installed ? (programs() / host::drawing_helper_folder).lexically_normal() : programs();
     }
 
     void make(const Helper& helper) const
@@ -62,7 +61,7 @@ TEST_P(DrawingHelperLookup, FindsTheFirstPlaceThatHoldsTheHelper)
     for (const auto& helper : param.helpers) {
         make(helper);
     }
-    const auto found = machine::find_drawing_helper_from(programs());
+    const auto found = host::find_drawing_helper_from(programs());
     if (param.found) {
         EXPECT_EQ(found, place(*param.found) / "tagscr-draw");
     } else {
@@ -91,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DrawingHelperLookupFolder, LiesInThePackagesOwnFolderBesideTheProgramsFolder)
 {
-    const fs::path folder(machine::drawing_helper_folder);
+    const fs::path folder(host::drawing_helper_folder);
     EXPECT_TRUE(folder.is_relative()) << folder;
     EXPECT_EQ(folder.filename(), "disk-tagscriber") << folder;
     EXPECT_EQ(*folder.begin(), "..") << folder;

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace protocol = machine::drawing_protocol;
+namespace protocol = host::drawing_protocol;
 
 // What the reader saw: data as it is, each end of a label as '|'.
 std::string read_in_pieces(const std::string& input, std::size_t piece, bool& understood)

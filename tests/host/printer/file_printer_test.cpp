@@ -20,9 +20,9 @@ using printer_test::file_text;
 
 class FilePrinterTest : public testing::Test {
 protected:
-    std::unique_ptr<machine::PrinterPort> port(std::string_view target = machine::default_printer_target)
+    std::unique_ptr<machine::PrinterPort> port(std::string_view target = host::default_printer_target)
     {
-        return machine::make_printer_port(target, folder.path());
+        return host::make_printer_port(target, folder.path());
     }
 
     static void print_label(machine::PrinterPort& port, const std::string& text)
@@ -84,7 +84,7 @@ TEST_F(FilePrinterTest, RelativeTargetsStartInTheStartFolderAbsoluteOnesStay)
     std::filesystem::create_directory(folder / "elsewhere");
     const auto absolute = folder / "elsewhere" / "out.prn";
     print_label(*port("labels.prn"), "relative");
-    print_label(*machine::make_printer_port(absolute.string(), folder / "unused"), "absolute");
+    print_label(*host::make_printer_port(absolute.string(), folder / "unused"), "absolute");
     EXPECT_EQ(file_text(folder / "labels.prn"), "relative");
     EXPECT_EQ(file_text(absolute), "absolute");
 }

@@ -25,7 +25,7 @@ TEST(JobTitle, CodePage437BecomesPrintableUtf8)
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(machine::job_title(c.name), c.title) << c.name;
+        EXPECT_EQ(host::job_title(c.name), c.title) << c.name;
     }
 }
 
@@ -33,10 +33,10 @@ TEST(JobTitle, CodePage437BecomesPrintableUtf8)
 // characters.
 TEST(JobTitle, ALongTitleIsCutBetweenCharacters)
 {
-    EXPECT_EQ(machine::job_title(std::string(300, 'A')), std::string(255, 'A'));
-    const std::string boxes = machine::job_title(std::string(100, '\xdb'));  // three bytes each
+    EXPECT_EQ(host::job_title(std::string(300, 'A')), std::string(255, 'A'));
+    const std::string boxes = host::job_title(std::string(100, '\xdb'));  // three bytes each
     EXPECT_EQ(boxes.size(), 255U);
-    const std::string cut = machine::job_title("A" + std::string(100, '\xdb'));
+    const std::string cut = host::job_title("A" + std::string(100, '\xdb'));
     EXPECT_EQ(cut.size(), 253U) << "the character that would pass 255 bytes is left out";
     EXPECT_EQ(cut.substr(cut.size() - 3), "\u2588");
 }

@@ -31,8 +31,8 @@ class LpStatusTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(LpStatusTest, MapsStatusLinesToFault)
 {
-    EXPECT_EQ(machine::fault_from_lp_status(GetParam().status), GetParam().fault);
-    EXPECT_EQ(machine::lp_status_words(GetParam().status), GetParam().words);
+    EXPECT_EQ(host::fault_from_lp_status(GetParam().status), GetParam().fault);
+    EXPECT_EQ(host::lp_status_words(GetParam().status), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,10 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LpStatusRead, DriversWithoutPrinterStatusAnswerNothing)
 {
-    const machine::UniqueFd null_device(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const host::UniqueFd null_device(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(null_device.valid());
-    EXPECT_FALSE(machine::read_lp_status(null_device.get()).has_value());
-    EXPECT_EQ(machine::reported_printer_fault(null_device.get()).fault, DeviceFault::none);
+    EXPECT_FALSE(host::read_lp_status(null_device.get()).has_value());
+    EXPECT_EQ(host::reported_printer_fault(null_device.get()).fault, DeviceFault::none);
 }
 
 }  // namespace

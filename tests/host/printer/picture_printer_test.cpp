@@ -33,12 +33,12 @@ using printer_test::print_label;
 class PicturePrinterTest : public ::testing::Test {
 protected:
     std::unique_ptr<machine::PrinterPort> port(const std::string& picture,
-                                               machine::HelperLookup helper = built_drawing_helper,
+                                               host::HelperLookup helper = built_drawing_helper,
                                                std::chrono::milliseconds time_out = generous_time_out)
     {
         const auto kept = folder / (picture + ".prn");
-        return std::make_unique<machine::PicturePrinterPort>(
-            std::make_unique<machine::PathPrinterPort>(kept, picture + ".prn", time_out), kept, picture, folder.path(),
+        return std::make_unique<host::PicturePrinterPort>(
+            std::make_unique<host::PathPrinterPort>(kept, picture + ".prn", time_out), kept, picture, folder.path(),
             time_out, std::move(helper));
     }
 
@@ -112,7 +112,7 @@ class HelperFaults : public PicturePrinterTest, public ::testing::WithParamInter
 TEST_P(HelperFaults, AreFaultsOfTheirOwnWithTheStreamKeptWhole)
 {
     const auto& param = GetParam();
-    machine::HelperLookup lookup = [] { return std::optional<std::filesystem::path>(); };
+    host::HelperLookup lookup = [] { return std::optional<std::filesystem::path>(); };
     if (param.script != nullptr) {
         lookup = [helper = script("helper", param.script)] { return std::optional(helper); };
     }
@@ -252,15 +252,15 @@ TEST_F(PicturePrinterTest, AKeptStreamMovedAwayStartsTheDrawingAgainFromTheNewFi
 
 TEST(PictureTargets, AreTheNamesThatEndInAPictureFormat)
 {
-    EXPECT_FALSE(machine::names_picture("LPT1.PRN"));
-    EXPECT_FALSE(machine::names_picture("|lp -d labels.pdf"));
-    EXPECT_FALSE(machine::names_picture("labels.pdf.prn"));
-    EXPECT_TRUE(machine::names_picture("out/Labels.PDF"));
-    EXPECT_TRUE(machine::names_picture("strip.png"));
-    EXPECT_TRUE(machine::names_picture("a.Svg"));
+    EXPECT_FALSE(host::names_picture("LPT1.PRN"));
+    EXPECT_FALSE(host::names_picture("|lp -d labels.pdf"));
+    EXPECT_FALSE(host::names_picture("labels.pdf.prn"));
+    EXPECT_TRUE(host::names_picture("out/Labels.PDF"));
+    EXPECT_TRUE(host::names_picture("strip.png"));
+    EXPECT_TRUE(host::names_picture("a.Svg"));
 
     printer_test::TestFolder folder;
-    const auto printer = machine::make_printer_port("LPT1.PRN", folder.path());
+    const auto printer = host::make_printer_port("LPT1.PRN", folder.path());
     ASSERT_EQ(printer->send(printer_test::bytes_of("HELLO\r\n")), DeviceFault::none);
     ASSERT_EQ(printer->end_job(), DeviceFault::none);
     EXPECT_EQ(file_text(folder / "LPT1.PRN"), "HELLO\r\n");

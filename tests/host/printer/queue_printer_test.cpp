@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<machine::PrinterPort> queue(const std::string& command,
                                                 std::chrono::milliseconds time_out = generous_time_out)
     {
-        return machine::make_printer_port("|" + command, folder.path(), time_out);
+        return host::make_printer_port("|" + command, folder.path(), time_out);
     }
 
     // The command, first noting the shell's process number for the test.
@@ -90,10 +90,10 @@ TEST_F(QueuePrinterTest, NoCommandRunsForAJobWithoutBytes)
 TEST_F(QueuePrinterTest, CommandOutputStaysOffTheProgramsScreen)
 {
     const auto captured = folder / "screen";
-    const machine::UniqueFd screen(::open(captured.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const host::UniqueFd screen(::open(captured.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     ASSERT_TRUE(screen.valid());
-    const machine::UniqueFd saved_out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
-    const machine::UniqueFd saved_err(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+    const host::UniqueFd saved_out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    const host::UniqueFd saved_err(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
     ::dup2(screen.get(), STDOUT_FILENO);
     ::dup2(screen.get(), STDERR_FILENO);
     const auto printer = queue("echo noise; echo more noise >&2; cat > /dev/null");
@@ -108,7 +108,7 @@ TEST_F(QueuePrinterTest, CommandOutputStaysOffTheProgramsScreen)
 
 TEST_F(QueuePrinterTest, CommandInheritsNoOtherDescriptor)
 {
-    const machine::UniqueFd open_file(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
+    const host::UniqueFd open_file(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
     ASSERT_TRUE(open_file.valid());
     const std::string descriptor = "/proc/$$/fd/" + std::to_string(open_file.get());
     const auto printer = queue("if [ -e " + descriptor + " ]; then echo inherited; else echo closed; fi > " +

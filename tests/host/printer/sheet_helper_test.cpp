@@ -62,18 +62,18 @@ std::string disk_525(const std::string& name)
 class SheetHelperTest : public ::testing::Test {
 protected:
     // Sheets of `stock` drawn into `picture`.
-    std::unique_ptr<machine::SheetHelperPort> port(const std::string& picture, std::optional<int> start = {},
-                                                   machine::HelperLookup helper = built_drawing_helper,
-                                                   const std::string& stock = "letter-35")
+    std::unique_ptr<host::SheetHelperPort> port(const std::string& picture, std::optional<int> start = {},
+                                                host::HelperLookup helper = built_drawing_helper,
+                                                const std::string& stock = "letter-35")
     {
-        machine::SheetHelperSetup setup{{"-", "-o", picture}, stock, start, picture, folder.path(), {}, {}};
-        return std::make_unique<machine::SheetHelperPort>(std::move(setup), time_out, &notes, std::move(helper));
+        host::SheetHelperSetup setup{{"-", "-o", picture}, stock, start, picture, folder.path(), {}, {}};
+        return std::make_unique<host::SheetHelperPort>(std::move(setup), time_out, &notes, std::move(helper));
     }
 
     // The built helper started through a script that notes each helper's
     // process number in `pids`, then becomes the helper.
-    machine::HelperLookup noting_helper() { return noting_helper(folder); }
-    static machine::HelperLookup noting_helper(const printer_test::TestFolder& in)
+    host::HelperLookup noting_helper() { return noting_helper(folder); }
+    static host::HelperLookup noting_helper(const printer_test::TestFolder& in)
     {
         const auto script = in / "noting-helper";
         test_kit::write_bytes(script, "#!/bin/sh\necho $$ >> '" + (in / "pids").string() + "'\nexec '" +
@@ -102,7 +102,7 @@ protected:
     }
 
     printer_test::TestFolder folder;
-    machine::SheetNotes notes;
+    host::SheetNotes notes;
 };
 
 TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesOn)
@@ -258,11 +258,11 @@ TEST_F(SheetHelperTest, AKilledHelperKeepsTheSheetsItFinished)
         };
         const auto print_run = [&](const std::string& name, bool killing) {
             const std::string picture = name + c.extension;
-            machine::SheetHelperSetup setup{{"-", "-o", picture}, c.stock, c.start, picture, run.path(), {}, c.drawing};
+            host::SheetHelperSetup setup{{"-", "-o", picture}, c.stock, c.start, picture, run.path(), {}, c.drawing};
             setup.draws_finished_sheets = true;
-            machine::SheetNotes told;
+            host::SheetNotes told;
             {
-                machine::SheetHelperPort printer(std::move(setup), time_out, &told, noting_helper(run));
+                host::SheetHelperPort printer(std::move(setup), time_out, &told, noting_helper(run));
                 for (std::size_t label = 0; label < names.size(); ++label) {
                     EXPECT_EQ(print_label(printer, c.label(names[label])), DeviceFault::none) << printer.fault_detail();
                     if (killing && std::find(kill_after.begin(), kill_after.end(), static_cast<int>(label + 1)) !=
@@ -326,12 +326,11 @@ TEST_F(SheetHelperTest, AKilledHelperTellsOfEachLabelPastItsEdgesOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const printer_test::TestFolder run;
-        machine::SheetHelperSetup setup{
-            {"-", "-o", "sheets.pdf"}, "letter-35", c.start, "sheets.pdf", run.path(), {}, {}};
+        host::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", c.start, "sheets.pdf", run.path(), {}, {}};
         setup.draws_finished_sheets = c.draws_finished_sheets;
-        machine::SheetNotes told;
+        host::SheetNotes told;
         {
-            machine::SheetHelperPort printer(std::move(setup), time_out, &told, noting_helper(run));
+            host::SheetHelperPort printer(std::move(setup), time_out, &told, noting_helper(run));
             for (std::size_t label = 0; label < names.size(); ++label) {
                 EXPECT_EQ(print_label(printer, disk_35(names[label])), DeviceFault::none) << printer.fault_detail();
                 if (label == 2) {
@@ -356,10 +355,9 @@ TEST_F(SheetHelperTest, AHelperSilentAtTheEndOfTheRunIsStoppedWithinOneTimeOutAn
     std::ofstream(helper) << "#!/bin/sh\necho $$ >> '" << (folder / "pids").string() << "'\necho ok\nexec sleep 60\n";
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     const auto the_end = [&] {
-        machine::SheetHelperSetup setup{
-            {"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}, {}};
-        const auto printer = std::make_unique<machine::SheetHelperPort>(std::move(setup), std::chrono::seconds(1),
-                                                                        &notes, [&] { return std::optional(helper); });
+        host::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}, {}};
+        const auto printer = std::make_unique<host::SheetHelperPort>(std::move(setup), std::chrono::seconds(1), &notes,
+                                                                     [&] { return std::optional(helper); });
         EXPECT_EQ(print_label(*printer, disk_35("ONLY")), DeviceFault::none) << printer->fault_detail();
         return std::chrono::steady_clock::now();
     }();

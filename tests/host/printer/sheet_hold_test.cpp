@@ -19,12 +19,12 @@
 
 namespace {
 
-using machine::SheetHold;
-using machine::SheetKey;
+using host::SheetHold;
+using host::SheetKey;
 
 const SheetKey laser{"cups:Laser", "letter-35"};
 
-std::variant<SheetHold, std::string> hold(const std::filesystem::path& folder, std::vector<SheetKey> keys)
+std::variant<host::SheetHold, std::string> hold(const std::filesystem::path& folder, std::vector<host::SheetKey> keys)
 {
     return SheetHold::take(folder, keys);
 }
@@ -33,14 +33,14 @@ TEST(SheetHoldTest, ASecondRunOnTheSameSheetIsRefusedAndNamesTheFirst)
 {
     test_kit::TempFolder folder;
     const auto first = hold(folder.path(), {laser, {"cups:Laser", "a4-35"}});
-    ASSERT_TRUE(std::holds_alternative<SheetHold>(first));
+    ASSERT_TRUE(std::holds_alternative<host::SheetHold>(first));
     const auto second = hold(folder.path(), {{"cups:Laser", "a4-35"}});
     ASSERT_TRUE(std::holds_alternative<std::string>(second));
     EXPECT_EQ(std::get<std::string>(second),
               "the sheets a4-35 of cups:Laser are in use by process " + std::to_string(::getpid()) + " in this folder");
     // Other sheets: another stock, another destination, another folder.
     test_kit::TempFolder elsewhere;
-    for (const auto& [where, key] : {std::pair{folder.path(), SheetKey{"cups:Laser", "letter-525"}},
+    for (const auto& [where, key] : {std::pair{folder.path(), host::SheetKey{"cups:Laser", "letter-525"}},
                                      {folder.path(), SheetKey{"sheets.pdf", "letter-35"}},
                                      {elsewhere.path(), laser}}) {
         EXPECT_TRUE(std::holds_alternative<SheetHold>(hold(where, {key}))) << key.destination << " " << key.stock;
@@ -52,13 +52,13 @@ TEST(SheetHoldTest, IsLetGoWithTheRunAndKeptByItsHelperUntilItEnds)
     test_kit::TempFolder folder;
     {
         const auto first = hold(folder.path(), {laser});
-        ASSERT_TRUE(std::holds_alternative<SheetHold>(first));
+        ASSERT_TRUE(std::holds_alternative<host::SheetHold>(first));
     }
     auto run = hold(folder.path(), {laser});
-    ASSERT_TRUE(std::holds_alternative<SheetHold>(run)) << "the first run let go";
+    ASSERT_TRUE(std::holds_alternative<host::SheetHold>(run)) << "the first run let go";
     auto helper =
-        std::make_unique<machine::DrawingHelper>("/bin/sleep", std::vector<std::string>{"30"}, folder.path(),
-                                                 std::chrono::seconds(1), std::get<SheetHold>(run).descriptors());
+        std::make_unique<host::DrawingHelper>("/bin/sleep", std::vector<std::string>{"30"}, folder.path(),
+                                              std::chrono::seconds(1), std::get<host::SheetHold>(run).descriptors());
     ASSERT_FALSE(helper->start_fault().failed());
     run = SheetHold();
     EXPECT_TRUE(std::holds_alternative<std::string>(hold(folder.path(), {laser}))) << "the helper holds it";
@@ -89,7 +89,7 @@ TEST(SheetHoldTest, ALockThatIsNoFileRefusesTheRun)
         test_kit::TempFolder folder;
         const auto aside = folder / "aside";
         test_kit::write_bytes(aside, "kept\n");
-        const auto lock = folder / machine::sheet_lock_name(laser);
+        const auto lock = folder / host::sheet_lock_name(laser);
         c.make(lock, aside);
         for (int run = 0; run < 2; ++run) {
             const auto refused = hold(folder.path(), {laser});
@@ -98,7 +98,7 @@ TEST(SheetHoldTest, ALockThatIsNoFileRefusesTheRun)
                 continue;
             }
             EXPECT_EQ(std::get<std::string>(refused),
-                      "the sheets letter-35 of cups:Laser cannot be held: " + machine::sheet_lock_name(laser) +
+                      "the sheets letter-35 of cups:Laser cannot be held: " + host::sheet_lock_name(laser) +
                           " in this folder is " + c.what + ", not a file");
         }
         EXPECT_EQ(printer_test::file_text(aside), "kept\n");
@@ -109,11 +109,11 @@ TEST(SheetHoldTest, ALockThatIsNoFileRefusesTheRun)
 
 TEST(SheetHoldTest, ALockFileNameIsHiddenAndDiffersForEachDestinationAndStock)
 {
-    EXPECT_EQ(machine::sheet_lock_name(laser), machine::sheet_lock_name(SheetKey{"cups:Laser", "letter-35"}));
-    EXPECT_NE(machine::sheet_lock_name(laser), machine::sheet_lock_name(SheetKey{"cups:Laser", "a4-35"}));
-    EXPECT_NE(machine::sheet_lock_name(SheetKey{"ab", "c"}), machine::sheet_lock_name(SheetKey{"a", "bc"}));
-    EXPECT_TRUE(machine::sheet_lock_name(laser).starts_with(".LABELS.NXT."));
-    EXPECT_TRUE(machine::sheet_lock_name(laser).ends_with(".lock"));
+    EXPECT_EQ(host::sheet_lock_name(laser), host::sheet_lock_name(host::SheetKey{"cups:Laser", "letter-35"}));
+    EXPECT_NE(host::sheet_lock_name(laser), host::sheet_lock_name(host::SheetKey{"cups:Laser", "a4-35"}));
+    EXPECT_NE(host::sheet_lock_name(host::SheetKey{"ab", "c"}), host::sheet_lock_name(SheetKey{"a", "bc"}));
+    EXPECT_TRUE(host::sheet_lock_name(laser).starts_with(".LABELS.NXT."));
+    EXPECT_TRUE(host::sheet_lock_name(laser).ends_with(".lock"));
 }
 
 }  // namespace

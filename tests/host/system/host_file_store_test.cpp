@@ -172,7 +172,7 @@ protected:
     }
 
     test_kit::TempFolder folder;
-    machine::HostFileStore store{folder.path()};
+    host::HostFileStore store{folder.path()};
 };
 
 // ---- links -----------------------------------------------------------------

@@ -14,7 +14,7 @@ namespace {
 // A file in memory whose steps (writes, resizes, syncs, counted from 1)
 // fail from step `fail_from` on, for `fail_count` steps; a failing write
 // has written half its bytes.
-class FailingFile final : public machine::RewritableFile {
+class FailingFile final : public host::RewritableFile {
 public:
     FailingFile(std::string start, int fail_from, int fail_count)
         : bytes(std::move(start)), fail_from_(fail_from), fail_count_(fail_count)
@@ -78,7 +78,7 @@ TEST_P(RewriteInPlace, PutsTheOldBytesBackOrSaysTheyAreLost)
 {
     const auto& c = GetParam();
     FailingFile file(old_bytes, c.fail_from, c.fail_count);
-    const auto done = machine::rewrite_in_place(file, bytes_of(old_bytes), bytes_of(new_bytes));
+    const auto done = host::rewrite_in_place(file, bytes_of(old_bytes), bytes_of(new_bytes));
     EXPECT_EQ(done.error, c.error);
     EXPECT_EQ(done.old_file_lost, c.lost);
     if (c.left) {

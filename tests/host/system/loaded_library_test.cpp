@@ -19,17 +19,17 @@ TAGSCR_FUNCTION_TABLE(ZlibLacking, ZLIB_LACKING)
 
 TEST(LoadedLibrary, FillsEveryFunctionOrNamesWhatIsMissing)
 {
-    const machine::LibraryFunctions<ZlibPresent> present("libz.so.1");
+    const host::LibraryFunctions<ZlibPresent> present("libz.so.1");
     ASSERT_NE(present.get(), nullptr) << present.problem();
     EXPECT_STREQ(present.get()->version(), ZLIB_VERSION);
     EXPECT_EQ(present.get()->adler(1, nullptr, 0), 1U);
     EXPECT_EQ(present.problem(), "");
 
-    const machine::LibraryFunctions<ZlibPresent> absent("libnot-a-library.so.9");
+    const host::LibraryFunctions<ZlibPresent> absent("libnot-a-library.so.9");
     EXPECT_EQ(absent.get(), nullptr);
     EXPECT_NE(absent.problem().find("libnot-a-library.so.9"), std::string::npos) << absent.problem();
 
-    const machine::LibraryFunctions<ZlibLacking> lacking("libz.so.1");
+    const host::LibraryFunctions<ZlibLacking> lacking("libz.so.1");
     EXPECT_EQ(lacking.get(), nullptr);
     EXPECT_EQ(lacking.problem(), "libz.so.1: no function zlib_function_of_another_version");
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-using machine::CellStyle;
-using machine::ColorDepth;
+using host::CellStyle;
+using host::ColorDepth;
 
 TEST(ColorMap, DepthFollowsTheColoursTheTerminalHas)
 {
@@ -24,7 +24,7 @@ TEST(ColorMap, DepthFollowsTheColoursTheTerminalHas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colors);
-        EXPECT_EQ(machine::color_depth(c.has_colors, c.colors), c.expected);
+        EXPECT_EQ(host::color_depth(c.has_colors, c.colors), c.expected);
     }
 }
 
@@ -67,7 +67,7 @@ TEST(ColorMap, AttributeBytesOnEachDepth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.attribute));
-        EXPECT_EQ(machine::cell_style(c.attribute, c.depth), c.expected);
+        EXPECT_EQ(host::cell_style(c.attribute, c.depth), c.expected);
     }
 }
 
@@ -113,7 +113,7 @@ TEST(ColorMap, PaletteColoursLieNearTheVgaOnes)
     constexpr int tolerance = 0x10;
     for (int color = 0; color < 16; ++color) {
         SCOPED_TRACE(color);
-        const int index = machine::cell_style(static_cast<std::uint8_t>(color), ColorDepth::many).foreground;
+        const int index = host::cell_style(static_cast<std::uint8_t>(color), ColorDepth::many).foreground;
         ASSERT_GE(index, 16);  // 0-15 change with the terminal's theme
         ASSERT_LE(index, 255);
         const Rgb shown = xterm_rgb(index);
@@ -131,8 +131,8 @@ TEST(ColorMap, AnsiColoursAreTheDosOnesWithRedAndBlueBitsSwapped)
         SCOPED_TRACE(color);
         const unsigned swapped = (color & 0b1010U) | ((color & 1U) << 2U) | ((color & 4U) >> 2U);
         const auto attribute = static_cast<std::uint8_t>(color);
-        EXPECT_EQ(machine::cell_style(attribute, ColorDepth::sixteen).foreground, static_cast<int>(swapped));
-        EXPECT_EQ(machine::cell_style(attribute, ColorDepth::eight).foreground, static_cast<int>(swapped % 8));
+        EXPECT_EQ(host::cell_style(attribute, ColorDepth::sixteen).foreground, static_cast<int>(swapped));
+        EXPECT_EQ(host::cell_style(attribute, ColorDepth::eight).foreground, static_cast<int>(swapped % 8));
     }
 }
 

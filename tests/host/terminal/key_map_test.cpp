@@ -94,12 +94,12 @@ TEST(KeyMap, DecodesEachKindOfKey)
 {
     for (const KeyCase& c : key_cases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(machine::dos_key_from_curses(c.is_key_code, c.code), c.expected);
+        EXPECT_EQ(host::dos_key_from_curses(c.is_key_code, c.code), c.expected);
     }
 }
 
-using machine::CursesInput;
-using Inputs = std::vector<CursesInput>;
+using host::CursesInput;
+using Inputs = std::vector<host::CursesInput>;
 
 // Bytes as a terminal sends them: below 128 a character; from 128 the
 // character of the low seven bits with the eighth bit set for Alt.
@@ -220,7 +220,7 @@ TEST(KeyDecoder, TellsAltKeysFromALoneEscape)
 {
     for (const SequenceCase& c : sequence_cases()) {
         SCOPED_TRACE(c.name);
-        machine::KeyDecoder decoder;
+        host::KeyDecoder decoder;
         std::vector<DosKey> keys;
         for (const CursesInput& input : c.inputs) {
             for (DosKey& k : decoder.feed(input)) {
@@ -237,7 +237,7 @@ TEST(KeyDecoder, TellsAltKeysFromALoneEscape)
 
 TEST(KeyDecoder, HoldsAnEscapeUntilTheNextInputOrAPause)
 {
-    machine::KeyDecoder decoder;
+    host::KeyDecoder decoder;
     EXPECT_EQ(decoder.feed(sent("\x1b")[0]), std::vector<DosKey>{});
     EXPECT_TRUE(decoder.holds_escape());
     EXPECT_EQ(decoder.pause(), byte(27));

@@ -21,7 +21,7 @@ TEST(LineDrawing, FramesKeepTheirShapeWithoutUnicode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));
-        EXPECT_EQ(machine::line_drawing_letter(c.byte), c.letter);
+        EXPECT_EQ(host::line_drawing_letter(c.byte), c.letter);
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using machine::RestoreCapabilities;
+using host::RestoreCapabilities;
 
 TEST(RestoreSequence, JoinsTheCapabilitiesLeavingOutDelays)
 {
@@ -33,7 +33,7 @@ TEST(RestoreSequence, JoinsTheCapabilitiesLeavingOutDelays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(machine::terminal_restore_bytes(c.capabilities), c.expected);
+        EXPECT_EQ(host::terminal_restore_bytes(c.capabilities), c.expected);
     }
 }
 

@@ -24,7 +24,7 @@ TEST(TerminalNeeds, ATerminalWithoutCursorAddressingIsRefusedByName)
     };
     for (const auto& c : cases) {
         const auto has = [&](std::string_view name) { return c.capabilities.contains(name); };
-        EXPECT_EQ(machine::missing_terminal_need("dumb", has), c.refusal) << c.capabilities.size();
+        EXPECT_EQ(host::missing_terminal_need("dumb", has), c.refusal) << c.capabilities.size();
     }
 }
 
@@ -44,7 +44,7 @@ TEST(TerminfoLookup, RefusesUnsetUnknownAndDumbTerminalsAndTakesTheUsualOnes)
         {"", "the terminal type is not set (TERM)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(machine::terminfo_refusal(c.type, STDOUT_FILENO), c.refusal) << c.type;
+        EXPECT_EQ(host::terminfo_refusal(c.type, STDOUT_FILENO), c.refusal) << c.type;
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using machine::TerminalFacts;
+using host::TerminalFacts;
 
 TEST(WindowTitle, KeptByTerminalsThatSayOrAreKnownTo)
 {
@@ -43,17 +43,17 @@ TEST(WindowTitle, KeptByTerminalsThatSayOrAreKnownTo)
          false},  // a status line that is no title
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(machine::has_window_title(c.facts), c.has_title) << c.facts.type;
+        EXPECT_EQ(host::has_window_title(c.facts), c.has_title) << c.facts.type;
     }
 }
 
 TEST(WindowTitle, TitleBytesAreAnOperatingSystemCommandWithoutControlBytes)
 {
-    EXPECT_EQ(machine::title_bytes("tagscr21: disk07.imd, 7 of 48"), "\x1b]2;tagscr21: disk07.imd, 7 of 48\a");
-    EXPECT_EQ(machine::title_bytes("a\x1b]0;b\ac\x7f\td"), "\x1b]2;a?]0;b?c??d\a") << "a file name cannot end it early";
-    EXPECT_EQ(machine::title_bytes("d\xc3\xa9j\xc3\xa0.imd"), "\x1b]2;d\xc3\xa9j\xc3\xa0.imd\a");
-    EXPECT_EQ(machine::save_title_bytes, "\x1b[22;0t");
-    EXPECT_EQ(machine::restore_title_bytes, "\x1b[23;0t");
+    EXPECT_EQ(host::title_bytes("tagscr21: disk07.imd, 7 of 48"), "\x1b]2;tagscr21: disk07.imd, 7 of 48\a");
+    EXPECT_EQ(host::title_bytes("a\x1b]0;b\ac\x7f\td"), "\x1b]2;a?]0;b?c??d\a") << "a file name cannot end it early";
+    EXPECT_EQ(host::title_bytes("d\xc3\xa9j\xc3\xa0.imd"), "\x1b]2;d\xc3\xa9j\xc3\xa0.imd\a");
+    EXPECT_EQ(host::save_title_bytes, "\x1b[22;0t");
+    EXPECT_EQ(host::restore_title_bytes, "\x1b[23;0t");
 }
 
 }  // namespace
