@@ -1,7 +1,5 @@
 #include "programs/stock_check.hpp"
 
-#include "machine/sheet_stocks.hpp"
-
 namespace programs {
 
 std::optional<std::string> check_stock(MachineWiring& wiring, machine::LabelSize size, const machine::StockQuery& ask)
@@ -10,8 +8,8 @@ std::optional<std::string> check_stock(MachineWiring& wiring, machine::LabelSize
     if (auto problem = machine::stock_problem(options, size, ask)) {
         return problem;
     }
-    if (!wiring.stock || machine::find_built_in_stock(*wiring.stock) != nullptr) {
-        return std::nullopt;
+    if (!options.template_places) {
+        return std::nullopt;  // a built-in stock, whose options the command line has checked
     }
     wiring.template_places = options.template_places;
     return machine::options_problem(wiring.printer, printer_options_of(wiring, nullptr));

@@ -95,7 +95,7 @@ std::optional<std::string> read_until_end(int output, Clock::time_point deadline
 std::vector<std::string> stock_question_words(const StockQuestion& question)
 {
     std::vector<std::string> words{"--check-stock", question.name, "--fits",
-                                   question.size == LabelSize::three_and_a_half ? "35" : "525"};
+                                   std::string(label_size_name(question.size))};
     if (question.stock_file) {
         words.insert(words.end(), {"--stock-file", *question.stock_file});
     }
@@ -151,11 +151,7 @@ std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size
         return std::nullopt;
     }
     if (const auto* stock = find_built_in_stock(*options.stock)) {
-        const auto problem = fit_problem(*stock, size);
-        if (problem && !options.stock_force) {
-            return "stock " + *problem + " (--stock-force draws on it, clipped)";
-        }
-        return std::nullopt;
+        return fit_refusal(*stock, size, options.stock_force);
     }
     const auto answer = ask({*options.stock, options.stock_file, size, options.stock_force});
     if (!answer.places) {

@@ -183,8 +183,8 @@ int check_stock(const TagviewCommand& command, int output)
         reply(output, "stock " + command.stock->name + " is the continuous strip, not label sheets\n");
         return 1;
     }
-    if (const auto problem = machine::fit_problem(*command.stock, *command.fits); problem && !command.stock_force) {
-        reply(output, "stock " + *problem + " (--stock-force draws on it, clipped)\n");
+    if (const auto refusal = machine::fit_refusal(*command.stock, *command.fits, command.stock_force)) {
+        reply(output, *refusal + "\n");
         return 1;
     }
     reply(output, "places " + std::to_string(command.stock->sheet->labels_per_sheet()) + "\n");

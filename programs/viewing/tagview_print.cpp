@@ -108,8 +108,11 @@ int print_sheets(StreamSource& source, const TagviewCommand& command, machine::C
                  std::ostream& out, std::ostream& err)
 {
     const CommandSet set = command.command_set ? *command.command_set : command_set_of(source);
-    const LabelStock stock =
-        moved_stock(command.stock ? *command.stock : default_sheet_stock(first_label_size(source), a4), command.offset);
+    const LabelStock stock = moved_stock(
+        command.stock
+            ? *command.stock
+            : machine::default_sheet(first_label_size(source), a4 ? machine::Paper::a4 : machine::Paper::letter),
+        command.offset);
     const int places = stock.sheet->labels_per_sheet();
     if (command.start > places) {
         // The queue's paper chose the sheets, but --start is the command line's.

@@ -7,7 +7,7 @@
 
 #include "labels/single_label_layout.hpp"
 #include "labels/two_label_layout.hpp"
-#include "programs/profiles.hpp"
+#include "programs/profiles/profiles.hpp"
 #include "record/run_state.hpp"
 #include "tests/kit/memory_machine.hpp"
 #include "viewer/stream/command_set_guess.hpp"
