@@ -122,6 +122,12 @@ std::string built_in_sheet_names()
     return names;
 }
 
+std::string start_beyond_sheet(int start, int places, std::string_view stock_name)
+{
+    return "--start " + std::to_string(start) + " is beyond the " + std::to_string(places) + " labels of a " +
+           std::string(stock_name) + " sheet";
+}
+
 std::string stock_key(std::string_view name)
 {
     std::string key;

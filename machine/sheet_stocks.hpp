@@ -93,6 +93,10 @@ inline constexpr int most_labels_a_sheet = 10000;
 [[nodiscard]] std::string built_in_stock_names();
 [[nodiscard]] std::string built_in_sheet_names();
 
+// The refusal of a --start past a sheet's last place: "--start 10 is
+// beyond the 9 labels of a letter-35 sheet".
+[[nodiscard]] std::string start_beyond_sheet(int start, int places, std::string_view stock_name);
+
 // A stock's name as it is matched: letters in lower case, blanks, dashes
 // and underscores left out ("Avery 5196", "avery-5196" and "AVERY5196" are
 // one name).

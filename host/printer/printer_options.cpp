@@ -71,8 +71,7 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
                "'";
     }
     if (const auto places = places_of(options); options.start && places && *options.start > *places) {
-        return "--start " + std::to_string(*options.start) + " is beyond the " + std::to_string(*places) +
-               " labels of a " + *options.stock + " sheet";
+        return start_beyond_sheet(*options.start, *places, *options.stock);
     }
     return std::nullopt;
 }

@@ -240,8 +240,7 @@ Outcome check_start(const TagviewCommand& command)
         return std::nullopt;  // the queue's sheets, or a template's, checked when they are known
     }
     if (const int places = command.stock->sheet->labels_per_sheet(); command.start > places) {
-        return error("--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                     " labels of a " + command.stock->name + " sheet");
+        return error(machine::start_beyond_sheet(command.start, places, command.stock->name));
     }
     return std::nullopt;
 }

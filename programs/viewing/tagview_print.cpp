@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/printer/cups_queue.hpp"
+#include "machine/sheet_stocks.hpp"
 #include "programs/viewing/tagview_run.hpp"
 #include "viewer/drawing/label_presence.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
@@ -116,10 +117,7 @@ int print_sheets(StreamSource& source, const TagviewCommand& command, machine::C
     const int places = stock.sheet->labels_per_sheet();
     if (command.start > places) {
         // The queue's paper chose the sheets, but --start is the command line's.
-        return failed(err,
-                      "--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                          " labels of a " + stock.name + " sheet",
-                      tagview_bad_use);
+        return failed(err, machine::start_beyond_sheet(command.start, places, stock.name), tagview_bad_use);
     }
     QueueSheets sheets(queue, stock, out);
     std::vector<Overrun> overruns;

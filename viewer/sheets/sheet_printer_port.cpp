@@ -1,5 +1,6 @@
 #include "viewer/sheets/sheet_printer_port.hpp"
 
+#include "machine/sheet_stocks.hpp"
 #include "viewer/sheets/next_place_file.hpp"
 #include "viewer/stream/command_set_guess.hpp"
 #include "viewer/stream/label_split.hpp"
