@@ -114,7 +114,7 @@ StockAnswer stock_answer_of(std::string_view output, bool succeeded)
         const std::string count(output.substr(places_word.size()));
         char* end = nullptr;
         const long places = std::strtol(count.c_str(), &end, 10);
-        if (end != count.c_str() && *end == '\0' && places > 0 && places < 10000) {
+        if (end != count.c_str() && *end == '\0' && places > 0 && places <= most_labels_a_sheet) {
             return {static_cast<int>(places), {}};
         }
     }
@@ -145,7 +145,8 @@ StockAnswer ask_helper_about_stock(const StockQuestion& question, const HelperLo
     return stock_answer_of(*output, succeeded);
 }
 
-std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size, const StockQuery& ask)
+std::optional<std::string> stock_problem(std::string_view target, PrinterOptions& options, LabelSize size,
+                                         const StockQuery& ask)
 {
     if (!options.stock) {
         return std::nullopt;
@@ -158,7 +159,7 @@ std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size
         return shown_word(answer.problem);  // the helper's words, on the user's terminal
     }
     options.template_places = answer.places;
-    return std::nullopt;
+    return options_problem(target, options);
 }
 
 }  // namespace machine

@@ -50,8 +50,10 @@ inline constexpr auto stock_query_time_out = std::chrono::seconds(10);
 
 // Whether the stock that `options` name holds a label of `size`: a built-in
 // one is checked here, a template by asking (its places then go into
-// `options`). A stock too small is refused unless the options force it.
+// `options`, and the options are checked against `target` again with them,
+// for --start). A stock too small is refused unless the options force it.
 // The problem, or nothing; none either when no stock is named.
-[[nodiscard]] std::optional<std::string> stock_problem(PrinterOptions& options, LabelSize size, const StockQuery& ask);
+[[nodiscard]] std::optional<std::string> stock_problem(std::string_view target, PrinterOptions& options, LabelSize size,
+                                                       const StockQuery& ask);
 
 }  // namespace machine

@@ -190,7 +190,8 @@ int export_box(Context& c)
 
 // The stock must hold the label of every program among the disks (its
 // profile's); the problem with the first it does not, or nothing.
-std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& disks, machine::PrinterOptions& options)
+std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& disks, std::string_view target,
+                                         machine::PrinterOptions& options)
 {
     for (const auto* profile : programs::program_profiles()) {
         const bool printed = std::any_of(disks.begin(), disks.end(), [&](const box::StoredDisk& disk) {
@@ -199,9 +200,9 @@ std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& dis
         if (!printed) {
             continue;
         }
-        auto problem = machine::stock_problem(options, profile->label, [](const machine::StockQuestion& question) {
-            return machine::ask_helper_about_stock(question);
-        });
+        auto problem = machine::stock_problem(
+            target, options, profile->label,
+            [](const machine::StockQuestion& question) { return machine::ask_helper_about_stock(question); });
         if (problem) {
             return problem;
         }
@@ -229,7 +230,7 @@ int reprint(Context& c)
         return failed;
     }
     machine::PrinterOptions options = reprint_options(c.line);
-    if (const auto problem = stock_refused(*disks, options)) {
+    if (const auto problem = stock_refused(*disks, c.line.printer, options)) {
         c.streams.err << "tagbox: " << shown(*problem) << "\n";
         return usage_error;
     }
