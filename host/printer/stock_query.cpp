@@ -105,6 +105,11 @@ std::vector<std::string> stock_question_words(const StockQuestion& question)
     return words;
 }
 
+std::string stock_taken_answer(int places)
+{
+    return std::string(places_word) + std::to_string(places) + "\n";
+}
+
 StockAnswer stock_answer_of(std::string_view output, bool succeeded)
 {
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {

@@ -39,6 +39,8 @@ using StockQuery = std::function<StockAnswer(const StockQuestion&)>;
 
 // The helper's words for the question.
 [[nodiscard]] std::vector<std::string> stock_question_words(const StockQuestion& question);
+// The helper's answer for a sheet of `places` labels that is taken: "places N".
+[[nodiscard]] std::string stock_taken_answer(int places);
 // Its answer, from what it wrote and how it ended.
 [[nodiscard]] StockAnswer stock_answer_of(std::string_view output, bool succeeded);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/printer/drawing_protocol.hpp"
+#include "host/printer/stock_query.hpp"
 #include "host/system/folder_lock.hpp"
 #include "host/system/host_file_store.hpp"
 #include "machine/stock_fit.hpp"
@@ -187,7 +188,7 @@ int check_stock(const TagviewCommand& command, int output)
         reply(output, *refusal + "\n");
         return 1;
     }
-    reply(output, "places " + std::to_string(command.stock->sheet->labels_per_sheet()) + "\n");
+    reply(output, machine::stock_taken_answer(command.stock->sheet->labels_per_sheet()));
     return 0;
 }
 
