@@ -73,6 +73,18 @@ std::optional<std::string> fit_problem(const LabelStock& stock, LabelSize size)
            std::string(entry_of(size).shown) + " label needs " + size_text(width, height);
 }
 
+std::optional<std::string> fit_refusal(const LabelStock& stock, LabelSize size, bool forced)
+{
+    if (forced) {
+        return std::nullopt;
+    }
+    const auto problem = fit_problem(stock, size);
+    if (!problem) {
+        return std::nullopt;
+    }
+    return "stock " + *problem + " (--stock-force draws on it, clipped)";
+}
+
 std::optional<LabelSize> label_size_named(std::string_view name)
 {
     for (const auto& entry : sizes) {

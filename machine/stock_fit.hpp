@@ -29,6 +29,10 @@ inline constexpr double print_inset = 0.1;
 // (letter-35) has labels of 2.75 x 2.75 in; a 5.25-inch label needs 3.80 x
 // 1.34 in"), or nothing. The continuous strip holds either.
 [[nodiscard]] std::optional<std::string> fit_problem(const LabelStock& stock, LabelSize size);
+// The refusal of such a stock, as every program words it ("stock Avery 5196
+// (letter-35) has labels ... (--stock-force draws on it, clipped)"), or
+// nothing: none either when `forced` (--stock-force).
+[[nodiscard]] std::optional<std::string> fit_refusal(const LabelStock& stock, LabelSize size, bool forced);
 
 // "525" or "35", as --fits names them.
 [[nodiscard]] std::optional<LabelSize> label_size_named(std::string_view name);

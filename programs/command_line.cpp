@@ -16,15 +16,6 @@ using Problem = std::optional<std::string>;
 
 constexpr int record_copies_limit = 99;
 
-std::string stock_names()
-{
-    std::string names;
-    for (const auto& stock : machine::built_in_stocks()) {
-        names += (names.empty() ? "" : ", ") + stock.name;
-    }
-    return names;
-}
-
 // A line for each printer target, from the table of them.
 std::string printer_target_lines()
 {
@@ -43,7 +34,8 @@ std::string printer_target_lines()
 Problem take_stock(MachineWiring& wiring, std::string value)
 {
     if (machine::stock_key(value).empty()) {
-        return "--stock wants a stock's name: " + stock_names() + ", or a label template's (\"Avery 5196\")";
+        return "--stock wants a stock's name: " + machine::built_in_stock_names() +
+               ", or a label template's (\"Avery 5196\")";
     }
     wiring.stock = std::move(value);
     return std::nullopt;
@@ -239,7 +231,7 @@ std::string usage_text(std::string_view program_name)
            "                    screen says it is not ready (seconds, default 10)\n"
            "  --stock NAME      the label sheets of a CUPS queue, or a picture's stock:\n"
            "                    " +
-           stock_names() +
+           machine::built_in_stock_names() +
            ",\n"
            "                    or a gLabels template by brand and part (\"Avery 5196\")\n"
            "  --stock-file PATH a template file or folder to look in first\n"

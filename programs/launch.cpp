@@ -1,6 +1,5 @@
 #include "programs/launch.hpp"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +32,7 @@
 #include "host/system/host_file_store.hpp"
 #include "host/terminal/ncurses_terminal.hpp"
 #include "machine/clock.hpp"
+#include "machine/sheet_stocks.hpp"
 #include "programs/closing_lines.hpp"
 #include "programs/command_line.hpp"
 #include "programs/stock_check.hpp"
@@ -280,40 +280,20 @@ void write_sheet_notes(const host::SheetNotes& notes)
     }
 }
 
-// The Letter and the A4 sheets of each program's labels, the choice for a
-// CUPS queue when --stock names none.
-struct DefaultSheets {
-    std::string_view program;
-    std::array<std::string_view, 2> stocks;
-};
-
-constexpr std::array default_sheets{
-    DefaultSheets{"tagscr21", {"letter-525", "a4-525"}},
-    DefaultSheets{"tagscrsl", {"letter-35", "a4-35"}},
-};
-
-std::span<const std::string_view> default_sheets_of(std::string_view program)
-{
-    for (const auto& row : default_sheets) {
-        if (row.program == program) {
-            return row.stocks;
-        }
-    }
-    return {};
-}
-
 // The run's hold on the label sheets it prints on, or why another run's
-// keeps it from them.
-std::variant<host::SheetHold, std::string> hold_sheets(const MachineWiring& wiring, std::string_view program)
+// keeps it from them: without --stock, the Letter and the A4 sheets of the
+// program's label, the choice for a CUPS queue.
+std::variant<host::SheetHold, std::string> hold_sheets(const MachineWiring& wiring, machine::LabelSize label)
 {
     const host::PrinterOptions options = printer_options_of(wiring, nullptr);
+    const auto default_sheets = machine::default_sheet_names(label);
     return host::SheetHold::take(std::filesystem::current_path(),
-                                 host::sheet_keys(wiring.printer, options, default_sheets_of(program)));
+                                 host::sheet_keys(wiring.printer, options, default_sheets));
 }
 
 }  // namespace
 
-int launch(int argc, char** argv, const record::Profile& profile, machine::LabelSize label)
+int launch(int argc, char** argv, const record::Profile& profile)
 {
     const std::string name(profile.program_name);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -332,7 +312,7 @@ int launch(int argc, char** argv, const record::Profile& profile, machine::Label
         std::printf("%s (Disk Tagscriber) %s\n", name.c_str(), TAGSCR_VERSION);
         return 0;
     }
-    if (const auto problem = check_stock(line.wiring, label, [](const host::StockQuestion& question) {
+    if (const auto problem = check_stock(line.wiring, profile.label, [](const host::StockQuestion& question) {
             return host::ask_helper_about_stock(question);
         })) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
@@ -343,7 +323,7 @@ int launch(int argc, char** argv, const record::Profile& profile, machine::Label
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
         return 2;
     }
-    auto hold = hold_sheets(line.wiring, name);
+    auto hold = hold_sheets(line.wiring, profile.label);
     if (const auto* refused = std::get_if<std::string>(&hold)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), refused->c_str());
         return 1;

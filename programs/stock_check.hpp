@@ -1,8 +1,8 @@
-// The stock the command line names, checked before the first screen: a
-// built-in one against the program's label here, a label template by the
-// drawing helper, which reads templates (host/printer/stock_query.hpp).
-// A stock whose labels are too small for the program's is refused unless
-// --stock-force is given.
+// The stock the command line names, checked before the first screen by
+// machine::stock_problem (host/printer/stock_query.hpp): a built-in one in
+// the stock table, a label template by the drawing helper, which reads
+// templates. A stock whose labels are too small for the program's is
+// refused unless --stock-force is given.
 #pragma once
 
 #include <optional>

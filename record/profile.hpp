@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "machine/label_size.hpp"
 #include "record/printer_variant.hpp"
 
 namespace record {
@@ -34,6 +35,7 @@ struct Profile {
     int exit_thanks_row;
     std::span<const PlacedText> exit_lines;
     void (*print_label)(RunState& run, record::PrinterVariant variant);
+    machine::LabelSize label;  // what print_label lays out: the stocks it fits and the sheets it takes by default
 };
 
 }  // namespace record

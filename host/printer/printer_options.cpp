@@ -9,8 +9,15 @@
 namespace host {
 namespace {
 
-// A built-in stock is a sheet when it has places; any other is a template,
-// whose places are known once the helper has read it.
+// Queues that draw take sheets, and a picture does with a sheet stock.
+bool fills_sheets(std::string_view target, const PrinterOptions& options)
+{
+    const auto cups = cups_target_of(target);
+    return cups ? cups->form != CupsForm::raw : names_picture(target) && names_sheets(options);
+}
+
+}  // namespace
+
 bool names_sheets(const PrinterOptions& options)
 {
     if (!options.stock) {
@@ -31,14 +38,10 @@ std::optional<int> places_of(const PrinterOptions& options)
     return options.template_places;
 }
 
-// Queues that draw take sheets, and a picture does with a sheet stock.
-bool fills_sheets(std::string_view target, const PrinterOptions& options)
+std::string queue_wants_sheets()
 {
-    const auto cups = cups_target_of(target);
-    return cups ? cups->form != CupsForm::raw : names_picture(target) && names_sheets(options);
+    return "a CUPS queue prints on label sheets: --stock " + machine::built_in_sheet_names() + " or a template";
 }
-
-}  // namespace
 
 std::optional<std::string> options_problem(std::string_view target, const PrinterOptions& options)
 {
@@ -55,7 +58,7 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
         return std::string(options.stock_file ? "--stock-file" : "--stock-force") + " goes with --stock NAME";
     }
     if (options.stock && cups && cups->form != CupsForm::raw && !names_sheets(options)) {
-        return "a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35, a4-35 or a template";
+        return queue_wants_sheets();
     }
     if (options.start && !fills_sheets(target, options)) {
         return "--start needs label sheets: a cups: printer, or a picture with a sheet --stock";
@@ -68,8 +71,7 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
                "'";
     }
     if (const auto places = places_of(options); options.start && places && *options.start > *places) {
-        return "--start " + std::to_string(*options.start) + " is beyond the " + std::to_string(*places) +
-               " labels of a " + *options.stock + " sheet";
+        return machine::start_beyond_sheet(*options.start, *places, *options.stock);
     }
     return std::nullopt;
 }

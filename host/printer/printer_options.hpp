@@ -27,6 +27,16 @@ struct PrinterOptions {
     std::optional<int> template_places;     // a template stock's labels a sheet, as the drawing helper read them
 };
 
+// A built-in stock is a sheet when it has places; any other name is a
+// template's, which is a sheet whose places are known once the helper has
+// read it. Whether the options name a sheet, and its places when known.
+[[nodiscard]] bool names_sheets(const PrinterOptions& options);
+[[nodiscard]] std::optional<int> places_of(const PrinterOptions& options);
+
+// The refusal of a stock that is not a sheet for a CUPS queue that draws:
+// "a CUPS queue prints on label sheets: --stock letter-525, ... or a template".
+[[nodiscard]] std::string queue_wants_sheets();
+
 // Why the options do not go with the target ("--keep is for a cups:
 // printer"), or nothing.
 [[nodiscard]] std::optional<std::string> options_problem(std::string_view target, const PrinterOptions& options);

@@ -12,17 +12,9 @@
 #include "host/printer/printer_target_forms.hpp"
 #include "host/printer/queue_printer_port.hpp"
 #include "host/printer/sheet_helper_port.hpp"
-#include "machine/sheet_stocks.hpp"
 
 namespace host {
 namespace {
-
-// A built-in sheet stock, or a template (which is a sheet).
-bool on_sheets(const PrinterOptions& options)
-{
-    const machine::LabelStock* stock = options.stock ? machine::find_built_in_stock(*options.stock) : nullptr;
-    return options.stock && (stock == nullptr || stock->sheet.has_value());
-}
 
 // How the helper finds and draws the stock the operator named: a template
 // file, a stock drawn on though it does not fit, an offset.
@@ -126,7 +118,7 @@ std::vector<SheetKey> sheet_keys(std::string_view target, const PrinterOptions& 
                                  std::span<const std::string_view> default_stocks)
 {
     const auto cups = cups_target_of(target);
-    const bool may_draw = cups ? cups->form != CupsForm::raw : names_picture(target) && on_sheets(options);
+    const bool may_draw = cups ? cups->form != CupsForm::raw : names_picture(target) && names_sheets(options);
     std::vector<SheetKey> keys;
     if (!may_draw) {
         return keys;
@@ -154,7 +146,7 @@ std::unique_ptr<machine::PrinterPort> make_printer_port(std::string_view target,
         return std::make_unique<KeepingPrinterPort>(std::move(printer),
                                                     file_port(*options.keep, start_folder, time_out));
     }
-    if (names_picture(target) && on_sheets(options)) {
+    if (names_picture(target) && names_sheets(options)) {
         return picture_sheets_port(target, start_folder, options, time_out);
     }
     return make_printer_port(target, start_folder, time_out);

@@ -95,7 +95,7 @@ std::optional<std::string> read_until_end(int output, Clock::time_point deadline
 std::vector<std::string> stock_question_words(const StockQuestion& question)
 {
     std::vector<std::string> words{"--check-stock", question.name, "--fits",
-                                   question.size == machine::LabelSize::three_and_a_half ? "35" : "525"};
+                                   std::string(label_size_name(question.size))};
     if (question.stock_file) {
         words.insert(words.end(), {"--stock-file", *question.stock_file});
     }
@@ -103,6 +103,11 @@ std::vector<std::string> stock_question_words(const StockQuestion& question)
         words.emplace_back("--stock-force");
     }
     return words;
+}
+
+std::string stock_taken_answer(int places)
+{
+    return std::string(places_word) + std::to_string(places) + "\n";
 }
 
 StockAnswer stock_answer_of(std::string_view output, bool succeeded)
@@ -114,7 +119,7 @@ StockAnswer stock_answer_of(std::string_view output, bool succeeded)
         const std::string count(output.substr(places_word.size()));
         char* end = nullptr;
         const long places = std::strtol(count.c_str(), &end, 10);
-        if (end != count.c_str() && *end == '\0' && places > 0 && places < 10000) {
+        if (end != count.c_str() && *end == '\0' && places > 0 && places <= machine::most_labels_a_sheet) {
             return {static_cast<int>(places), {}};
         }
     }
@@ -145,24 +150,21 @@ StockAnswer ask_helper_about_stock(const StockQuestion& question, const HelperLo
     return stock_answer_of(*output, succeeded);
 }
 
-std::optional<std::string> stock_problem(PrinterOptions& options, machine::LabelSize size, const StockQuery& ask)
+std::optional<std::string> stock_problem(std::string_view target, PrinterOptions& options, machine::LabelSize size,
+                                         const StockQuery& ask)
 {
     if (!options.stock) {
         return std::nullopt;
     }
     if (const auto* stock = machine::find_built_in_stock(*options.stock)) {
-        const auto problem = machine::fit_problem(*stock, size);
-        if (problem && !options.stock_force) {
-            return "stock " + *problem + " (--stock-force draws on it, clipped)";
-        }
-        return std::nullopt;
+        return machine::fit_refusal(*stock, size, options.stock_force);
     }
     const auto answer = ask({*options.stock, options.stock_file, size, options.stock_force});
     if (!answer.places) {
         return shown_word(answer.problem);  // the helper's words, on the user's terminal
     }
     options.template_places = answer.places;
-    return std::nullopt;
+    return options_problem(target, options);
 }
 
 }  // namespace host

@@ -39,6 +39,8 @@ using StockQuery = std::function<StockAnswer(const StockQuestion&)>;
 
 // The helper's words for the question.
 [[nodiscard]] std::vector<std::string> stock_question_words(const StockQuestion& question);
+// The helper's answer for a sheet of `places` labels that is taken: "places N".
+[[nodiscard]] std::string stock_taken_answer(int places);
 // Its answer, from what it wrote and how it ended.
 [[nodiscard]] StockAnswer stock_answer_of(std::string_view output, bool succeeded);
 
@@ -50,9 +52,10 @@ inline constexpr auto stock_query_time_out = std::chrono::seconds(10);
 
 // Whether the stock that `options` name holds a label of `size`: a built-in
 // one is checked here, a template by asking (its places then go into
-// `options`). A stock too small is refused unless the options force it.
+// `options`, and the options are checked against `target` again with them,
+// for --start). A stock too small is refused unless the options force it.
 // The problem, or nothing; none either when no stock is named.
-[[nodiscard]] std::optional<std::string> stock_problem(PrinterOptions& options, machine::LabelSize size,
-                                                       const StockQuery& ask);
+[[nodiscard]] std::optional<std::string> stock_problem(std::string_view target, PrinterOptions& options,
+                                                       machine::LabelSize size, const StockQuery& ask);
 
 }  // namespace host

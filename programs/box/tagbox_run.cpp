@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "box/catalogue_kinds.hpp"
 #include "box/catalogue_opening.hpp"
@@ -23,9 +24,11 @@
 #include "host/printer/printer_target.hpp"
 #include "host/printer/sheet_hold.hpp"
 #include "host/printer/stock_query.hpp"
+#include "machine/sheet_stocks.hpp"
 #include "programs/box/disk_text.hpp"
 #include "programs/box/export_file.hpp"
 #include "programs/box/tagbox_command_line.hpp"
+#include "programs/profiles/profiles.hpp"
 
 namespace tagbox {
 namespace {
@@ -185,29 +188,19 @@ int export_box(Context& c)
     return c.line.output ? export_to_file(c, *c.line.format, *c.line.output) : export_to_output(c, *c.line.format);
 }
 
-// The label each program prints, for the fit of a reprint's stock.
-struct ProgramLabel {
-    std::string_view program;
-    machine::LabelSize size;
-};
-
-constexpr std::array program_labels{
-    ProgramLabel{"tagscr21", machine::LabelSize::five_and_a_quarter},
-    ProgramLabel{"tagscrsl", machine::LabelSize::three_and_a_half},
-};
-
-// The stock must hold the label of every program among the disks; the
-// problem with the first it does not, or nothing.
-std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& disks, host::PrinterOptions& options)
+// The stock must hold the label of every program among the disks (its
+// profile's); the problem with the first it does not, or nothing.
+std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& disks, std::string_view target,
+                                         host::PrinterOptions& options)
 {
-    for (const auto& label : program_labels) {
+    for (const auto* profile : programs::program_profiles()) {
         const bool printed = std::any_of(disks.begin(), disks.end(), [&](const box::StoredDisk& disk) {
-            return disk.record.program == label.program && !disk.record.label_bytes.empty();
+            return disk.record.program == profile->program_name && !disk.record.label_bytes.empty();
         });
         if (!printed) {
             continue;
         }
-        auto problem = host::stock_problem(options, label.size, [](const host::StockQuestion& question) {
+        auto problem = host::stock_problem(target, options, profile->label, [](const host::StockQuestion& question) {
             return host::ask_helper_about_stock(question);
         });
         if (problem) {
@@ -217,6 +210,19 @@ std::optional<std::string> stock_refused(const std::vector<box::StoredDisk>& dis
     return std::nullopt;
 }
 
+// The sheets a reprint may go on are held as a label run holds them, on
+// either program's default sheets, so that a run on the same sheet
+// meanwhile cannot take the same places.
+std::vector<std::string_view> either_programs_sheets()
+{
+    std::vector<std::string_view> names;
+    for (const auto* profile : programs::program_profiles()) {
+        const auto sheets = machine::default_sheet_names(profile->label);
+        names.insert(names.end(), sheets.begin(), sheets.end());
+    }
+    return names;
+}
+
 int reprint(Context& c)
 {
     const auto disks = named_disks(c);
@@ -224,17 +230,12 @@ int reprint(Context& c)
         return failed;
     }
     host::PrinterOptions options = reprint_options(c.line);
-    if (const auto problem = stock_refused(*disks, options)) {
+    if (const auto problem = stock_refused(*disks, c.line.printer, options)) {
         c.streams.err << "tagbox: " << shown(*problem) << "\n";
         return usage_error;
     }
-    // The sheets a reprint may go on are held as a label run holds them, on
-    // either program's stocks, so that a run on the same sheet meanwhile
-    // cannot take the same places.
-    static constexpr std::array<std::string_view, 4> either_programs_sheets{"letter-525", "a4-525", "letter-35",
-                                                                            "a4-35"};
     auto hold = host::SheetHold::take(std::filesystem::current_path(),
-                                      host::sheet_keys(c.line.printer, options, either_programs_sheets));
+                                      host::sheet_keys(c.line.printer, options, either_programs_sheets()));
     if (const auto* refused = std::get_if<std::string>(&hold)) {
         c.streams.err << "tagbox: " << shown(*refused) << "\n";
         return failed;

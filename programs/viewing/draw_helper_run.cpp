@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/printer/drawing_protocol.hpp"
+#include "host/printer/stock_query.hpp"
 #include "host/system/folder_lock.hpp"
 #include "host/system/host_file_store.hpp"
 #include "machine/stock_fit.hpp"
@@ -182,11 +183,11 @@ int check_stock(const TagviewCommand& command, int output)
         reply(output, "stock " + command.stock->name + " is the continuous strip, not label sheets\n");
         return 1;
     }
-    if (const auto problem = machine::fit_problem(*command.stock, *command.fits); problem && !command.stock_force) {
-        reply(output, "stock " + *problem + " (--stock-force draws on it, clipped)\n");
+    if (const auto refusal = machine::fit_refusal(*command.stock, *command.fits, command.stock_force)) {
+        reply(output, *refusal + "\n");
         return 1;
     }
-    reply(output, "places " + std::to_string(command.stock->sheet->labels_per_sheet()) + "\n");
+    reply(output, host::stock_taken_answer(command.stock->sheet->labels_per_sheet()));
     return 0;
 }
 

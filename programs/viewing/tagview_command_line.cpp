@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "host/printer/printer_options.hpp"
 #include "host/system/long_options.hpp"
 #include "machine/stock_fit.hpp"
 #include "viewer/drawing/output_format.hpp"
@@ -33,25 +34,16 @@ Outcome take_kind(TagviewCommand& command, std::string_view value)
     return std::nullopt;
 }
 
-std::string stock_names()
-{
-    std::string names;
-    for (const auto& stock : label_stocks()) {
-        names += (names.empty() ? "" : ", ") + stock.name;
-    }
-    return names;
-}
-
 // A built-in stock is taken at once; any other name is a template's, looked
 // up once the command line is read (resolve_stock).
 Outcome take_stock(TagviewCommand& command, std::string_view value)
 {
     if (machine::stock_key(value).empty()) {
-        return error("--stock wants a stock's name: " + stock_names() + ", or a label template's");
+        return error("--stock wants a stock's name: " + machine::built_in_stock_names() + ", or a label template's");
     }
     command.stock_name = std::string(value);
     command.stock.reset();
-    if (const auto* built_in = find_label_stock(value)) {
+    if (const auto* built_in = machine::find_built_in_stock(value)) {
         command.stock = *built_in;
     }
     return std::nullopt;
@@ -242,14 +234,13 @@ Outcome check_start(const TagviewCommand& command)
     // A queue that draws chooses its sheets itself when none is named.
     const bool sheets_by_default = command.print && command.stock_name.empty();
     if (!sheets_by_default && !names_sheets(command)) {
-        return error("--start needs a sheet stock (--stock " + stock_names() + " or a template)");
+        return error("--start needs a sheet stock (--stock " + machine::built_in_stock_names() + " or a template)");
     }
     if (!command.stock) {
         return std::nullopt;  // the queue's sheets, or a template's, checked when they are known
     }
     if (const int places = command.stock->sheet->labels_per_sheet(); command.start > places) {
-        return error("--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                     " labels of a " + command.stock->name + " sheet");
+        return error(machine::start_beyond_sheet(command.start, places, command.stock->name));
     }
     return std::nullopt;
 }
@@ -269,11 +260,12 @@ Outcome check_options(const TagviewCommand& command)
     }
     const bool moved = command.offset != machine::SheetOffset{};
     if (moved && !names_sheets(command) && !(command.print && command.stock_name.empty())) {
-        return error("--offset moves the print on label sheets: --stock " + stock_names() + " or a template");
+        return error("--offset moves the print on label sheets: --stock " + machine::built_in_stock_names() +
+                     " or a template");
     }
     if (command.action == TagviewCommand::Action::calibration) {
         if (!names_sheets(command)) {
-            return error("--calibration draws a sheet: --stock " + stock_names() + " or a template");
+            return error("--calibration draws a sheet: --stock " + machine::built_in_stock_names() + " or a template");
         }
         if (command.output.empty() || !output_format_of(command.output)) {
             return error("--calibration wants -o NAME.pdf, NAME.png or NAME.svg");
@@ -298,8 +290,7 @@ Outcome check_complete(const TagviewCommand& command)
     }
     if (command.print) {
         if (!command.stock_name.empty() && !names_sheets(command)) {
-            return error(
-                "a CUPS queue prints on label sheets: --stock letter-525, a4-525, letter-35, a4-35 or a template");
+            return error(host::queue_wants_sheets());
         }
         return check_start(command);
     }
@@ -346,7 +337,7 @@ std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(std
 std::string tagview_usage()
 {
     std::string stocks;
-    for (const auto& stock : label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         std::string name(stock.name);
         name.resize(std::max<std::size_t>(name.size() + 2, 14), ' ');
         stocks += "      " + name + stock.description + "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/printer/cups_queue.hpp"
+#include "machine/sheet_stocks.hpp"
 #include "programs/viewing/tagview_run.hpp"
 #include "viewer/drawing/label_presence.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
@@ -108,15 +109,15 @@ int print_sheets(StreamSource& source, const TagviewCommand& command, host::Cups
                  std::ostream& out, std::ostream& err)
 {
     const CommandSet set = command.command_set ? *command.command_set : command_set_of(source);
-    const LabelStock stock =
-        moved_stock(command.stock ? *command.stock : default_sheet_stock(first_label_size(source), a4), command.offset);
+    const LabelStock stock = moved_stock(
+        command.stock
+            ? *command.stock
+            : machine::default_sheet(first_label_size(source), a4 ? machine::Paper::a4 : machine::Paper::letter),
+        command.offset);
     const int places = stock.sheet->labels_per_sheet();
     if (command.start > places) {
         // The queue's paper chose the sheets, but --start is the command line's.
-        return failed(err,
-                      "--start " + std::to_string(command.start) + " is beyond the " + std::to_string(places) +
-                          " labels of a " + stock.name + " sheet",
-                      tagview_bad_use);
+        return failed(err, machine::start_beyond_sheet(command.start, places, stock.name), tagview_bad_use);
     }
     QueueSheets sheets(queue, stock, out);
     std::vector<Overrun> overruns;

@@ -56,16 +56,14 @@ int draw_calibration(const TagviewCommand& command, std::ostream& err)
     return 0;
 }
 
-// A named sheet stock must hold the stream's labels, unless forced.
+// A named sheet stock must hold the stream's labels, unless forced (the
+// stream is then not looked at for its label size).
 std::optional<std::string> fit_problem_for(const TagviewCommand& command, StreamSource& source)
 {
     if (!command.stock || !command.stock->sheet || command.stock_force) {
         return std::nullopt;
     }
-    if (const auto problem = machine::fit_problem(*command.stock, first_label_size(source))) {
-        return "stock " + *problem + " (--stock-force draws on it, clipped)";
-    }
-    return std::nullopt;
+    return machine::fit_refusal(*command.stock, first_label_size(source), command.stock_force);
 }
 
 std::variant<std::unique_ptr<StreamSource>, std::string> open_input(const TagviewCommand& command,

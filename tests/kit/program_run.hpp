@@ -2,7 +2,7 @@
 #pragma once
 
 #include "flow/main_flow.hpp"
-#include "programs/profiles.hpp"
+#include "programs/profiles/profiles.hpp"
 #include "record/run_state.hpp"
 #include "tests/kit/memory_machine.hpp"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/profiles.hpp"
+#include "programs/profiles/profiles.hpp"
 #include "record/run_state.hpp"
 #include "tests/kit/memory_machine.hpp"
 

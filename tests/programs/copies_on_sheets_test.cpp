@@ -120,7 +120,7 @@ TEST_P(CopiesOnSheets, EachCopyTakesTheNextPlacesAndTheTwoLabelsOfADiskStayToget
         ASSERT_TRUE(t.name_disk(c.disk_name));
         ASSERT_TRUE(t.leave());
     }
-    const viewer::LabelStock& stock = *viewer::find_label_stock(c.stock);
+    const viewer::LabelStock& stock = *machine::find_built_in_stock(c.stock);
     EXPECT_EQ(titles_starting_with(folder / "sheets.pdf", c.disk_name, stock), c.first_titles);
     EXPECT_EQ(titles_starting_with(folder / "sheets.pdf", "#2:", stock), c.second_titles);
     EXPECT_EQ(test_kit::file_bytes(folder / "LABELS.NXT"), c.next_place);

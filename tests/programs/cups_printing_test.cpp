@@ -163,7 +163,7 @@ TEST_F(CupsPrinting, ARawQueueGetsTheBytesAPrinterFileGets)
 TEST_F(CupsPrinting, FourDisksTakeTheFirstFourPlacesAndTheNextRunTheFifth)
 {
     ASSERT_TRUE(cups->add_pdf_queue("PDFQ"));
-    const viewer::LabelStock& stock = *viewer::find_label_stock("letter-35");
+    const viewer::LabelStock& stock = *machine::find_built_in_stock("letter-35");
     const auto rows = label_and_leave("tagscrsl", "--printer cups:PDFQ --stock letter-35 --keep kept.prn",
                                       {"ALPHA", "BRAVO", "CHARLIE", "DELTA"});
     EXPECT_TRUE(shows(rows, "sheet 1 of letter-35: places 1-4 to queue PDFQ")) << testing::PrintToString(rows);
@@ -218,7 +218,7 @@ TEST_F(CupsPrinting, AFullSheetGoesOutAtOnceAndAnA4PrinterGetsA4Sheets)
     ASSERT_TRUE(cups->wait_for_jobs("A4Q", 2));
     const auto first = cups->kept_jobs("A4Q").front();
     EXPECT_NE(shell_output("pdfinfo '" + first.string() + "'").find("595.276 x 841.89 pts (A4)"), std::string::npos);
-    EXPECT_TRUE(title_in_place(words_of(first), "TWO", *viewer::find_label_stock("a4-35"), 8));
+    EXPECT_TRUE(title_in_place(words_of(first), "TWO", *machine::find_built_in_stock("a4-35"), 8));
 }
 
 // The drawing helper killed (kill -9) after the first label: the program
@@ -227,7 +227,7 @@ TEST_F(CupsPrinting, AFullSheetGoesOutAtOnceAndAnA4PrinterGetsA4Sheets)
 TEST_F(CupsPrinting, AKilledHelperLosesNoLabelOfTheSheetInHand)
 {
     ASSERT_TRUE(cups->add_pdf_queue("KILLQ"));
-    const viewer::LabelStock& stock = *viewer::find_label_stock("letter-35");
+    const viewer::LabelStock& stock = *machine::find_built_in_stock("letter-35");
     const auto t = start("tagscrsl", "--printer cups:KILLQ --stock letter-35");
     ASSERT_TRUE(t->start_label());
     ASSERT_TRUE(t->name_disk("FIRST"));
@@ -252,7 +252,7 @@ TEST_F(CupsPrinting, AKilledHelperLosesNoLabelOfTheSheetInHand)
 // program however it ends: it goes out even when the program is killed.
 TEST_F(CupsPrinting, ASignalDoesNotLoseTheSheetInHand)
 {
-    const viewer::LabelStock& stock = *viewer::find_label_stock("letter-35");
+    const viewer::LabelStock& stock = *machine::find_built_in_stock("letter-35");
     for (const int signal_number : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal_number);
         const std::string queue = "SIGQ" + std::to_string(signal_number);

@@ -143,7 +143,7 @@ TEST(ManualPages, LabelProgramsListExactlyThePrinterTargetsOfTheTable)
 TEST(ManualPages, TagviewListsEveryStock)
 {
     const auto source = page_source("tagview");
-    for (const auto& stock : viewer::label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         EXPECT_NE(source.find("|  " + std::string(stock.name) + "\n"), std::string::npos) << stock.name;
     }
 }

@@ -123,6 +123,42 @@ TEST(StockCheck, TheBuiltHelperAnswersAboutATemplate)
               std::string::npos);
 }
 
+// A template of as many labels as a sheet may hold (machine::most_labels_a_sheet)
+// is taken by the helper, and the label program takes its answer; one more
+// is refused by the helper with the reason.
+TEST(StockCheck, TheLargestSheetATemplateMayHaveIsTaken)
+{
+    test_kit::TempFolder folder;
+    const auto helper = test_kit::built_program("tagscr-draw");
+    const host::HelperLookup lookup = [&] { return std::optional(helper); };
+    const auto sheet_of = [&](const std::string& part, int down) {
+        const auto file = folder.path() / (part + ".xml");
+        std::ofstream(file) << "<?xml version=\"1.0\"?>\n<Glabels-templates>\n  <Template brand=\"Testco\" part=\""
+                            << part << "\" size=\"Other\" width=\"300in\" height=\"310in\">\n"
+                            << "    <Label-rectangle id=\"0\" width=\"2.8in\" height=\"2.8in\" round=\"0\">\n"
+                            << "      <Layout nx=\"100\" ny=\"" << down
+                            << "\" x0=\"0\" y0=\"0\" dx=\"3in\" dy=\"3in\"/>\n"
+                            << "    </Label-rectangle>\n  </Template>\n</Glabels-templates>\n";
+        return file.string();
+    };
+    const struct {
+        const char* part;
+        int down;
+        std::optional<int> places;
+        const char* says;
+    } cases[] = {
+        {"Full", machine::most_labels_a_sheet / 100, machine::most_labels_a_sheet, ""},
+        {"Over", machine::most_labels_a_sheet / 100 + 1, std::nullopt, "more than 10000 labels a sheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const auto answer = host::ask_helper_about_stock(
+            {std::string("Testco ") + c.part, sheet_of(c.part, c.down), LabelSize::three_and_a_half, false}, lookup);
+        EXPECT_EQ(answer.places, c.places) << answer.problem;
+        EXPECT_NE(answer.problem.find(c.says), std::string::npos) << answer.problem;
+    }
+}
+
 // The label program refuses a template stock that does not fit before its
 // first screen: no terminal is needed to be told.
 TEST(StockCheck, TheProgramRefusesAStockThatDoesNotFitBeforeItsFirstScreen)

@@ -496,7 +496,7 @@ TEST(LabelTemplates, TheSystemsTemplatesAreFoundByName)
     }
     const viewer::StockSources system{{std::filesystem::path(viewer::system_template_folder)}};
     const auto avery = found("avery-5196", system);
-    const auto& built_in = *viewer::find_label_stock("letter-35")->sheet;
+    const auto& built_in = *machine::find_built_in_stock("letter-35")->sheet;
     ASSERT_TRUE(avery.sheet.has_value());
     EXPECT_EQ(avery.sheet->labels_per_sheet(), built_in.labels_per_sheet());
     for (int place = 0; place < built_in.labels_per_sheet(); ++place) {

@@ -28,7 +28,7 @@ std::string numbered_labels(CommandSet set, int count, bool small)
 
 std::vector<viewer::Page> pages_for(const std::string& stream, CommandSet set, const char* stock, int start)
 {
-    const viewer::RenderSettings settings{set, viewer::find_label_stock(stock), start};
+    const viewer::RenderSettings settings{set, machine::find_built_in_stock(stock), start};
     return viewer::pages_of(test_kit::bytes_of(stream), settings);
 }
 
@@ -61,7 +61,7 @@ class SheetPlacement : public ::testing::TestWithParam<SheetCase> {};
 TEST_P(SheetPlacement, FillsTheFreePlacesInOrder)
 {
     const auto& param = GetParam();
-    const auto& sheet = *viewer::find_label_stock(param.stock)->sheet;
+    const auto& sheet = *machine::find_built_in_stock(param.stock)->sheet;
     const auto pages = pages_for(numbered_labels(CommandSet::epson, param.labels, param.small_labels),
                                  CommandSet::epson, param.stock, param.start);
     const int per_sheet = sheet.labels_per_sheet();
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Stocks, SheetPlacement,
 // The template data: every label lies on the sheet and no two overlap.
 TEST(SheetStocks, LabelsFitTheirSheets)
 {
-    for (const auto& stock : viewer::label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         if (!stock.sheet) {
             continue;
         }
@@ -121,7 +121,7 @@ TEST(SheetStocks, LabelsFitTheirSheets)
 // The lines of a label fit inside the labels of the stock made for it.
 TEST(SheetStocks, HoldTheLabelsTheyAreFor)
 {
-    for (const auto& stock : viewer::label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         if (!stock.sheet) {
             continue;
         }

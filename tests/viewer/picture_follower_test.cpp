@@ -75,7 +75,7 @@ protected:
     [[nodiscard]] viewer::RenderSettings settings() const
     {
         const auto& param = GetParam();
-        const viewer::LabelStock* stock = param.stock != nullptr ? viewer::find_label_stock(param.stock) : nullptr;
+        const viewer::LabelStock* stock = param.stock != nullptr ? machine::find_built_in_stock(param.stock) : nullptr;
         return viewer::RenderSettings{param.kind, stock, param.start};
     }
 

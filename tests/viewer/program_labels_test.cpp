@@ -7,7 +7,9 @@
 
 #include "labels/single_label_layout.hpp"
 #include "labels/two_label_layout.hpp"
-#include "programs/profiles.hpp"
+#include "machine/sheet_stocks.hpp"
+#include "machine/stock_fit.hpp"
+#include "programs/profiles/profiles.hpp"
 #include "record/run_state.hpp"
 #include "tests/kit/memory_machine.hpp"
 #include "viewer/stream/command_set_guess.hpp"
@@ -167,5 +169,35 @@ INSTANTIATE_TEST_SUITE_P(Programs, EveryLabelFound,
                                            ProgramCase{"tagscrsl_epson", false, PrinterVariant::epson},
                                            ProgramCase{"tagscrsl_ibm", false, PrinterVariant::ibm}),
                          [](const auto& each) { return std::string(each.param.name); });
+
+// Each profile names the label its layout prints: the label a named stock
+// must hold, and whose Letter and A4 sheets are taken when none is named.
+TEST(ProgramProfiles, NameTheLabelTheirLayoutPrints)
+{
+    for (const auto* profile : programs::program_profiles()) {
+        SCOPED_TRACE(std::string(profile->program_name));
+        EXPECT_EQ(programs::profile_named(profile->program_name), profile);
+        LabelRun bench(*profile);
+        bench.disk("DISK 7", 7);
+        profile->print_label(bench.run, PrinterVariant::epson);
+        const auto labels = viewer::split_labels(viewer::interpret(CommandSet::epson, bench.stream()));
+        ASSERT_EQ(labels.size(), 1U);
+        EXPECT_EQ(viewer::label_size_of(labels), profile->label);
+        const struct {
+            machine::Paper paper;
+            double width;
+            double height;
+        } papers[] = {{machine::Paper::letter, 8.5, 11.0}, {machine::Paper::a4, 210 / 25.4, 297 / 25.4}};
+        for (const auto& paper : papers) {
+            const auto& sheet = machine::default_sheet(profile->label, paper.paper);
+            EXPECT_EQ(sheet.size, profile->label) << sheet.name;
+            EXPECT_EQ(machine::fit_problem(sheet, profile->label), std::nullopt) << sheet.name;
+            ASSERT_TRUE(sheet.sheet.has_value()) << sheet.name;
+            EXPECT_DOUBLE_EQ(sheet.sheet->page_width, paper.width) << sheet.name;
+            EXPECT_DOUBLE_EQ(sheet.sheet->page_height, paper.height) << sheet.name;
+        }
+    }
+    EXPECT_EQ(programs::profile_named("tagbox"), nullptr);
+}
 
 }  // namespace

@@ -82,7 +82,7 @@ protected:
     std::filesystem::path render(const std::string& stream, const char* stock, int start, const char* name)
     {
         const auto output = folder.path() / name;
-        const viewer::RenderSettings settings{CommandSet::epson, viewer::find_label_stock(stock), start};
+        const viewer::RenderSettings settings{CommandSet::epson, machine::find_built_in_stock(stock), start};
         const auto problem = viewer::render_stream(test_kit::bytes_of(stream), settings, output);
         EXPECT_FALSE(problem) << *problem;
         return output;
@@ -103,7 +103,7 @@ TEST_F(RenderedFiles, PdfTextSitsOnItsLabelOfTheSheet)
     const Disk second{.name = "BRAVODISK", .owner = "Bob", .entries = 3};
     const auto stream = test_kit::label_525(CommandSet::epson, first) + test_kit::label_525(CommandSet::epson, second);
     const auto pdf = render(stream, "letter-525", 12, "sheet.pdf");
-    const auto& sheet = *viewer::find_label_stock("letter-525")->sheet;
+    const auto& sheet = *machine::find_built_in_stock("letter-525")->sheet;
 
     const auto on_first = words_on_page(pdf, 1);
     const auto alpha = find_words(on_first, "ALPHADISK");
@@ -135,7 +135,7 @@ TEST_F(RenderedFiles, PdfPagesHaveTheSizeOfTheStock)
     const std::string text = file_text(info);
     std::smatch size;
     ASSERT_TRUE(std::regex_search(text, size, std::regex(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)")));
-    const auto& a4 = *viewer::find_label_stock("a4-35")->sheet;
+    const auto& a4 = *machine::find_built_in_stock("a4-35")->sheet;
     EXPECT_NEAR(std::stod(size[1]), a4.page_width * points, 0.5);
     EXPECT_NEAR(std::stod(size[2]), a4.page_height * points, 0.5);
 }

@@ -104,7 +104,7 @@ TEST(SheetEdges, TagviewTellsPrintPastALabelsEdgeOnStandardError)
 // the rulers' figures at their inches and centimetres, all moved by --offset.
 TEST(SheetEdges, TheCalibrationSheetMarksEveryLabelAndMovesWithTheOffset)
 {
-    const auto& sheet = *viewer::find_label_stock("letter-35")->sheet;
+    const auto& sheet = *machine::find_built_in_stock("letter-35")->sheet;
     const auto page = viewer::calibration_page(sheet, {0.1, -0.05});
     ASSERT_EQ(page.labels.size(), 9U);
     for (int place = 0; place < 9; ++place) {

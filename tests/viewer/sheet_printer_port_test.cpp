@@ -66,7 +66,7 @@ class SheetPort : public ::testing::Test {
 protected:
     std::unique_ptr<viewer::SheetPrinterPort> port(const char* stock = "letter-35", std::optional<int> start = {})
     {
-        const viewer::LabelStock* chosen = stock != nullptr ? viewer::find_label_stock(stock) : nullptr;
+        const viewer::LabelStock* chosen = stock != nullptr ? machine::find_built_in_stock(stock) : nullptr;
         return std::make_unique<viewer::SheetPrinterPort>(std::make_unique<RecordingOutlet>(outlet),
                                                           viewer::SheetChoice{chosen, start, {}, "cups:TEST", {}},
                                                           files, notes);
@@ -305,7 +305,7 @@ TEST_F(SheetPort, EachDestinationKeepsItsOwnPlaceOnEachStock)
     const auto run = [&](const char* destination, int labels) {
         const auto printer = std::make_unique<viewer::SheetPrinterPort>(
             std::make_unique<RecordingOutlet>(outlet),
-            viewer::SheetChoice{viewer::find_label_stock("letter-35"), {}, {}, destination, {}}, files, notes);
+            viewer::SheetChoice{machine::find_built_in_stock("letter-35"), {}, {}, destination, {}}, files, notes);
         for (int disk = 1; disk <= labels; ++disk) {
             ASSERT_EQ(label(*printer, disk_35(disk)), DeviceFault::none);
         }
@@ -359,7 +359,7 @@ TEST(SheetStocks, TheProgramsCheckStartAgainstThePlacesDrawn)
         options.start = start;
         return options;
     };
-    for (const auto& stock : viewer::label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         SCOPED_TRACE(stock.name);
         if (!stock.sheet) {
             EXPECT_TRUE(host::options_problem("labels.pdf", with_start(stock.name, 2)).has_value());
@@ -433,7 +433,7 @@ using Landing = std::pair<int, int>;
 
 std::vector<Landing> landings_in_tagview(const std::string& stream, const char* stock, int start)
 {
-    const viewer::RenderSettings settings{CommandSet::ibm, viewer::find_label_stock(stock), start};
+    const viewer::RenderSettings settings{CommandSet::ibm, machine::find_built_in_stock(stock), start};
     const auto pages = viewer::pages_of(test_kit::bytes_of(stream), settings);
     std::vector<Landing> landed;
     for (std::size_t page = 0; page < pages.size(); ++page) {

@@ -365,7 +365,7 @@ TEST_F(TagviewRun, HelpGivesEveryOptionAndStockALineAndVersionOneLine)
                                "  --print QUEUE ", "  -h, --help ", "  --version "}) {
         EXPECT_EQ(lines_starting(option), 1) << option;
     }
-    for (const auto& stock : viewer::label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         EXPECT_EQ(lines_starting("      " + std::string(stock.name) + " "), 1) << stock.name;
         EXPECT_NE(help.find(stock.description), std::string::npos) << stock.description;
     }

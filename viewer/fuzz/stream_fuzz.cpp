@@ -47,7 +47,7 @@ void check_runs(const std::vector<viewer::TextRun>& runs)
 
 void lay_out_everywhere(const std::vector<viewer::TextRun>& runs, int start)
 {
-    for (const auto& stock : viewer::label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         const int places = stock.sheet ? stock.sheet->labels_per_sheet() : 1;
         const auto pages = viewer::lay_out(viewer::split_labels(runs), stock, 1 + start % places);
         require(!pages.empty());
@@ -59,7 +59,7 @@ void lay_out_everywhere(const std::vector<viewer::TextRun>& runs, int start)
 void lay_out_as_it_comes(viewer::CommandSet set, std::span<const std::uint8_t> stream,
                          const std::vector<viewer::TextRun>& runs)
 {
-    for (const auto& stock : viewer::label_stocks()) {
+    for (const auto& stock : machine::built_in_stocks()) {
         const viewer::RenderSettings settings{set, &stock, 1};
         viewer::StreamLayout layout(settings, viewer::LayoutChoices::first(settings));
         viewer::PageCollector pages;

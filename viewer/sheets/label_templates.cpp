@@ -354,10 +354,10 @@ std::optional<SheetGeometry> sheet_of(xmlNode* template_node, xmlNode* label, co
 LabelStock stock_of(const std::string& name, std::string description, SheetGeometry sheet, const fs::path& file)
 {
     const bool holds_525 =
-        !machine::fit_problem(LabelStock{name, {}, sheet, {}, {}}, machine::LabelSize::five_and_a_quarter);
+        !machine::fit_problem(LabelStock{name, {}, sheet, {}, {}, {}}, machine::LabelSize::five_and_a_quarter);
     const int places = sheet.labels_per_sheet();
     const std::string label = machine::size_text(sheet.label_width, sheet.label_height);
-    LabelStock stock{name, std::move(description), std::move(sheet), {}, file.string()};
+    LabelStock stock{name, std::move(description), std::move(sheet), {}, file.string(), {}};
     stock.size = holds_525 ? machine::LabelSize::five_and_a_quarter : machine::LabelSize::three_and_a_half;
     stock.description += (stock.description.empty() ? "" : ", ") + std::to_string(places) + " labels of " + label;
     if (stock.sheet->roll) {
@@ -535,7 +535,7 @@ TemplateFile read_template_file(const fs::path& file)
 
 StockLookup find_stock(std::string_view name, const StockSources& sources)
 {
-    if (const auto* built_in = find_label_stock(name)) {
+    if (const auto* built_in = machine::find_built_in_stock(name)) {
         return {*built_in, {}};
     }
     const std::string key = machine::stock_key(name);
@@ -568,12 +568,8 @@ StockLookup find_stock(std::string_view name, const StockSources& sources)
     if (lookup.stock || !lookup.problem.empty()) {
         return lookup;
     }
-    std::string built_in;
-    for (const auto& stock : label_stocks()) {
-        built_in += (built_in.empty() ? "" : ", ") + stock.name;
-    }
-    lookup.problem = "unknown stock '" + host::shown_word(name) + "': not one of " + built_in + ", nor a template in " +
-                     shown_names(sources) + " (tagview --list-stocks)" + files_skipped;
+    lookup.problem = "unknown stock '" + host::shown_word(name) + "': not one of " + machine::built_in_stock_names() +
+                     ", nor a template in " + shown_names(sources) + " (tagview --list-stocks)" + files_skipped;
     return lookup;
 }
 
@@ -597,7 +593,8 @@ std::string stock_line(const LabelStock& stock)
 
 StockList every_stock(const StockSources& sources)
 {
-    StockList list{{label_stocks().begin(), label_stocks().end()}, {}};
+    const auto built_in = machine::built_in_stocks();
+    StockList list{{built_in.begin(), built_in.end()}, {}};
     std::set<std::string> keys;
     for (const auto& stock : list.stocks) {
         keys.insert(machine::stock_key(stock.name));

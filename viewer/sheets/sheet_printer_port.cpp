@@ -1,5 +1,6 @@
 #include "viewer/sheets/sheet_printer_port.hpp"
 
+#include "machine/sheet_stocks.hpp"
 #include "viewer/sheets/next_place_file.hpp"
 #include "viewer/stream/command_set_guess.hpp"
 #include "viewer/stream/label_split.hpp"
@@ -122,10 +123,12 @@ DeviceFault SheetPrinterPort::begin(std::span<const std::uint8_t> first_job)
         detail_ = stored.detail;
         return stored.fault;
     }
-    chosen_ = moved_stock(choice_.stock != nullptr
-                              ? *choice_.stock
-                              : default_sheet_stock(label_size_of(labels_of(first_job)), outlet_->takes_a4()),
-                          choice_.offset);
+    chosen_ =
+        moved_stock(choice_.stock != nullptr
+                        ? *choice_.stock
+                        : machine::default_sheet(label_size_of(labels_of(first_job)),
+                                                 outlet_->takes_a4() ? machine::Paper::a4 : machine::Paper::letter),
+                    choice_.offset);
     stock_ = &chosen_;
     const auto mark_stored = stored.lines ? mark_for(*stored.lines, choice_.destination, stock_->name) : std::nullopt;
     const SheetMark mark = starting_mark(*stock_, mark_stored, choice_.start, choice_.sheet);

@@ -1,16 +1,6 @@
 #include "viewer/stream/label_stock.hpp"
 
 namespace viewer {
-std::span<const LabelStock> label_stocks()
-{
-    return machine::built_in_stocks();
-}
-
-const LabelStock* find_label_stock(std::string_view name)
-{
-    return machine::find_built_in_stock(name);
-}
-
 LabelStock moved_stock(LabelStock stock, machine::SheetOffset offset)
 {
     if (stock.sheet) {

@@ -4,26 +4,23 @@
 #pragma once
 
 #include <optional>
-#include <span>
-#include <string_view>
 
 #include "machine/sheet_offset.hpp"
 #include "machine/sheet_stocks.hpp"
+#include "machine/stock_fit.hpp"
 #include "viewer/stream/label_split.hpp"
 
 namespace viewer {
 
 // The stocks and their geometry are the machine's one table
 // (machine/sheet_stocks.hpp), which the label programs' options
-// check names against.
+// check names against; a name is looked up there, or among the label
+// templates too with viewer::find_stock (viewer/sheets/label_templates.hpp).
 using Frame = machine::Frame;
 using LabelGrid = machine::LabelGrid;
 using SheetGeometry = machine::SheetGeometry;
 using LabelStock = machine::LabelStock;
 using machine::continuous_stock_name;
-
-[[nodiscard]] std::span<const LabelStock> label_stocks();
-[[nodiscard]] const LabelStock* find_label_stock(std::string_view name);
 
 // The stock with everything on its sheets moved by `offset` (--offset).
 [[nodiscard]] LabelStock moved_stock(LabelStock stock, machine::SheetOffset offset);
@@ -45,7 +42,7 @@ struct StripGeometry {
 
 // Where the printer's first column and the title line's top stand inside a
 // label, as the operator lines the stock up.
-inline constexpr double print_inset_left = 0.1;
-inline constexpr double print_inset_top = 0.1;
+inline constexpr double print_inset_left = machine::print_inset;
+inline constexpr double print_inset_top = machine::print_inset;
 
 }  // namespace viewer

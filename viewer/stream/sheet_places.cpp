@@ -185,13 +185,6 @@ int disk_start(int next, int labels, int places)
     return next - on_sheet + places;
 }
 
-const LabelStock& default_sheet_stock(LabelSize size, bool a4)
-{
-    const bool small = size == LabelSize::three_and_a_half;
-    const std::string_view name = a4 ? (small ? "a4-35" : "a4-525") : (small ? "letter-35" : "letter-525");
-    return *find_label_stock(name);
-}
-
 std::string sheet_note(std::string_view stock, int sheet, int first, int last, std::string_view destination)
 {
     const std::string places = first == last ? "place " + std::to_string(first)

@@ -65,10 +65,6 @@ void set_mark(std::vector<PlaceLine>& lines, std::string_view destination, const
 // disks by it.
 [[nodiscard]] int disk_start(int next, int labels, int places);
 
-// The sheets for labels of `size` when none is named: Letter ones, or A4
-// ones for a printer whose paper is A4.
-[[nodiscard]] const LabelStock& default_sheet_stock(LabelSize size, bool a4);
-
 // "sheet 3 of letter-35: places 4-9 to queue Laser" ("place 4" for one).
 [[nodiscard]] std::string sheet_note(std::string_view stock, int sheet, int first, int last,
                                      std::string_view destination);

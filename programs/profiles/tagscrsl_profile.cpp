@@ -2,8 +2,8 @@
 #include <array>
 
 #include "labels/single_label_layout.hpp"
-#include "programs/maker_texts.hpp"
-#include "programs/profiles.hpp"
+#include "programs/profiles/maker_texts.hpp"
+#include "programs/profiles/profiles.hpp"
 
 namespace programs {
 namespace {
@@ -34,6 +34,7 @@ const record::Profile profile{
     .exit_thanks_row = 8,
     .exit_lines = exit_lines,
     .print_label = labels::print_label_35,
+    .label = machine::LabelSize::three_and_a_half,
 };
 
 }  // namespace

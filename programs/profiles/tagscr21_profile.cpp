@@ -3,8 +3,8 @@
 #include <array>
 
 #include "labels/two_label_layout.hpp"
-#include "programs/maker_texts.hpp"
-#include "programs/profiles.hpp"
+#include "programs/profiles/maker_texts.hpp"
+#include "programs/profiles/profiles.hpp"
 
 namespace programs {
 namespace {
@@ -34,6 +34,7 @@ const record::Profile profile{
     .exit_thanks_row = 9,
     .exit_lines = exit_lines,
     .print_label = labels::print_label_525,
+    .label = machine::LabelSize::five_and_a_quarter,
 };
 
 }  // namespace
