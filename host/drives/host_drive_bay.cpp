@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/drives/flux_image.hpp"
 #include "host/drives/folder_drive.hpp"
 #include "host/drives/host_faults.hpp"
 #include "host/drives/host_sector_source.hpp"
@@ -60,6 +61,19 @@ OpenedDrive open_block_device(const std::filesystem::path& path, const struct st
     return mount_image(std::move(fd), static_cast<std::uint64_t>(size), path);
 }
 
+bool holds_kryoflux_streams(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto name = stream_file_name(entry->path().filename().string());
+        if (name && name->track == 0 && name->head == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 HostDriveBay::HostDriveBay(std::optional<std::filesystem::path> drive_a_path,
@@ -109,6 +123,10 @@ OpenedDrive open_host_drive(const std::filesystem::path& path)
         return failed(path, fault_of_read_error);
     }
     if (S_ISDIR(info.st_mode)) {
+        // A folder of KryoFlux streams is the disk they were read from.
+        if (holds_kryoflux_streams(path)) {
+            return open_flux(open_kryoflux_folder(path), path);
+        }
         return {std::make_unique<FolderDrive>(std::move(fd))};
     }
     if (S_ISREG(info.st_mode)) {

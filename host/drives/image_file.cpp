@@ -8,6 +8,7 @@
 #include "host/drives/archive_child.hpp"
 #include "host/drives/archived_disk.hpp"
 #include "host/drives/boot_sector.hpp"
+#include "host/drives/flux_image.hpp"
 #include "host/drives/gzip_image.hpp"
 #include "host/drives/host_sector_source.hpp"
 #include "host/drives/image_drive.hpp"
@@ -36,6 +37,21 @@ OpenedDrive open_archived(int fd, std::uint64_t size, const std::filesystem::pat
 
 }  // namespace
 
+OpenedDrive open_flux(OpenedFlux opened, const std::filesystem::path& path)
+{
+    if (!opened.container) {
+        return {nullptr, DeviceFault::unknown_media, named(path, opened.problem)};
+    }
+    ArchiveReading reading = read_flux_disk(*opened.container);
+    if (reading.fault != DeviceFault::none) {
+        return {nullptr, reading.fault, named(path, reading.detail)};
+    }
+    for (SectorFlaw& flaw : reading.disk.flaws) {
+        flaw.detail = named(path, flaw.detail);
+    }
+    return ImageDrive::mount(std::make_unique<ArchivedSectorSource>(std::move(reading.disk)));
+}
+
 const char* libdsk_driver_named(std::string_view name)
 {
     const ImageEnding* ending = image_ending_of(name);
@@ -54,6 +70,9 @@ OpenedDrive open_image_file(UniqueFd fd, std::uint64_t size, const std::filesyst
     }
     const int image_fd = fd.get();
     auto plain = std::make_unique<HostSectorSource>(std::move(fd), size, path.string());
+    if (const FluxFormat* flux = flux_format_of(*plain)) {
+        return open_flux(flux->open(std::move(plain), path), path);
+    }
     const auto volume = find_volume(*plain);
     if (volume.ok()) {
         return ImageDrive::mount_found(std::move(plain), volume.value);
