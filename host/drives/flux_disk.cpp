@@ -1,8 +1,14 @@
 // The disk on the tracks of a flux image: the revolutions of each track
 // merged, the tracks laid out as DOS numbers its sectors.
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "host/drives/boot_sector.hpp"
 #include "host/drives/flux_image.hpp"
@@ -14,6 +20,9 @@ constexpr unsigned largest_cylinders = 90;
 constexpr unsigned largest_heads = 2;
 constexpr std::uint32_t largest_track_sectors = 63;
 constexpr std::uint64_t largest_disk = std::uint64_t{4} << 20;
+// The tracks are decoded by this many threads at most (each holds one
+// track's flux and cells).
+constexpr unsigned largest_workers = 6;
 
 // A sector number of a track, its revolutions merged.
 struct MergedSector {
@@ -103,20 +112,34 @@ public:
           heads_(std::min(container.heads(), largest_heads)),
           tracks_(std::size_t{cylinders_} * heads_)
     {
-        std::optional<CellCoding> coding;
-        for (unsigned cylinder = 0; cylinder < cylinders_; ++cylinder) {
-            for (unsigned head = 0; head < heads_; ++head) {
-                const auto signal = container.track(cylinder, head);
-                if (!signal) {
-                    continue;
+        // Track 0 first, for the coding the others are tried in first; then
+        // the rest by a few threads, which take the container in turn.
+        std::optional<CellCoding> coding = decode(container, 0, std::nullopt);
+        std::atomic<std::size_t> next{1};
+        std::mutex container_use;
+        const auto work = [&] {
+            sigset_t all;
+            sigfillset(&all);
+            ::pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals go to the program's own thread
+            for (std::size_t index = next++; index < tracks_.size(); index = next++) {
+                std::optional<TrackSignal> signal;
+                {
+                    const std::lock_guard lock(container_use);
+                    signal =
+                        container.track(static_cast<unsigned>(index / heads_), static_cast<unsigned>(index % heads_));
                 }
-                const TrackReading reading = read_track(*signal, coding);
-                if (!reading.sectors.empty()) {
-                    coding = reading.coding;
+                if (signal) {
+                    tracks_[index] = merge(read_track(*signal, coding));
                 }
-                tracks_[std::size_t{cylinder} * heads_ + head] = merge(reading);
             }
+        };
+        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, largest_workers);
+        std::vector<std::jthread> threads;
+        for (unsigned w = 1; w < workers && w < tracks_.size(); ++w) {
+            threads.emplace_back(work);
         }
+        work();
+        threads.clear();
         step_ = double_stepped() ? 2 : 1;
     }
 
@@ -169,6 +192,22 @@ public:
     }
 
 private:
+    // Decodes one track; the coding its sectors were found in.
+    std::optional<CellCoding> decode(FluxContainer& container, std::size_t index, std::optional<CellCoding> coding)
+    {
+        if (index >= tracks_.size()) {
+            return coding;
+        }
+        const auto signal =
+            container.track(static_cast<unsigned>(index / heads_), static_cast<unsigned>(index % heads_));
+        if (!signal) {
+            return coding;
+        }
+        const TrackReading reading = read_track(*signal, coding);
+        tracks_[index] = merge(reading);
+        return reading.sectors.empty() ? coding : std::optional(reading.coding);
+    }
+
     // IDs that name cylinder N on physical track 2N, on more tracks than
     // IDs naming their own track: a 40-track disk in an 80-track drive.
     [[nodiscard]] bool double_stepped() const

@@ -23,6 +23,9 @@ constexpr double phase_kept = 0.45;
 // spot, an unformatted gap): it gives zeros up to this bound, and the loop
 // starts again from the width it began with.
 constexpr long longest_run = 24;
+// The cells of a track kept for the next (a high-density track of three
+// revolutions has 600000); more are given back.
+constexpr std::size_t kept_cells = std::size_t{2} << 20;
 
 // The raw cells of three MFM syncs (A1 with its clock bit between bits 4
 // and 5 missing), and of the FM marks behind a gap byte 00 (clock FF).
@@ -229,53 +232,65 @@ void flux_to_cells(std::span<const std::uint32_t> flux, double tick_ns, double c
                    std::span<const std::size_t> flux_marks, std::vector<std::uint8_t>& cells,
                    std::vector<std::size_t>& cell_starts)
 {
-    cells.clear();
     cell_starts.clear();
     if (!(cell_ns > 0) || !(tick_ns > 0)) {
+        cells.clear();
         return;
     }
+    // 1/n for the cells an interval may span, so that the loop divides once
+    // a transition, for the width's reciprocal.
+    static constexpr auto reciprocal = [] {
+        std::array<double, longest_run + 1> table{};
+        for (long n = 1; n <= longest_run; ++n) {
+            table[static_cast<std::size_t>(n)] = 1.0 / static_cast<double>(n);
+        }
+        return table;
+    }();
     cells.resize(std::min(largest_track_cells, flux.size() * 5 + 64));
     std::uint8_t* out = cells.data();
     std::size_t used = 0;
     const double slowest = cell_ns * (1 + widest_drift);
     const double fastest = cell_ns * (1 - widest_drift);
     double period = cell_ns;
+    double inverse = 1 / period;
     double phase = 0;
     std::size_t next_mark = 0;
+    std::size_t next_stop = flux_marks.empty() ? flux.size() : std::min(flux_marks[0], flux.size());
     for (std::size_t i = 0; i < flux.size(); ++i) {
-        while (next_mark < flux_marks.size() && flux_marks[next_mark] <= i) {
-            cell_starts.push_back(used);
-            ++next_mark;
+        if (i == next_stop) {
+            while (next_mark < flux_marks.size() && flux_marks[next_mark] <= i) {
+                cell_starts.push_back(used);
+                ++next_mark;
+            }
+            next_stop = next_mark < flux_marks.size() ? std::min(flux_marks[next_mark], flux.size()) : flux.size();
         }
-        const double t = flux[i] * tick_ns + phase;
-        long n = std::lround(t / period);
-        if (n < 1) {
-            n = 1;
-        }
-        const bool lost = n > longest_run;
-        if (lost) {
-            n = longest_run;
-        }
-        if (used + static_cast<std::size_t>(n) > cells.size()) {
+        const double t = static_cast<double>(flux[i]) * tick_ns + phase;
+        auto n = static_cast<long>(t * inverse + 0.5);
+        n = std::clamp(n, 1L, longest_run);
+        const auto cells_now = static_cast<std::size_t>(n);
+        if (used + cells_now > cells.size()) {
             if (cells.size() >= largest_track_cells) {
                 break;
             }
-            cells.resize(std::min(largest_track_cells, cells.size() * 2 + static_cast<std::size_t>(n)));
+            cells.resize(std::min(largest_track_cells, cells.size() * 2 + cells_now));
             out = cells.data();
-            if (used + static_cast<std::size_t>(n) > cells.size()) {
+            if (used + cells_now > cells.size()) {
                 break;
             }
         }
-        std::fill_n(out + used, n - 1, std::uint8_t{0});
-        out[used + static_cast<std::size_t>(n) - 1] = 1;
-        used += static_cast<std::size_t>(n);
-        if (lost) {
+        std::fill_n(out + used, cells_now - 1, std::uint8_t{0});
+        out[used + cells_now - 1] = 1;
+        used += cells_now;
+        const double error = t - static_cast<double>(n) * period;
+        if (n == longest_run && error > period) {
+            // A stretch without flux: the loop starts again.
             period = cell_ns;
+            inverse = 1 / period;
             phase = 0;
             continue;
         }
-        const double error = t - static_cast<double>(n) * period;
-        period = std::clamp(period + frequency_gain * error / static_cast<double>(n), fastest, slowest);
+        period = std::clamp(period + frequency_gain * error * reciprocal[cells_now], fastest, slowest);
+        inverse = 1 / period;
         phase = error * phase_kept;
     }
     while (next_mark < flux_marks.size()) {
@@ -348,8 +363,9 @@ TrackReading read_track(const TrackSignal& signal, std::optional<CellCoding> pre
     }
     // The shortest common interval is two MFM cells or one FM cell.
     const double shortest = estimate->coding == CellCoding::mfm ? estimate->cell_ns * 2 : estimate->cell_ns;
-    std::vector<std::uint8_t> cells;
-    std::vector<std::size_t> starts;
+    // The cells of a track are kept for the next track read in this thread.
+    thread_local std::vector<std::uint8_t> cells;
+    thread_local std::vector<std::size_t> starts;
     for (const CellCoding coding : {*first, *other(first)}) {
         if (signal.coding && coding != *signal.coding) {
             break;
@@ -360,6 +376,9 @@ TrackReading read_track(const TrackSignal& signal, std::optional<CellCoding> pre
         if (!reading.sectors.empty()) {
             break;
         }
+    }
+    if (cells.capacity() > kept_cells) {
+        cells = {};
     }
     return reading;
 }

@@ -165,10 +165,14 @@ std::vector<std::uint32_t> flux_of(const FluxDiskSpec& spec, unsigned track, uns
         const std::vector<std::uint8_t> cells = physical_cells(spec, track, head, r);
         starts.push_back(flux.size());
         const double length = static_cast<double>(cells.size());
+        double step = width;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            const double speed =
-                1.0 + spec.drift * std::sin(2 * std::numbers::pi * static_cast<double>(i) / length + phase);
-            now += width * speed;
+            // The speed drifts over the revolution, a new figure every 256 cells.
+            if (i % 256 == 0) {
+                step = width *
+                       (1.0 + spec.drift * std::sin(2 * std::numbers::pi * static_cast<double>(i) / length + phase));
+            }
+            now += step;
             if (cells[i] == 0) {
                 continue;
             }
