@@ -79,7 +79,8 @@ int read(int repeats, const std::string& image, const std::string& plain)
                 std::filesystem::path(image).filename().c_str(), size_mb, median, times.front(),
                 size_mb / (median / 1000), seen.names.size());
     if (!plain.empty()) {
-        std::printf("%s", seen == read_disk(plain) && !seen.names.empty() ? "  as the plain image" : "  READS OTHERWISE");
+        std::printf("%s",
+                    seen == read_disk(plain) && !seen.names.empty() ? "  as the plain image" : "  READS OTHERWISE");
     }
     std::printf("\n");
     return 0;

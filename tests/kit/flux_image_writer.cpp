@@ -1,8 +1,9 @@
 #include "tests/kit/flux_image_writer.hpp"
 
+#include "tests/kit/fat_image_builder.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <random>
 #include <span>
@@ -453,19 +454,13 @@ std::filesystem::path write_kryoflux_streams(const FluxDiskSpec& spec, const std
     for (unsigned t = 0; t < physical_tracks(spec); ++t) {
         for (unsigned h = 0; h < spec.heads; ++h) {
             std::string file = name + (t < 10 ? "0" : "") + std::to_string(t) + "." + std::to_string(h) + ".raw";
-            write_file(folder / file, kryoflux_stream(spec, t, h));
+            write_file((folder / file).string(), kryoflux_stream(spec, t, h));
             if (first.empty()) {
                 first = folder / file;
             }
         }
     }
     return first;
-}
-
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace test_kit

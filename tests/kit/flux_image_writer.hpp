@@ -58,6 +58,4 @@ std::filesystem::path write_kryoflux_streams(const FluxDiskSpec& spec, const std
 [[nodiscard]] std::vector<std::uint8_t> kryoflux_stream(const FluxDiskSpec& spec, unsigned physical_track,
                                                         unsigned head);
 
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-
 }  // namespace test_kit
