@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/drives/host_drive_bay.hpp"
+#include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/flux_image_writer.hpp"
 
 namespace {

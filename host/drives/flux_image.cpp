@@ -31,9 +31,9 @@ bool is_kryoflux(std::span<const std::uint8_t> head)
 }
 
 constexpr std::array flux_formats{
-    FluxFormat{"HFE", is_hfe, open_hfe},
-    FluxFormat{"SCP", is_scp, open_scp},
-    FluxFormat{"KryoFlux stream", is_kryoflux, open_kryoflux},
+    FluxFormat{"HFE", is_hfe, open_hfe, true},
+    FluxFormat{"SCP", is_scp, open_scp, true},
+    FluxFormat{"KryoFlux stream", is_kryoflux, open_kryoflux, false},
 };
 
 }  // namespace

@@ -61,6 +61,9 @@ struct FluxFormat {
     // The container over `file`, found at `path` (a KryoFlux stream reads its
     // sibling files).
     OpenedFlux (*open)(std::unique_ptr<SectorSource> file, const std::filesystem::path& path);
+    // Whether the file holds the whole disk (a KryoFlux stream holds one
+    // track side and reads its siblings).
+    bool whole_disk_in_file;
 };
 
 // The format whose content the file has, or null.

@@ -366,6 +366,29 @@ TEST(DamagedFluxImages, EndlessIdsAndOverflowsEnd)
     EXPECT_TRUE(machine::read_track(stream).sectors.empty());
 }
 
+// A label run opens its drive twice; an image changed in between, or put
+// in place of the other, is read afresh.
+TEST(FluxImageRereading, ChangedImageIsReadAfresh)
+{
+    const test_kit::TempFolder folder;
+    FluxDiskSpec first = spec_of("360K");
+    first.revolutions = 1;
+    FluxDiskSpec second = first;
+    test_kit::FatImageBuilder builder(test_kit::floppy_format("360K"));
+    builder.add("OTHER   TXT", 0x20, 10);
+    second.image = builder.build();
+    test_kit::write_file(folder / "disk.scp", test_kit::scp_image(first));
+    const DiskReading before = read_disk(folder / "disk.scp");
+    EXPECT_EQ(read_disk(folder / "disk.scp").entries, before.entries);
+    test_kit::write_file(folder / "disk.scp", test_kit::scp_image(second));
+    const DiskReading after = read_disk(folder / "disk.scp");
+    ASSERT_EQ(after.entries.size(), 1U);
+    EXPECT_EQ(after.entries[0].name, "OTHER.TXT");
+    test_kit::write_file(folder / "new.scp", test_kit::scp_image(first));
+    fs::rename(folder / "new.scp", folder / "disk.scp");
+    EXPECT_EQ(read_disk(folder / "disk.scp").entries, before.entries);
+}
+
 // KryoFlux stream files wire as the disk they were read from, and as one
 // image of a box beside sector and flux images.
 TEST(FluxImageWiring, StreamFolderIsOneDiskAndOneImageOfABox)
