@@ -265,7 +265,8 @@ void flux_to_cells(std::span<const std::uint32_t> flux, double tick_ns, double c
             next_stop = next_mark < flux_marks.size() ? std::min(flux_marks[next_mark], flux.size()) : flux.size();
         }
         const double t = static_cast<double>(flux[i]) * tick_ns + phase;
-        auto n = static_cast<long>(t * inverse + 0.5);
+        // t is never below half a cell short of zero, and n is at least 1.
+        auto n = static_cast<long>(t * inverse + 0.5);  // NOLINT(bugprone-incorrect-roundings)
         n = std::clamp(n, 1L, longest_run);
         const auto cells_now = static_cast<std::size_t>(n);
         if (used + cells_now > cells.size()) {

@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t block = 512;
 constexpr std::size_t half_block = 256;
 constexpr std::size_t header_size = 512;
-constexpr std::string_view version1 = "HXCPICFE";
 constexpr std::string_view version3 = "HXCHFEV3";
 // A track side of an HFE image holds a few ten thousand bytes; this bound
 // is many times that.

@@ -28,11 +28,9 @@ constexpr std::uint64_t largest_stream = std::uint64_t{32} << 20;
 constexpr std::size_t largest_info_text = 4096;
 
 constexpr std::uint8_t nop1 = 0x08;
-constexpr std::uint8_t nop2 = 0x09;
 constexpr std::uint8_t nop3 = 0x0A;
 constexpr std::uint8_t ovl16 = 0x0B;
 constexpr std::uint8_t flux3 = 0x0C;
-constexpr std::uint8_t out_of_band = 0x0D;
 constexpr std::uint8_t first_flux1 = 0x0E;
 
 constexpr std::uint8_t oob_index = 0x02;
@@ -215,7 +213,7 @@ TrackSignal parse_kryoflux_stream(std::span<const std::uint8_t> stream)
             const std::size_t length = code - nop1 + 1U;
             position += static_cast<std::uint32_t>(length);
             i += length;
-        } else {  // out of band
+        } else {  // 0Dh: a block out of band
             if (i + 1 >= stream.size()) {
                 break;
             }

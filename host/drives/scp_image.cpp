@@ -42,19 +42,36 @@ public:
           table_(std::move(table)),
           remark_(std::move(remark))
     {
+        // A one-sided image whose tracks all stand at even (side 0) or odd
+        // (side 1) places numbers them 2c+h.
+        bool even = false;
+        bool odd = false;
+        for (std::size_t entry = 0; entry * 4 + 4 <= table_.size(); ++entry) {
+            if (little_endian::read(table_, entry * 4, 4).value_or(0) != 0) {
+                (entry % 2 == 0 ? even : odd) = true;
+            }
+        }
+        sides_apart_ = heads_ != 0 && even != odd && (heads_ == 1 ? even : odd);
     }
 
-    [[nodiscard]] unsigned cylinders() const override { return heads_ == 0 ? last_track_ / 2 + 1 : last_track_ + 1; }
+    [[nodiscard]] unsigned cylinders() const override
+    {
+        return heads_ == 0 || sides_apart_ ? last_track_ / 2 + 1 : last_track_ + 1;
+    }
     [[nodiscard]] unsigned heads() const override { return heads_ == 0 ? 2 : heads_; }
     [[nodiscard]] std::string remark() const override { return remark_; }
 
     [[nodiscard]] std::optional<TrackSignal> track(unsigned cylinder, unsigned head) override
     {
-        // Both sides: track 2c+h; one side only (heads 1 or 2): track c.
+        // Both sides: track 2c+h. One side only (heads 1 or 2): some tools
+        // number its tracks 2c+h all the same, others c.
         if (heads_ != 0 && head != 0) {
             return std::nullopt;
         }
-        const std::size_t number = heads_ == 0 ? std::size_t{cylinder} * 2 + head : cylinder;
+        const std::size_t side = heads_ == 2 ? 1 : 0;
+        const std::size_t number = heads_ == 0    ? std::size_t{cylinder} * 2 + head
+                                   : sides_apart_ ? std::size_t{cylinder} * 2 + side
+                                                  : cylinder;
         const std::uint32_t offset = little_endian::read(table_, number * 4, 4).value_or(0);
         const std::size_t table_size = revolutions_ * revolution_entry;
         if (offset == 0 || offset > file_->size() || track_header_size + table_size > file_->size() - offset) {
@@ -115,6 +132,7 @@ private:
     double tick_ns_;
     std::vector<std::uint8_t> table_;
     std::string remark_;
+    bool sides_apart_ = false;
 };
 
 // The sum of every byte from offset 10h to the end, as the header's

@@ -344,7 +344,8 @@ std::vector<std::uint8_t> scp_image(const FluxDiskSpec& spec)
     file[4] = 0x80;  // "other" disk type
     file[5] = static_cast<std::uint8_t>(spec.revolutions);
     file[6] = 0;
-    file[7] = static_cast<std::uint8_t>(both ? tracks * 2 - 1 : tracks - 1);
+    const bool by_sides = both || spec.scp_side_numbers;
+    file[7] = static_cast<std::uint8_t>(by_sides ? tracks * 2 - (both ? 1 : 2) : tracks - 1);
     file[8] = 0x01 | (spec.double_stepped ? 0x00 : 0x02);  // taken at the index; 96 tpi
     file[9] = 0;
     file[10] = both ? 0 : 1;
@@ -354,7 +355,7 @@ std::vector<std::uint8_t> scp_image(const FluxDiskSpec& spec)
             std::vector<std::size_t> starts;
             std::vector<std::uint64_t> ticks;
             const auto flux = flux_of(spec, t, h, scp_tick_ns, starts, ticks);
-            const std::size_t number = both ? t * 2 + h : t;
+            const std::size_t number = by_sides ? t * 2 + h : t;
             const std::size_t header_at = file.size();
             put32(file, 16 + number * 4, static_cast<std::uint32_t>(header_at));
             file.insert(file.end(), {'T', 'R', 'K', static_cast<std::uint8_t>(number)});

@@ -37,9 +37,10 @@ struct FluxDiskSpec {
     unsigned data_rate_kbps = 500;  // 250 double density, 500 high, 1000 extra
     bool fm = false;                // single density coding
     unsigned revolutions = 3;
-    bool double_stepped = false;  // on physical tracks 0, 2, 4 ...; the odd ones noise
-    double jitter_ns = 0;         // each transition moved by up to this much
-    double drift = 0;             // the speed off by up to this share over a revolution
+    bool double_stepped = false;    // on physical tracks 0, 2, 4 ...; the odd ones noise
+    double jitter_ns = 0;           // each transition moved by up to this much
+    double drift = 0;               // the speed off by up to this share over a revolution
+    bool scp_side_numbers = false;  // a one-sided SCP image numbers its tracks 2c, not c
     std::uint32_t seed = 1;
     std::vector<SectorFault> faults;
 };

@@ -122,6 +122,7 @@ struct SoundCase {
     bool double_stepped = false;
     double jitter_ns = 0;
     double drift = 0;
+    bool scp_side_numbers = false;
 };
 
 class SoundFluxImages : public testing::TestWithParam<SoundCase> {
@@ -137,6 +138,7 @@ TEST_P(SoundFluxImages, ReadAsThePlainImage)
     spec.double_stepped = c.double_stepped;
     spec.jitter_ns = c.jitter_ns;
     spec.drift = c.drift;
+    spec.scp_side_numbers = c.scp_side_numbers;
     test_kit::write_file(folder_ / "plain.img", spec.image);
     const DiskReading plain = read_disk(folder_ / "plain.img");
     ASSERT_EQ(plain.fault, DeviceFault::none) << plain.detail;
@@ -160,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SoundCase{"ScpOf2880K", Container::scp, "2.88M", false, false, 40, 0.01},
                     SoundCase{"ScpOf360KDoubleStepped", Container::scp, "360K", false, true, 200, 0.02},
                     SoundCase{"ScpOf160KInFm", Container::scp, "160K", true, false, 250, 0.02},
+                    SoundCase{"ScpOf180KDoubleSteppedNumberedBySides", Container::scp, "180K", false, true, 150, 0.02,
+                              true},
                     SoundCase{"KryoFluxOf720KWithJitterAndDrift", Container::kryoflux, "720K", false, false, 250, 0.03},
                     SoundCase{"KryoFluxOf1200K", Container::kryoflux, "1.2M", false, false, 80, 0.02}),
     [](const testing::TestParamInfo<SoundCase>& param_info) { return std::string(param_info.param.what); });
