@@ -61,17 +61,32 @@ OpenedDrive open_block_device(const std::filesystem::path& path, const struct st
     return mount_image(std::move(fd), static_cast<std::uint64_t>(size), path);
 }
 
+// A folder of a KryoFlux disk's streams: stream files and nothing else, one
+// of track 00, side 0 among them (a folder of more entries than a disk has
+// is not looked through, so that a huge folder drive costs no more than
+// before).
 bool holds_kryoflux_streams(const std::filesystem::path& folder)
 {
+    constexpr std::size_t most_entries = 1024;
     std::error_code error;
+    std::size_t seen = 0;
+    bool first_track = false;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        const auto name = stream_file_name(entry->path().filename().string());
-        if (name && name->track == 0 && name->head == 0) {
-            return true;
+        if (++seen > most_entries) {
+            return false;
         }
+        const std::string file = entry->path().filename().string();
+        if (file.starts_with('.')) {
+            continue;
+        }
+        const auto name = stream_file_name(file);
+        if (!name) {
+            return false;  // anything else in it: a folder drive, as before
+        }
+        first_track = first_track || (name->track == 0 && name->head == 0);
     }
-    return false;
+    return first_track;
 }
 
 }  // namespace

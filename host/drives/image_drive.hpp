@@ -26,7 +26,7 @@ public:
     [[nodiscard]] DiskResult<FreeSpace> free_space() override;
     [[nodiscard]] std::optional<VolumeIdentity> volume_identity() const override { return identity_; }
     // The weak and missing sectors of a disk read from a flux image, for its
-    // record; null for a disk of sectors.
+    // record (docs/disk-images.md); null or empty for a disk of sectors.
     [[nodiscard]] const MediumCondition* medium_condition() const { return disk_->medium_condition(); }
 
 protected:

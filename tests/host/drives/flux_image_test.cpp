@@ -407,6 +407,9 @@ TEST(FluxImageWiring, StreamFolderIsOneDiskAndOneImageOfABox)
     ASSERT_TRUE(std::holds_alternative<machine::DriveWiring>(one));
     EXPECT_EQ(std::get<machine::DriveWiring>(one).path, folder / "streams");
     EXPECT_EQ(read_disk(folder / "streams").entries.size(), 5U);
+    // With anything else beside the streams it is a folder drive, as before.
+    test_kit::write_file((folder / "streams" / "notes.txt").string(), std::vector<std::uint8_t>{'n'});
+    EXPECT_EQ(read_disk(folder / "streams").entries.size(), 81U) << "80 stream files and the notes";
 
     fs::create_directory(folder / "box");
     test_kit::write_file(folder.path() / "box" / "disk1.img", spec.image);
