@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "host/drives/boot_sector.hpp"
@@ -136,7 +137,11 @@ public:
         const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1U, largest_workers);
         std::vector<std::jthread> threads;
         for (unsigned w = 1; w < workers && w < tracks_.size(); ++w) {
-            threads.emplace_back(work);
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones there are do the work
+            }
         }
         work();
         threads.clear();
