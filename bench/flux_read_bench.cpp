@@ -3,9 +3,14 @@
 // directory) as a label run does, timing each reading:
 //   tagscr_flux_bench make PLAIN_IMAGE OUT.scp|OUT.hfe   (three revolutions, jitter, drift)
 //   tagscr_flux_bench read REPEATS IMAGE [PLAIN_IMAGE]
-// `read` prints the median and the fastest reading in milliseconds, the
-// flux bytes decoded a second, and whether the listing and bytes free are
+// `read` prints the median and the fastest reading in milliseconds (the
+// file's time stamp renewed before each, so that each decodes it), the flux
+// bytes decoded a second, the time of one more reading of the file
+// unchanged (the drives kept the disk), and whether the listing and bytes free are
 // those of the plain image ("READS OTHERWISE" when not).
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,16 +74,22 @@ int read(int repeats, const std::string& image, const std::string& plain)
     std::vector<double> times;
     DiskSeen seen;
     for (int i = 0; i < repeats; ++i) {
+        // A new time stamp: the drives keep the last flux disk read by its
+        // file's identity, and each reading here is to decode it.
+        ::utimensat(AT_FDCWD, image.c_str(), nullptr, 0);
         const auto started = Clock::now();
         seen = read_disk(image);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
     }
+    const auto again = Clock::now();
+    const DiskSeen kept = read_disk(image);
+    const double kept_ms = std::chrono::duration<double, std::milli>(Clock::now() - again).count();
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double size_mb = static_cast<double>(std::filesystem::file_size(image)) / 1e6;
-    std::printf("%-12s %6.1f MB  median %7.1f ms  fastest %7.1f ms  %6.0f MB/s  %zu entries",
+    std::printf("%-12s %6.1f MB  median %7.1f ms  fastest %7.1f ms  %6.0f MB/s  again %5.2f ms  %zu entries",
                 std::filesystem::path(image).filename().c_str(), size_mb, median, times.front(),
-                size_mb / (median / 1000), seen.names.size());
+                size_mb / (median / 1000), kept_ms, seen.names.size());
     if (!plain.empty()) {
         std::printf("%s",
                     seen == read_disk(plain) && !seen.names.empty() ? "  as the plain image" : "  READS OTHERWISE");

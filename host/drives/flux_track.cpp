@@ -23,6 +23,7 @@ constexpr double phase_kept = 0.45;
 // spot, an unformatted gap): it gives zeros up to this bound, and the loop
 // starts again from the width it began with.
 constexpr long longest_run = 24;
+constexpr std::size_t reciprocal_interval = 16;
 // The cells of a track kept for the next (a high-density track of three
 // revolutions has 600000); more are given back.
 constexpr std::size_t kept_cells = std::size_t{2} << 20;
@@ -291,7 +292,11 @@ void flux_to_cells(std::span<const std::uint32_t> flux, double tick_ns, double c
             continue;
         }
         period = std::clamp(period + frequency_gain * error * reciprocal[cells_now], fastest, slowest);
-        inverse = 1 / period;
+        // The width moves little from one transition to the next: its
+        // reciprocal is taken anew every few, off the loop's critical path.
+        if (i % reciprocal_interval == 0) {
+            inverse = 1 / period;
+        }
         phase = error * phase_kept;
     }
     while (next_mark < flux_marks.size()) {
