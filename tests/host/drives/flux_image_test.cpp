@@ -6,6 +6,10 @@
 // give an error and never crash.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -391,6 +395,47 @@ TEST(FluxImageRereading, ChangedImageIsReadAfresh)
     test_kit::write_file(folder / "new.scp", test_kit::scp_image(first));
     fs::rename(folder / "new.scp", folder / "disk.scp");
     EXPECT_EQ(read_disk(folder / "disk.scp").entries, before.entries);
+}
+
+// A revolution of 16 million transitions (32 MB), read in a child process
+// whose address space is held to 128 MiB: the reading ends within the
+// bound, with an error, and the child is not killed.
+TEST(DamagedFluxImages, EndlessRevolutionIsReadWithinBoundedMemory)
+{
+    const test_kit::TempFolder folder;
+    constexpr std::uint32_t transitions = 16U << 20;
+    std::vector<std::uint8_t> scp(16 + 168 * 4, 0);
+    std::copy_n("SCP", 3, scp.begin());
+    scp[5] = 1;  // one revolution of track 0
+    scp[16] = static_cast<std::uint8_t>(scp.size());
+    scp[17] = static_cast<std::uint8_t>(scp.size() >> 8);
+    const std::size_t header = scp.size();
+    scp.insert(scp.end(), {'T', 'R', 'K', 0});
+    for (const std::uint32_t field : {transitions * 80U, transitions, 16U}) {
+        for (unsigned b = 0; b < 4; ++b) {
+            scp.push_back(static_cast<std::uint8_t>(field >> (8 * b)));
+        }
+    }
+    ASSERT_EQ(scp.size(), header + 16);
+    scp.resize(scp.size() + std::size_t{transitions} * 2);
+    for (std::size_t i = header + 16; i < scp.size(); i += 2) {
+        scp[i + 1] = 80;  // 2 microseconds at 25 ns
+    }
+    test_kit::write_file(folder / "long.scp", scp);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t most = rlim_t{128} << 20;
+        const rlimit bound{most, most};
+        ::setrlimit(RLIMIT_AS, &bound);
+        const auto opened = machine::open_host_drive(folder / "long.scp");
+        ::_exit(opened.drive == nullptr && opened.fault != DeviceFault::none ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // KryoFlux stream files wire as the disk they were read from, and as one
