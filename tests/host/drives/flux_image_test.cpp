@@ -429,8 +429,12 @@ TEST(DamagedFluxImages, EndlessRevolutionIsReadWithinBoundedMemory)
         const rlim_t most = rlim_t{128} << 20;
         const rlimit bound{most, most};
         ::setrlimit(RLIMIT_AS, &bound);
-        const auto opened = machine::open_host_drive(folder / "long.scp");
-        ::_exit(opened.drive == nullptr && opened.fault != DeviceFault::none ? 0 : 1);
+        try {
+            const auto opened = machine::open_host_drive(folder / "long.scp");
+            ::_exit(opened.drive == nullptr && opened.fault != DeviceFault::none ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);  // out of memory: the child goes no further
+        }
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
