@@ -119,9 +119,6 @@ public:
         std::atomic<std::size_t> next{1};
         std::mutex container_use;
         const auto work = [&] {
-            sigset_t all;
-            sigfillset(&all);
-            ::pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals go to the program's own thread
             for (std::size_t index = next++; index < tracks_.size(); index = next++) {
                 std::optional<TrackSignal> signal;
                 {
@@ -138,7 +135,13 @@ public:
         std::vector<std::jthread> threads;
         for (unsigned w = 1; w < workers && w < tracks_.size(); ++w) {
             try {
-                threads.emplace_back(work);
+                threads.emplace_back([&] {
+                    // Signals go to the program's own thread, not to these.
+                    sigset_t all;
+                    sigfillset(&all);
+                    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                    work();
+                });
             } catch (const std::system_error&) {
                 break;  // no more threads to be had: the ones there are do the work
             }

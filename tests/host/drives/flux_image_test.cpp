@@ -6,6 +6,8 @@
 // give an error and never crash.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -440,6 +442,24 @@ TEST(DamagedFluxImages, EndlessRevolutionIsReadWithinBoundedMemory)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The tracks are decoded by threads that take no signals; the thread that
+// reads the image keeps the signals it takes (Ctrl-C, a closed terminal).
+TEST(FluxImageThreads, ReadingLeavesTheSignalMaskAsItWas)
+{
+    const test_kit::TempFolder folder;
+    FluxDiskSpec spec = spec_of("360K");
+    spec.revolutions = 1;
+    test_kit::write_file(folder / "disk.hfe", test_kit::hfe_image(spec));
+    sigset_t before;
+    sigset_t after;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+    EXPECT_EQ(read_disk(folder / "disk.hfe").entries.size(), 5U);
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD}) {
+        EXPECT_EQ(sigismember(&after, signal_number), sigismember(&before, signal_number)) << signal_number;
+    }
 }
 
 // KryoFlux stream files wire as the disk they were read from, and as one
