@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the fuzz targets of the disk-image reader, of the settings-file
-# reader, of the command line, of the drawing helper's answers and of the
+# Builds the fuzz targets of the disk-image reader, of the flux image
+# readers and the flux decoder, of the settings-file reader, of the command line, of the drawing helper's answers and of the
 # image list with clang, writes their seeds and fuzzes
 # each for a fixed time. Exits non-zero when a fuzzer finds a crash.
 #   fuzz/run.sh [SECONDS]      (default 60, for each target)
@@ -18,7 +18,8 @@ build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAGSCR_FUZZ=ON -DTAGSCR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings tagscr_fuzz_command_line \
-  tagscr_fuzz_drawing_answer tagscr_fuzz_image_list
+  tagscr_fuzz_drawing_answer tagscr_fuzz_image_list tagscr_fuzz_flux_image tagscr_fuzz_flux_decoder \
+  tagscr_fuzz_flux_corpus
 
 artifacts=$build/fuzz/artifacts
 mkdir -p "$artifacts"
@@ -45,6 +46,22 @@ else
 fi
 "$build/fuzz/tagscr_fuzz_image" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
   -print_final_stats=1 "$corpus"
+
+echo "== the flux image readers"
+# Seeds made by the test kit's encoder: one cylinder of a disk as HFE, SCP
+# and a KryoFlux stream, and tracks for the decoder.
+flux_images=$build/fuzz/flux-image-corpus
+flux_tracks=$build/fuzz/flux-decoder-corpus
+mkdir -p "$flux_images" "$flux_tracks"
+"$build/fuzz/tagscr_fuzz_flux_corpus" "$flux_images" "$flux_tracks"
+printf '\001SCP\031\200\001\000\000\001\000\000\000\000\000\000\000' >"$flux_images/scp-header"
+printf '\015\004\012\000sck=2.5e7,\012\013\377\015\015\015\015' >"$flux_images/stream-bits"
+"$build/fuzz/tagscr_fuzz_flux_image" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=1024 \
+  -artifact_prefix="$artifacts/flux-image-" -print_final_stats=1 "$flux_images"
+
+echo "== the flux decoder"
+"$build/fuzz/tagscr_fuzz_flux_decoder" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=1024 \
+  -artifact_prefix="$artifacts/flux-decoder-" -print_final_stats=1 "$flux_tracks"
 
 echo "== the settings-file reader"
 settings=$build/fuzz/settings-corpus

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/drives/medium_condition.hpp"
 #include "host/drives/sector_source.hpp"
 
 namespace host {
@@ -26,6 +27,7 @@ struct ArchivedDisk {
     std::uint32_t sector_size = 512;
     std::vector<std::uint8_t> sectors;  // sectors 0, 1, ... as read; a flawed one holds zeros
     std::vector<SectorFlaw> flaws;
+    MediumCondition condition;  // of a flux image; not part of the message
     friend bool operator==(const ArchivedDisk&, const ArchivedDisk&) = default;
 };
 
@@ -52,6 +54,7 @@ public:
     [[nodiscard]] std::uint64_t size() const override { return disk_.size; }
     [[nodiscard]] machine::DeviceFault read(std::uint64_t offset, std::span<std::uint8_t> into) override;
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
+    [[nodiscard]] const MediumCondition* medium_condition() const override { return &disk_.condition; }
 
 private:
     [[nodiscard]] const SectorFlaw* flaw_between(std::uint64_t first, std::uint64_t last) const;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 
+#include "host/drives/flux_image.hpp"
 #include "host/drives/image_list.hpp"
 #include "host/drives/natural_order.hpp"
 
@@ -49,6 +50,27 @@ std::optional<std::vector<fs::path>> files_in(const fs::path& folder)
     return files;
 }
 
+// A KryoFlux disk is a set of stream files, one a track side: in a box, the
+// set is one image, named by its first file (track 00, side 0). How many
+// sets the files held is left in `sets`.
+std::vector<fs::path> one_file_a_stream_set(std::vector<fs::path> files, std::size_t* sets = nullptr)
+{
+    std::size_t set_count = 0;
+    std::erase_if(files, [&](const fs::path& file) {
+        const auto stream = stream_file_name(file.filename().string());
+        if (!stream) {
+            return false;
+        }
+        const bool first = stream->track == 0 && stream->head == 0;
+        set_count += first ? 1 : 0;
+        return !first;
+    });
+    if (sets != nullptr) {
+        *sets = set_count;
+    }
+    return files;
+}
+
 std::string folder_name(std::string_view word)
 {
     std::string name(word);
@@ -72,7 +94,7 @@ std::variant<DriveWiring, WiringError> forced_changer(std::string_view folder)
     if (files->empty()) {
         return WiringError{std::string(folder) + ": no disk images in it"};
     }
-    return box_of(folder_name(folder), *files);
+    return box_of(folder_name(folder), one_file_a_stream_set(*files));
 }
 
 std::variant<DriveWiring, WiringError> listed_images(std::string_view list_name)
@@ -121,7 +143,13 @@ std::optional<std::vector<fs::path>> folder_of_images(const fs::path& folder)
         })) {
         return std::nullopt;
     }
-    return files;
+    // The streams of one KryoFlux disk and nothing else: that disk.
+    std::size_t sets = 0;
+    auto images = one_file_a_stream_set(std::move(*files), &sets);
+    if (images.size() == 1 && sets == 1) {
+        return std::nullopt;
+    }
+    return images;
 }
 
 // "3 images": several paths given one by one.

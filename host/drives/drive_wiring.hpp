@@ -13,6 +13,10 @@
 //                    the list's folder), in the list's order
 //   PATH PATH ...    a box of these images, in this order
 //
+// The stream files of a KryoFlux disk (NAMEtt.s.raw, one a track side) are
+// one image in a folder's box, named by its first file; a folder that holds
+// the streams of one disk alone is that disk.
+//
 // A folder's images and a pattern's matches come in natural order: numbers in
 // names compared as numbers. Names beginning with a dot are passed over.
 #pragma once
@@ -49,7 +53,8 @@ struct WiringError {
 [[nodiscard]] std::variant<DriveWiring, WiringError> wire_drive(std::span<const std::string> words);
 
 // Whether a file name ends as a disk image's does: .img, .ima, .vfd, .flp,
-// .imd, .td0, .cqm, .cfi or .dsk, each also with .gz, in any case.
+// .imd, .td0, .cqm, .cfi, .dsk, .jv3, .hfe, .scp or .raw, each also with
+// .gz, in any case.
 [[nodiscard]] bool is_image_name(std::string_view name);
 
 }  // namespace host

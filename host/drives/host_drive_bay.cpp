@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/drives/flux_image.hpp"
 #include "host/drives/folder_drive.hpp"
 #include "host/drives/host_faults.hpp"
 #include "host/drives/host_sector_source.hpp"
@@ -61,6 +62,34 @@ machine::OpenedDrive open_block_device(const std::filesystem::path& path, const 
     return mount_image(std::move(fd), static_cast<std::uint64_t>(size), path);
 }
 
+// A folder of a KryoFlux disk's streams: stream files and nothing else, one
+// of track 00, side 0 among them (a folder of more entries than a disk has
+// is not looked through, so that a huge folder drive costs no more than
+// before).
+bool holds_kryoflux_streams(const std::filesystem::path& folder)
+{
+    constexpr std::size_t most_entries = 1024;
+    std::error_code error;
+    std::size_t seen = 0;
+    bool first_track = false;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (++seen > most_entries) {
+            return false;
+        }
+        const std::string file = entry->path().filename().string();
+        if (file.starts_with('.')) {
+            continue;
+        }
+        const auto name = stream_file_name(file);
+        if (!name) {
+            return false;  // anything else in it: a folder drive, as before
+        }
+        first_track = first_track || (name->track == 0 && name->head == 0);
+    }
+    return first_track;
+}
+
 }  // namespace
 
 HostDriveBay::HostDriveBay(std::optional<std::filesystem::path> drive_a_path,
@@ -110,6 +139,10 @@ machine::OpenedDrive open_host_drive(const std::filesystem::path& path)
         return failed(path, fault_of_read_error);
     }
     if (S_ISDIR(info.st_mode)) {
+        // A folder of KryoFlux streams is the disk they were read from.
+        if (holds_kryoflux_streams(path)) {
+            return open_flux(open_kryoflux_folder(path), path);
+        }
         return {std::make_unique<FolderDrive>(std::move(fd))};
     }
     if (S_ISREG(info.st_mode)) {

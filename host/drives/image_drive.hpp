@@ -26,6 +26,9 @@ public:
 
     [[nodiscard]] machine::DiskResult<machine::FreeSpace> free_space() override;
     [[nodiscard]] std::optional<machine::VolumeIdentity> volume_identity() const override { return identity_; }
+    // The weak and missing sectors of a disk read from a flux image, for its
+    // record (docs/disk-images.md); null or empty for a disk of sectors.
+    [[nodiscard]] const MediumCondition* medium_condition() const { return disk_->medium_condition(); }
 
 protected:
     machine::DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;

@@ -17,6 +17,9 @@ constexpr std::array image_endings{
     ImageEnding{".dsk", nullptr},                                // CPCEMU and extended DSK
     ImageEnding{".cfi", "cfi"},                                  // CFI: no mark in the file
     ImageEnding{".jv3", "jv3"},                                  // JV3: no mark in the file
+    ImageEnding{".hfe", nullptr},                                // flux images, read by
+    ImageEnding{".scp", nullptr},                                // their content in this
+    ImageEnding{".raw", nullptr},                                // process (KryoFlux streams)
 };
 
 std::string lower_case(std::string_view text)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/drives/medium_condition.hpp"
 #include "machine/device_fault.hpp"
 
 namespace host {
@@ -26,6 +27,8 @@ public:
     // Input/output error", "track 0, side 1, sector 3: CRC error"); empty
     // when it said nothing.
     [[nodiscard]] virtual std::string fault_detail() const { return {}; }
+    // What a reading of the medium found doubtful (flux images), or null.
+    [[nodiscard]] virtual const MediumCondition* medium_condition() const { return nullptr; }
 
 protected:
     [[nodiscard]] bool within(std::uint64_t offset, std::size_t length) const
