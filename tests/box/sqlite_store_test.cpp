@@ -14,9 +14,10 @@
 #include <set>
 #include <thread>
 
-#include "box/schema.hpp"
+#include "box/sqlite_schema.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/memory_catalogue.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -77,7 +78,8 @@ TEST(SqliteStore, KeepsEveryFieldAndGivesNumbersInTheOrderRecorded)
 
 TEST(SqliteStore, ARecordSentTwiceIsKeptOnce)
 {
-    auto store = box::SqliteStore::in_memory(box::linked_sqlite());
+    auto store = test_kit::memory_catalogue(box::linked_sqlite());
+    ASSERT_TRUE(store);
     const auto disk = disk_of("same-key", "ONCE", {"A.COM"});
     EXPECT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
     EXPECT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
