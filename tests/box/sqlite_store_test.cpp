@@ -375,4 +375,25 @@ TEST(SqliteStore, AWriterKilledInTheMiddleLeavesAWholeFileWithNoHalfKeptDisk)
               0);
 }
 
+// A value is bound by its parameter's name: a name the statement does not
+// have binds nothing and says so, naming the statement, and the statement
+// is not run with that value left out.
+TEST(SqliteStore, RefusesToBindByANameTheStatementDoesNotHave)
+{
+    test_kit::TempFolder folder;
+    auto store = box_fixtures::open_file_store((folder / "box.db").string());
+    ASSERT_TRUE(store);
+    ASSERT_EQ(std::get<std::int64_t>(store->add(disk_of("k1", "ONE", {"A.COM"}))), 1);
+    box::Statement mark(store->database(), "UPDATE disks SET disk_name = :disk_name WHERE number = :number",
+                        "rename a disk");
+    EXPECT_TRUE(mark.bind(":number", box::ColumnValue{std::int64_t{1}}));
+    EXPECT_FALSE(mark.bind(":name", box::ColumnValue{std::string("TWO")}));
+    const auto said = mark.error();
+    EXPECT_EQ(said.message, (folder / "box.db").string() + ": rename a disk: no such bind parameter :name");
+    EXPECT_EQ(said.host_error, EINVAL);
+    const auto called = std::get<std::vector<box::StoredDisk>>(store->disks_called("1"));
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_EQ(called[0].record.disk_name, "ONE");
+}
+
 }  // namespace
