@@ -4,7 +4,8 @@
 // recorded, keeps a record sent twice once, finds by exact name, prefix,
 // leading wildcard and word, and keeps names made of quotes, semicolons and
 // backslashes as they are; stations recording at once lose nothing and
-// number nothing twice.
+// number nothing twice; a value that is not what the schema holds is named
+// with its column and statement.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
