@@ -5,7 +5,7 @@
 // databases spell differently in schema_session.hpp. An upgrade is one
 // transaction. A database of a newer version than the last step is refused.
 // Each store's side of the steps is in its own files (sqlite_schema.hpp,
-// pg_store.cpp); the columns the stores read and write are row_codec.hpp's.
+// pg_opening.cpp); the columns the stores read and write are row_codec.hpp's.
 #pragma once
 
 #include <cstdint>
