@@ -88,11 +88,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto& sqlite = box::loaded_sqlite();
-    if (sqlite.api == nullptr) {
-        std::fprintf(stderr, "%s\n", sqlite.problem.c_str());
+    if (sqlite.get() == nullptr) {
+        std::fprintf(stderr, "%s\n", sqlite.problem().c_str());
         return 1;
     }
-    auto opened = box::SqliteStore::open(*sqlite.api, argv[1], box::SqliteStore::Creation::allowed);
+    auto opened = box::SqliteStore::open(*sqlite.get(), argv[1], box::SqliteStore::Creation::allowed);
     if (auto* error = std::get_if<box::StoreError>(&opened)) {
         std::fprintf(stderr, "%s\n", error->message.c_str());
         return 1;

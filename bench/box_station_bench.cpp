@@ -60,8 +60,8 @@ std::unique_ptr<box::CatalogStore> opened(const std::string& where)
     box::CatalogueRequest request;
     request.where = where;
     request.creation = box::SqliteStore::Creation::allowed;
-    request.sqlite = sqlite.api;
-    request.sqlite_problem = sqlite.problem;
+    request.sqlite = sqlite.get();
+    request.sqlite_problem = sqlite.problem();
     auto store = box::open_catalogue(request);
     if (auto* fault = std::get_if<box::CatalogueFault>(&store)) {
         std::fprintf(stderr, "%s\n", fault->message.c_str());

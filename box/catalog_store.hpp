@@ -17,6 +17,9 @@
 
 namespace box {
 
+// Whether opening a catalogue may make one where there is none.
+enum class Creation { allowed, refused };
+
 // A disk that holds entries a find matched, with those entries and their
 // catalogue positions (from 1).
 struct FoundDisk {

@@ -26,11 +26,11 @@ Opened open_sqlite_file(const CatalogueRequest& request)
 Opened open_postgresql_server(const CatalogueRequest& request)
 {
     const auto& pq = loaded_pq();
-    if (pq.api == nullptr) {
-        return CatalogueFault{false, pq.problem};
+    if (pq.get() == nullptr) {
+        return CatalogueFault{false, pq.problem()};
     }
     auto opened =
-        PgStore::open(*pq.api, request.where, shown_catalogue(request.where), request.creation, request.times);
+        PgStore::open(*pq.get(), request.where, shown_catalogue(request.where), request.creation, request.times);
     if (auto* fault = std::get_if<ServerFault>(&opened)) {
         return CatalogueFault{fault->away, fault->message};
     }

@@ -101,9 +101,9 @@ std::variant<std::size_t, StoreError> PendingRecords::count(const char* sql)
     if (auto problem = open(SqliteStore::Creation::refused)) {
         return *problem;
     }
-    Statement counted(store_->database(), sql);
+    Statement counted(store_->database(), sql, "count the records");
     if (!counted.next_row()) {
-        return store_->database().error();
+        return counted.error();
     }
     return static_cast<std::size_t>(counted.integer(0));
 }
@@ -141,7 +141,7 @@ SendReport PendingRecords::send_to(CatalogStore& server, std::chrono::steady_clo
             numbers.push_back(all.integer(0));
         }
         if (all.failed()) {
-            report.failure = store_->database().error();
+            report.failure = all.error();
             return report;
         }
     }
@@ -202,7 +202,7 @@ std::variant<std::map<std::int64_t, std::string>, StoreError> set_aside_reasons(
         reasons.emplace(marks.integer(0), original_bytes(marks.text(1)));
     }
     if (marks.failed()) {
-        return store.database().error();
+        return marks.error();
     }
     return reasons;
 }

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <map>
-#include <type_traits>
 
 #include "box/cp437_text.hpp"
-#include "box/schema.hpp"
-#include "box/stored_text.hpp"
+#include "box/row_codec.hpp"
 
 namespace box {
 namespace {
-
-// The same number as the SQLite file's mark: the lock an upgrade holds.
-constexpr const char* upgrade_lock = "SELECT pg_advisory_xact_lock(1415070328)";
 
 PqValue text_value(std::string text)
 {
@@ -26,76 +20,69 @@ PqValue number_value(std::int64_t number)
     return {std::to_string(number), false};
 }
 
-template <typename Value>
-PqValue optional_value(const std::optional<Value>& value)
+// A column's value as a parameter: text, a number as its digits, or NULL.
+PqValue column_value(const ColumnValue& value)
 {
-    if (!value) {
-        return {};
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        return number_value(*number);
     }
-    if constexpr (std::is_same_v<Value, std::string>) {
-        return text_value(*value);
-    } else {
-        return number_value(static_cast<std::int64_t>(*value));
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return text_value(*text);
+    }
+    return {};
+}
+
+// Each field's value, in the table's order, after `values`.
+template <typename Record>
+void append_fields(std::vector<PqValue>& values, std::span<const Field<Record>> fields, const Record& record)
+{
+    for (const auto& field : fields) {
+        values.push_back(column_value(field.write(record)));
     }
 }
 
-// The host's bytes (a path, the station's name, an error's words) go in
-// their stored form, which the server's UTF-8 takes whatever they are; the
-// disk name, the volume label and the entries are text made from code page
-// 437 already, which the search keys are made from as they stand.
-std::vector<PqValue> disk_values(const DiskRecord& r)
+// The disk's number and its columns, as a row of the disks begins.
+std::string disk_list()
 {
-    const bool no_error = r.outcome != Outcome::error;
-    return {text_value(r.record_key),
-            text_value(r.program),
-            text_value(r.recorded_at),
-            text_value(r.disk_name),
-            text_value(std::string(outcome_name(r.outcome))),
-            no_error ? PqValue{} : number_value(r.error_number),
-            no_error ? PqValue{} : text_value(stored_text(r.error_detail)),
-            text_value(r.source_kind),
-            text_value(stored_text(r.source_path)),
-            optional_value(r.source_size),
-            text_value(r.source_sha256),
-            optional_value(r.volume_label),
-            optional_value(r.volume_serial),
-            number_value(r.bytes_free),
-            number_value(r.entry_count),
-            text_value(stored_text(r.station))};
+    return "number, " + column_names(disk_fields());
 }
 
 // The statement that keeps a disk whole: the disk, then its entries and its
 // label from the number it got, or nothing at all when its key is kept
-// already. Only the count of entries shapes the text; each value is a
-// parameter.
+// already. Its parameters are numbered in the order of the tables of
+// row_codec.hpp, which insert_values() follows; only the count of entries
+// shapes the text, and each value is a parameter.
 std::string insert_statement(std::size_t entries, bool label)
 {
-    std::string sql =
-        "WITH d AS (INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, error_number, "
-        "error_detail, source_kind, source_path, source_size, source_sha256, volume_label, volume_serial, "
-        "bytes_free, entry_count, station) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
-        "$15, $16) ON CONFLICT (record_key) DO NOTHING RETURNING number)";
-    int next = 17;
-    // Each placeholder with its type, numbered in the order written.
-    const auto marks = [&](std::initializer_list<const char*> types) {
+    int next = 1;
+    // A placeholder for each of `count` values, or with each type of `types`.
+    const auto marks = [&](std::span<const char* const> types) {
         std::string row;
         for (const char* type : types) {
-            row += (row.empty() ? "$" : ", $") + std::to_string(next++) + "::" + type;
+            row += (row.empty() ? "$" : ", $") + std::to_string(next++) + (*type != '\0' ? "::" : "") + type;
         }
         return row;
     };
+    const std::vector<const char*> disk_types(disk_fields().size(), "");
+    std::string sql = "WITH d AS (INSERT INTO disks (" + column_names(disk_fields()) + ") VALUES (" +
+                      marks(disk_types) + ") ON CONFLICT (record_key) DO NOTHING RETURNING number)";
     if (entries > 0) {
-        sql +=
-            ", e AS (INSERT INTO entries (disk, position, name, ext, size, date, time, attributes, search_key, "
-            "reversed_key) SELECT d.number, v.* FROM d, (VALUES ";
+        // The position, the entry's columns, its search key and reversed key.
+        std::vector<const char*> entry_types{"integer"};
+        for (const auto& field : entry_fields()) {
+            entry_types.push_back(field.column.type == ColumnType::integer ? "bigint" : "text");
+        }
+        entry_types.insert(entry_types.end(), {"text", "text"});
+        sql += ", e AS (INSERT INTO entries (disk, position, " + column_names(entry_fields()) +
+               ", search_key, reversed_key) SELECT d.number, v.* FROM d, (VALUES ";
         for (std::size_t i = 0; i < entries; ++i) {
-            sql += (i == 0 ? "(" : ", (") +
-                   marks({"integer", "text", "text", "bigint", "integer", "integer", "integer", "text", "text"}) + ")";
+            sql += (i == 0 ? "(" : ", (") + marks(entry_types) + ")";
         }
         sql += ") AS v)";
     }
     if (label) {
-        sql += ", l AS (INSERT INTO labels (disk, printer_kind, bytes) SELECT d.number, " + marks({"text", "bytea"}) +
+        const std::array<const char*, 2> label_types{"text", "bytea"};
+        sql += ", l AS (INSERT INTO labels (disk, printer_kind, bytes) SELECT d.number, " + marks(label_types) +
                " FROM d)";
     }
     return sql + " SELECT number FROM d";
@@ -103,17 +90,13 @@ std::string insert_statement(std::size_t entries, bool label)
 
 std::vector<PqValue> insert_values(const DiskRecord& r)
 {
-    auto values = disk_values(r);
+    std::vector<PqValue> values;
+    append_fields(values, disk_fields(), r);
     std::int64_t position = 0;
     for (const auto& e : r.entries) {
         const std::string key = search_key(e.name, e.ext);
         values.push_back(number_value(++position));
-        values.push_back(text_value(e.name));
-        values.push_back(text_value(e.ext));
-        values.push_back(number_value(e.size));
-        values.push_back(number_value(e.date));
-        values.push_back(number_value(e.time));
-        values.push_back(number_value(e.attributes));
+        append_fields(values, entry_fields(), e);
         values.push_back(text_value(key));
         values.push_back(text_value(reversed_key(key)));
     }
@@ -124,164 +107,30 @@ std::vector<PqValue> insert_values(const DiskRecord& r)
     return values;
 }
 
-template <typename Value>
-std::optional<Value> optional_column(const PqResult& rows, int row, int column)
-{
-    if (rows.is_null(row, column)) {
-        return std::nullopt;
-    }
-    if constexpr (std::is_same_v<Value, std::string>) {
-        return rows.text(row, column);
-    } else {
-        return static_cast<Value>(rows.integer(row, column));
-    }
-}
-
-StoredDisk disk_from_row(const PqResult& rows, int row)
-{
-    StoredDisk disk;
-    disk.number = rows.integer(row, 0);
-    DiskRecord& r = disk.record;
-    r.record_key = rows.text(row, 1);
-    r.program = rows.text(row, 2);
-    r.recorded_at = rows.text(row, 3);
-    r.disk_name = rows.text(row, 4);
-    r.outcome = outcome_named(rows.text(row, 5)).value_or(Outcome::error);
-    r.error_number = static_cast<int>(rows.integer(row, 6));
-    r.error_detail = original_bytes(rows.text(row, 7));
-    r.source_kind = rows.text(row, 8);
-    r.source_path = original_bytes(rows.text(row, 9));
-    r.source_size = optional_column<std::uint64_t>(rows, row, 10);
-    r.source_sha256 = rows.text(row, 11);
-    r.volume_label = optional_column<std::string>(rows, row, 12);
-    r.volume_serial = optional_column<std::uint32_t>(rows, row, 13);
-    r.bytes_free = rows.integer(row, 14);
-    r.entry_count = static_cast<int>(rows.integer(row, 15));
-    r.station = original_bytes(rows.text(row, 16));
-    return disk;
-}
-
-CatalogedEntry entry_from_row(const PqResult& rows, int row, int first)
-{
-    return {rows.text(row, first),
-            rows.text(row, first + 1),
-            static_cast<std::uint32_t>(rows.integer(row, first + 2)),
-            static_cast<std::uint16_t>(rows.integer(row, first + 3)),
-            static_cast<std::uint16_t>(rows.integer(row, first + 4)),
-            static_cast<std::uint8_t>(rows.integer(row, first + 5))};
-}
-
-bool all_digits(std::string_view text)
-{
-    return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The server side of the schema steps: the version in the table box_schema,
-// an upgrade in a transaction that holds an advisory lock, so that two
-// stations starting on an empty database make its tables once.
-class PgSchemaSession final : public SchemaSession {
+// The reads of one command in one state of the catalogue, as the file
+// store's: a REPEATABLE READ READ ONLY transaction, ended when it goes.
+class ServerSnapshot {
 public:
-    explicit PgSchemaSession(PqConnection& connection) : connection_(connection) {}
-
-    [[nodiscard]] const SchemaDialect& dialect() const override { return postgresql_dialect(); }
-
-    bool exec(const std::string& sql) override { return kept(connection_.exec(sql)); }
-
-    bool each_row(const std::string& sql, int columns,
-                  const std::function<bool(std::span<const std::string>)>& take) override
+    explicit ServerSnapshot(PqConnection& connection)
+        : connection_(connection),
+          fault_(connection.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "begin a read"))
     {
-        auto answered = connection_.query(sql, {});
-        if (auto* fault = std::get_if<ServerFault>(&answered)) {
-            return kept(*fault);
-        }
-        const auto& rows = std::get<PqResult>(answered);
-        std::vector<std::string> row;
-        for (int r = 0; r < rows.rows(); ++r) {
-            row.clear();
-            for (int column = 0; column < columns; ++column) {
-                row.push_back(rows.text(r, column));
-            }
-            if (!take(row)) {
-                return false;
-            }
-        }
-        return true;
     }
-
-    bool run(const std::string& sql, std::span<const std::string> values) override
+    ~ServerSnapshot()
     {
-        std::vector<PqValue> bound;
-        for (const auto& value : values) {
-            bound.push_back(text_value(value));
+        if (!fault_) {
+            static_cast<void>(connection_.exec("COMMIT", "end a read"));
         }
-        auto answered = connection_.query(sql, bound);
-        const auto* fault = std::get_if<ServerFault>(&answered);
-        return fault == nullptr || kept(*fault);
     }
+    ServerSnapshot(const ServerSnapshot&) = delete;
+    ServerSnapshot& operator=(const ServerSnapshot&) = delete;
 
-    [[nodiscard]] std::optional<int> version() override
-    {
-        // Read from pg_tables with the statement's own snapshot (not the
-        // catalogue cache), so that a station that waited on the upgrade
-        // lock sees the tables another one just made.
-        auto tables = connection_.query(
-            "SELECT count(*) FILTER (WHERE tablename = 'box_schema') > 0, count(*) FILTER (WHERE tablename = 'disks') "
-            "> 0 "
-            "FROM pg_catalog.pg_tables WHERE schemaname = current_schema()",
-            {});
-        if (auto* fault = std::get_if<ServerFault>(&tables)) {
-            kept(*fault);
-            return std::nullopt;
-        }
-        const auto& found = std::get<PqResult>(tables);
-        if (found.text(0, 0) != "t") {
-            if (found.text(0, 1) == "t") {
-                kept(ServerFault{false, "not a box catalogue (a table disks of another program)"});
-                return std::nullopt;
-            }
-            return 0;
-        }
-        auto number = connection_.query("SELECT max(version) FROM box_schema", {});
-        if (auto* fault = std::get_if<ServerFault>(&number)) {
-            kept(*fault);
-            return std::nullopt;
-        }
-        return static_cast<int>(std::get<PqResult>(number).integer(0, 0));
-    }
-
-    bool set_version(int version) override
-    {
-        // The number is the program's own.
-        return exec(
-            "CREATE TABLE IF NOT EXISTS box_schema (version INTEGER NOT NULL); DELETE FROM box_schema; "
-            "INSERT INTO box_schema (version) VALUES (" +
-            std::to_string(version) + ")");
-    }
-
-    bool begin_upgrade() override { return exec(std::string("BEGIN; ") + upgrade_lock); }
-    bool commit() override { return exec("COMMIT"); }
-    void roll_back() override { static_cast<void>(connection_.exec("ROLLBACK")); }
-    [[nodiscard]] StoreError error() const override { return {EIO, fault_.message}; }
-    [[nodiscard]] const ServerFault& fault() const { return fault_; }
+    [[nodiscard]] const std::optional<ServerFault>& fault() const { return fault_; }
 
 private:
-    bool kept(const std::optional<ServerFault>& fault)
-    {
-        if (fault) {
-            fault_ = *fault;
-        }
-        return !fault;
-    }
-
     PqConnection& connection_;
-    ServerFault fault_;
+    std::optional<ServerFault> fault_;
 };
-
-std::string newer_schema(int version)
-{
-    return "made by a newer program (schema " + std::to_string(version) + "; this one reads up to " +
-           std::to_string(current_schema_version()) + ")";
-}
 
 }  // namespace
 
@@ -318,34 +167,6 @@ std::string like_pattern(const std::string& glob, bool reversed)
     return like;
 }
 
-std::variant<std::unique_ptr<PgStore>, ServerFault> PgStore::open(const PqApi& api, const std::string& conninfo,
-                                                                  const std::string& shown, Creation creation,
-                                                                  ServerTimes times)
-{
-    auto connected = PqConnection::connect(api, conninfo, times);
-    if (auto* fault = std::get_if<ServerFault>(&connected)) {
-        return ServerFault{fault->away, shown + ": " + fault->message};
-    }
-    auto connection = std::move(std::get<std::unique_ptr<PqConnection>>(connected));
-    PgSchemaSession session(*connection);
-    const auto version = session.version();
-    if (!version) {
-        return ServerFault{session.fault().away, shown + ": " + session.fault().message};
-    }
-    if (*version > current_schema_version()) {
-        return ServerFault{false, shown + ": " + newer_schema(*version)};
-    }
-    if (*version == 0 && creation == Creation::refused) {
-        return ServerFault{false, shown +
-                                      ": no box catalogue in this database yet (tagbox add or sync, or a label "
-                                      "run, makes its tables)"};
-    }
-    if (const auto problem = upgrade_to(session, current_schema_version())) {
-        return ServerFault{session.fault().away, shown + ": " + problem->message};
-    }
-    return std::make_unique<PgStore>(std::move(connection), shown);
-}
-
 PgStore::PgStore(std::unique_ptr<PqConnection> connection, std::string shown)
     : connection_(std::move(connection)), shown_(std::move(shown))
 {
@@ -356,65 +177,101 @@ StoreError PgStore::error_of(const ServerFault& fault) const
     return {fault.away ? EHOSTUNREACH : EIO, shown_ + ": " + fault.message, fault.record_refused};
 }
 
+StoreError PgStore::unreadable(const std::string& problem) const
+{
+    return {EIO, shown_ + ": " + problem};
+}
+
+std::optional<StoreError> PgStore::read_disk(const PqResult& rows, int row, int first, StoredDisk& disk) const
+{
+    auto number = rows.integer(row, first);
+    if (auto* problem = std::get_if<std::string>(&number)) {
+        return unreadable(*problem);
+    }
+    disk.number = std::get<std::int64_t>(number);
+    if (auto problem = rows.read(disk.record, disk_fields(), row, first + 1)) {
+        return unreadable(*problem);
+    }
+    return std::nullopt;
+}
+
 std::variant<std::int64_t, StoreError> PgStore::add(const DiskRecord& record)
 {
     const auto values = insert_values(record);
-    auto inserted = connection_->query(insert_statement(record.entries.size(), !record.label_bytes.empty()), values);
+    auto inserted =
+        connection_->query(insert_statement(record.entries.size(), !record.label_bytes.empty()), values, "add a disk");
     if (auto* fault = std::get_if<ServerFault>(&inserted)) {
         return error_of(*fault);
     }
-    if (std::get<PqResult>(inserted).rows() == 1) {
-        return std::get<PqResult>(inserted).integer(0, 0);
+    const auto* kept = &std::get<PqResult>(inserted);
+    // None: kept already, sent before with its answer lost.
+    std::optional<std::variant<PqResult, ServerFault>> known;
+    if (kept->rows() != 1) {
+        const std::vector<PqValue> key{text_value(record.record_key)};
+        known.emplace(
+            connection_->query("SELECT number FROM disks WHERE record_key = $1", key, "look up a record's key"));
+        if (auto* fault = std::get_if<ServerFault>(&*known)) {
+            return error_of(*fault);
+        }
+        kept = &std::get<PqResult>(*known);
+        if (kept->rows() != 1) {
+            return StoreError{EIO, shown_ + ": the record " + record.record_key + " was neither kept nor found"};
+        }
     }
-    // Kept already: sent before, its answer lost.
-    const std::vector<PqValue> key{text_value(record.record_key)};
-    auto known = connection_->query("SELECT number FROM disks WHERE record_key = $1", key);
-    if (auto* fault = std::get_if<ServerFault>(&known)) {
-        return error_of(*fault);
+    auto number = kept->integer(0, 0);
+    if (auto* problem = std::get_if<std::string>(&number)) {
+        return unreadable(*problem);
     }
-    if (std::get<PqResult>(known).rows() != 1) {
-        return StoreError{EIO, shown_ + ": the record " + record.record_key + " was neither kept nor found"};
-    }
-    return std::get<PqResult>(known).integer(0, 0);
+    return std::get<std::int64_t>(number);
 }
 
-bool PgStore::fill_whole(StoredDisk& disk, std::optional<StoreError>& problem)
+std::optional<StoreError> PgStore::fill_whole(StoredDisk& disk)
 {
     const std::vector<PqValue> number{number_value(disk.number)};
-    auto entries = connection_->query(
-        std::string("SELECT ") + entry_columns + " FROM entries WHERE disk = $1 ORDER BY position", number);
+    auto entries =
+        connection_->query("SELECT " + column_names(entry_fields()) + " FROM entries WHERE disk = $1 ORDER BY position",
+                           number, "read a disk's entries");
     if (auto* fault = std::get_if<ServerFault>(&entries)) {
-        problem = error_of(*fault);
-        return false;
+        return error_of(*fault);
     }
     const auto& rows = std::get<PqResult>(entries);
     for (int row = 0; row < rows.rows(); ++row) {
-        disk.record.entries.push_back(entry_from_row(rows, row, 0));
+        if (auto problem = rows.read(disk.record.entries.emplace_back(), entry_fields(), row, 0)) {
+            return unreadable(*problem);
+        }
     }
-    auto label = connection_->query("SELECT printer_kind, bytes FROM labels WHERE disk = $1", number);
+    auto label = connection_->query("SELECT printer_kind, bytes FROM labels WHERE disk = $1", number, "read a label");
     if (auto* fault = std::get_if<ServerFault>(&label)) {
-        problem = error_of(*fault);
-        return false;
+        return error_of(*fault);
     }
-    if (std::get<PqResult>(label).rows() == 1) {
-        disk.record.printer_kind = std::get<PqResult>(label).text(0, 0);
-        disk.record.label_bytes = std::get<PqResult>(label).bytes(0, 1);
+    const auto& labels = std::get<PqResult>(label);
+    if (labels.rows() == 1) {
+        auto bytes = labels.bytes(0, 1);
+        if (auto* problem = std::get_if<std::string>(&bytes)) {
+            return unreadable(*problem);
+        }
+        disk.record.printer_kind = labels.text(0, 0);
+        disk.record.label_bytes = std::move(std::get<std::vector<std::uint8_t>>(bytes));
     }
-    return true;
+    return std::nullopt;
 }
 
 std::optional<StoreError> PgStore::each_disk(bool whole, const std::function<void(const StoredDisk&)>& take)
 {
-    auto disks = connection_->query(std::string("SELECT ") + disk_columns + " FROM disks ORDER BY number", {});
+    auto disks = connection_->query("SELECT " + disk_list() + " FROM disks ORDER BY number", {}, "read the disks");
     if (auto* fault = std::get_if<ServerFault>(&disks)) {
         return error_of(*fault);
     }
     const auto& rows = std::get<PqResult>(disks);
     for (int row = 0; row < rows.rows(); ++row) {
-        StoredDisk disk = disk_from_row(rows, row);
-        std::optional<StoreError> problem;
-        if (whole && !fill_whole(disk, problem)) {
+        StoredDisk disk;
+        if (auto problem = read_disk(rows, row, 0, disk)) {
             return problem;
+        }
+        if (whole) {
+            if (auto problem = fill_whole(disk)) {
+                return problem;
+            }
         }
         take(disk);
     }
@@ -423,22 +280,23 @@ std::optional<StoreError> PgStore::each_disk(bool whole, const std::function<voi
 
 std::variant<std::vector<StoredDisk>, StoreError> PgStore::disks_called(std::string_view which)
 {
-    const bool by_number = all_digits(which);
-    const std::vector<PqValue> value{text_value(std::string(which))};
+    const auto number = disk_number_in(which);
+    const std::vector<PqValue> value{number ? number_value(*number) : text_value(std::string(which))};
     auto disks = connection_->query(
-        std::string("SELECT ") + disk_columns + " FROM disks WHERE " +
-            (by_number ? "number = $1::bigint" : "upper(disk_name COLLATE \"C\") = upper($1::text COLLATE \"C\")") +
+        "SELECT " + disk_list() + " FROM disks WHERE " +
+            (number ? "number = $1::bigint" : "upper(disk_name COLLATE \"C\") = upper($1::text COLLATE \"C\")") +
             " ORDER BY number",
-        value);
+        value, "read the disks called");
     if (auto* fault = std::get_if<ServerFault>(&disks)) {
         return error_of(*fault);
     }
     const auto& rows = std::get<PqResult>(disks);
     std::vector<StoredDisk> found;
     for (int row = 0; row < rows.rows(); ++row) {
-        found.push_back(disk_from_row(rows, row));
-        std::optional<StoreError> problem;
-        if (!fill_whole(found.back(), problem)) {
+        if (auto problem = read_disk(rows, row, 0, found.emplace_back())) {
+            return *problem;
+        }
+        if (auto problem = fill_whole(found.back())) {
             return *problem;
         }
     }
@@ -447,6 +305,10 @@ std::variant<std::vector<StoredDisk>, StoreError> PgStore::disks_called(std::str
 
 std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const KeyPattern> patterns)
 {
+    const ServerSnapshot snapshot(*connection_);
+    if (snapshot.fault()) {
+        return error_of(*snapshot.fault());
+    }
     std::map<std::int64_t, std::map<int, CatalogedEntry>> hits;
     for (const auto& pattern : patterns) {
         std::string condition;
@@ -462,15 +324,28 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
             condition = "e.search_key LIKE $1";
             values.push_back(text_value(like_pattern(pattern.text, false)));
         }
-        auto matching = connection_->query(
-            std::string("SELECT e.disk, e.position, ") + entry_columns + " FROM entries AS e WHERE " + condition,
-            values);
+        auto matching = connection_->query("SELECT e.disk, e.position, " + column_names(entry_fields(), "e.") +
+                                               " FROM entries AS e WHERE " + condition,
+                                           values, "find entries");
         if (auto* fault = std::get_if<ServerFault>(&matching)) {
             return error_of(*fault);
         }
         const auto& rows = std::get<PqResult>(matching);
         for (int row = 0; row < rows.rows(); ++row) {
-            hits[rows.integer(row, 0)].emplace(static_cast<int>(rows.integer(row, 1)), entry_from_row(rows, row, 2));
+            auto disk = rows.integer(row, 0);
+            auto position = rows.integer(row, 1);
+            CatalogedEntry entry;
+            auto problem = rows.read(entry, entry_fields(), row, 2);
+            if (auto* said = std::get_if<std::string>(&disk)) {
+                problem = *said;
+            } else if (auto* told = std::get_if<std::string>(&position)) {
+                problem = *told;
+            }
+            if (problem) {
+                return unreadable(*problem);
+            }
+            hits[std::get<std::int64_t>(disk)].emplace(static_cast<int>(std::get<std::int64_t>(position)),
+                                                       std::move(entry));
         }
     }
     std::vector<FoundDisk> found;
@@ -482,14 +357,18 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         numbers += (numbers.size() > 1 ? "," : "") + std::to_string(number);
     }
     const std::vector<PqValue> wanted{text_value(numbers + "}")};
-    auto disks = connection_->query(
-        std::string("SELECT ") + disk_columns + " FROM disks WHERE number = ANY($1::bigint[]) ORDER BY number", wanted);
+    auto disks =
+        connection_->query("SELECT " + disk_list() + " FROM disks WHERE number = ANY($1::bigint[]) ORDER BY number",
+                           wanted, "read the disks found");
     if (auto* fault = std::get_if<ServerFault>(&disks)) {
         return error_of(*fault);
     }
     const auto& rows = std::get<PqResult>(disks);
     for (int row = 0; row < rows.rows(); ++row) {
-        FoundDisk one{disk_from_row(rows, row), {}};
+        FoundDisk one;
+        if (auto problem = read_disk(rows, row, 0, one.disk)) {
+            return *problem;
+        }
         for (auto& [position, entry] : hits[one.disk.number]) {
             one.matches.emplace_back(position, std::move(entry));
         }

@@ -3,7 +3,8 @@
 // record is one statement and so one transaction, and its station-made key
 // is unique, so that a record sent again after a connection dropped past
 // its commit is recognised and not kept twice. The schema is schema.cpp's,
-// its version in the table box_schema. Every value goes as a parameter.
+// its version in the table box_schema (pg_opening.cpp); the columns are
+// row_codec.hpp's. Every value goes as a parameter.
 //
 // A database is taken when it is empty (and creation is allowed), or holds
 // a catalogue of this program's version or an older one, which is
@@ -17,13 +18,12 @@
 
 #include "box/catalog_store.hpp"
 #include "box/pq_connection.hpp"
-#include "box/sqlite_store.hpp"
 
 namespace box {
 
 class PgStore final : public CatalogStore {
 public:
-    using Creation = SqliteStore::Creation;
+    using Creation = box::Creation;
 
     // `shown`: the connection as messages name it (no password).
     [[nodiscard]] static std::variant<std::unique_ptr<PgStore>, ServerFault> open(const PqApi& api,
@@ -45,7 +45,10 @@ public:
 
 private:
     StoreError error_of(const ServerFault& fault) const;
-    bool fill_whole(StoredDisk& disk, std::optional<StoreError>& problem);
+    // A value of a row that is not what the schema holds, as an error.
+    StoreError unreadable(const std::string& problem) const;
+    std::optional<StoreError> read_disk(const PqResult& rows, int row, int first, StoredDisk& disk) const;
+    std::optional<StoreError> fill_whole(StoredDisk& disk);
 
     std::unique_ptr<PqConnection> connection_;
     std::string shown_;

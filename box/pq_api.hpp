@@ -32,6 +32,9 @@ namespace box {
     X(get_value, PQgetvalue)                      \
     X(get_is_null, PQgetisnull)                   \
     X(get_length, PQgetlength)                    \
+    X(field_name, PQfname)                        \
+    X(unescape_bytea, PQunescapeBytea)            \
+    X(free_memory, PQfreemem)                     \
     X(clear, PQclear)
 TAGSCR_FUNCTION_TABLE(PqApi, TAGSCR_PQ_FUNCTIONS)
 

@@ -80,14 +80,6 @@ bool refuses_the_values(const char* sqlstate)
     return state.starts_with("22") || state.starts_with("23") || state.starts_with("54");
 }
 
-int hex_digit(char c)
-{
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-}
-
 }  // namespace
 
 PqResult::~PqResult()
@@ -95,6 +87,19 @@ PqResult::~PqResult()
     if (result_ != nullptr) {
         api_->clear(result_);
     }
+}
+
+PqResult& PqResult::operator=(PqResult&& other) noexcept
+{
+    if (this != &other) {
+        if (result_ != nullptr) {
+            api_->clear(result_);
+        }
+        api_ = other.api_;
+        result_ = std::exchange(other.result_, nullptr);
+        statement_ = std::move(other.statement_);
+    }
+    return *this;
 }
 
 int PqResult::rows() const
@@ -112,21 +117,33 @@ std::string PqResult::text(int row, int column) const
     return {api_->get_value(result_, row, column), static_cast<std::size_t>(api_->get_length(result_, row, column))};
 }
 
-std::int64_t PqResult::integer(int row, int column) const
+ColumnValue PqResult::value(int row, int column) const
 {
-    const std::string digits = text(row, column);
-    std::int64_t value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return value;
+    return is_null(row, column) ? ColumnValue{} : ColumnValue{text(row, column)};
 }
 
-std::vector<std::uint8_t> PqResult::bytes(int row, int column) const
+std::variant<std::int64_t, std::string> PqResult::integer(int row, int column) const
 {
-    const std::string hex = text(row, column);
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 2; i + 1 < hex.size(); i += 2) {  // after "\x"
-        bytes.push_back(static_cast<std::uint8_t>(hex_digit(hex[i]) * 16 + hex_digit(hex[i + 1])));
+    const char* name = api_->field_name(result_, column);
+    const Column integer_column{name != nullptr ? name : "?", ColumnType::integer, false, false};
+    auto checked = checked_value(integer_column, value(row, column));
+    if (auto* problem = std::get_if<std::string>(&checked)) {
+        return statement_ + ": " + *problem;
     }
+    return std::get<std::int64_t>(std::get<ColumnValue>(checked));
+}
+
+std::variant<std::vector<std::uint8_t>, std::string> PqResult::bytes(int row, int column) const
+{
+    std::size_t length = 0;
+    const auto* escaped = reinterpret_cast<const unsigned char*>(api_->get_value(result_, row, column));
+    unsigned char* decoded = is_null(row, column) ? nullptr : api_->unescape_bytea(escaped, &length);
+    if (decoded == nullptr) {
+        const char* name = api_->field_name(result_, column);
+        return statement_ + ": column " + (name != nullptr ? name : "?") + " holds no bytes that libpq can decode";
+    }
+    std::vector<std::uint8_t> bytes(decoded, decoded + length);
+    api_->free_memory(decoded);
     return bytes;
 }
 
@@ -217,7 +234,7 @@ bool PqConnection::wait_for(short events, Clock::time_point deadline)
 
 // The results of what was sent, until the last: the first that failed, or
 // the last one.
-std::variant<PqResult, ServerFault> PqConnection::answer()
+std::variant<PqResult, ServerFault> PqConnection::answer(const std::string& statement)
 {
     const auto deadline = Clock::now() + times_.statement;
     for (int flushed = api_.flush(connection_); flushed != 0; flushed = api_.flush(connection_)) {
@@ -229,7 +246,7 @@ std::variant<PqResult, ServerFault> PqConnection::answer()
             return give_up(trimmed(api_.error_message(connection_)));
         }
     }
-    std::optional<PqResult> kept;
+    PqResult kept(api_, nullptr, statement);
     std::optional<ServerFault> fault;
     for (;;) {
         while (api_.is_busy(connection_) == 1) {
@@ -244,14 +261,13 @@ std::variant<PqResult, ServerFault> PqConnection::answer()
         if (result == nullptr) {
             break;
         }
-        PqResult held(api_, result);
+        PqResult held(api_, result, statement);
         const auto status = api_.result_status(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !fault) {
             fault = ServerFault{false, trimmed(api_.result_error_message(result)),
                                 refuses_the_values(api_.result_error_field(result, PG_DIAG_SQLSTATE))};
         }
-        kept.reset();
-        kept.emplace(std::move(held));
+        kept = std::move(held);
     }
     if (api_.status(connection_) != CONNECTION_OK) {
         return give_up(fault ? fault->message : trimmed(api_.error_message(connection_)));
@@ -259,16 +275,29 @@ std::variant<PqResult, ServerFault> PqConnection::answer()
     if (fault) {
         return *fault;
     }
-    if (!kept) {
+    if (!kept.held()) {
         return give_up(trimmed(api_.error_message(connection_)));
     }
-    return std::move(*kept);
+    return kept;
 }
 
-std::variant<PqResult, ServerFault> PqConnection::query(const std::string& sql, std::span<const PqValue> values)
+namespace {
+
+// A fault with the name of the statement it met before the words.
+ServerFault of_statement(ServerFault fault, const std::string& statement)
 {
+    fault.message = statement + ": " + fault.message;
+    return fault;
+}
+
+}  // namespace
+
+std::variant<PqResult, ServerFault> PqConnection::query(const std::string& sql, std::span<const PqValue> values,
+                                                        std::string_view name)
+{
+    const std::string statement = statement_name(sql, name);
     if (lost_) {
-        return ServerFault{true, "the connection to the server was lost"};
+        return of_statement(ServerFault{true, "the connection to the server was lost"}, statement);
     }
     std::vector<const char*> texts;
     std::vector<int> lengths;
@@ -281,22 +310,27 @@ std::variant<PqResult, ServerFault> PqConnection::query(const std::string& sql, 
     constexpr int text_results = 0;
     if (api_.send_query_params(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr, texts.data(),
                                lengths.data(), formats.data(), text_results) == 0) {
-        return give_up(trimmed(api_.error_message(connection_)));
+        return of_statement(give_up(trimmed(api_.error_message(connection_))), statement);
     }
-    return answer();
+    auto answered = answer(statement);
+    if (auto* fault = std::get_if<ServerFault>(&answered)) {
+        return of_statement(std::move(*fault), statement);
+    }
+    return answered;
 }
 
-std::optional<ServerFault> PqConnection::exec(const std::string& sql)
+std::optional<ServerFault> PqConnection::exec(const std::string& sql, std::string_view name)
 {
+    const std::string statement = statement_name(sql, name);
     if (lost_) {
-        return ServerFault{true, "the connection to the server was lost"};
+        return of_statement(ServerFault{true, "the connection to the server was lost"}, statement);
     }
     if (api_.send_query(connection_, sql.c_str()) == 0) {
-        return give_up(trimmed(api_.error_message(connection_)));
+        return of_statement(give_up(trimmed(api_.error_message(connection_))), statement);
     }
-    auto answered = answer();
+    auto answered = answer(statement);
     if (auto* fault = std::get_if<ServerFault>(&answered)) {
-        return *fault;
+        return of_statement(std::move(*fault), statement);
     }
     return std::nullopt;
 }

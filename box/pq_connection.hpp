@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "box/pq_api.hpp"
+#include "box/row_codec.hpp"
 
 namespace box {
 
@@ -46,22 +47,46 @@ struct PqValue {
 
 class PqResult {
 public:
-    PqResult(const PqApi& api, PGresult* result) : api_(&api), result_(result) {}
-    PqResult(PqResult&& other) noexcept : api_(other.api_), result_(std::exchange(other.result_, nullptr)) {}
-    PqResult& operator=(PqResult&&) = delete;
+    // `statement`: what names the statement in the errors of its values.
+    PqResult(const PqApi& api, PGresult* result, std::string statement = {})
+        : api_(&api), result_(result), statement_(std::move(statement))
+    {
+    }
+    PqResult(PqResult&& other) noexcept
+        : api_(other.api_), result_(std::exchange(other.result_, nullptr)), statement_(std::move(other.statement_))
+    {
+    }
+    PqResult& operator=(PqResult&& other) noexcept;
     PqResult(const PqResult&) = delete;
     ~PqResult();
 
+    // Whether it holds a result (one moved from holds none).
+    [[nodiscard]] bool held() const { return result_ != nullptr; }
     [[nodiscard]] int rows() const;
     [[nodiscard]] bool is_null(int row, int column) const;
     [[nodiscard]] std::string text(int row, int column) const;
-    [[nodiscard]] std::int64_t integer(int row, int column) const;
-    // A bytea column in the hex form the connection asks for.
-    [[nodiscard]] std::vector<std::uint8_t> bytes(int row, int column) const;
+    // The value as the server sent it: NULL or text.
+    [[nodiscard]] ColumnValue value(int row, int column) const;
+    // The number of an integer column; or, naming the statement and the
+    // column, why the value is none.
+    [[nodiscard]] std::variant<std::int64_t, std::string> integer(int row, int column) const;
+    // The bytes of a bytea column, as libpq decodes them; or why not.
+    [[nodiscard]] std::variant<std::vector<std::uint8_t>, std::string> bytes(int row, int column) const;
+    // Reads `record` from the columns from `first` on, as the fields are
+    // ordered; or, naming the statement and the column, why not.
+    template <typename Record>
+    [[nodiscard]] std::optional<std::string> read(Record& record, std::span<const Field<Record>> fields, int row,
+                                                  int first) const
+    {
+        auto problem = read_fields(record, fields, first, [&](int at) { return value(row, at); });
+        return problem ? std::optional<std::string>(statement_ + ": " + *problem) : std::nullopt;
+    }
+    [[nodiscard]] const std::string& statement() const { return statement_; }
 
 private:
-    const PqApi* api_;
-    PGresult* result_;
+    const PqApi* api_ = nullptr;
+    PGresult* result_ = nullptr;
+    std::string statement_;
 };
 
 class PqConnection {
@@ -76,16 +101,18 @@ public:
     PqConnection(const PqConnection&) = delete;
     PqConnection& operator=(const PqConnection&) = delete;
 
-    // One statement with its values; its rows.
-    [[nodiscard]] std::variant<PqResult, ServerFault> query(const std::string& sql, std::span<const PqValue> values);
+    // One statement with its values; its rows. A fault, and a value of the
+    // rows, names the statement: `name`, or the SQL's first words.
+    [[nodiscard]] std::variant<PqResult, ServerFault> query(const std::string& sql, std::span<const PqValue> values,
+                                                            std::string_view name = {});
     // Statements that take no values.
-    [[nodiscard]] std::optional<ServerFault> exec(const std::string& sql);
+    [[nodiscard]] std::optional<ServerFault> exec(const std::string& sql, std::string_view name = {});
     // Whether it was given up: a statement missed its deadline or the server was lost.
     [[nodiscard]] bool lost() const { return lost_; }
 
 private:
     bool connected_by(std::chrono::steady_clock::time_point deadline);
-    std::variant<PqResult, ServerFault> answer();
+    std::variant<PqResult, ServerFault> answer(const std::string& statement);
     bool wait_for(short events, std::chrono::steady_clock::time_point deadline);
     ServerFault give_up(const std::string& why);
 

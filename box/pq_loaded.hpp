@@ -1,7 +1,6 @@
-// libpq loaded from libpq.so.5 at the first call.
+// libpq loaded from libpq.so.5 at the first call: its functions, or nullptr
+// from get() with the loader's words in problem().
 #pragma once
-
-#include <string>
 
 #include "box/pq_api.hpp"
 
@@ -9,10 +8,7 @@ namespace box {
 
 inline constexpr const char* libpq_file = "libpq.so.5";
 
-struct LoadedPq {
-    const PqApi* api = nullptr;  // nullptr when it cannot be loaded
-    std::string problem;         // then: the loader's words
-};
+using LoadedPq = host::LibraryFunctions<PqApi>;
 
 [[nodiscard]] const LoadedPq& loaded_pq();
 

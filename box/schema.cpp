@@ -8,6 +8,11 @@
 namespace box {
 namespace {
 
+struct UpgradeStep {
+    int to_version;
+    bool (*apply)(SchemaSession& db);
+};
+
 // Version 1: the disks, their entries and the printer bytes of their labels.
 //   disks      one row a disk, numbered by the store in the order recorded;
 //              record_key is unique, so a record sent twice is kept once
@@ -118,10 +123,10 @@ bool add_station(SchemaSession& db)
 }
 
 constexpr std::array steps{
-    UpgradeStep{1, "the disks, their entries and their labels", create_first_tables},
-    UpgradeStep{2, "the search keys of the entries and their indexes", add_search_keys},
-    UpgradeStep{3, "the search keys in a table of trigrams (SQLite)", move_keys_to_trigrams},
-    UpgradeStep{4, "the station that made each record", add_station},
+    UpgradeStep{1, create_first_tables},
+    UpgradeStep{2, add_search_keys},
+    UpgradeStep{3, move_keys_to_trigrams},
+    UpgradeStep{4, add_station},
 };
 
 // How each database spells the few things they spell differently.
@@ -163,11 +168,6 @@ std::string spelled(std::string_view sql, const SchemaDialect& dialect)
         }
     }
     return text;
-}
-
-std::span<const UpgradeStep> upgrade_steps()
-{
-    return steps;
 }
 
 int current_schema_version()

@@ -1,5 +1,6 @@
 #include "box/sqlite_database.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -132,9 +133,10 @@ bool SqliteDatabase::read_only() const
     return api_.db_readonly(handle_, "main") == 1;
 }
 
-Statement::Statement(SqliteDatabase& db, std::string_view sql) : db_(db)
+Statement::Statement(SqliteDatabase& db, std::string sql, std::string_view name)
+    : db_(db), sql_(std::move(sql)), name_(statement_name(sql_, name))
 {
-    if (db.api().prepare_v2(db.handle(), sql.data(), text_length(sql), &statement_, nullptr) != SQLITE_OK) {
+    if (db.api().prepare_v2(db.handle(), sql_.c_str(), text_length(sql_), &statement_, nullptr) != SQLITE_OK) {
         statement_ = nullptr;
         failed_ = true;
     }
@@ -169,6 +171,44 @@ bool Statement::bind_blob(int at, std::span<const std::uint8_t> bytes)
 bool Statement::bind_null(int at)
 {
     return statement_ != nullptr && db_.api().bind_null(statement_, at) == SQLITE_OK;
+}
+
+bool Statement::bind(const std::string& name, const ColumnValue& value)
+{
+    if (statement_ == nullptr) {
+        return false;
+    }
+    const int at = db_.api().bind_parameter_index(statement_, name.c_str());
+    if (at == 0) {
+        problem_ = "no such bind parameter " + name;
+        return false;
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        return bind(at, *number);
+    }
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return bind(at, std::string_view(*text));
+    }
+    return bind_null(at);
+}
+
+StoreError Statement::error() const
+{
+    if (!problem_.empty()) {
+        return {EINVAL, db_.path() + ": " + name_ + ": " + problem_};
+    }
+    StoreError said = db_.error();
+    said.message.insert(std::min(db_.path().size() + 2, said.message.size()), name_ + ": ");
+    return said;
+}
+
+ColumnValue Statement::value(int column) const
+{
+    switch (db_.api().column_type(statement_, column)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return integer(column);
+    default: return text(column);
+    }
 }
 
 bool Statement::next_row()

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "box/row_codec.hpp"
 #include "box/sqlite_api.hpp"
 #include "box/store_error.hpp"
 
@@ -54,9 +55,11 @@ private:
     std::string path_;
 };
 
+// A prepared statement, which keeps its SQL and the name its errors give
+// it (`name`, or the SQL's first words).
 class Statement {
 public:
-    Statement(SqliteDatabase& db, std::string_view sql);
+    Statement(SqliteDatabase& db, std::string sql, std::string_view name = {});
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -73,6 +76,20 @@ public:
     {
         return value ? bind(at, *value) : bind_null(at);
     }
+    // The parameter of this name (":disk"); a name the statement does not
+    // have is refused, and error() says so.
+    bool bind(const std::string& name, const ColumnValue& value);
+    // Each field's value to the parameter of its column's name.
+    template <typename Record>
+    bool bind_fields(std::span<const Field<Record>> fields, const Record& record)
+    {
+        for (const auto& field : fields) {
+            if (!bind(":" + std::string(field.column.name), field.write(record))) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     // The next row: true while there is one; `failed()` tells an error from
     // the end.
@@ -83,7 +100,24 @@ public:
     // Ready for new values.
     void reset();
 
+    // What went wrong last, naming the statement: SQLite's words, or a
+    // parameter or a value of a column that is not there or not what the
+    // schema holds.
+    [[nodiscard]] StoreError error() const;
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] const std::string& sql() const { return sql_; }
+
     // Columns count from 0.
+    [[nodiscard]] ColumnValue value(int column) const;
+    // Reads `record` from the columns from `first` on, as the fields are
+    // ordered; false, with error() naming the column, for a value that is
+    // not what the schema holds.
+    template <typename Record>
+    bool read(Record& record, std::span<const Field<Record>> fields, int first)
+    {
+        problem_ = read_fields(record, fields, first, [&](int at) { return value(at); }).value_or(std::string());
+        return problem_.empty();
+    }
     [[nodiscard]] bool is_null(int column) const;
     [[nodiscard]] std::int64_t integer(int column) const;
     [[nodiscard]] std::string text(int column) const;
@@ -91,8 +125,11 @@ public:
 
 private:
     SqliteDatabase& db_;
+    std::string sql_;
+    std::string name_;
     sqlite3_stmt* statement_ = nullptr;
     bool failed_ = false;
+    std::string problem_;  // a failure of this program's, not SQLite's
 };
 
 // BEGIN IMMEDIATE: the write lock is taken at once (waiting the busy time),

@@ -4,8 +4,7 @@ namespace box {
 
 const LoadedSqlite& loaded_sqlite()
 {
-    static const host::LibraryFunctions<SqliteApi> functions(sqlite_file);
-    static const LoadedSqlite loaded{functions.get(), functions.problem()};
+    static const LoadedSqlite loaded(sqlite_file);
     return loaded;
 }
 

@@ -1,8 +1,7 @@
 // SQLite loaded from libsqlite3.so.0 at the first call, for the label
-// programs, which do not link it.
+// programs, which do not link it: its functions, or nullptr from get() with
+// the loader's words in problem().
 #pragma once
-
-#include <string>
 
 #include "box/sqlite_api.hpp"
 
@@ -10,10 +9,7 @@ namespace box {
 
 inline constexpr const char* sqlite_file = "libsqlite3.so.0";
 
-struct LoadedSqlite {
-    const SqliteApi* api = nullptr;  // nullptr when it cannot be loaded
-    std::string problem;             // then: the loader's words
-};
+using LoadedSqlite = host::LibraryFunctions<SqliteApi>;
 
 [[nodiscard]] const LoadedSqlite& loaded_sqlite();
 

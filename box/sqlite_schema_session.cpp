@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "box/schema.hpp"
+#include "box/sqlite_schema.hpp"
 
 namespace box {
 namespace {

@@ -19,7 +19,7 @@ namespace box {
 
 class SqliteStore final : public CatalogStore {
 public:
-    enum class Creation { allowed, refused };
+    using Creation = box::Creation;
     // read_only: for a program that only reads; nothing is written into the
     // file, and a catalogue this user may not write (or on a read-only
     // mount) is read all the same.
@@ -33,8 +33,6 @@ public:
     // every file that cannot be written when `access` is read_write.
     [[nodiscard]] static std::variant<std::unique_ptr<SqliteStore>, StoreError> open(
         const SqliteApi& api, const std::string& path, Creation creation, Access access = Access::read_write);
-    // A store that lives in memory only, for tests.
-    [[nodiscard]] static std::unique_ptr<SqliteStore> in_memory(const SqliteApi& api);
 
     explicit SqliteStore(std::unique_ptr<SqliteDatabase> db);
 

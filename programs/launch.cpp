@@ -139,8 +139,8 @@ std::variant<OpenCatalogue, std::string> open_catalogue(const RunOptions& option
     box::CatalogueRequest request;
     request.where = *options.catalog;
     request.creation = box::SqliteStore::Creation::allowed;
-    request.sqlite = sqlite.api;
-    request.sqlite_problem = "--catalog: " + sqlite.problem;
+    request.sqlite = sqlite.get();
+    request.sqlite_problem = "--catalog: " + sqlite.problem();
     const std::string station = box::station_name(options.station);
     return box::catalogue_kind(request.where) == box::CatalogueKind::sqlite_file
                ? open_file_catalogue(request, station)

@@ -4,8 +4,7 @@ namespace host {
 
 const LoadedCups& load_cups()
 {
-    static const LibraryFunctions<CupsLibrary> functions("libcups.so.2");
-    static const LoadedCups loaded{functions.get(), functions.problem()};
+    static const LoadedCups loaded("libcups.so.2");
     return loaded;
 }
 

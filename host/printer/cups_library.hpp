@@ -40,10 +40,7 @@ namespace host {
     X(delete_ipp, ippDelete)
 TAGSCR_FUNCTION_TABLE(CupsLibrary, TAGSCR_CUPS_FUNCTIONS)
 
-struct LoadedCups {
-    const CupsLibrary* library = nullptr;  // null when it could not be loaded
-    std::string problem;                   // then: why, as the loader said
-};
+using LoadedCups = LibraryFunctions<CupsLibrary>;
 
 // Loads libcups.so.2 once and for the rest of the process.
 [[nodiscard]] const LoadedCups& load_cups();

@@ -42,10 +42,10 @@ int go_on_waiting(http_t*, void* data)
 // says why.
 class SchedulerConnection {
 public:
-    SchedulerConnection(const LoadedCups& loaded, std::chrono::milliseconds time_out) : cups_(loaded.library)
+    SchedulerConnection(const LoadedCups& loaded, std::chrono::milliseconds time_out) : cups_(loaded.get())
     {
         if (cups_ == nullptr) {
-            problem_ = loaded.problem;
+            problem_ = loaded.problem();
             return;
         }
         wait_.deadline = std::chrono::steady_clock::now() + time_out;
@@ -94,7 +94,7 @@ machine::DeviceFault on_connection(std::chrono::milliseconds time_out, std::stri
         detail = http.problem();
         return machine::DeviceFault::unknown_unit;
     }
-    return step(*loaded.library, http);
+    return step(*loaded.get(), http);
 }
 
 struct FreeDest {

@@ -65,29 +65,39 @@ private:
 };
 
 // A library loaded and every function of its list looked up, once: kept for
-// the rest of the process in a static of its one caller.
+// the rest of the process in a static of its one caller, which hands it out
+// as `const LibraryFunctions<Functions>&`. `package`, when given, is named
+// after the loader's words: where the library comes from.
 template <typename Functions>
 class LibraryFunctions {
 public:
-    explicit LibraryFunctions(const char* file) : library_(file)
+    explicit LibraryFunctions(const char* file, const char* package = nullptr) : library_(file)
     {
-        if (!library_.loaded()) {
-            return;
+        bool complete = library_.loaded();
+        if (complete) {
+            each_function(functions_, [&](const char* name, auto& function) {
+                complete = complete && library_.find(name, function);
+            });
         }
-        bool complete = true;
-        each_function(functions_,
-                      [&](const char* name, auto& function) { complete = complete && library_.find(name, function); });
         complete_ = complete;
+        if (!complete_) {
+            problem_ = library_.problem();
+            if (package != nullptr) {
+                problem_ += std::string(" (Debian package ") + package + ")";
+            }
+        }
     }
 
     // The functions, or nullptr when the library or one of them is missing.
     [[nodiscard]] const Functions* get() const { return complete_ ? &functions_ : nullptr; }
-    [[nodiscard]] const std::string& problem() const { return library_.problem(); }
+    // Why get() gives nothing; empty when it gives the functions.
+    [[nodiscard]] const std::string& problem() const { return problem_; }
 
 private:
     LoadedLibrary library_;
     Functions functions_{};
     bool complete_ = false;
+    std::string problem_;
 };
 
 }  // namespace host

@@ -4,7 +4,8 @@
 // recorded, keeps a record sent twice once, finds by exact name, prefix,
 // leading wildcard and word, and keeps names made of quotes, semicolons and
 // backslashes as they are; stations recording at once lose nothing and
-// number nothing twice.
+// number nothing twice; a value that is not what the schema holds is named
+// with its column and statement.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <set>
 
+#include "box/sqlite_store.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -27,12 +29,17 @@ struct StoreKind {
     // The place of a new, empty catalogue; empty with `why_not` when the kind cannot run here.
     std::string (*make_place)(const test_kit::TempFolder& folder, std::string& why_not);
     std::unique_ptr<box::CatalogStore> (*open)(const std::string& place);
+    // Runs statements on the store's database behind its back; false when they failed.
+    bool (*change)(box::CatalogStore& store, const std::string& sql);
 };
 
 const StoreKind store_kinds[] = {
     {"sqlite", [](const test_kit::TempFolder& folder, std::string&) { return (folder / "box.db").string(); },
      [](const std::string& place) -> std::unique_ptr<box::CatalogStore> {
          return box_fixtures::open_file_store(place);
+     },
+     [](box::CatalogStore& store, const std::string& sql) {
+         return dynamic_cast<box::SqliteStore&>(store).database().exec(sql.c_str());
      }},
     {"postgresql",
      [](const test_kit::TempFolder&, std::string& why_not) -> std::string {
@@ -41,6 +48,9 @@ const StoreKind store_kinds[] = {
      },
      [](const std::string& place) -> std::unique_ptr<box::CatalogStore> {
          return box_fixtures::open_server_store(place);
+     },
+     [](box::CatalogStore& store, const std::string& sql) {
+         return !dynamic_cast<box::PgStore&>(store).connection().exec(sql);
      }},
 };
 
@@ -241,6 +251,54 @@ TEST_P(CatalogueStores, StationsRecordingAtOnceLoseNothingAndNumberNothingTwice)
     EXPECT_EQ(keys.size(), disks.size());
     for (int station = 0; station < stations; ++station) {
         EXPECT_EQ(by_station["desk-" + std::to_string(station)], per_station);
+    }
+}
+
+// A value that the record cannot hold, or that is not of its column's type
+// (changed by another hand: on the server, the column's type first), is
+// reported naming the statement and the column, by every read.
+TEST_P(CatalogueStores, SayWhichColumnOfWhichStatementHoldsAValueThatIsNotTheSchemas)
+{
+    struct Case {
+        const char* what;
+        std::string file_sql;    // on the SQLite file
+        std::string server_sql;  // on the server
+        std::string column;
+        std::string read_whole;  // the statement of a whole read that meets it
+        std::string find;        // and of a find
+    };
+    const std::vector<Case> cases{
+        {"an attribute byte of 300", "UPDATE entries SET attributes = 300", "UPDATE entries SET attributes = 300",
+         "column attributes holds 300, out of range", "read a disk's entries", "find entries"},
+        {"a serial number past 32 bits", "UPDATE disks SET volume_serial = 99999999999",
+         "UPDATE disks SET volume_serial = 99999999999", "column volume_serial holds 99999999999, out of range",
+         "read the disks", "find entries"},
+        {"words in a number", "UPDATE disks SET bytes_free = 'lots'",
+         "ALTER TABLE disks ALTER COLUMN bytes_free TYPE text; UPDATE disks SET bytes_free = 'lots'",
+         "column bytes_free holds 'lots', not a number", "read the disks", "find entries"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test_kit::TempFolder folder;
+        std::string why_not;
+        const std::string place = GetParam().make_place(folder, why_not);
+        auto store = GetParam().open(place);
+        ASSERT_TRUE(store) << place;
+        ASSERT_EQ(added(*store, disk_of("k1", "ONE", {"GAME.EXE"})), 1);
+        ASSERT_TRUE(GetParam().change(*store, std::string(GetParam().name) == "sqlite" ? c.file_sql : c.server_sql));
+        const auto listed = store->each_disk(true, [](const box::StoredDisk&) {});
+        ASSERT_TRUE(listed);
+        EXPECT_NE(listed->message.find(c.column), std::string::npos) << listed->message;
+        EXPECT_NE(listed->message.find(c.read_whole + ": "), std::string::npos) << listed->message;
+        const std::vector patterns{*box::key_pattern("GAME.EXE")};
+        const auto found = store->find(patterns);
+        ASSERT_TRUE(std::holds_alternative<box::StoreError>(found));
+        const auto& said = std::get<box::StoreError>(found).message;
+        EXPECT_NE(said.find(c.column), std::string::npos) << said;
+        const bool file = std::string(GetParam().name) == "sqlite";
+        // The server reads the disks of a find apart from their entries.
+        const std::string find_statement = file || c.read_whole != "read the disks" ? c.find : "read the disks found";
+        EXPECT_NE(said.find(find_statement + ": "), std::string::npos) << said;
     }
 }
 

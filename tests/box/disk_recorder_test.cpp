@@ -6,6 +6,7 @@
 #include "box/disk_recorder.hpp"
 #include "box/sqlite_loaded.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/kit/memory_catalogue.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -16,8 +17,9 @@ TEST(StoreRecorder, CompletesEachRecordWithAFreshKeyTheTimeTheStationAndTheImage
     std::ofstream(folder / "disk.img", std::ios::binary) << "abc";
     // The label programs' own way to SQLite: loaded, not linked.
     const auto& sqlite = box::loaded_sqlite();
-    ASSERT_NE(sqlite.api, nullptr) << sqlite.problem;
-    auto store = box::SqliteStore::in_memory(*sqlite.api);
+    ASSERT_NE(sqlite.get(), nullptr) << sqlite.problem();
+    auto store = test_kit::memory_catalogue(*sqlite.get());
+    ASSERT_TRUE(store);
     box::StoreRecorder recorder(*store, "desk-2");
     for (int i = 0; i < 2; ++i) {
         auto disk = box_fixtures::disk_of("", "SAME", {"A.COM"});

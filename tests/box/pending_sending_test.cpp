@@ -345,8 +345,8 @@ private:
 
 TEST(ServerConnection, ASilentServerCostsTheProgramsBoundWhateverTheEnvironmentOrTheWordsSay)
 {
-    if (box::loaded_pq().api == nullptr) {
-        GTEST_SKIP() << box::loaded_pq().problem;
+    if (box::loaded_pq().get() == nullptr) {
+        GTEST_SKIP() << box::loaded_pq().problem();
     }
     test_kit::TempFolder folder;
     SilentServer silent(folder.path());

@@ -4,6 +4,7 @@
 
 #include "box/search_key.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/kit/memory_catalogue.hpp"
 
 namespace {
 
@@ -57,7 +58,8 @@ TEST(SearchKey, PrefixEndIsAboveEveryTextWithThePrefix)
 // and entry names it finds.
 TEST(BoxFind, FindsByDosWildcardOrPlainWordWhateverTheCase)
 {
-    auto store = box::SqliteStore::in_memory(box::linked_sqlite());
+    auto store = test_kit::memory_catalogue(box::linked_sqlite());
+    ASSERT_TRUE(store);
     ASSERT_TRUE(std::holds_alternative<std::int64_t>(
         store->add(box_fixtures::disk_of("k1", "TOOLS", {"DBASE.EXE", "DBASE.OVL", "README", "GAME1.EXE"}))));
     ASSERT_TRUE(std::holds_alternative<std::int64_t>(

@@ -15,10 +15,10 @@ inline std::unique_ptr<box::PgStore> open_server_store(const std::string& connin
                                                        box::ServerTimes times = box::ServerTimes{})
 {
     const auto& pq = box::loaded_pq();
-    if (pq.api == nullptr) {
+    if (pq.get() == nullptr) {
         return nullptr;
     }
-    auto opened = box::PgStore::open(*pq.api, conninfo, conninfo, box::PgStore::Creation::allowed, times);
+    auto opened = box::PgStore::open(*pq.get(), conninfo, conninfo, box::PgStore::Creation::allowed, times);
     if (auto* store = std::get_if<std::unique_ptr<box::PgStore>>(&opened)) {
         return std::move(*store);
     }
@@ -29,7 +29,7 @@ inline box::ServerFault server_fault(const std::string& conninfo,
                                      box::PgStore::Creation creation = box::PgStore::Creation::allowed)
 {
     const auto& pq = box::loaded_pq();
-    auto opened = box::PgStore::open(*pq.api, conninfo, "the catalogue", creation, box::ServerTimes{});
+    auto opened = box::PgStore::open(*pq.get(), conninfo, "the catalogue", creation, box::ServerTimes{});
     const auto* fault = std::get_if<box::ServerFault>(&opened);
     return fault == nullptr ? box::ServerFault{false, "(opened)"} : *fault;
 }

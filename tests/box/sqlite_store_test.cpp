@@ -14,9 +14,10 @@
 #include <set>
 #include <thread>
 
-#include "box/schema.hpp"
+#include "box/sqlite_schema.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/memory_catalogue.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -77,7 +78,8 @@ TEST(SqliteStore, KeepsEveryFieldAndGivesNumbersInTheOrderRecorded)
 
 TEST(SqliteStore, ARecordSentTwiceIsKeptOnce)
 {
-    auto store = box::SqliteStore::in_memory(box::linked_sqlite());
+    auto store = test_kit::memory_catalogue(box::linked_sqlite());
+    ASSERT_TRUE(store);
     const auto disk = disk_of("same-key", "ONCE", {"A.COM"});
     EXPECT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
     EXPECT_EQ(std::get<std::int64_t>(store->add(disk)), 1);
@@ -371,6 +373,27 @@ TEST(SqliteStore, AWriterKilledInTheMiddleLeavesAWholeFileWithNoHalfKeptDisk)
                        "SELECT count(*) FROM disks AS d LEFT JOIN labels AS l ON l.disk = d.number "
                        "WHERE l.disk IS NULL"),
               0);
+}
+
+// A value is bound by its parameter's name: a name the statement does not
+// have binds nothing and says so, naming the statement, and the statement
+// is not run with that value left out.
+TEST(SqliteStore, RefusesToBindByANameTheStatementDoesNotHave)
+{
+    test_kit::TempFolder folder;
+    auto store = box_fixtures::open_file_store((folder / "box.db").string());
+    ASSERT_TRUE(store);
+    ASSERT_EQ(std::get<std::int64_t>(store->add(disk_of("k1", "ONE", {"A.COM"}))), 1);
+    box::Statement mark(store->database(), "UPDATE disks SET disk_name = :disk_name WHERE number = :number",
+                        "rename a disk");
+    EXPECT_TRUE(mark.bind(":number", box::ColumnValue{std::int64_t{1}}));
+    EXPECT_FALSE(mark.bind(":name", box::ColumnValue{std::string("TWO")}));
+    const auto said = mark.error();
+    EXPECT_EQ(said.message, (folder / "box.db").string() + ": rename a disk: no such bind parameter :name");
+    EXPECT_EQ(said.host_error, EINVAL);
+    const auto called = std::get<std::vector<box::StoredDisk>>(store->disks_called("1"));
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_EQ(called[0].record.disk_name, "ONE");
 }
 
 }  // namespace
