@@ -99,7 +99,7 @@ private:
     static void append_cells(std::vector<std::uint8_t>& cells, std::uint8_t byte, unsigned from = 0)
     {
         for (unsigned bit = from; bit < 8; ++bit) {
-            cells.push_back(static_cast<std::uint8_t>((byte >> bit) & 1U));
+            cells.push_back(static_cast<std::uint8_t>((static_cast<unsigned>(byte) >> bit) & 1U));
         }
     }
 

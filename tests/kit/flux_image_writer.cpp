@@ -39,9 +39,9 @@ public:
     void byte(std::uint8_t data, std::uint8_t fm_clock = 0xFF)
     {
         for (int bit = 7; bit >= 0; --bit) {
-            const std::uint8_t d = (data >> bit) & 1U;
+            const auto d = static_cast<std::uint8_t>((data >> bit) & 1);
             if (fm_) {
-                cells.push_back((fm_clock >> bit) & 1U);
+                cells.push_back(static_cast<std::uint8_t>((fm_clock >> bit) & 1));
             } else {
                 cells.push_back(last_ == 0 && d == 0 ? 1 : 0);
             }
@@ -64,7 +64,7 @@ public:
     void raw(std::uint16_t pattern)
     {
         for (int bit = 15; bit >= 0; --bit) {
-            cells.push_back((pattern >> bit) & 1U);
+            cells.push_back(static_cast<std::uint8_t>((pattern >> bit) & 1));
         }
         last_ = pattern & 1U;
     }

@@ -326,7 +326,8 @@ TEST(DamagedFluxImages, TablesPointingAnywhereAreErrors)
     EXPECT_EQ(read_disk(folder / "table.scp").detail, "table.scp: no MFM or FM sector on the disk");
 
     auto empty_revolutions = test_kit::scp_image(spec);
-    const std::uint32_t first = empty_revolutions[16] | empty_revolutions[17] << 8 | empty_revolutions[18] << 16;
+    const auto first =
+        static_cast<std::uint32_t>(empty_revolutions[16] | empty_revolutions[17] << 8 | empty_revolutions[18] << 16);
     // The first revolution of track 0 holds no flux, the second's lies
     // past the end of the file.
     std::fill_n(empty_revolutions.begin() + static_cast<std::ptrdiff_t>(first + 4 + 4), 4, 0x00);
