@@ -61,7 +61,7 @@ double percentile(std::vector<double> values, std::size_t percent)
 }
 
 // The best of five finds, and the entries it found.
-void time_find(box::CatalogStore& store, const char* what, const char* text)
+void time_find(box::BoxStore& store, const char* what, const char* text)
 {
     std::vector<double> times;
     std::size_t found = 0;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "box/catalogue_opening.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/sqlite_loaded.hpp"
+#include "box/store_opening.hpp"
 
 namespace {
 
@@ -54,23 +54,23 @@ double at_fraction(std::vector<double> values, double fraction)
     return values.empty() ? 0 : values[static_cast<std::size_t>(static_cast<double>(values.size() - 1) * fraction)];
 }
 
-std::unique_ptr<box::CatalogStore> opened(const std::string& where)
+std::unique_ptr<box::BoxStore> opened(const std::string& where)
 {
     const auto& sqlite = box::loaded_sqlite();
-    box::CatalogueRequest request;
+    box::StoreRequest request;
     request.where = where;
     request.creation = box::SqliteStore::Creation::allowed;
     request.sqlite = sqlite.get();
     request.sqlite_problem = sqlite.problem();
-    auto store = box::open_catalogue(request);
-    if (auto* fault = std::get_if<box::CatalogueFault>(&store)) {
+    auto store = box::open_store(request);
+    if (auto* fault = std::get_if<box::OpeningFault>(&store)) {
         std::fprintf(stderr, "%s\n", fault->message.c_str());
         return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<box::CatalogStore>>(store));
+    return std::move(std::get<std::unique_ptr<box::BoxStore>>(store));
 }
 
-int record(box::CatalogStore& store, const std::string& image, const std::string& station, int disks, int entries)
+int record(box::BoxStore& store, const std::string& image, const std::string& station, int disks, int entries)
 {
     box::StoreRecorder recorder(store, station);
     std::vector<double> times;
@@ -88,7 +88,7 @@ int record(box::CatalogStore& store, const std::string& image, const std::string
 }
 
 // The best of five finds of each kind, and the entries each found.
-int find(box::CatalogStore& store)
+int find(box::BoxStore& store)
 {
     for (const char* text : {"GAME4000.E00", "INSTALL99*", "*.E17"}) {
         std::vector<double> times;
@@ -108,7 +108,7 @@ int find(box::CatalogStore& store)
     return 0;
 }
 
-int count(box::CatalogStore& store)
+int count(box::BoxStore& store)
 {
     std::size_t disks = 0;
     std::size_t entries = 0;

@@ -20,14 +20,14 @@ enum class Outcome { labelled, skipped, error, added };
 // extension without their blanks (the UTF-8 of the glyphs of their code
 // page 437 bytes, cp437_text.hpp), the DOS date and time words, the
 // attribute byte.
-struct CatalogedEntry {
+struct DiskEntry {
     std::string name;
     std::string ext;
     std::uint32_t size = 0;
     std::uint16_t date = 0;
     std::uint16_t time = 0;
     std::uint8_t attributes = 0;
-    friend bool operator==(const CatalogedEntry&, const CatalogedEntry&) = default;
+    friend bool operator==(const DiskEntry&, const DiskEntry&) = default;
 };
 
 struct DiskRecord {
@@ -51,7 +51,7 @@ struct DiskRecord {
     std::optional<std::uint32_t> volume_serial;
     std::int64_t bytes_free = 0;
     int entry_count = 0;
-    std::vector<CatalogedEntry> entries;    // in catalogue order
+    std::vector<DiskEntry> entries;         // in the order the label program lists them
     std::vector<std::uint8_t> label_bytes;  // the printer bytes of the label(s), once
     std::string printer_kind;               // epson or ibm, for a label
     friend bool operator==(const DiskRecord&, const DiskRecord&) = default;

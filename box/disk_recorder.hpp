@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "box/catalog_store.hpp"
+#include "box/box_store.hpp"
 #include "box/disk_record.hpp"
 #include "box/store_error.hpp"
 
@@ -24,11 +24,11 @@ public:
 
 class StoreRecorder final : public DiskRecorder {
 public:
-    StoreRecorder(CatalogStore& store, std::string station) : store_(store), station_(std::move(station)) {}
+    StoreRecorder(BoxStore& store, std::string station) : store_(store), station_(std::move(station)) {}
     [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override;
 
 private:
-    CatalogStore& store_;
+    BoxStore& store_;
     std::string station_;
 };
 

@@ -15,14 +15,14 @@ std::uint16_t word_at(const machine::FindRecord& record, std::size_t at)
 
 }  // namespace
 
-CatalogedEntry entry_of_find_record(const machine::FindRecord& record)
+DiskEntry entry_of_find_record(const machine::FindRecord& record)
 {
     std::string whole;
     for (std::size_t i = 0; i < name_length && record[offset::name + i] != 0; ++i) {
         whole += static_cast<char>(record[offset::name + i]);
     }
     const auto dot = whole.find('.');
-    CatalogedEntry entry;
+    DiskEntry entry;
     entry.name = text_from_cp437(whole.substr(0, dot));
     entry.ext = dot == std::string::npos ? std::string() : text_from_cp437(whole.substr(dot + 1));
     entry.size = static_cast<std::uint32_t>(word_at(record, offset::size)) |

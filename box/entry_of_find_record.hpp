@@ -7,6 +7,6 @@
 
 namespace box {
 
-[[nodiscard]] CatalogedEntry entry_of_find_record(const machine::FindRecord& record);
+[[nodiscard]] DiskEntry entry_of_find_record(const machine::FindRecord& record);
 
 }  // namespace box

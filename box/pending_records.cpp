@@ -123,7 +123,7 @@ std::variant<std::size_t, StoreError> PendingRecords::to_send()
     return count("SELECT count(*) FROM disks WHERE number NOT IN (SELECT disk FROM set_aside)");
 }
 
-SendReport PendingRecords::send_to(CatalogStore& server, std::chrono::steady_clock::time_point deadline)
+SendReport PendingRecords::send_to(BoxStore& server, std::chrono::steady_clock::time_point deadline)
 {
     SendReport report;
     const auto counted = waiting();

@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "box/catalog_store.hpp"
+#include "box/box_store.hpp"
 #include "box/sqlite_store.hpp"
 
 namespace box {
@@ -61,7 +61,7 @@ public:
     // Sends the waiting records to `server` in order, the set-aside ones
     // again among them, until none is left, the server is away or lost, or
     // `deadline` has passed.
-    [[nodiscard]] SendReport send_to(CatalogStore& server, std::chrono::steady_clock::time_point deadline);
+    [[nodiscard]] SendReport send_to(BoxStore& server, std::chrono::steady_clock::time_point deadline);
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 

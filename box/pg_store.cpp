@@ -309,7 +309,7 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
     if (snapshot.fault()) {
         return error_of(*snapshot.fault());
     }
-    std::map<std::int64_t, std::map<int, CatalogedEntry>> hits;
+    std::map<std::int64_t, std::map<int, DiskEntry>> hits;
     for (const auto& pattern : patterns) {
         std::string condition;
         std::vector<PqValue> values;
@@ -334,7 +334,7 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         for (int row = 0; row < rows.rows(); ++row) {
             auto disk = rows.integer(row, 0);
             auto position = rows.integer(row, 1);
-            CatalogedEntry entry;
+            DiskEntry entry;
             auto problem = rows.read(entry, entry_fields(), row, 2);
             if (auto* said = std::get_if<std::string>(&disk)) {
                 problem = *said;

@@ -16,12 +16,12 @@
 #include <string>
 #include <variant>
 
-#include "box/catalog_store.hpp"
+#include "box/box_store.hpp"
 #include "box/pq_connection.hpp"
 
 namespace box {
 
-class PgStore final : public CatalogStore {
+class PgStore final : public BoxStore {
 public:
     using Creation = box::Creation;
 

@@ -128,7 +128,7 @@ constexpr Field<decltype(record_of(member))> field(std::string_view name, Column
 
 using enum ColumnType;
 using D = DiskRecord;
-using E = CatalogedEntry;
+using E = DiskEntry;
 
 // The columns of the table disks after its number.
 constexpr std::array disk_table{
@@ -164,7 +164,7 @@ std::span<const Field<DiskRecord>> disk_fields()
     return disk_table;
 }
 
-std::span<const Field<CatalogedEntry>> entry_fields()
+std::span<const Field<DiskEntry>> entry_fields()
 {
     return entry_table;
 }

@@ -50,7 +50,7 @@ struct Field {
 };
 
 [[nodiscard]] std::span<const Field<DiskRecord>> disk_fields();
-[[nodiscard]] std::span<const Field<CatalogedEntry>> entry_fields();
+[[nodiscard]] std::span<const Field<DiskEntry>> entry_fields();
 
 // The columns' names joined by ", ", each after `prefix`: "d." for a
 // table's alias, ":" for SQLite's parameters of the same names.

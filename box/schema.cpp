@@ -16,7 +16,7 @@ struct UpgradeStep {
 // Version 1: the disks, their entries and the printer bytes of their labels.
 //   disks      one row a disk, numbered by the store in the order recorded;
 //              record_key is unique, so a record sent twice is kept once
-//   entries    one row a root entry, keyed by disk and catalogue position
+//   entries    one row a root entry, keyed by disk and place in the listing
 //              (no rowid: the key is the order they are read in)
 //   labels     the label bytes of a labelled disk, apart from the disks so
 //              that a list or a find never reads them

@@ -16,7 +16,7 @@
 namespace box {
 
 // "TgBx": what tells a catalogue from another program's SQLite file.
-inline constexpr std::int64_t catalogue_application_id = 0x54674278;
+inline constexpr std::int64_t box_application_id = 0x54674278;
 
 [[nodiscard]] int current_schema_version();
 

@@ -48,12 +48,12 @@ std::variant<FileState, StoreError> file_state(SqliteDatabase& db)
 
 // Whether this program may take a file in `state` (new and empty, or one of
 // its catalogues not newer than itself); read only.
-std::optional<StoreError> check_catalogue(const std::string& path, const FileState& state)
+std::optional<StoreError> check_box_file(const std::string& path, const FileState& state)
 {
     if (state.empty()) {
         return std::nullopt;
     }
-    if (state.mark != catalogue_application_id) {
+    if (state.mark != box_application_id) {
         return refusal(path, "an SQLite database of another program");
     }
     if (state.version > current_schema_version()) {
@@ -165,7 +165,7 @@ Opened open_writer(const SqliteApi& api, const std::string& path, bool& cannot_w
         if (auto* error = std::get_if<StoreError>(&state)) {
             return *error;
         }
-        if (auto problem = check_catalogue(path, std::get<FileState>(state))) {
+        if (auto problem = check_box_file(path, std::get<FileState>(state))) {
             return *problem;
         }
         if (auto problem = make_steps_to(db, current_schema_version())) {
@@ -245,7 +245,7 @@ Opened open_reader(const SqliteApi& api, const std::string& path, FileState& sta
             return *error;
         }
         state = std::get<FileState>(read);
-        if (auto problem = check_catalogue(path, state)) {
+        if (auto problem = check_box_file(path, state)) {
             return *problem;
         }
         if (state.version < current_schema_version()) {

@@ -55,7 +55,7 @@ public:
     bool set_version(int version) override
     {
         // Neither PRAGMA takes a bound value; both numbers are the program's own.
-        const std::string sql = "PRAGMA application_id = " + std::to_string(catalogue_application_id) +
+        const std::string sql = "PRAGMA application_id = " + std::to_string(box_application_id) +
                                 "; PRAGMA user_version = " + std::to_string(version) + ";";
         return db_.exec(sql.c_str());
     }

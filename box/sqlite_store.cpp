@@ -24,8 +24,7 @@ bool read_disk(Statement& row, StoredDisk& disk, int first = 0)
 
 // Each entry with its key in the table of trigrams, every value bound by
 // its column's name.
-std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number,
-                                         const std::vector<CatalogedEntry>& entries)
+std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number, const std::vector<DiskEntry>& entries)
 {
     if (entries.empty()) {
         return std::nullopt;
@@ -290,7 +289,7 @@ std::variant<std::vector<StoredDisk>, StoreError> SqliteStore::disks_called(std:
 std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<const KeyPattern> patterns)
 {
     const ReadSnapshot snapshot(*db_);
-    std::map<std::int64_t, std::pair<StoredDisk, std::map<int, CatalogedEntry>>> hits;
+    std::map<std::int64_t, std::pair<StoredDisk, std::map<int, DiskEntry>>> hits;
     for (const auto& pattern : patterns) {
         const bool word = pattern.kind == KeyPattern::Kind::contains;
         const std::string glob = key_glob(pattern);
@@ -303,7 +302,7 @@ std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<con
             if (first && !read_disk(matching, hit->second.first, found_disk_first_column())) {
                 return matching.error();
             }
-            CatalogedEntry entry;
+            DiskEntry entry;
             if (!matching.read(entry, entry_fields(), found_entry_first_column)) {
                 return matching.error();
             }

@@ -12,12 +12,12 @@
 #include <string>
 #include <variant>
 
-#include "box/catalog_store.hpp"
+#include "box/box_store.hpp"
 #include "box/sqlite_database.hpp"
 
 namespace box {
 
-class SqliteStore final : public CatalogStore {
+class SqliteStore final : public BoxStore {
 public:
     using Creation = box::Creation;
     // read_only: for a program that only reads; nothing is written into the

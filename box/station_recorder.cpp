@@ -2,7 +2,7 @@
 
 namespace box {
 
-StationRecorder::StationRecorder(std::unique_ptr<CatalogStore> server, ServerOpener reopen, PendingRecords& pending,
+StationRecorder::StationRecorder(std::unique_ptr<BoxStore> server, ServerOpener reopen, PendingRecords& pending,
                                  std::string station, std::chrono::seconds retry_after)
     : server_(std::move(server)),
       reopen_(std::move(reopen)),
@@ -20,7 +20,7 @@ bool StationRecorder::server_at_hand()
     const auto now = std::chrono::steady_clock::now();
     if (!server_ && now - lost_at_ >= retry_after_) {
         auto opened = reopen_();
-        if (auto* store = std::get_if<std::unique_ptr<CatalogStore>>(&opened)) {
+        if (auto* store = std::get_if<std::unique_ptr<BoxStore>>(&opened)) {
             server_ = std::move(*store);
         }
         lost_at_ = now;

@@ -15,26 +15,26 @@
 #include <string>
 #include <variant>
 
-#include "box/catalogue_opening.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/pending_records.hpp"
+#include "box/store_opening.hpp"
 
 namespace box {
 
-using ServerOpener = std::function<std::variant<std::unique_ptr<CatalogStore>, CatalogueFault>()>;
+using ServerOpener = std::function<std::variant<std::unique_ptr<BoxStore>, OpeningFault>()>;
 
 class StationRecorder final : public DiskRecorder {
 public:
     // `server` is nullptr when it was away at the start.
-    StationRecorder(std::unique_ptr<CatalogStore> server, ServerOpener reopen, PendingRecords& pending,
-                    std::string station, std::chrono::seconds retry_after);
+    StationRecorder(std::unique_ptr<BoxStore> server, ServerOpener reopen, PendingRecords& pending, std::string station,
+                    std::chrono::seconds retry_after);
 
     [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override;
 
 private:
     bool server_at_hand();
 
-    std::unique_ptr<CatalogStore> server_;
+    std::unique_ptr<BoxStore> server_;
     ServerOpener reopen_;
     PendingRecords& pending_;
     std::string station_;

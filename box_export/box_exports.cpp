@@ -9,7 +9,7 @@
 namespace box_export {
 namespace {
 
-using box::CatalogedEntry;
+using box::DiskEntry;
 using box::StoredDisk;
 
 std::optional<std::int64_t> wide(const std::optional<std::uint64_t>& value)
@@ -48,7 +48,7 @@ Fields disk_fields(const StoredDisk& disk)
     };
 }
 
-Fields entry_fields(int position, const CatalogedEntry& e)
+Fields entry_fields(int position, const DiskEntry& e)
 {
     return {
         {"position", position},
@@ -109,10 +109,10 @@ void write_csv_fields(std::ostream& out, const Fields& fields, bool names, bool 
     }
 }
 
-std::optional<box::StoreError> write_csv(box::CatalogStore& store, std::ostream& out)
+std::optional<box::StoreError> write_csv(box::BoxStore& store, std::ostream& out)
 {
     const StoredDisk none;
-    const CatalogedEntry no_entry;
+    const DiskEntry no_entry;
     write_csv_fields(out, disk_fields(none), true, true);
     write_csv_fields(out, entry_fields(0, no_entry), true, false);
     out << "\r\n";
@@ -131,7 +131,7 @@ std::optional<box::StoreError> write_csv(box::CatalogStore& store, std::ostream&
     });
 }
 
-std::optional<box::StoreError> write_json(box::CatalogStore& store, std::ostream& out)
+std::optional<box::StoreError> write_json(box::BoxStore& store, std::ostream& out)
 {
     out << "[";
     bool first = true;
@@ -234,7 +234,7 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
     out << "</table>\n</section>\n";
 }
 
-std::optional<box::StoreError> write_html(box::CatalogStore& store, std::ostream& out)
+std::optional<box::StoreError> write_html(box::BoxStore& store, std::ostream& out)
 {
     out << html_head;
     auto problem = store.each_disk(true, [&](const StoredDisk& disk) { write_html_disk(out, disk); });
@@ -254,7 +254,7 @@ std::optional<Format> format_named(std::string_view name)
     return std::nullopt;
 }
 
-std::optional<box::StoreError> write_export(box::CatalogStore& store, Format format, std::ostream& out)
+std::optional<box::StoreError> write_export(box::BoxStore& store, Format format, std::ostream& out)
 {
     switch (format) {
     case Format::csv: return write_csv(store, out);

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "box/catalog_store.hpp"
+#include "box/box_store.hpp"
 
 namespace box_export {
 
@@ -36,7 +36,7 @@ inline constexpr std::array format_names{
 [[nodiscard]] std::optional<Format> format_named(std::string_view name);
 
 // Writes every disk of the store to `out`; the store's error, if any.
-[[nodiscard]] std::optional<box::StoreError> write_export(box::CatalogStore& store, Format format, std::ostream& out);
+[[nodiscard]] std::optional<box::StoreError> write_export(box::BoxStore& store, Format format, std::ostream& out);
 
 // The DOS date and time words as ISO text: 1988-03-05, 09:05:00.
 [[nodiscard]] std::string iso_date(std::uint16_t date_word);

@@ -66,7 +66,7 @@ void keep(record::RunState& run, box::DiskRecord disk)
     }
     if (const auto failure = run.recorder->record(std::move(disk))) {
         console::raise_run_error(console::error_for_host(failure->host_error, console::FileAccess::writing),
-                                 catalogue_operation, failure->message);
+                                 box_operation, failure->message);
     }
 }
 

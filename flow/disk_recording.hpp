@@ -13,7 +13,7 @@
 namespace flow {
 
 // The operation named by the run-time error of a record that could not be kept.
-inline constexpr std::string_view catalogue_operation = "catalogue";
+inline constexpr std::string_view box_operation = "catalogue";
 
 // A label run begins: what the last one found is forgotten.
 void begin_disk_findings(record::RunState& run);

@@ -234,7 +234,7 @@ void label_run(record::RunState& run, LabelRunStep& step)
     try {
         label_steps(run, step);
     } catch (const console::RunError& error) {
-        if (error.where() != catalogue_operation) {
+        if (error.where() != box_operation) {
             record_broken_off_disk(run, error);
         }
         throw;

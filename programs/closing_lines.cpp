@@ -1,6 +1,6 @@
 #include "programs/closing_lines.hpp"
 
-#include "box/catalogue_kinds.hpp"
+#include "box/store_kinds.hpp"
 #include "host/system/long_options.hpp"
 #include "host/system/shell_word.hpp"
 
@@ -16,8 +16,8 @@ std::string waiting_records_line(std::size_t count, std::string_view file, std::
 {
     const bool one = count == 1;
     return std::to_string(count) + (one ? " record waits" : " records wait") + " in " + host::shown_word(file) +
-           " for " + host::shown_word(box::shown_catalogue(where)) + "; the next run sends " + (one ? "it" : "them") +
-           ", or in this folder: tagbox " + host::shown_word(host::shell_word(box::catalogue_without_password(where))) +
+           " for " + host::shown_word(box::shown_where(where)) + "; the next run sends " + (one ? "it" : "them") +
+           ", or in this folder: tagbox " + host::shown_word(host::shell_word(box::where_without_password(where))) +
            " sync";
 }
 

@@ -12,12 +12,12 @@
 #include <variant>
 #include <vector>
 
-#include "box/catalogue_kinds.hpp"
-#include "box/catalogue_opening.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/pending_records.hpp"
 #include "box/sqlite_loaded.hpp"
 #include "box/station_recorder.hpp"
+#include "box/store_kinds.hpp"
+#include "box/store_opening.hpp"
 #include "console/console.hpp"
 #include "console/run_error.hpp"
 #include "flow/main_flow.hpp"
@@ -77,8 +77,8 @@ std::optional<host::DiskChanger> changer_for(const host::DriveWiring& wiring)
 // screen so that a file that is no catalogue, or a server that refuses the
 // login or the schema, stops the program there. A server that cannot be
 // reached does not: the run's records wait in the pending file beside DSET.
-struct OpenCatalogue {
-    std::unique_ptr<box::CatalogStore> store;      // a file's
+struct OpenStore {
+    std::unique_ptr<box::BoxStore> store;          // a file's
     std::unique_ptr<box::PendingRecords> pending;  // a server's
     std::unique_ptr<box::DiskRecorder> recorder;
 };
@@ -88,68 +88,65 @@ struct OpenCatalogue {
 constexpr auto waiting_records_time = std::chrono::seconds(5);
 constexpr auto server_retry_time = std::chrono::seconds(30);
 
-std::variant<OpenCatalogue, std::string> open_file_catalogue(const box::CatalogueRequest& request,
-                                                             const std::string& station)
+std::variant<OpenStore, std::string> open_file_store_of(const box::StoreRequest& request, const std::string& station)
 {
-    auto opened = box::open_catalogue(request);
-    if (auto* fault = std::get_if<box::CatalogueFault>(&opened)) {
+    auto opened = box::open_store(request);
+    if (auto* fault = std::get_if<box::OpeningFault>(&opened)) {
         return fault->message;
     }
-    OpenCatalogue catalogue;
-    catalogue.store = std::move(std::get<std::unique_ptr<box::CatalogStore>>(opened));
+    OpenStore catalogue;
+    catalogue.store = std::move(std::get<std::unique_ptr<box::BoxStore>>(opened));
     catalogue.recorder = std::make_unique<box::StoreRecorder>(*catalogue.store, station);
     return catalogue;
 }
 
-std::variant<OpenCatalogue, std::string> open_server_catalogue(const box::CatalogueRequest& request,
-                                                               const std::string& station)
+std::variant<OpenStore, std::string> open_server_store_of(const box::StoreRequest& request, const std::string& station)
 {
     if (request.sqlite == nullptr) {
         return request.sqlite_problem;  // the pending file is an SQLite file
     }
-    OpenCatalogue catalogue;
+    OpenStore catalogue;
     catalogue.pending = std::make_unique<box::PendingRecords>(*request.sqlite,
                                                               std::filesystem::current_path() / box::pending_file_name);
     const auto waiting = catalogue.pending->waiting();
     if (const auto* error = std::get_if<box::StoreError>(&waiting)) {
         return error->message;
     }
-    auto opened = box::open_catalogue(request);
-    std::unique_ptr<box::CatalogStore> server;
-    if (auto* fault = std::get_if<box::CatalogueFault>(&opened)) {
+    auto opened = box::open_store(request);
+    std::unique_ptr<box::BoxStore> server;
+    if (auto* fault = std::get_if<box::OpeningFault>(&opened)) {
         if (!fault->away) {
             return fault->message;
         }
     } else {
-        server = std::move(std::get<std::unique_ptr<box::CatalogStore>>(opened));
+        server = std::move(std::get<std::unique_ptr<box::BoxStore>>(opened));
         static_cast<void>(catalogue.pending->send_to(*server, std::chrono::steady_clock::now() + waiting_records_time));
     }
     catalogue.recorder = std::make_unique<box::StationRecorder>(
-        std::move(server), [request] { return box::open_catalogue(request); }, *catalogue.pending, station,
+        std::move(server), [request] { return box::open_store(request); }, *catalogue.pending, station,
         server_retry_time);
     return catalogue;
 }
 
-std::variant<OpenCatalogue, std::string> open_catalogue(const RunOptions& options)
+std::variant<OpenStore, std::string> open_store(const RunOptions& options)
 {
     if (!options.catalog) {
-        return OpenCatalogue{};
+        return OpenStore{};
     }
     const auto& sqlite = box::loaded_sqlite();
-    box::CatalogueRequest request;
+    box::StoreRequest request;
     request.where = *options.catalog;
     request.creation = box::SqliteStore::Creation::allowed;
     request.sqlite = sqlite.get();
     request.sqlite_problem = "--catalog: " + sqlite.problem();
     const std::string station = box::station_name(options.station);
-    return box::catalogue_kind(request.where) == box::CatalogueKind::sqlite_file
-               ? open_file_catalogue(request, station)
-               : open_server_catalogue(request, station);
+    return box::store_kind(request.where) == box::StoreKind::file ? open_file_store_of(request, station)
+                                                                         : open_server_store_of(request, station);
 }
 
 // After the exit screen: how many of the run's records (and earlier ones)
 // wait for the server.
-void write_waiting_records(const OpenCatalogue& catalogue, const std::string& where)
+void write_waiting_records(const OpenStore& catalogue, const std::string& where)
 {
     if (!catalogue.pending) {
         return;
@@ -328,7 +325,7 @@ int launch(int argc, char** argv, const record::Profile& profile)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), refused->c_str());
         return 1;
     }
-    auto catalogue = open_catalogue(line.options);
+    auto catalogue = open_store(line.options);
     if (const auto* problem = std::get_if<std::string>(&catalogue)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
         return 1;
@@ -344,14 +341,14 @@ int launch(int argc, char** argv, const record::Profile& profile)
             return 1;
         }
         end = run_on_terminal(*opened.terminal, line, std::get<Drives>(wired), profile, notes,
-                              std::get<host::SheetHold>(hold), std::get<OpenCatalogue>(catalogue).recorder.get());
+                              std::get<host::SheetHold>(hold), std::get<OpenStore>(catalogue).recorder.get());
     }  // the terminal is put back here, before the reports are written
     for (const std::string& changer_line : end.changer_lines) {
         std::printf("%s\n", changer_line.c_str());
     }
     write_labels_added(line.wiring.printer, printer_file_before, end.labels);
     write_sheet_notes(notes);
-    write_waiting_records(std::get<OpenCatalogue>(catalogue), line.options.catalog.value_or(""));
+    write_waiting_records(std::get<OpenStore>(catalogue), line.options.catalog.value_or(""));
     if (end.report) {
         std::fprintf(stderr, "\n%s in %s\n", end.report->text.c_str(), end.report->where.c_str());
         return 1;

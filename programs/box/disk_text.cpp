@@ -93,7 +93,7 @@ std::string list_json(const box::StoredDisk& disk)
     return box_export::json_object(fields);
 }
 
-std::string entry_line(const box::CatalogedEntry& entry)
+std::string entry_line(const box::DiskEntry& entry)
 {
     char size[16];
     std::snprintf(size, sizeof size, "%9u", entry.size);
@@ -120,7 +120,7 @@ std::string disk_listing(const box::StoredDisk& disk)
                 (r.volume_serial ? std::string("  serial ") + serial : "") + "\n";
     }
     text += "\n";
-    // The names as the catalogue screen lists them: six to a row.
+    // The names as the label program's listing screen shows them: six to a row.
     for (std::size_t i = 0; i < r.entries.size(); ++i) {
         text += padded(shown(r.entries[i].name), 8) + padded(shown(r.entries[i].ext), 5);
         text += (i % 6 == 5 || i + 1 == r.entries.size()) ? "\n" : "";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "box/catalog_store.hpp"
+#include "box/box_store.hpp"
 
 namespace tagbox {
 
@@ -12,8 +12,8 @@ namespace tagbox {
 [[nodiscard]] std::string list_line(const box::StoredDisk& disk);
 [[nodiscard]] std::string list_json(const box::StoredDisk& disk);
 // "DBASE    EXE    123456  3-05-88  9:05a"
-[[nodiscard]] std::string entry_line(const box::CatalogedEntry& entry);
-// The disk's fields, and its entries as the catalogue screen lists them.
+[[nodiscard]] std::string entry_line(const box::DiskEntry& entry);
+// The disk's fields, and its entries as the label program's listing screen shows them.
 [[nodiscard]] std::string disk_listing(const box::StoredDisk& disk);
 
 }  // namespace tagbox

@@ -10,7 +10,7 @@
 //   tagbox FILE add IMAGE... [--station NAME]
 //   tagbox FILE sync [--pending FILE]
 //
-// FILE may also be a PostgreSQL server's connection (catalogue_kinds.hpp).
+// FILE may also be a PostgreSQL server's connection (store_kinds.hpp).
 #pragma once
 
 #include <optional>

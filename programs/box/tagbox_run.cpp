@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "box/catalogue_kinds.hpp"
-#include "box/catalogue_opening.hpp"
 #include "box/cp437_text.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/entry_of_find_record.hpp"
 #include "box/pending_records.hpp"
+#include "box/store_kinds.hpp"
+#include "box/store_opening.hpp"
 #include "box/stored_text.hpp"
 #include "box_export/box_exports.hpp"
 #include "console/run_error.hpp"
@@ -39,7 +39,7 @@ constexpr int usage_error = 2;
 
 struct Context {
     const TagboxLine& line;
-    box::CatalogStore& store;
+    box::BoxStore& store;
     TagboxStreams& streams;
     const box::SqliteApi& sqlite;
 };
@@ -130,7 +130,7 @@ std::optional<std::vector<box::StoredDisk>> named_disks(Context& c)
         }
         auto& these = std::get<std::vector<box::StoredDisk>>(called);
         if (these.empty()) {
-            c.streams.err << "tagbox: " << shown(box::shown_catalogue(c.line.catalogue)) << ": no disk " << shown(word)
+            c.streams.err << "tagbox: " << shown(box::shown_where(c.line.catalogue)) << ": no disk " << shown(word)
                           << "\n";
             return std::nullopt;
         }
@@ -424,17 +424,17 @@ int run_command(std::span<const std::string_view> args, const box::SqliteApi& sq
     }
     const bool creates =
         std::find(creating_commands.begin(), creating_commands.end(), line.command) != creating_commands.end();
-    box::CatalogueRequest request;
+    box::StoreRequest request;
     request.where = line.catalogue;
     request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
     request.access = creates ? box::SqliteStore::Access::read_write : box::SqliteStore::Access::read_only;
     request.sqlite = &sqlite;
-    auto opened = box::open_catalogue(request);
-    if (const auto* fault = std::get_if<box::CatalogueFault>(&opened)) {
+    auto opened = box::open_store(request);
+    if (const auto* fault = std::get_if<box::OpeningFault>(&opened)) {
         streams.err << "tagbox: " << shown(fault->message) << "\n";
         return failed;
     }
-    auto& store = *std::get<std::unique_ptr<box::CatalogStore>>(opened);
+    auto& store = *std::get<std::unique_ptr<box::BoxStore>>(opened);
     Context context{line, store, streams, sqlite};
     for (const auto& step : command_steps) {
         if (step.command == line.command) {

@@ -47,7 +47,7 @@ Ran run_tagbox(const std::vector<std::string>& words)
     return {status, out.str(), err.str()};
 }
 
-std::vector<box::StoredDisk> all_disks(box::CatalogStore& store)
+std::vector<box::StoredDisk> all_disks(box::BoxStore& store)
 {
     std::vector<box::StoredDisk> disks;
     EXPECT_FALSE(store.each_disk(true, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));
@@ -205,13 +205,13 @@ TEST_F(PendingToServer, ARunSetsARefusedRecordAsideAndSendsTheNextOneStraightOn)
     box::PendingRecords pending(box::linked_sqlite(), pending_path());
     const std::string conninfo = conninfo_;
     int reopened = 0;
-    const box::ServerOpener reopen = [&]() -> std::variant<std::unique_ptr<box::CatalogStore>, box::CatalogueFault> {
+    const box::ServerOpener reopen = [&]() -> std::variant<std::unique_ptr<box::BoxStore>, box::OpeningFault> {
         ++reopened;
         auto store = open_server_store(conninfo);
         if (!store) {
-            return box::CatalogueFault{true, "away"};
+            return box::OpeningFault{true, "away"};
         }
-        return std::unique_ptr<box::CatalogStore>(std::move(store));
+        return std::unique_ptr<box::BoxStore>(std::move(store));
     };
     box::StationRecorder recorder(open_server_store(conninfo_), reopen, pending, "desk-3", std::chrono::seconds(0));
     EXPECT_FALSE(recorder.record(disk_of("refused", "REFUSED", {"A.COM"})));

@@ -52,7 +52,7 @@ TEST_F(RecordingRun, ALabelledDiskKeepsItsEntriesInCatalogueOrderAndItsLabelByte
     EXPECT_EQ(disk.volume_serial, 0x1A2B3C4Du);
     EXPECT_EQ(disk.bytes_free, 2 * 354 * 512);
     ASSERT_EQ(disk.entry_count, 3);
-    const std::vector<box::CatalogedEntry> entries{
+    const std::vector<box::DiskEntry> entries{
         {"COMMAND", "COM", 25307, test_kit::dos_date(1988, 3, 5), test_kit::dos_time(9, 5),
          machine::attribute::archive},
         {"IO", "SYS", 22100, test_kit::dos_date(1988, 3, 5), test_kit::dos_time(9, 5), machine::attribute::hidden},
@@ -136,10 +136,9 @@ TEST_F(RecordingRun, WithTheServerAwayTheLabelsPrintAndTheRecordsWait)
     test_kit::TempFolder folder;
     box::PendingRecords pending(box::linked_sqlite(), folder / box::pending_file_name);
     int tries = 0;
-    const box::ServerOpener still_away =
-        [&]() -> std::variant<std::unique_ptr<box::CatalogStore>, box::CatalogueFault> {
+    const box::ServerOpener still_away = [&]() -> std::variant<std::unique_ptr<box::BoxStore>, box::OpeningFault> {
         ++tries;
-        return box::CatalogueFault{true, "server: connection refused"};
+        return box::OpeningFault{true, "server: connection refused"};
     };
     box::StationRecorder station(nullptr, still_away, pending, "desk-2", std::chrono::seconds(0));
     p.run.recorder = &station;

@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "box/catalogue_kinds.hpp"
 #include "box/schema.hpp"
 #include "box/station_recorder.hpp"
+#include "box/store_kinds.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -38,7 +38,7 @@ protected:
         database_ = database_.substr(0, database_.find(' '));
     }
 
-    std::size_t disk_count(box::CatalogStore& store)
+    std::size_t disk_count(box::BoxStore& store)
     {
         std::size_t count = 0;
         EXPECT_FALSE(store.each_disk(false, [&](const box::StoredDisk&) { ++count; }));
@@ -151,13 +151,12 @@ TEST_F(ServerStore, AServerStoppedInTheMiddleOfARunLeavesTheRecordsWaitingUntilS
     test_kit::TempFolder folder;
     box::PendingRecords pending(box::linked_sqlite(), folder / box::pending_file_name);
     const std::string conninfo = conninfo_;
-    const box::ServerOpener reopen =
-        [conninfo]() -> std::variant<std::unique_ptr<box::CatalogStore>, box::CatalogueFault> {
+    const box::ServerOpener reopen = [conninfo]() -> std::variant<std::unique_ptr<box::BoxStore>, box::OpeningFault> {
         auto store = open_server_store(conninfo);
         if (!store) {
-            return box::CatalogueFault{true, "away"};
+            return box::OpeningFault{true, "away"};
         }
-        return std::unique_ptr<box::CatalogStore>(std::move(store));
+        return std::unique_ptr<box::BoxStore>(std::move(store));
     };
     constexpr auto retry_at_once = std::chrono::seconds(0);
     box::StationRecorder recorder(open_server_store(conninfo_), reopen, pending, "desk-7", retry_at_once);
@@ -189,27 +188,27 @@ TEST(CatalogueKinds, AServerByItsFormAndItsPasswordNeverShown)
 {
     struct Case {
         std::string where;
-        box::CatalogueKind kind;
+        box::StoreKind kind;
         std::string shown;
     };
-    using K = box::CatalogueKind;
+    using K = box::StoreKind;
     const std::vector<Case> cases{
-        {"box.db", K::sqlite_file, "box.db"},
-        {"host=x.db", K::postgresql_server, "host=x.db"},
-        {"postgresql://desk1/box", K::postgresql_server, "postgresql://desk1/box"},
-        {"postgres://ann:s3cret@desk1:5433/box", K::postgresql_server, "postgres://ann:***@desk1:5433/box"},
-        {"postgresql://desk1/box?user=ann&password=s3cret&sslmode=require", K::postgresql_server,
+        {"box.db", K::file, "box.db"},
+        {"host=x.db", K::server, "host=x.db"},
+        {"postgresql://desk1/box", K::server, "postgresql://desk1/box"},
+        {"postgres://ann:s3cret@desk1:5433/box", K::server, "postgres://ann:***@desk1:5433/box"},
+        {"postgresql://desk1/box?user=ann&password=s3cret&sslmode=require", K::server,
          "postgresql://desk1/box?user=ann&password=***&sslmode=require"},
-        {"host=desk1 dbname=box password = 's3 cr\\'et' user=ann", K::postgresql_server,
+        {"host=desk1 dbname=box password = 's3 cr\\'et' user=ann", K::server,
          "host=desk1 dbname=box password = *** user=ann"},
-        {"dbname = box password=s3cret", K::postgresql_server, "dbname = box password=***"},
-        {"hosts/box.db", K::sqlite_file, "hosts/box.db"},
-        {"postgresql.db", K::sqlite_file, "postgresql.db"},
-        {"user=ann.db", K::postgresql_server, "user=ann.db"},
+        {"dbname = box password=s3cret", K::server, "dbname = box password=***"},
+        {"hosts/box.db", K::file, "hosts/box.db"},
+        {"postgresql.db", K::file, "postgresql.db"},
+        {"user=ann.db", K::server, "user=ann.db"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(box::catalogue_kind(c.where), c.kind) << c.where;
-        EXPECT_EQ(box::shown_catalogue(c.where), c.shown) << c.where;
+        EXPECT_EQ(box::store_kind(c.where), c.kind) << c.where;
+        EXPECT_EQ(box::shown_where(c.where), c.shown) << c.where;
     }
 }
 

@@ -32,7 +32,7 @@ std::string file_text(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<box::StoredDisk> every_disk(box::CatalogStore& store)
+std::vector<box::StoredDisk> every_disk(box::BoxStore& store)
 {
     std::vector<box::StoredDisk> disks;
     EXPECT_FALSE(store.each_disk(true, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));

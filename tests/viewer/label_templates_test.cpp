@@ -26,6 +26,7 @@
 #include "programs/viewing/tagview_run.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/label_streams.hpp"
+#include "tests/kit/memory_bound.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
 
@@ -248,18 +249,6 @@ struct ChildRun {
     std::string err;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool bounds_memory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool bounds_memory = false;
-#else
-constexpr bool bounds_memory = true;
-#endif
-#else
-constexpr bool bounds_memory = true;
-#endif
-
 ChildRun tagview_in_child(const std::vector<std::string>& words)
 {
     int pipe_ends[2];
@@ -270,11 +259,7 @@ ChildRun tagview_in_child(const std::vector<std::string>& words)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipe_ends[0]);
-        if (bounds_memory) {
-            constexpr rlim_t memory = rlim_t{1} << 30;  // the whole process, its code included
-            const rlimit limit{memory, memory};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
+        test_kit::bound_address_space(std::size_t{1} << 30);  // the whole process, its code included
         ::alarm(30);
         const std::vector<std::string_view> args(words.begin(), words.end());
         std::istringstream input;

@@ -25,6 +25,7 @@
 #include "tests/host/drives/drive_listing.hpp"
 #include "tests/kit/fat_image_builder.hpp"
 #include "tests/kit/flux_image_writer.hpp"
+#include "tests/kit/memory_bound.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -429,9 +430,7 @@ TEST(DamagedFluxImages, EndlessRevolutionIsReadWithinBoundedMemory)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const rlim_t most = rlim_t{128} << 20;
-        const rlimit bound{most, most};
-        ::setrlimit(RLIMIT_AS, &bound);
+        test_kit::bound_address_space(std::size_t{128} << 20);
         try {
             const auto opened = host::open_host_drive(folder / "long.scp");
             ::_exit(opened.drive == nullptr && opened.fault != DeviceFault::none ? 0 : 1);

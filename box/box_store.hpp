@@ -21,18 +21,18 @@ namespace box {
 enum class Creation { allowed, refused };
 
 // A disk that holds entries a find matched, with those entries and their
-// catalogue positions (from 1).
+// places in the disk's listing (from 1).
 struct FoundDisk {
     StoredDisk disk;  // its record without entries or label
-    std::vector<std::pair<int, CatalogedEntry>> matches;
+    std::vector<std::pair<int, DiskEntry>> matches;
 };
 
-class CatalogStore {
+class BoxStore {
 public:
-    CatalogStore() = default;
-    CatalogStore(const CatalogStore&) = delete;
-    CatalogStore& operator=(const CatalogStore&) = delete;
-    virtual ~CatalogStore() = default;
+    BoxStore() = default;
+    BoxStore(const BoxStore&) = delete;
+    BoxStore& operator=(const BoxStore&) = delete;
+    virtual ~BoxStore() = default;
 
     // Keeps one disk in one transaction and gives its number. A record whose
     // key is kept already is not kept again: the number of the one kept.

@@ -1,19 +1,19 @@
 // Opening the catalogue a --catalog names, whichever kind it is: one row a
-// kind (catalogue_kinds.hpp), each with the function that opens its store.
+// kind (store_kinds.hpp), each with the function that opens its store.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <variant>
 
-#include "box/catalog_store.hpp"
+#include "box/box_store.hpp"
 #include "box/pq_connection.hpp"
 #include "box/sqlite_api.hpp"
 #include "box/sqlite_store.hpp"
 
 namespace box {
 
-struct CatalogueRequest {
+struct StoreRequest {
     std::string where;  // a file's path or a server's connection
     SqliteStore::Creation creation = SqliteStore::Creation::refused;
     SqliteStore::Access access = SqliteStore::Access::read_write;  // a file only to be read opens read-only
@@ -24,12 +24,11 @@ struct CatalogueRequest {
 
 // Why a catalogue cannot be opened; `away` for a server that could not be
 // reached (its records can wait), with the words to show (no password).
-struct CatalogueFault {
+struct OpeningFault {
     bool away = false;
     std::string message;
 };
 
-[[nodiscard]] std::variant<std::unique_ptr<CatalogStore>, CatalogueFault> open_catalogue(
-    const CatalogueRequest& request);
+[[nodiscard]] std::variant<std::unique_ptr<BoxStore>, OpeningFault> open_store(const StoreRequest& request);
 
 }  // namespace box

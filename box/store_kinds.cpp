@@ -1,4 +1,4 @@
-#include "box/catalogue_kinds.hpp"
+#include "box/store_kinds.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,19 +11,19 @@ enum class Match { prefix, keyword };
 struct KindMark {
     std::string_view mark;
     Match match;
-    CatalogueKind kind;
+    StoreKind kind;
 };
 
 // In the order tried; a text that matches none is a file's path.
 constexpr std::array kind_marks{
-    KindMark{"postgresql://", Match::prefix, CatalogueKind::postgresql_server},
-    KindMark{"postgres://", Match::prefix, CatalogueKind::postgresql_server},
-    KindMark{"host", Match::keyword, CatalogueKind::postgresql_server},
-    KindMark{"hostaddr", Match::keyword, CatalogueKind::postgresql_server},
-    KindMark{"port", Match::keyword, CatalogueKind::postgresql_server},
-    KindMark{"dbname", Match::keyword, CatalogueKind::postgresql_server},
-    KindMark{"user", Match::keyword, CatalogueKind::postgresql_server},
-    KindMark{"service", Match::keyword, CatalogueKind::postgresql_server},
+    KindMark{"postgresql://", Match::prefix, StoreKind::server},
+    KindMark{"postgres://", Match::prefix, StoreKind::server},
+    KindMark{"host", Match::keyword, StoreKind::server},
+    KindMark{"hostaddr", Match::keyword, StoreKind::server},
+    KindMark{"port", Match::keyword, StoreKind::server},
+    KindMark{"dbname", Match::keyword, StoreKind::server},
+    KindMark{"user", Match::keyword, StoreKind::server},
+    KindMark{"service", Match::keyword, StoreKind::server},
 };
 
 std::string_view without_blanks(std::string_view text)
@@ -154,19 +154,19 @@ std::string uri_without_password(std::string_view text)
 
 }  // namespace
 
-CatalogueKind catalogue_kind(std::string_view where)
+StoreKind store_kind(std::string_view where)
 {
     for (const auto& mark : kind_marks) {
         if (matches(where, mark)) {
             return mark.kind;
         }
     }
-    return CatalogueKind::sqlite_file;
+    return StoreKind::file;
 }
 
-std::string shown_catalogue(std::string_view where)
+std::string shown_where(std::string_view where)
 {
-    if (catalogue_kind(where) == CatalogueKind::sqlite_file) {
+    if (store_kind(where) == StoreKind::file) {
         return std::string(where);
     }
     const auto text = without_blanks(where);
@@ -174,9 +174,9 @@ std::string shown_catalogue(std::string_view where)
     return uri ? masked_uri(text) : masked_words(text);
 }
 
-std::string catalogue_without_password(std::string_view where)
+std::string where_without_password(std::string_view where)
 {
-    if (catalogue_kind(where) == CatalogueKind::sqlite_file) {
+    if (store_kind(where) == StoreKind::file) {
         return std::string(where);
     }
     const auto text = without_blanks(where);

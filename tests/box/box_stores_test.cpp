@@ -24,21 +24,19 @@ namespace {
 using box_fixtures::disk_of;
 
 // Where a test's catalogue is: `where` opens it again (in another process too).
-struct StoreKind {
+struct StoreUnderTest {
     const char* name;
     // The place of a new, empty catalogue; empty with `why_not` when the kind cannot run here.
     std::string (*make_place)(const test_kit::TempFolder& folder, std::string& why_not);
-    std::unique_ptr<box::CatalogStore> (*open)(const std::string& place);
+    std::unique_ptr<box::BoxStore> (*open)(const std::string& place);
     // Runs statements on the store's database behind its back; false when they failed.
-    bool (*change)(box::CatalogStore& store, const std::string& sql);
+    bool (*change)(box::BoxStore& store, const std::string& sql);
 };
 
-const StoreKind store_kinds[] = {
+const StoreUnderTest store_kinds[] = {
     {"sqlite", [](const test_kit::TempFolder& folder, std::string&) { return (folder / "box.db").string(); },
-     [](const std::string& place) -> std::unique_ptr<box::CatalogStore> {
-         return box_fixtures::open_file_store(place);
-     },
-     [](box::CatalogStore& store, const std::string& sql) {
+     [](const std::string& place) -> std::unique_ptr<box::BoxStore> { return box_fixtures::open_file_store(place); },
+     [](box::BoxStore& store, const std::string& sql) {
          return dynamic_cast<box::SqliteStore&>(store).database().exec(sql.c_str());
      }},
     {"postgresql",
@@ -46,16 +44,14 @@ const StoreKind store_kinds[] = {
          auto* server = test_kit::PostgresServer::shared(why_not);
          return server != nullptr ? server->new_database("stores") : std::string();
      },
-     [](const std::string& place) -> std::unique_ptr<box::CatalogStore> {
-         return box_fixtures::open_server_store(place);
-     },
-     [](box::CatalogStore& store, const std::string& sql) {
+     [](const std::string& place) -> std::unique_ptr<box::BoxStore> { return box_fixtures::open_server_store(place); },
+     [](box::BoxStore& store, const std::string& sql) {
          return !dynamic_cast<box::PgStore&>(store).connection().exec(sql);
      }},
 };
 
 // The number a disk got, or -1 with the store's words.
-std::int64_t added(box::CatalogStore& store, const box::DiskRecord& disk)
+std::int64_t added(box::BoxStore& store, const box::DiskRecord& disk)
 {
     auto kept = store.add(disk);
     if (const auto* error = std::get_if<box::StoreError>(&kept)) {
@@ -65,7 +61,7 @@ std::int64_t added(box::CatalogStore& store, const box::DiskRecord& disk)
     return std::get<std::int64_t>(kept);
 }
 
-class CatalogueStores : public testing::TestWithParam<StoreKind> {
+class BoxStores : public testing::TestWithParam<StoreUnderTest> {
 protected:
     void SetUp() override
     {
@@ -78,7 +74,7 @@ protected:
         ASSERT_TRUE(store_) << place_;
     }
 
-    std::vector<box::StoredDisk> every_disk(box::CatalogStore& store)
+    std::vector<box::StoredDisk> every_disk(box::BoxStore& store)
     {
         std::vector<box::StoredDisk> disks;
         EXPECT_FALSE(store.each_disk(true, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));
@@ -97,10 +93,10 @@ protected:
 
     test_kit::TempFolder folder_;
     std::string place_;
-    std::unique_ptr<box::CatalogStore> store_;
+    std::unique_ptr<box::BoxStore> store_;
 };
 
-TEST_P(CatalogueStores, KeepEveryFieldAndNumberDisksInTheOrderRecorded)
+TEST_P(BoxStores, KeepEveryFieldAndNumberDisksInTheOrderRecorded)
 {
     auto disk = disk_of("key-1", "GAMES", {"GAME.EXE", "\xE2\x98\xBA.TXT"});
     disk.volume_label = "GAMES";
@@ -130,7 +126,7 @@ TEST_P(CatalogueStores, KeepEveryFieldAndNumberDisksInTheOrderRecorded)
     EXPECT_EQ(std::get<std::vector<box::StoredDisk>>(again->disks_called("2"))[0].record.disk_name, "BAD");
 }
 
-TEST_P(CatalogueStores, KeepARecordSentTwiceOnce)
+TEST_P(BoxStores, KeepARecordSentTwiceOnce)
 {
     const auto disk = disk_of("same-key", "ONCE", {"A.COM", "B.COM"});
     EXPECT_EQ(added(*store_, disk), 1);
@@ -142,7 +138,7 @@ TEST_P(CatalogueStores, KeepARecordSentTwiceOnce)
     EXPECT_EQ(disks[0].record.entries.size(), 2u);
 }
 
-TEST_P(CatalogueStores, FindByExactNamePrefixLeadingWildcardAndWord)
+TEST_P(BoxStores, FindByExactNamePrefixLeadingWildcardAndWord)
 {
     ASSERT_EQ(added(*store_, disk_of("k1", "ONE", {"DBASE.EXE", "GAME1.EXE", "README.TXT"})), 1);
     ASSERT_EQ(added(*store_, disk_of("k2", "TWO", {"GAME2.COM", "dbase.ovl"})), 2);
@@ -184,7 +180,7 @@ TEST_P(CatalogueStores, FindByExactNamePrefixLeadingWildcardAndWord)
     }
 }
 
-TEST_P(CatalogueStores, KeepNamesOfQuotesSemicolonsAndBackslashesAsTheyAre)
+TEST_P(BoxStores, KeepNamesOfQuotesSemicolonsAndBackslashesAsTheyAre)
 {
     const std::string hostile_disk = R"(O'Neil"; DROP TABLE disks; --\ \\)";
     const std::string hostile_file = R"('\;%_")";
@@ -210,7 +206,7 @@ TEST_P(CatalogueStores, KeepNamesOfQuotesSemicolonsAndBackslashesAsTheyAre)
     EXPECT_TRUE(found("_*.*").empty()) << "an underscore is no wildcard";
 }
 
-TEST_P(CatalogueStores, StationsRecordingAtOnceLoseNothingAndNumberNothingTwice)
+TEST_P(BoxStores, StationsRecordingAtOnceLoseNothingAndNumberNothingTwice)
 {
     constexpr int stations = 4;
     constexpr int per_station = 40;
@@ -257,7 +253,7 @@ TEST_P(CatalogueStores, StationsRecordingAtOnceLoseNothingAndNumberNothingTwice)
 // A value that the record cannot hold, or that is not of its column's type
 // (changed by another hand: on the server, the column's type first), is
 // reported naming the statement and the column, by every read.
-TEST_P(CatalogueStores, SayWhichColumnOfWhichStatementHoldsAValueThatIsNotTheSchemas)
+TEST_P(BoxStores, SayWhichColumnOfWhichStatementHoldsAValueThatIsNotTheSchemas)
 {
     struct Case {
         const char* what;
@@ -302,7 +298,9 @@ TEST_P(CatalogueStores, SayWhichColumnOfWhichStatementHoldsAValueThatIsNotTheSch
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, CatalogueStores, testing::ValuesIn(store_kinds),
-                         [](const testing::TestParamInfo<StoreKind>& kind) { return std::string(kind.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, BoxStores, testing::ValuesIn(store_kinds),
+                         [](const testing::TestParamInfo<StoreUnderTest>& kind) {
+                             return std::string(kind.param.name);
+                         });
 
 }  // namespace

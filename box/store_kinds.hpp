@@ -9,17 +9,17 @@
 
 namespace box {
 
-enum class CatalogueKind { sqlite_file, postgresql_server };
+enum class StoreKind { file, server };  // an SQLite file, a PostgreSQL server
 
-[[nodiscard]] CatalogueKind catalogue_kind(std::string_view where);
+[[nodiscard]] StoreKind store_kind(std::string_view where);
 
 // The catalogue as messages show it: a password in a URI or in key=value
 // words replaced by "***".
-[[nodiscard]] std::string shown_catalogue(std::string_view where);
+[[nodiscard]] std::string shown_where(std::string_view where);
 
 // The catalogue as a command the user is told to type names it: a password
 // in a URI or in key=value words left out (libpq then reads it from
 // ~/.pgpass or PGPASSWORD), everything else as given.
-[[nodiscard]] std::string catalogue_without_password(std::string_view where);
+[[nodiscard]] std::string where_without_password(std::string_view where);
 
 }  // namespace box
