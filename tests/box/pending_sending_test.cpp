@@ -54,26 +54,12 @@ std::vector<box::StoredDisk> all_disks(box::BoxStore& store)
     return disks;
 }
 
-class PendingToServer : public testing::Test {
+class PendingToServer : public box_fixtures::OwnServerDatabase {
 protected:
-    void SetUp() override
-    {
-        std::string why_not;
-        server_ = test_kit::PostgresServer::shared(why_not);
-        if (server_ == nullptr) {
-            GTEST_SKIP() << why_not;
-        }
-        conninfo_ = server_->new_database("pending");
-        ASSERT_FALSE(conninfo_.empty());
-        database_ = conninfo_.substr(conninfo_.find("dbname=") + 7);
-        database_ = database_.substr(0, database_.find(' '));
-    }
+    void SetUp() override { open_database("pending"); }
 
     [[nodiscard]] std::string pending_path() const { return (folder_ / box::pending_file_name).string(); }
 
-    test_kit::PostgresServer* server_ = nullptr;
-    std::string conninfo_;
-    std::string database_;
     test_kit::TempFolder folder_;
 };
 

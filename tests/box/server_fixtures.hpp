@@ -2,6 +2,8 @@
 // PostgreSQL store on the test process's private server.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -33,5 +35,27 @@ inline box::ServerFault server_fault(const std::string& conninfo,
     const auto* fault = std::get_if<box::ServerFault>(&opened);
     return fault == nullptr ? box::ServerFault{false, "(opened)"} : *fault;
 }
+
+// A test on a database of its own, named after `name`, on the test
+// process's private server; skipped where no server can be started.
+class OwnServerDatabase : public testing::Test {
+protected:
+    void open_database(const char* name)
+    {
+        std::string why_not;
+        server_ = test_kit::PostgresServer::shared(why_not);
+        if (server_ == nullptr) {
+            GTEST_SKIP() << why_not;
+        }
+        conninfo_ = server_->new_database(name);
+        ASSERT_FALSE(conninfo_.empty());
+        database_ = conninfo_.substr(conninfo_.find("dbname=") + 7);
+        database_ = database_.substr(0, database_.find(' '));
+    }
+
+    test_kit::PostgresServer* server_ = nullptr;
+    std::string conninfo_;
+    std::string database_;
+};
 
 }  // namespace box_fixtures

@@ -23,20 +23,9 @@ using box_fixtures::disk_of;
 using box_fixtures::open_server_store;
 using box_fixtures::server_fault;
 
-class ServerStore : public testing::Test {
+class ServerStore : public box_fixtures::OwnServerDatabase {
 protected:
-    void SetUp() override
-    {
-        std::string why_not;
-        server_ = test_kit::PostgresServer::shared(why_not);
-        if (server_ == nullptr) {
-            GTEST_SKIP() << why_not;
-        }
-        conninfo_ = server_->new_database("server");
-        ASSERT_FALSE(conninfo_.empty());
-        database_ = conninfo_.substr(conninfo_.find("dbname=") + 7);
-        database_ = database_.substr(0, database_.find(' '));
-    }
+    void SetUp() override { open_database("server"); }
 
     std::size_t disk_count(box::BoxStore& store)
     {
@@ -44,10 +33,6 @@ protected:
         EXPECT_FALSE(store.each_disk(false, [&](const box::StoredDisk&) { ++count; }));
         return count;
     }
-
-    test_kit::PostgresServer* server_ = nullptr;
-    std::string conninfo_;
-    std::string database_;
 };
 
 TEST_F(ServerStore, TellsAWrongPasswordFromAServerThatIsNotThereAndNeverShowsThePassword)
