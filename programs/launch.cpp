@@ -141,7 +141,7 @@ std::variant<OpenStore, std::string> open_store(const RunOptions& options)
     request.sqlite_problem = "--catalog: " + sqlite.problem();
     const std::string station = box::station_name(options.station);
     return box::store_kind(request.where) == box::StoreKind::file ? open_file_store_of(request, station)
-                                                                         : open_server_store_of(request, station);
+                                                                  : open_server_store_of(request, station);
 }
 
 // After the exit screen: how many of the run's records (and earlier ones)
