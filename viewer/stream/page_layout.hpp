@@ -47,6 +47,10 @@ struct Stroke {
     bool operator==(const Stroke&) const = default;
 };
 
+// Which strikes of the texts a drawing shows: the first stands for the
+// characters, the extra ones (emphasis, double strike) are only ink.
+enum class Strikes { all, first, extra };
+
 struct Page {
     double width = 0;  // inches
     double height = 0;
@@ -59,6 +63,7 @@ struct Page {
     // For a printer with the label stock in it: only what the head printed,
     // no paper, outlines or used places.
     bool ink_only = false;
+    Strikes strikes = Strikes::all;
 
     bool operator==(const Page&) const = default;
 };
