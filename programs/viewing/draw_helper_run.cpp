@@ -187,7 +187,8 @@ int check_stock(const TagviewCommand& command, int output)
         reply(output, *refusal + "\n");
         return 1;
     }
-    reply(output, host::stock_taken_answer(command.stock->sheet->labels_per_sheet()));
+    reply(output, host::stock_taken_answer(command.stock->sheet->labels_per_sheet(),
+                                           machine::owner_name_warning(*command.stock, *command.fits)));
     return 0;
 }
 
