@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/printer/cups_target.hpp"
 #include "machine/sheet_offset.hpp"
@@ -35,8 +36,9 @@ struct TagviewCommand {
     machine::SheetOffset offset;
     std::optional<LabelSize> fits;  // --fits
     int start = 1;
-    bool start_given = false;  // --start was given, not left at its default
-    std::string input;         // a path, or "-" for standard input
+    bool start_given = false;        // --start was given, not left at its default
+    std::string input;               // a path, or "-" for standard input
+    std::vector<std::string> words;  // --list-stocks: the words a stock's name or description holds
     std::filesystem::path output;
     std::optional<host::CupsTarget> print;  // instead of an output: a CUPS queue
     bool sheets = false;                    // the drawing helper's --sheets

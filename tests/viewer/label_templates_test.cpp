@@ -739,6 +739,16 @@ TEST_F(TemplateSheets, ListStocksShowsEachWithItsPageLabelsAndSourceFilteredByFi
         EXPECT_EQ(!line_of(fits_35, name).empty(), in_35) << name;
         EXPECT_EQ(!line_of(fits_525, name).empty(), in_525) << name;
     }
+    // Each template's description is shown, and words find a stock by
+    // what is printed on its box: every word, in any case, in its name or
+    // its description.
+    EXPECT_NE(d35.find("Diskette labels"), std::string::npos) << d35;
+    const auto diskette = list({"DISKETTE", "testco"});
+    EXPECT_NE(line_of("\n" + diskette, "Testco D-35"), "") << diskette;
+    EXPECT_EQ(std::count(diskette.begin(), diskette.end(), '\n'), 1) << diskette;
+    EXPECT_EQ(list({"roll", "die-cut"}).find("Testco R-525 "), 0U);
+    EXPECT_EQ(list({"roll", "address", "testco"}), "");
+    EXPECT_NE(line_of("\n" + list({"--fits", "525", "testco"}), "Testco D-525"), "");
 }
 
 }  // namespace
