@@ -266,7 +266,7 @@ Outcome check_options(const TagviewCommand& command)
     }
     if (command.action == TagviewCommand::Action::calibration) {
         if (!names_sheets(command)) {
-            return error("--calibration draws a sheet: --stock " + machine::built_in_stock_names() + " or a template");
+            return error("--calibration draws a sheet: --stock " + machine::built_in_sheet_names() + " or a template");
         }
         if (command.output.empty() || !output_format_of(command.output)) {
             return error("--calibration wants -o NAME.pdf, NAME.png or NAME.svg");

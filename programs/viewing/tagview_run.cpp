@@ -71,7 +71,7 @@ int list_stocks(const TagviewCommand& command, std::ostream& out, std::ostream& 
 int draw_calibration(const TagviewCommand& command, std::ostream& err)
 {
     const auto writer = open_page_writer(command.output, *output_format_of(command.output));
-    writer->take(calibration_page(*command.stock->sheet, command.offset));
+    writer->take(calibration_page(*command.stock->sheet, command.offset, command.stock->name));
     if (const auto problem = writer->close()) {
         return fail(err, *problem);
     }
