@@ -1,5 +1,6 @@
 #include "programs/viewing/draw_helper_run.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,14 +18,17 @@
 #include <vector>
 
 #include "host/printer/drawing_protocol.hpp"
+#include "host/printer/picture_target.hpp"
 #include "host/printer/stock_query.hpp"
 #include "host/system/folder_lock.hpp"
 #include "host/system/host_file_store.hpp"
+#include "host/system/regular_file.hpp"
 #include "machine/stock_fit.hpp"
 #include "programs/viewing/tagview_command_line.hpp"
 #include "viewer/drawing/picture_follower.hpp"
 #include "viewer/sheets/cups_sheet_outlet.hpp"
 #include "viewer/sheets/picture_sheet_outlet.hpp"
+#include "viewer/sheets/sheet_drawing.hpp"
 #include "viewer/sheets/sheet_printer_port.hpp"
 
 namespace viewer {
@@ -81,12 +85,42 @@ bool read_frames(int input, protocol::FrameReader& frames)
     }
 }
 
+// The first `count` bytes of the picture's kept stream (fewer if it holds
+// fewer), read as every state file is opened.
+std::vector<std::uint8_t> earlier_stream(const std::filesystem::path& picture, long long count)
+{
+    std::vector<std::uint8_t> bytes;
+    const auto opened =
+        host::open_regular(picture.string() + std::string(host::kept_stream_suffix), O_RDONLY | O_CLOEXEC);
+    if (!opened.fd.valid()) {
+        return bytes;
+    }
+    bytes.resize(static_cast<std::size_t>(count));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = ::read(opened.fd.get(), bytes.data() + got, bytes.size() - got);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 std::unique_ptr<SheetOutlet> sheet_outlet(const TagviewCommand& command)
 {
     if (command.print) {
         return std::make_unique<CupsSheetOutlet>(command.print->queue, std::chrono::seconds(10));
     }
-    return std::make_unique<PictureSheetOutlet>(command.output, command.output.string());
+    auto picture = std::make_unique<PictureSheetOutlet>(command.output, command.output.string());
+    if (command.earlier > 0) {
+        picture->show_earlier(labels_in(earlier_stream(command.output, command.earlier)));
+    }
+    return picture;
 }
 
 // The label sheets: each label placed by the sheet port, whose faults and

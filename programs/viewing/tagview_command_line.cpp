@@ -208,10 +208,18 @@ constexpr std::array tagview_options{
                   [](TagviewCommand& c, std::string_view value) {
                       return take_labels<&TagviewCommand::labels_before>(c, value, "--labels-before");
                   }},
+    TagviewOption{{"earlier", 0, Value::one},
+                  [](TagviewCommand& c, std::string_view value) -> Outcome {
+                      const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), c.earlier);
+                      if (problem != std::errc{} || end != value.data() + value.size() || c.earlier < 0) {
+                          return error("--earlier wants a number of bytes, not '" + host::shown_word(value) + "'");
+                      }
+                      return std::nullopt;
+                  }},
     TagviewOption{{"check-stock", 0, Value::one}, take_check_stock},
 };
 
-constexpr std::size_t helper_only_options = 6;
+constexpr std::size_t helper_only_options = 7;
 
 constexpr auto option_forms = [] {
     std::array<host::LongOption, tagview_options.size()> forms{};

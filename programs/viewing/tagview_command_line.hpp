@@ -54,10 +54,13 @@ struct TagviewCommand {
     // --labels-before N: the run's labels before the first this helper
     // gets, for the numbers of its notes about labels.
     int labels_before = 0;
+    // --earlier N: the first N bytes of the picture's kept stream are of
+    // runs before this one, whose sheets the picture shows first.
+    long long earlier = 0;
 };
 
 // The drawing helper takes tagview's options and --sheets, --destination,
-// --on-sheet, --carried and --labels-before.
+// --on-sheet, --carried, --labels-before and --earlier.
 enum class TagviewProgram { tagview, draw_helper };
 
 struct TagviewCommandError {

@@ -134,6 +134,51 @@ TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesO
     EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 2 of letter-35: place 2 to sheets.pdf"});
 }
 
+// A later run into the picture keeps the sheets of the runs before, as a
+// printer's output tray would: the picture shows every sheet of its kept
+// stream, and the sheet the run goes on with holds the earlier labels too.
+TEST_F(SheetHelperTest, ALaterRunKeepsTheSheetsOfTheRunsBefore)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    std::string kept;
+    {
+        const auto printer = port("sheets.pdf");
+        for (int n = 1; n <= 11; ++n) {
+            const auto label = disk_35("EARLY" + std::to_string(n));
+            ASSERT_EQ(print_label(*printer, label), DeviceFault::none) << printer->fault_detail();
+            kept += label;
+        }
+    }
+    ASSERT_EQ(pages(), "Pages:           2\n");
+    test_kit::write_bytes(folder / "sheets.pdf.prn", kept);
+    {
+        host::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}, {}};
+        setup.draws_finished_sheets = true;
+        setup.earlier_stream_bytes = kept.size();
+        const auto printer =
+            std::make_unique<host::SheetHelperPort>(std::move(setup), time_out, &notes, built_drawing_helper);
+        ASSERT_EQ(print_label(*printer, disk_35("LATER")), DeviceFault::none) << printer->fault_detail();
+        EXPECT_EQ(pages(), "Pages:           2\n") << "after the later run's first label";
+    }
+    EXPECT_EQ(pages(), "Pages:           2\n");
+    const auto words = test_kit::words_of(folder / "sheets.pdf");
+    const auto page_of = [&](const std::string& text) {
+        for (const auto& word : words) {
+            if (word.text == text) {
+                return word.page;
+            }
+        }
+        return 0;
+    };
+    EXPECT_EQ(page_of("EARLY1"), 1);
+    EXPECT_EQ(page_of("EARLY9"), 1);
+    EXPECT_EQ(page_of("EARLY10"), 2);
+    EXPECT_EQ(page_of("EARLY11"), 2);
+    EXPECT_EQ(page_of("LATER"), 2);
+}
+
 TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
 {
     const auto missing = port("sheets.pdf", {}, [] { return std::optional<std::filesystem::path>(); });
