@@ -30,6 +30,9 @@ std::vector<std::string> drawing_options(const PrinterOptions& options)
     if (options.offset) {
         words.insert(words.end(), {"--offset", *options.offset});
     }
+    if (options.keep_offset) {
+        words.emplace_back("--keep-offset");
+    }
     return words;
 }
 

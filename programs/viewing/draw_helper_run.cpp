@@ -27,6 +27,7 @@
 #include "programs/viewing/tagview_command_line.hpp"
 #include "viewer/drawing/picture_follower.hpp"
 #include "viewer/sheets/cups_sheet_outlet.hpp"
+#include "viewer/sheets/next_place_file.hpp"
 #include "viewer/sheets/picture_sheet_outlet.hpp"
 #include "viewer/sheets/sheet_drawing.hpp"
 #include "viewer/sheets/sheet_printer_port.hpp"
@@ -123,6 +124,34 @@ std::unique_ptr<SheetOutlet> sheet_outlet(const TagviewCommand& command)
     return picture;
 }
 
+// The offset the sheets are drawn with: the one given, else the one kept
+// for the destination in LABELS.NXT. With --keep-offset the one given is
+// kept, and --offset 0,0 takes a kept one away; a LABELS.NXT that cannot
+// be written is the first label's fault.
+machine::SheetOffset sheet_offset_for(const TagviewCommand& command, const std::string& destination,
+                                      machine::FileStore& files, const NextPlaceLock& lock, machine::DeviceFault& fault,
+                                      std::string& detail)
+{
+    const bool none = command.offset == machine::SheetOffset{};
+    if (command.offset_given && (command.keep_offset || none)) {
+        const auto kept = none ? std::nullopt : command.offset_given;
+        const auto stored = read_next_places(files);
+        const auto before = stored.lines ? kept_offset_for(*stored.lines, destination) : std::nullopt;
+        if (before != kept) {
+            const auto written = write_kept_offset(files, destination, kept, lock);
+            fault = written.fault;
+            detail = written.detail;
+        }
+    }
+    if (command.offset_given) {
+        return command.offset;
+    }
+    const auto stored = read_next_places(files);
+    const auto kept = stored.lines ? kept_offset_for(*stored.lines, destination) : std::nullopt;
+    const auto offset = kept ? machine::sheet_offset_of(*kept) : std::nullopt;
+    return offset.value_or(machine::SheetOffset{});
+}
+
 // The label sheets: each label placed by the sheet port, whose faults and
 // sheet lines are the answers; the sheet in hand goes out at "F" or when
 // the input ends.
@@ -135,17 +164,18 @@ int run_sheets(const TagviewCommand& command, int input, int output)
     const std::string destination = !command.destination.empty()
                                         ? command.destination
                                         : (command.print ? command.print->queue : command.output.string());
+    const NextPlaceLock lock = [folder] { return host::lock_folder(folder, place_file_patience); };
+    machine::DeviceFault label_fault = machine::DeviceFault::none;
+    std::string label_detail;
+    const auto offset = sheet_offset_for(command, destination, files, lock, label_fault, label_detail);
     const SheetChoice choice{command.stock ? &*command.stock : nullptr,
                              start,
                              start ? command.on_sheet : std::nullopt,
                              destination,
-                             command.offset,
+                             offset,
                              start ? command.carried : 0,
                              command.labels_before};
-    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
-                                                   [folder] { return host::lock_folder(folder, place_file_patience); });
-    machine::DeviceFault label_fault = machine::DeviceFault::none;
-    std::string label_detail;
+    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes, lock);
     std::size_t told_sent = 0;
     std::size_t told_unsent = 0;
     std::size_t told_notes = 0;

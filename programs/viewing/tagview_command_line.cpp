@@ -69,6 +69,7 @@ Outcome take_offset(TagviewCommand& command, std::string_view value)
                      host::shown_word(value) + "'");
     }
     command.offset = *offset;
+    command.offset_given = std::string(value);
     return std::nullopt;
 }
 
@@ -208,6 +209,11 @@ constexpr std::array tagview_options{
                   [](TagviewCommand& c, std::string_view value) {
                       return take_labels<&TagviewCommand::labels_before>(c, value, "--labels-before");
                   }},
+    TagviewOption{{"keep-offset", 0, Value::none},
+                  [](TagviewCommand& c, std::string_view) -> Outcome {
+                      c.keep_offset = true;
+                      return std::nullopt;
+                  }},
     TagviewOption{{"earlier", 0, Value::one},
                   [](TagviewCommand& c, std::string_view value) -> Outcome {
                       const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), c.earlier);
@@ -219,7 +225,7 @@ constexpr std::array tagview_options{
     TagviewOption{{"check-stock", 0, Value::one}, take_check_stock},
 };
 
-constexpr std::size_t helper_only_options = 7;
+constexpr std::size_t helper_only_options = 8;
 
 constexpr auto option_forms = [] {
     std::array<host::LongOption, tagview_options.size()> forms{};

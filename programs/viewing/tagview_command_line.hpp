@@ -33,6 +33,8 @@ struct TagviewCommand {
     std::string stock_name;  // as given; empty: none
     std::optional<std::filesystem::path> stock_file;
     bool stock_force = false;
+    std::optional<std::string> offset_given;  // --offset as given
+    bool keep_offset = false;                 // --keep-offset: kept in LABELS.NXT for the destination
     machine::SheetOffset offset;
     std::optional<LabelSize> fits;  // --fits
     int start = 1;

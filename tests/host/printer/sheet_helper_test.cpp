@@ -20,6 +20,7 @@
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/tmux_session.hpp"
+#include "viewer/stream/sheet_places.hpp"
 
 namespace {
 
@@ -177,6 +178,42 @@ TEST_F(SheetHelperTest, ALaterRunKeepsTheSheetsOfTheRunsBefore)
     EXPECT_EQ(page_of("EARLY10"), 2);
     EXPECT_EQ(page_of("EARLY11"), 2);
     EXPECT_EQ(page_of("LATER"), 2);
+}
+
+// --keep-offset keeps the destination's --offset in LABELS.NXT, on a line
+// that an older version reads as a mark of a stock never named; a run
+// without --offset draws with it, and --offset 0,0 takes it away.
+TEST_F(SheetHelperTest, AKeptOffsetIsUsedUntilOffsetZeroPutsItBack)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    const auto run = [&](const std::string& picture, const std::string& title, std::vector<std::string> drawing) {
+        host::SheetHelperSetup setup{{"-", "-o", picture}, "letter-35", 1, "dest", folder.path(), {}, drawing};
+        {
+            const auto printer =
+                std::make_unique<host::SheetHelperPort>(std::move(setup), time_out, &notes, built_drawing_helper);
+            EXPECT_EQ(print_label(*printer, disk_35(title)), DeviceFault::none) << printer->fault_detail();
+        }
+        for (const auto& word : test_kit::words_of(folder / picture)) {
+            if (word.text == title) {
+                return word.x_min;
+            }
+        }
+        ADD_FAILURE() << title << " not drawn";
+        return 0.0;
+    };
+    const double kept = run("one.pdf", "ONE", {"--offset", "2mm,0", "--keep-offset"});
+    const std::string file = file_text(folder / "LABELS.NXT");
+    EXPECT_NE(file.find("\"dest\",\"--offset 2mm,0\",\"1\",\"1\"\r\n"), std::string::npos) << file;
+    const auto lines = viewer::parse_next_places(file);
+    ASSERT_TRUE(lines.has_value()) << "the older reading of the file";
+    EXPECT_TRUE(viewer::mark_for(*lines, "dest", "letter-35").has_value());
+    EXPECT_NEAR(run("two.pdf", "TWO", {}), kept, 0.01) << "drawn with the kept offset";
+    const double back = run("three.pdf", "THREE", {"--offset", "0,0"});
+    EXPECT_NEAR(back, kept - 2 / 25.4 * 72, 0.01);
+    EXPECT_EQ(file_text(folder / "LABELS.NXT").find("--offset"), std::string::npos);
+    EXPECT_NEAR(run("four.pdf", "FOUR", {}), back, 0.01) << "no offset kept any more";
 }
 
 TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
