@@ -141,6 +141,11 @@ constexpr std::array program_options{
                       line.wiring.offset = std::move(values.front());
                       return std::nullopt;
                   }},
+    ProgramOption{{"keep-offset", 0, Value::none},
+                  [](CommandLine& line, Values&&) -> Problem {
+                      line.wiring.keep_offset = true;
+                      return std::nullopt;
+                  }},
     ProgramOption{{"catalog", 0, Value::one},
                   [](CommandLine& line, Values&& values) -> Problem {
                       if (values.front().empty()) {
@@ -206,6 +211,7 @@ host::PrinterOptions printer_options_of(const MachineWiring& wiring, host::Sheet
     options.stock_file = wiring.stock_file;
     options.stock_force = wiring.stock_force;
     options.offset = wiring.offset;
+    options.keep_offset = wiring.keep_offset;
     options.template_places = wiring.template_places;
     return options;
 }
@@ -216,8 +222,8 @@ std::string usage_text(std::string_view program_name)
     return "Usage: " + name +
            " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
            "         [--timeout S] [--stock NAME] [--stock-file PATH] [--stock-force]\n"
-           "         [--start N] [--offset X,Y] [--keep PATH] [--catalog DB]\n"
-           "         [--station NAME] [--copies N]\n"
+           "         [--start N] [--offset X,Y] [--keep-offset] [--keep PATH]\n"
+           "         [--catalog DB] [--station NAME] [--copies N]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -238,6 +244,8 @@ std::string usage_text(std::string_view program_name)
            "  --stock-force     draw on a stock whose labels are too small, clipped\n"
            "  --start N         the sheet's place for the next label, not LABELS.NXT's\n"
            "  --offset X,Y      move the sheets' print right and down (1.5mm,-0.8mm)\n"
+           "  --keep-offset     keep --offset X,Y for the printer, in LABELS.NXT, for the\n"
+           "                    runs without --offset (--offset 0,0 takes it away)\n"
            "  --keep PATH       a CUPS queue's printer stream appended to a file too\n"
            "  --catalog DB      keep every disk of the run in this box catalogue, for\n"
            "                    tagbox to list, find, export and reprint: an SQLite\n"

@@ -30,6 +30,7 @@ struct MachineWiring {
     std::optional<std::string> keep;        // --keep
     std::optional<std::string> stock_file;  // --stock-file
     bool stock_force = false;               // --stock-force
+    bool keep_offset = false;               // --keep-offset: the offset kept for the destination
     std::optional<std::string> offset;      // --offset
     std::optional<int> template_places;     // a template stock's places, once the drawing helper has read it
     // --timeout: how long a printer, a print command or a queue may

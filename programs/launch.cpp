@@ -309,11 +309,16 @@ int launch(int argc, char** argv, const record::Profile& profile)
         std::printf("%s (Disk Tagscriber) %s\n", name.c_str(), TAGSCR_VERSION);
         return 0;
     }
-    if (const auto problem = check_stock(line.wiring, profile.label, [](const host::StockQuestion& question) {
-            return host::ask_helper_about_stock(question);
-        })) {
+    std::optional<std::string> stock_warning;
+    if (const auto problem = check_stock(
+            line.wiring, profile.label,
+            [](const host::StockQuestion& question) { return host::ask_helper_about_stock(question); },
+            &stock_warning)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
         return 2;
+    }
+    if (stock_warning) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), stock_warning->c_str());
     }
     const auto wired = wire_drives(line.wiring);
     if (const auto* problem = std::get_if<std::string>(&wired)) {

@@ -13,8 +13,10 @@
 
 namespace programs {
 
-// The problem, or nothing; a template's places go into the wiring.
+// The problem, or nothing; a template's places go into the wiring, and
+// into `warning` what the stock holds of the label only in part.
 [[nodiscard]] std::optional<std::string> check_stock(MachineWiring& wiring, machine::LabelSize size,
-                                                     const host::StockQuery& ask);
+                                                     const host::StockQuery& ask,
+                                                     std::optional<std::string>* warning = nullptr);
 
 }  // namespace programs

@@ -66,6 +66,9 @@ std::optional<std::string> options_problem(std::string_view target, const Printe
     if (options.offset && !fills_sheets(target, options)) {
         return "--offset moves label sheets: a cups: printer, or a picture with a sheet --stock";
     }
+    if (options.keep_offset && !options.offset) {
+        return "--keep-offset keeps the --offset X,Y given with it";
+    }
     if (options.offset && !machine::sheet_offset_of(*options.offset)) {
         return "--offset wants X,Y in inches or mm within an inch (1.5mm,-0.8mm), not '" + shown_word(*options.offset) +
                "'";

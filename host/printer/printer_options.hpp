@@ -16,15 +16,17 @@
 namespace host {
 
 struct PrinterOptions {
-    std::optional<std::string> stock;       // --stock: a name of sheet_stocks.hpp, or a template's
-    std::optional<int> start;               // --start, counted from 1
-    std::optional<std::string> keep;        // --keep: a file that keeps a CUPS queue's stream as well
-    SheetNotes* notes = nullptr;            // where the sheets that go out are noted; none: not noted
-    std::vector<int> sheet_holds;           // the run's locks on its label sheets (sheet_hold.hpp), for the helper
-    std::optional<std::string> stock_file;  // --stock-file: a template file or folder for --stock
-    bool stock_force = false;               // --stock-force: a stock that does not fit is drawn on, clipped
-    std::optional<std::string> offset;      // --offset X,Y for the sheets
-    std::optional<int> template_places;     // a template stock's labels a sheet, as the drawing helper read them
+    std::optional<std::string> stock;          // --stock: a name of sheet_stocks.hpp, or a template's
+    std::optional<int> start;                  // --start, counted from 1
+    std::optional<std::string> keep;           // --keep: a file that keeps a CUPS queue's stream as well
+    SheetNotes* notes = nullptr;               // where the sheets that go out are noted; none: not noted
+    std::vector<int> sheet_holds;              // the run's locks on its label sheets (sheet_hold.hpp), for the helper
+    std::optional<std::string> stock_file;     // --stock-file: a template file or folder for --stock
+    bool stock_force = false;                  // --stock-force: a stock that does not fit is drawn on, clipped
+    bool keep_offset = false;                  // --keep-offset: --offset kept in LABELS.NXT for the destination
+    std::optional<std::string> offset;         // --offset X,Y for the sheets
+    std::optional<int> template_places;        // a template stock's labels a sheet, as the drawing helper read them
+    std::optional<std::string> stock_warning;  // what the stock holds of the label only in part, told at start
 };
 
 // A built-in stock is a sheet when it has places; any other name is a

@@ -30,6 +30,9 @@ std::vector<std::string> drawing_options(const PrinterOptions& options)
     if (options.offset) {
         words.insert(words.end(), {"--offset", *options.offset});
     }
+    if (options.keep_offset) {
+        words.emplace_back("--keep-offset");
+    }
     return words;
 }
 
@@ -69,8 +72,15 @@ std::unique_ptr<machine::PrinterPort> picture_sheets_port(std::string_view targe
     SheetHelperSetup setup = sheet_setup(target, start_folder, options);
     setup.outlet = {"-", "-o", std::string(target)};
     setup.draws_finished_sheets = true;
-    auto sheets = std::make_unique<SheetHelperPort>(std::move(setup), time_out * sheet_helper_patience, options.notes);
     const std::string kept = std::string(target) + std::string(kept_stream_suffix);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(start_folder / kept, error)) {
+        setup.earlier_stream_bytes = std::filesystem::file_size(start_folder / kept, error);
+        if (error) {
+            setup.earlier_stream_bytes = 0;
+        }
+    }
+    auto sheets = std::make_unique<SheetHelperPort>(std::move(setup), time_out * sheet_helper_patience, options.notes);
     return std::make_unique<KeepingPrinterPort>(std::move(sheets), file_port(kept, start_folder, time_out));
 }
 

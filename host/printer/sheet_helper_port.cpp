@@ -173,6 +173,9 @@ std::vector<std::string> SheetHelperPort::helper_arguments() const
     } else if (setup_.start) {
         words.insert(words.end(), {"--start", std::to_string(*setup_.start)});
     }
+    if (setup_.earlier_stream_bytes > 0) {
+        words.insert(words.end(), {"--earlier", std::to_string(setup_.earlier_stream_bytes)});
+    }
     words.insert(words.end(), setup_.outlet.begin(), setup_.outlet.end());
     return words;
 }

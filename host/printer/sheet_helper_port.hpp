@@ -59,6 +59,9 @@ struct SheetHelperSetup {
     // A picture: the run's finished sheets are in it, and a new helper
     // draws them again; a print queue has printed them.
     bool draws_finished_sheets = false;
+    // A picture: how many bytes its kept stream held before the run, whose
+    // sheets the picture shows before the run's (--earlier N).
+    std::uintmax_t earlier_stream_bytes = 0;
 };
 
 class SheetHelperPort final : public machine::PrinterPort {

@@ -20,6 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view places_word = "places ";
+constexpr std::string_view warning_word = "warning ";
 
 // The helper's output, with its standard input and errors on /dev/null.
 struct Spawned {
@@ -105,9 +106,13 @@ std::vector<std::string> stock_question_words(const StockQuestion& question)
     return words;
 }
 
-std::string stock_taken_answer(int places)
+std::string stock_taken_answer(int places, const std::optional<std::string>& warning)
 {
-    return std::string(places_word) + std::to_string(places) + "\n";
+    std::string answer = std::string(places_word) + std::to_string(places) + "\n";
+    if (warning) {
+        answer += std::string(warning_word) + *warning + "\n";
+    }
+    return answer;
 }
 
 StockAnswer stock_answer_of(std::string_view output, bool succeeded)
@@ -115,36 +120,45 @@ StockAnswer stock_answer_of(std::string_view output, bool succeeded)
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
         output.remove_suffix(1);
     }
+    std::optional<std::string> warning;
+    if (const auto second = output.find('\n'); succeeded && second != std::string_view::npos) {
+        if (const auto line = output.substr(second + 1); line.starts_with(warning_word)) {
+            warning = std::string(line.substr(warning_word.size(), line.find('\n') - warning_word.size()));
+        }
+        output = output.substr(0, second);
+    }
     if (succeeded && output.starts_with(places_word)) {
         const std::string count(output.substr(places_word.size()));
         char* end = nullptr;
         const long places = std::strtol(count.c_str(), &end, 10);
         if (end != count.c_str() && *end == '\0' && places > 0 && places <= machine::most_labels_a_sheet) {
-            return {static_cast<int>(places), {}};
+            return {static_cast<int>(places), {}, std::move(warning)};
         }
     }
     if (succeeded || output.empty()) {
-        return {std::nullopt, std::string(drawing_helper_name) + " gave no answer about the stock"};
+        return {std::nullopt, std::string(drawing_helper_name) + " gave no answer about the stock", std::nullopt};
     }
-    return {std::nullopt, std::string(output.substr(0, output.find('\n')))};
+    return {std::nullopt, std::string(output.substr(0, output.find('\n'))), std::nullopt};
 }
 
 StockAnswer ask_helper_about_stock(const StockQuestion& question, const HelperLookup& find_helper)
 {
     const auto program = find_helper();
     if (!program) {
-        return {std::nullopt, "stock '" + question.name + "' is not built in, and label templates are read by " +
-                                  std::string(drawing_helper_name) +
-                                  ", which is not beside the program or on the PATH"};
+        return {std::nullopt,
+                "stock '" + question.name + "' is not built in, and label templates are read by " +
+                    std::string(drawing_helper_name) + ", which is not beside the program or on the PATH",
+                std::nullopt};
     }
     auto spawned = spawn_helper(*program, stock_question_words(question));
     if (!spawned.process.running()) {
-        return {std::nullopt, spawned.problem};
+        return {std::nullopt, spawned.problem, std::nullopt};
     }
     const auto output = read_until_end(spawned.output.get(), Clock::now() + stock_query_time_out);
     if (!output) {
         spawned.process.stop();
-        return {std::nullopt, std::string(drawing_helper_name) + " did not answer about the stock in time"};
+        return {std::nullopt, std::string(drawing_helper_name) + " did not answer about the stock in time",
+                std::nullopt};
     }
     const bool succeeded = spawned.process.wait_for(stock_query_time_out) == ChildEnd::succeeded;
     return stock_answer_of(*output, succeeded);
@@ -157,6 +171,7 @@ std::optional<std::string> stock_problem(std::string_view target, PrinterOptions
         return std::nullopt;
     }
     if (const auto* stock = machine::find_built_in_stock(*options.stock)) {
+        options.stock_warning = machine::owner_name_warning(*stock, size);
         return machine::fit_refusal(*stock, size, options.stock_force);
     }
     const auto answer = ask({*options.stock, options.stock_file, size, options.stock_force});
@@ -164,6 +179,9 @@ std::optional<std::string> stock_problem(std::string_view target, PrinterOptions
         return shown_word(answer.problem);  // the helper's words, on the user's terminal
     }
     options.template_places = answer.places;
+    if (answer.warning) {
+        options.stock_warning = shown_word(*answer.warning);
+    }
     return options_problem(target, options);
 }
 

@@ -33,14 +33,17 @@ struct StockQuestion {
 struct StockAnswer {
     std::optional<int> places;  // labels a sheet; none: the stock is refused
     std::string problem;
+    std::optional<std::string> warning;  // a stock taken that holds the label's longest closing line only in part
 };
 
 using StockQuery = std::function<StockAnswer(const StockQuestion&)>;
 
 // The helper's words for the question.
 [[nodiscard]] std::vector<std::string> stock_question_words(const StockQuestion& question);
-// The helper's answer for a sheet of `places` labels that is taken: "places N".
-[[nodiscard]] std::string stock_taken_answer(int places);
+// The helper's answer for a sheet of `places` labels that is taken: "places N",
+// and on a second line "warning TEXT" when there is one
+// (machine::owner_name_warning).
+[[nodiscard]] std::string stock_taken_answer(int places, const std::optional<std::string>& warning = std::nullopt);
 // Its answer, from what it wrote and how it ended.
 [[nodiscard]] StockAnswer stock_answer_of(std::string_view output, bool succeeded);
 
@@ -53,7 +56,9 @@ inline constexpr auto stock_query_time_out = std::chrono::seconds(10);
 // Whether the stock that `options` name holds a label of `size`: a built-in
 // one is checked here, a template by asking (its places then go into
 // `options`, and the options are checked against `target` again with them,
-// for --start). A stock too small is refused unless the options force it.
+// for --start). A stock too small is refused unless the options force it;
+// one that holds the label but not its longest closing line leaves its
+// warning in `options`.
 // The problem, or nothing; none either when no stock is named.
 [[nodiscard]] std::optional<std::string> stock_problem(std::string_view target, PrinterOptions& options,
                                                        machine::LabelSize size, const StockQuery& ask);

@@ -1,5 +1,6 @@
 #include "programs/viewing/draw_helper_run.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,14 +18,18 @@
 #include <vector>
 
 #include "host/printer/drawing_protocol.hpp"
+#include "host/printer/picture_target.hpp"
 #include "host/printer/stock_query.hpp"
 #include "host/system/folder_lock.hpp"
 #include "host/system/host_file_store.hpp"
+#include "host/system/regular_file.hpp"
 #include "machine/stock_fit.hpp"
 #include "programs/viewing/tagview_command_line.hpp"
 #include "viewer/drawing/picture_follower.hpp"
 #include "viewer/sheets/cups_sheet_outlet.hpp"
+#include "viewer/sheets/next_place_file.hpp"
 #include "viewer/sheets/picture_sheet_outlet.hpp"
+#include "viewer/sheets/sheet_drawing.hpp"
 #include "viewer/sheets/sheet_printer_port.hpp"
 
 namespace viewer {
@@ -81,12 +86,70 @@ bool read_frames(int input, protocol::FrameReader& frames)
     }
 }
 
+// The first `count` bytes of the picture's kept stream (fewer if it holds
+// fewer), read as every state file is opened.
+std::vector<std::uint8_t> earlier_stream(const std::filesystem::path& picture, long long count)
+{
+    std::vector<std::uint8_t> bytes;
+    const auto opened =
+        host::open_regular(picture.string() + std::string(host::kept_stream_suffix), O_RDONLY | O_CLOEXEC);
+    if (!opened.fd.valid()) {
+        return bytes;
+    }
+    bytes.resize(static_cast<std::size_t>(count));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = ::read(opened.fd.get(), bytes.data() + got, bytes.size() - got);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 std::unique_ptr<SheetOutlet> sheet_outlet(const TagviewCommand& command)
 {
     if (command.print) {
         return std::make_unique<CupsSheetOutlet>(command.print->queue, std::chrono::seconds(10));
     }
-    return std::make_unique<PictureSheetOutlet>(command.output, command.output.string());
+    auto picture = std::make_unique<PictureSheetOutlet>(command.output, command.output.string());
+    if (command.earlier > 0) {
+        picture->show_earlier(labels_in(earlier_stream(command.output, command.earlier)));
+    }
+    return picture;
+}
+
+// The offset the sheets are drawn with: the one given, else the one kept
+// for the destination in LABELS.NXT. With --keep-offset the one given is
+// kept, and --offset 0,0 takes a kept one away; a LABELS.NXT that cannot
+// be written is the first label's fault.
+machine::SheetOffset sheet_offset_for(const TagviewCommand& command, const std::string& destination,
+                                      machine::FileStore& files, const NextPlaceLock& lock, machine::DeviceFault& fault,
+                                      std::string& detail)
+{
+    const bool none = command.offset == machine::SheetOffset{};
+    if (command.offset_given && (command.keep_offset || none)) {
+        const auto kept = none ? std::nullopt : command.offset_given;
+        const auto stored = read_next_places(files);
+        const auto before = stored.lines ? kept_offset_for(*stored.lines, destination) : std::nullopt;
+        if (before != kept) {
+            const auto written = write_kept_offset(files, destination, kept, lock);
+            fault = written.fault;
+            detail = written.detail;
+        }
+    }
+    if (command.offset_given) {
+        return command.offset;
+    }
+    const auto stored = read_next_places(files);
+    const auto kept = stored.lines ? kept_offset_for(*stored.lines, destination) : std::nullopt;
+    const auto offset = kept ? machine::sheet_offset_of(*kept) : std::nullopt;
+    return offset.value_or(machine::SheetOffset{});
 }
 
 // The label sheets: each label placed by the sheet port, whose faults and
@@ -101,17 +164,18 @@ int run_sheets(const TagviewCommand& command, int input, int output)
     const std::string destination = !command.destination.empty()
                                         ? command.destination
                                         : (command.print ? command.print->queue : command.output.string());
+    const NextPlaceLock lock = [folder] { return host::lock_folder(folder, place_file_patience); };
+    machine::DeviceFault label_fault = machine::DeviceFault::none;
+    std::string label_detail;
+    const auto offset = sheet_offset_for(command, destination, files, lock, label_fault, label_detail);
     const SheetChoice choice{command.stock ? &*command.stock : nullptr,
                              start,
                              start ? command.on_sheet : std::nullopt,
                              destination,
-                             command.offset,
+                             offset,
                              start ? command.carried : 0,
                              command.labels_before};
-    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes,
-                                                   [folder] { return host::lock_folder(folder, place_file_patience); });
-    machine::DeviceFault label_fault = machine::DeviceFault::none;
-    std::string label_detail;
+    auto port = std::make_unique<SheetPrinterPort>(sheet_outlet(command), choice, files, notes, lock);
     std::size_t told_sent = 0;
     std::size_t told_unsent = 0;
     std::size_t told_notes = 0;
@@ -187,7 +251,8 @@ int check_stock(const TagviewCommand& command, int output)
         reply(output, *refusal + "\n");
         return 1;
     }
-    reply(output, host::stock_taken_answer(command.stock->sheet->labels_per_sheet()));
+    reply(output, host::stock_taken_answer(command.stock->sheet->labels_per_sheet(),
+                                           machine::owner_name_warning(*command.stock, *command.fits)));
     return 0;
 }
 

@@ -69,6 +69,7 @@ Outcome take_offset(TagviewCommand& command, std::string_view value)
                      host::shown_word(value) + "'");
     }
     command.offset = *offset;
+    command.offset_given = std::string(value);
     return std::nullopt;
 }
 
@@ -121,13 +122,14 @@ Outcome take_action(TagviewCommand& command, TagviewCommand::Action action)
     return std::nullopt;
 }
 
+// An input stream, or with --list-stocks a word to look for: told apart
+// once the whole line is read.
 Outcome take_input(TagviewCommand& command, std::string_view value)
 {
-    if (!command.input.empty()) {
-        return error("more than one input stream given: '" + host::shown_word(command.input) + "' and '" +
-                     host::shown_word(value) + "'");
+    command.words.emplace_back(value);
+    if (command.input.empty()) {
+        command.input = std::string(value);
     }
-    command.input = std::string(value);
     return std::nullopt;
 }
 
@@ -207,10 +209,23 @@ constexpr std::array tagview_options{
                   [](TagviewCommand& c, std::string_view value) {
                       return take_labels<&TagviewCommand::labels_before>(c, value, "--labels-before");
                   }},
+    TagviewOption{{"keep-offset", 0, Value::none},
+                  [](TagviewCommand& c, std::string_view) -> Outcome {
+                      c.keep_offset = true;
+                      return std::nullopt;
+                  }},
+    TagviewOption{{"earlier", 0, Value::one},
+                  [](TagviewCommand& c, std::string_view value) -> Outcome {
+                      const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), c.earlier);
+                      if (problem != std::errc{} || end != value.data() + value.size() || c.earlier < 0) {
+                          return error("--earlier wants a number of bytes, not '" + host::shown_word(value) + "'");
+                      }
+                      return std::nullopt;
+                  }},
     TagviewOption{{"check-stock", 0, Value::one}, take_check_stock},
 };
 
-constexpr std::size_t helper_only_options = 6;
+constexpr std::size_t helper_only_options = 8;
 
 constexpr auto option_forms = [] {
     std::array<host::LongOption, tagview_options.size()> forms{};
@@ -265,7 +280,7 @@ Outcome check_options(const TagviewCommand& command)
     }
     if (command.action == TagviewCommand::Action::calibration) {
         if (!names_sheets(command)) {
-            return error("--calibration draws a sheet: --stock " + machine::built_in_stock_names() + " or a template");
+            return error("--calibration draws a sheet: --stock " + machine::built_in_sheet_names() + " or a template");
         }
         if (command.output.empty() || !output_format_of(command.output)) {
             return error("--calibration wants -o NAME.pdf, NAME.png or NAME.svg");
@@ -328,6 +343,12 @@ std::variant<TagviewCommand, TagviewCommandError> parse_tagview_command_line(std
     if (reader.problem()) {
         return TagviewCommandError{*reader.problem()};
     }
+    if (command.action == TagviewCommand::Action::list_stocks) {
+        command.input.clear();  // the operands are words to look for
+    } else if (command.words.size() > 1) {
+        return TagviewCommandError{"more than one input stream given: '" + host::shown_word(command.words[0]) +
+                                   "' and '" + host::shown_word(command.words[1]) + "'"};
+    }
     if (auto problem = check_complete(command)) {
         return *problem;
     }
@@ -344,7 +365,7 @@ std::string tagview_usage()
     }
     return "Usage: tagview [--kind KIND] [--stock NAME] [--start N] INPUT -o OUTPUT\n"
            "       tagview [--kind KIND] [--stock NAME] [--start N] INPUT --print QUEUE\n"
-           "       tagview --list-stocks [--fits 525|35]\n"
+           "       tagview --list-stocks [--fits 525|35] [WORD...]\n"
            "       tagview --calibration --stock NAME -o OUTPUT\n"
            "Draws the labels in a printer stream of tagscr21 or tagscrsl at true size,\n"
            "as the dot-matrix printer would print them. INPUT is a file the printer port\n"
@@ -362,8 +383,9 @@ std::string tagview_usage()
            "  --offset X,Y         move the print on a sheet right and down, in inches or\n"
            "                       mm (1.5mm,-0.8mm), for a printer that places it off\n"
            "  --list-stocks        list the stocks found: name, page, labels a sheet, label\n"
-           "                       size, where from; --fits 525 or 35 those that hold the\n"
-           "                       5.25-inch or the 3.5-inch label\n"
+           "                       size, description, where from; --fits 525 or 35 those\n"
+           "                       that hold the 5.25-inch or the 3.5-inch label; WORDs\n"
+           "                       those whose name or description holds every word\n"
            "  --calibration        draw a test sheet of the stock to print and measure\n"
            "  -o, --output OUTPUT  the file to write: NAME.pdf, NAME.png or NAME.svg\n"
            "  --print QUEUE        print on a CUPS queue instead: cups:QUEUE (cups: the\n"

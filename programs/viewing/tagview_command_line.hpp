@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/printer/cups_target.hpp"
 #include "machine/sheet_offset.hpp"
@@ -32,11 +33,14 @@ struct TagviewCommand {
     std::string stock_name;  // as given; empty: none
     std::optional<std::filesystem::path> stock_file;
     bool stock_force = false;
+    std::optional<std::string> offset_given;  // --offset as given
+    bool keep_offset = false;                 // --keep-offset: kept in LABELS.NXT for the destination
     machine::SheetOffset offset;
     std::optional<LabelSize> fits;  // --fits
     int start = 1;
-    bool start_given = false;  // --start was given, not left at its default
-    std::string input;         // a path, or "-" for standard input
+    bool start_given = false;        // --start was given, not left at its default
+    std::string input;               // a path, or "-" for standard input
+    std::vector<std::string> words;  // --list-stocks: the words a stock's name or description holds
     std::filesystem::path output;
     std::optional<host::CupsTarget> print;  // instead of an output: a CUPS queue
     bool sheets = false;                    // the drawing helper's --sheets
@@ -52,10 +56,13 @@ struct TagviewCommand {
     // --labels-before N: the run's labels before the first this helper
     // gets, for the numbers of its notes about labels.
     int labels_before = 0;
+    // --earlier N: the first N bytes of the picture's kept stream are of
+    // runs before this one, whose sheets the picture shows first.
+    long long earlier = 0;
 };
 
 // The drawing helper takes tagview's options and --sheets, --destination,
-// --on-sheet, --carried and --labels-before.
+// --on-sheet, --carried, --labels-before and --earlier.
 enum class TagviewProgram { tagview, draw_helper };
 
 struct TagviewCommandError {

@@ -1,6 +1,11 @@
 #include "programs/viewing/tagview_run.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/system/long_options.hpp"
 #include "machine/stock_fit.hpp"
@@ -28,8 +33,25 @@ std::string input_name(const TagviewCommand& command)
     return command.input == standard_input_name ? "standard input" : host::shown_word(command.input);
 }
 
+std::string lower_case(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// Whether the stock's name or description holds each word, in any case.
+bool holds_words(const machine::LabelStock& stock, const std::vector<std::string>& words)
+{
+    const std::string text = lower_case(stock.name + " " + stock.description);
+    return std::all_of(words.begin(), words.end(),
+                       [&](const std::string& word) { return text.find(lower_case(word)) != std::string::npos; });
+}
+
 // The stocks found, one a line: name, page, labels a sheet, label size,
-// where it came from; with --fits only those that hold that label. The
+// description, where it came from; with --fits only those that hold that
+// label, with words those whose name or description holds them. The
 // templates skipped have a line each on the standard error.
 int list_stocks(const TagviewCommand& command, std::ostream& out, std::ostream& err)
 {
@@ -38,7 +60,7 @@ int list_stocks(const TagviewCommand& command, std::ostream& out, std::ostream& 
         err << "tagview: " << skipped << '\n';
     }
     for (const auto& stock : list.stocks) {
-        if (command.fits && machine::fit_problem(stock, *command.fits)) {
+        if ((command.fits && machine::fit_problem(stock, *command.fits)) || !holds_words(stock, command.words)) {
             continue;
         }
         out << stock_line(stock) << '\n';
@@ -49,7 +71,7 @@ int list_stocks(const TagviewCommand& command, std::ostream& out, std::ostream& 
 int draw_calibration(const TagviewCommand& command, std::ostream& err)
 {
     const auto writer = open_page_writer(command.output, *output_format_of(command.output));
-    writer->take(calibration_page(*command.stock->sheet, command.offset));
+    writer->take(calibration_page(*command.stock->sheet, command.offset, command.stock->name));
     if (const auto problem = writer->close()) {
         return fail(err, *problem);
     }

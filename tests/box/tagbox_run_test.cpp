@@ -259,13 +259,16 @@ TEST_F(Tagbox, ReprintsOnATemplateStockThatHoldsEachDisksLabel)
         std::string said;
     } refused[] = {
         {"LARGEDSK --stock 'Testco D-35'",
-         "tagbox: stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label needs 3.89 x 1.35 in "
+         "tagbox: stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label prints 3.79 x 1.25 in, with the "
+         "printer's margin of 0.1 in it needs 3.89 x 1.35 in "
          "(--stock-force draws on it, clipped)\nstatus 2\n"},
         {"SMALLDSK LARGEDSK --stock 'Testco D-525'",
-         "tagbox: stock Testco D-525 has labels of 4.02 x 1.5 in; a 3.5-inch label needs 2.77 x 2.77 in "
+         "tagbox: stock Testco D-525 has labels of 4.02 x 1.5 in; a 3.5-inch label prints 2.62 x 2.47 in, with the "
+         "template's margin of 0.12 in it needs 2.75 x 2.6 in "
          "(--stock-force draws on it, clipped)\nstatus 2\n"},
         {"LARGEDSK --stock letter-35",
-         "tagbox: stock letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label needs 3.89 x 1.35 in "
+         "tagbox: stock letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label prints 3.79 x 1.25 in, with the "
+         "printer's margin of 0.1 in it needs 3.89 x 1.35 in "
          "(--stock-force draws on it, clipped)\nstatus 2\n"},
         {"SMALLDSK --stock 'Testco None'", "unknown stock 'Testco None'"},
     };

@@ -93,7 +93,7 @@ TEST_F(PrinterTargets, APictureShowsWhatTagviewDrawsFromTheKeptStream)
     ASSERT_FALSE(viewer::render_stream(stream, told_from_the_stream, folder.path() / "tagview.pdf"));
     const std::string pages = test_kit::pages_as_text(folder.path() / "labels.pdf");
     EXPECT_NE(pages.find(">SEVEN<"), std::string::npos) << pages;
-    EXPECT_EQ(pages, test_kit::pages_as_text(folder.path() / "tagview.pdf"));
+    EXPECT_EQ(test_kit::words_differ(folder.path() / "labels.pdf", folder.path() / "tagview.pdf"), "");
 }
 
 // A run that prints on label sheets holds them: a second run on the same

@@ -66,7 +66,7 @@ TEST(StockCheck, ABuiltInStockMustHoldTheProgramsLabel)
 TEST(StockCheck, ATemplateStockIsAskedOfTheHelper)
 {
     host::StockQuestion question;
-    host::StockAnswer answer{6, {}};
+    host::StockAnswer answer{6, {}, std::nullopt};
     const host::StockQuery ask = [&](const host::StockQuestion& asked) {
         question = asked;
         return answer;
@@ -83,7 +83,8 @@ TEST(StockCheck, ATemplateStockIsAskedOfTheHelper)
               "--start 7 is beyond the 6 labels of a Testco D-35 sheet");
     answer = {std::nullopt,
               "unknown stock 'a\x1b"
-              "5'"};
+              "5'",
+              std::nullopt};
     auto unknown = wiring_for(
         "a\x1b"
         "5");
@@ -105,7 +106,8 @@ TEST(StockCheck, TheBuiltHelperAnswersAboutATemplate)
         {"testco-d-35", LabelSize::three_and_a_half, false, 6, ""},
         {"Testco D-525X", LabelSize::five_and_a_quarter, false, 10, ""},
         {"Testco D-35", LabelSize::five_and_a_quarter, false, std::nullopt,
-         "stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label needs 3.89 x 1.35 in"},
+         "stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label prints 3.79 x 1.25 in, with the printer's "
+         "margin of 0.1 in it needs 3.89 x 1.35 in"},
         {"Testco D-35", LabelSize::five_and_a_quarter, true, 6, ""},
         {"Testco CD-1", LabelSize::three_and_a_half, false, std::nullopt, "only rectangular labels"},
         {"Testco Nothing", LabelSize::three_and_a_half, false, std::nullopt, "unknown stock 'Testco Nothing'"},
@@ -176,9 +178,45 @@ TEST(StockCheck, TheProgramRefusesAStockThatDoesNotFitBeforeItsFirstScreen)
     std::ifstream file(said);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text,
-              "tagscrsl: stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in "
+              "tagscrsl: stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label prints 2.62 x 2.47 in, with the "
+              "least margin of 0.03 in it needs 2.65 x 2.5 in "
               "(--stock-force draws on it, clipped)\n");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "labels.pdf"));
+}
+
+// The 3.5-inch label program on a stock whose labels hold its label but not
+// the IBM closing line with an owner's name of 23 characters (which
+// tagscr21's setup takes into the shared DSET) says so once, before its
+// first screen, for a built-in stock and a template alike.
+TEST(StockCheck, TheProgramSaysAtStartWhenTheLongestClosingLineDoesNotFit)
+{
+    const struct {
+        const char* stock;
+        const char* said;
+    } cases[] = {
+        {"letter-35",
+         "tagscrsl: on stock letter-35 the closing line holds an owner's name of at most 18 characters; a longer one "
+         "(the other program's setup takes 23) is clipped at the label's right edge\n"},
+        {"'Testco D-35'",
+         "tagscrsl: on stock Testco D-35 the closing line holds an owner's name of at most 19 characters; a longer one "
+         "(the other program's setup takes 23) is clipped at the label's right edge\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stock);
+        test_kit::TempFolder folder;
+        const auto said = (folder.path() / "said.txt").string();
+        const std::string command = "cd " + test_kit::shell_quoted(folder.path().string()) + " && TERM=dumb " +
+                                    test_kit::shell_quoted(test_kit::built_program("tagscrsl").string()) +
+                                    " --printer labels.pdf --stock " + c.stock + " --stock-file " +
+                                    test_kit::shell_quoted(test_templates) + " </dev/null >/dev/null 2>" +
+                                    test_kit::shell_quoted(said);
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        std::ifstream file(said);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.said) << text;
+        EXPECT_EQ(text.find("closing line", text.find('\n')), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "tests/kit/memory_bound.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
+#include "viewer/drawing/stream_rendering.hpp"
 
 namespace {
 
@@ -234,9 +236,11 @@ TEST(LabelTemplates, FitTheLabelTheyHold)
         EXPECT_EQ(!machine::fit_problem(stock, LabelSize::three_and_a_half), c.holds_35);
     }
     EXPECT_EQ(machine::fit_problem(found("Testco Tiny"), LabelSize::three_and_a_half),
-              "Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in");
+              "Testco Tiny has labels of 2 x 1 in; a 3.5-inch label prints 2.62 x 2.47 in, with the least margin of "
+              "0.03 in it needs 2.65 x 2.5 in");
     EXPECT_EQ(machine::fit_problem(found("letter-35"), LabelSize::five_and_a_quarter),
-              "letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label needs 3.89 x 1.35 in");
+              "letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label prints 3.79 x 1.25 in, with the printer's "
+              "margin of 0.1 in it needs 3.89 x 1.35 in");
 }
 
 // tagview run in a child process of its own, with a bound on its memory
@@ -646,11 +650,16 @@ TEST_F(TemplateSheets, AStockThatDoesNotFitIsRefusedUnlessForced)
         bool small;
         const char* says;
     } cases[] = {
-        {"Testco Tiny", true, "stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label needs 2.75 x 2.75 in"},
-        {"Testco D-35", false, "stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label needs 3.89 x 1.35 in"},
-        {"letter-35", false, "stock letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label needs"},
+        {"Testco Tiny", true,
+         "stock Testco Tiny has labels of 2 x 1 in; a 3.5-inch label prints 2.62 x 2.47 in, with the least margin of "
+         "0.03 in it needs 2.65 x 2.5 in"},
+        {"Testco D-35", false,
+         "stock Testco D-35 has labels of 2.8 x 2.8 in; a 5.25-inch label prints 3.79 x 1.25 in, with the printer's "
+         "margin of 0.1 in it needs 3.89 x 1.35 in"},
+        {"letter-35", false, "stock letter-35 has labels of 2.75 x 2.75 in; a 5.25-inch label prints"},
         {"Testco Tape", false,
-         "stock Testco Tape has labels of 2.99 x 2.83 in; a 5.25-inch label needs 3.89 x 1.35 in"},
+         "stock Testco Tape has labels of 2.99 x 2.83 in; a 5.25-inch label prints 3.79 x 1.25 in, with the printer's "
+         "margin of 0.1 in it needs 3.89 x 1.35 in"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stock);
@@ -715,6 +724,119 @@ TEST_F(TemplateSheets, ListStocksShowsEachWithItsPageLabelsAndSourceFilteredByFi
         EXPECT_EQ(!line_of(fits_35, name).empty(), in_35) << name;
         EXPECT_EQ(!line_of(fits_525, name).empty(), in_525) << name;
     }
+    // Each template's description is shown, and words find a stock by
+    // what is printed on its box: every word, in any case, in its name or
+    // its description.
+    EXPECT_NE(d35.find("Diskette labels"), std::string::npos) << d35;
+    const auto diskette = list({"DISKETTE", "testco"});
+    EXPECT_NE(line_of("\n" + diskette, "Testco D-35"), "") << diskette;
+    EXPECT_EQ(std::count(diskette.begin(), diskette.end(), '\n'), 1) << diskette;
+    EXPECT_EQ(list({"roll", "die-cut"}).find("Testco R-525 "), 0U);
+    EXPECT_EQ(list({"roll", "address", "testco"}), "");
+    EXPECT_NE(line_of("\n" + list({"--fits", "525", "testco"}), "Testco D-525"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Square labels of 2.75 in or more hold the 3.5-inch label, measured by the
+// ink it prints with the inset shrinking to what the label leaves; one that
+// does not is refused with the margin that made it not fit. Each stock that
+// is taken gets a full 3.5-inch label with the IBM closing line of the
+// longest name the 3.5-inch setup takes, printed inside its rectangle.
+TEST(SquareLabels, HoldTheThreeAndAHalfInchLabelByTheInkItPrints)
+{
+    test_kit::TempFolder folder;
+    const auto file = folder / "squares.xml";
+    std::ofstream(file) << R"(<?xml version="1.0"?>
+<Glabels-templates>
+  <Template brand="Square" part="70MM" size="A4" _description="Diskette labels">
+    <Label-rectangle id="0" width="70mm" height="70mm" round="0">
+      <Markup-margin size="3.2mm"/>
+      <Layout nx="2" ny="3" x0="20mm" y0="20mm" dx="90mm" dy="80mm"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Square" part="275" size="US-Letter" _description="Diskette labels">
+    <Label-rectangle id="0" width="2.75in" height="2.75in" round="0.1in">
+      <Markup-margin size="9pt"/>
+      <Layout nx="2" ny="3" x0="0.5in" y0="0.5in" dx="3in" dy="3in"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Square" part="268" size="US-Letter" _description="Diskette labels">
+    <Label-rectangle id="0" width="2.68in" height="2.68in" round="0">
+      <Markup-margin size="0"/>
+      <Layout nx="2" ny="3" x0="0.5in" y0="0.5in" dx="3in" dy="3in"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Square" part="WIDE-MARGIN" size="US-Letter" _description="Diskette labels">
+    <Label-rectangle id="0" width="2.75in" height="2.75in" round="0">
+      <Markup-margin size="0.15in"/>
+      <Layout nx="2" ny="3" x0="0.5in" y0="0.5in" dx="3in" dy="3in"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Square" part="264" size="US-Letter" _description="Diskette labels">
+    <Label-rectangle id="0" width="2.64in" height="2.64in" round="0">
+      <Layout nx="2" ny="3" x0="0.5in" y0="0.5in" dx="3in" dy="3in"/>
+    </Label-rectangle>
+  </Template>
+</Glabels-templates>
+)";
+    const struct {
+        const char* name;
+        const char* refusal;  // nullptr: taken
+    } cases[] = {
+        {"Square 70MM", nullptr},
+        {"Square 275", nullptr},
+        {"Square 268", nullptr},
+        {"Square WIDE-MARGIN",
+         "Square WIDE-MARGIN has labels of 2.75 x 2.75 in; a 3.5-inch label prints 2.62 x "
+         "2.47 in, with the template's margin of 0.15 in it needs 2.77 x 2.62 in"},
+        {"Square 264",
+         "Square 264 has labels of 2.64 x 2.64 in; a 3.5-inch label prints 2.62 x 2.47 in, with the "
+         "least margin of 0.03 in it needs 2.65 x 2.5 in"},
+    };
+    const test_kit::Disk full{.name = "FULL", .owner = std::string(18, 'W'), .bytes_free = " 2949120 ", .entries = 90};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stock = found(c.name, viewer::StockSources{{file}});
+        const auto problem = machine::fit_problem(stock, LabelSize::three_and_a_half);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(problem, c.refusal);
+            continue;
+        }
+        EXPECT_EQ(problem, std::nullopt);
+        std::vector<viewer::Overrun> overruns;
+        const viewer::RenderSettings settings{CommandSet::ibm, &stock, 1, &overruns};
+        const auto stream = test_kit::label_35(CommandSet::ibm, full);
+        ASSERT_FALSE(viewer::render_stream(test_kit::bytes_of(stream), settings, folder / "square.pdf"));
+        for (const auto& overrun : overruns) {
+            ADD_FAILURE() << overrun.text();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A label too small both ways is told past both edges, each edge's furthest
+// line with it.
+TEST(SquareLabels, PrintPastTheRightAndTheBottomEdgeNamesBoth)
+{
+    test_kit::TempFolder folder;
+    const auto stock = found("Testco Tiny");
+    std::vector<viewer::Overrun> overruns;
+    const viewer::RenderSettings settings{CommandSet::ibm, &stock, 1, &overruns};
+    const test_kit::Disk disk{.name = "A", .owner = "Jane Owner", .entries = 90};
+    ASSERT_FALSE(viewer::render_stream(test_kit::bytes_of(test_kit::label_35(CommandSet::ibm, disk)), settings,
+                                       folder / "tiny.pdf"));
+    std::vector<std::string> said;
+    for (const auto& overrun : overruns) {
+        said.push_back(overrun.text());
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"label 1: line 3 runs 0.36 in past the label's right edge; line 34 "
+                                              "runs 1.50 in past the label's bottom edge"}));
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/sheet_offset.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "viewer/drawing/output_format.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
+#include "viewer/stream/label_stock.hpp"
 
 namespace {
 
@@ -86,7 +88,8 @@ protected:
         const auto problem = viewer::render_stream(test_kit::bytes_of(stream), settings(), expected / output);
         ASSERT_FALSE(problem) << *problem;
         if (viewer::output_format_of(output) == viewer::OutputFormat::pdf) {
-            EXPECT_EQ(test_kit::pages_as_text(drawn / output), test_kit::pages_as_text(expected / output));
+            EXPECT_EQ(test_kit::words_differ(drawn / output, expected / output), "");
+            EXPECT_EQ(test_kit::raw_text(drawn / output), test_kit::raw_text(expected / output));
             return;
         }
         for (std::size_t page = 0; std::filesystem::exists(viewer::page_file(expected / output, page)); ++page) {
@@ -154,7 +157,54 @@ TEST(FollowedPictureFile, RemovedBetweenLabelsIsDrawnWholeAgain)
         ASSERT_FALSE(follower.show());
     }
     ASSERT_FALSE(viewer::render_stream(test_kit::bytes_of(stream), settings, folder / "expected.pdf"));
-    EXPECT_EQ(test_kit::pages_as_text(output), test_kit::pages_as_text(folder / "expected.pdf"));
+    EXPECT_EQ(test_kit::words_differ(output, folder / "expected.pdf"), "");
 }
+
+// Each word of the live picture once, where tagview's PDF of the kept
+// stream puts it: the extra strikes of the emphasised and double-struck
+// lines are ink that stands for no text in both.
+struct TextLayerCase {
+    const char* name;
+    const char* stock;  // nullptr: the continuous strip
+    const char* offset;
+};
+
+void PrintTo(const TextLayerCase& each, std::ostream* os)
+{
+    *os << each.name;
+}
+
+class LivePictureText : public ::testing::TestWithParam<TextLayerCase> {};
+
+TEST_P(LivePictureText, HoldsEachWordOnceWhereTagviewPutsIt)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    test_kit::TempFolder folder;
+    std::optional<viewer::LabelStock> stock;
+    if (GetParam().stock != nullptr) {
+        stock = viewer::moved_stock(*machine::find_built_in_stock(GetParam().stock),
+                                    *machine::sheet_offset_of(GetParam().offset));
+    }
+    const viewer::RenderSettings settings{CommandSet::epson, stock ? &*stock : nullptr, 1};
+    const auto output = folder / "live.pdf";
+    viewer::PictureFollower follower(settings, output, viewer::OutputFormat::pdf, nullptr);
+    std::string stream;
+    for (const auto& label : numbered(22, false, CommandSet::epson)) {
+        stream += label;
+        follower.add(test_kit::bytes_of(label));
+        ASSERT_FALSE(follower.show());
+    }
+    ASSERT_FALSE(viewer::render_stream(test_kit::bytes_of(stream), settings, folder / "tagview.pdf"));
+    ASSERT_FALSE(test_kit::words_of(folder / "tagview.pdf").empty());
+    EXPECT_EQ(test_kit::words_differ(output, folder / "tagview.pdf"), "");
+    EXPECT_EQ(test_kit::raw_text(output), test_kit::raw_text(folder / "tagview.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stocks, LivePictureText,
+                         ::testing::Values(TextLayerCase{"strip", nullptr, nullptr},
+                                           TextLayerCase{"a4_sheets_moved", "a4-525", "1.5mm,-0.8mm"}),
+                         [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace

@@ -135,4 +135,84 @@ TEST(SheetEdges, TheCalibrationSheetMarksEveryLabelAndMovesWithTheOffset)
     EXPECT_EQ(tagview({"--calibration", "-o", pdf}, none, out, err), viewer::tagview_bad_use);
 }
 
+// Every corner of every label has its cross on the page, clear of the
+// rulers: on the PNG of the sheet the cross's arms are ink and the paper
+// around its centre is blank. The sheet says what to measure and what to
+// give for it, and --calibration without a stock offers only the sheets.
+TEST(SheetEdges, TheCalibrationCrossesStayVisibleAtEveryCorner)
+{
+    test_kit::TempFolder folder;
+    std::istringstream none;
+    std::ostringstream out;
+    std::ostringstream err;
+    for (const char* name : {"letter-525", "a4-525", "letter-35", "a4-35"}) {
+        SCOPED_TRACE(name);
+        const auto png = (folder.path() / (std::string(name) + ".png")).string();
+        ASSERT_EQ(tagview({"--calibration", "--stock", name, "-o", png}, none, out, err), 0) << err.str();
+        cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        constexpr double dpi = 200;
+        // The darkest grey in the square of 5 pixels about a point, 255 off the page.
+        const auto darkest = [&](double x, double y) {
+            int least = 255;
+            const int cx = static_cast<int>(x * dpi);
+            const int cy = static_cast<int>(y * dpi);
+            for (int py = cy - 2; py <= cy + 2; ++py) {
+                for (int px = cx - 2; px <= cx + 2; ++px) {
+                    if (px >= 0 && py >= 0 && px < width && py < height) {
+                        const auto* pixel = data + static_cast<std::ptrdiff_t>(py) * stride + px * 4;
+                        least = std::min<int>(least, pixel[1]);
+                    }
+                }
+            }
+            return least;
+        };
+        const auto& sheet = *machine::find_built_in_stock(name)->sheet;
+        for (int place = 0; place < sheet.labels_per_sheet(); ++place) {
+            const auto frame = sheet.label_frame(place);
+            for (const double x : {frame.left, frame.left + frame.width}) {
+                for (const double y : {frame.top, frame.top + frame.height}) {
+                    SCOPED_TRACE("place " + std::to_string(place + 1) + " corner " + std::to_string(x) + "," +
+                                 std::to_string(y));
+                    ASSERT_GT(x, 0.0);
+                    ASSERT_LT(x, sheet.page_width);
+                    for (const double arm : {-0.12, 0.12}) {
+                        if (x + arm > 0 && x + arm < sheet.page_width) {
+                            EXPECT_LT(darkest(x + arm, y), 220);
+                        }
+                        if (y + arm > 0 && y + arm < sheet.page_height) {
+                            EXPECT_LT(darkest(x, y + arm), 220);
+                        }
+                    }
+                    for (const double dx : {-0.07, 0.07}) {
+                        for (const double dy : {-0.07, 0.07}) {
+                            EXPECT_GT(darkest(x + dx, y + dy), 240) << "ink beside the cross";
+                        }
+                    }
+                }
+            }
+        }
+        cairo_surface_destroy(surface);
+    }
+    if (test_kit::have_poppler_utils()) {
+        const auto pdf = (folder.path() / "calibration.pdf").string();
+        ASSERT_EQ(tagview({"--calibration", "--stock", "letter-525", "-o", pdf}, none, out, err), 0) << err.str();
+        const auto words = test_kit::words_of(pdf);
+        std::string text;
+        for (const auto& word : words) {
+            text += word.text + " ";
+        }
+        EXPECT_NE(text.find("measure how far each printed cross"), std::string::npos) << text;
+        EXPECT_NE(text.find("--offset -1.5mm,-0.8mm."), std::string::npos) << text;
+    }
+    err.str("");
+    EXPECT_EQ(tagview({"--calibration", "-o", "cal.pdf"}, none, out, err), viewer::tagview_bad_use);
+    EXPECT_EQ(err.str().find("continuous"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("letter-525"), std::string::npos) << err.str();
+}
+
 }  // namespace

@@ -145,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "\x1bx1"
                 "A",
                 {{0, 0, pica, "", "A"}}},
+        RunCase{"emphasis_wins_over_condensed_on_epson",
+                epson,
+                "\x0f\x1b"
+                "EA\x1b"
+                "FB",
+                {{0, 0, pica, "E", "A"}, {0, pica, condensed, "C", "B"}}},
+        RunCase{"emphasised_condensed_on_ibm",
+                ibm,
+                "\x0f\x1b"
+                "EA\x1b"
+                "FB",
+                {{0, 0, condensed, "EC", "A"}, {0, condensed, condensed, "C", "B"}}},
         RunCase{"esc_si_condenses_on_epson",
                 epson,
                 "\x1b\x0f"
@@ -224,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "E\x1b"
                               "0\x0f"
                               "A\x1b@B\r\nC",
-                              {{0, 0, condensed, "EC", "A"}, {0, 0, pica, "", "B"}, {sixth, 0, pica, "", "C"}}},
+                              {{0, 0, pica, "E", "A"}, {0, 0, pica, "", "B"}, {sixth, 0, pica, "", "C"}}},
                       RunCase{"esc_at_resets_the_stored_spacing_on_ibm",
                               ibm,
                               "\x1b"

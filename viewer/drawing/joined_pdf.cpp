@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "viewer/drawing/cairo_drawing.hpp"
+#include "viewer/drawing/page_painter.hpp"
 #include "viewer/drawing/pdf_section.hpp"
 
 namespace viewer {
@@ -84,7 +85,12 @@ void add_page_object(const Page& page, std::span<const JoinedPdf::Layer> layers,
     for (std::size_t index = 0; index < layers.size(); ++index) {
         const std::string name = "x" + std::to_string(index);
         forms += " /" + name + " " + pdf_reference(layers[index].form);
-        contents += drawing_of(name, layers[index].height, height);
+        if (layers[index].drawing_only) {
+            contents +=
+                "/Span << /ActualText <FEFF> >> BDC\n" + drawing_of(name, layers[index].height, height) + "EMC\n";
+        } else {
+            contents += drawing_of(name, layers[index].height, height);
+        }
     }
     const int contents_object = numbering.next_object++;
     const int page_object = numbering.next_object++;
@@ -169,6 +175,9 @@ std::optional<std::string> JoinedPdf::bring_up_to_date(DrawnPage& drawn, const P
     }
     for (const auto& text : drawn.forms) {
         layers.push_back(text.layer);
+        if (text.extra_strikes) {
+            layers.push_back(*text.extra_strikes);
+        }
     }
     if (!page.strokes.empty()) {
         return add_shared(strokes_of(page), lasting, layers);
@@ -193,13 +202,26 @@ std::optional<std::string> JoinedPdf::draw_new_texts(DrawnPage& drawn, const Pag
     if (first == page.texts.size()) {
         return std::nullopt;
     }
-    auto form = draw_texts(ink_of(page, first), lasting);
+    Page ink = ink_of(page, first);
+    ink.strikes = Strikes::first;
+    auto form = draw_texts(ink, lasting);
     if (auto* problem = std::get_if<std::string>(&form)) {
         return std::move(*problem);
     }
     const auto& made = std::get<PdfForm>(form);
     add_objects(made, lasting);
-    drawn.forms.push_back(TextForm{Layer{made.form, made.height}, page.texts.size()});
+    TextForm text{Layer{made.form, made.height, false}, std::nullopt, page.texts.size()};
+    if (has_extra_strikes(ink)) {
+        ink.strikes = Strikes::extra;
+        auto extra = draw_texts(ink, lasting);
+        if (auto* problem = std::get_if<std::string>(&extra)) {
+            return std::move(*problem);
+        }
+        const auto& struck = std::get<PdfForm>(extra);
+        add_objects(struck, lasting);
+        text.extra_strikes = Layer{struck.form, struck.height, true};
+    }
+    drawn.forms.push_back(text);
     drawn.texts = page.texts;
     return std::nullopt;
 }
@@ -258,7 +280,7 @@ std::optional<std::string> JoinedPdf::add_shared(const Page& drawn, PdfSection& 
     if (shared_.size() == shared_forms_kept) {
         shared_.erase(shared_.begin());
     }
-    shared_.push_back(SharedForm{drawn, Layer{made.form, made.height}});
+    shared_.push_back(SharedForm{drawn, Layer{made.form, made.height, false}});
     layers.push_back(shared_.back().layer);
     return std::nullopt;
 }

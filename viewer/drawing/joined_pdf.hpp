@@ -3,8 +3,10 @@
 // its own. Each part of a page is drawn once, by cairo as a PDF of its own,
 // and added as a form XObject under new object numbers: the paper and
 // outlines of a page (one form for all pages that show the same), then the
-// texts that came since the page was last shown, then the strokes over
-// them; a page draws its forms one over the other, and the text forms all
+// texts that came since the page was last shown (their first strikes, then
+// the extra strikes of emphasis and double strike, marked as standing for no
+// text, so that a reader finds each word once, where its first strike is),
+// then the strokes over them; a page draws its forms one over the other, and the text forms all
 // draw with one font (shared_font.hpp). The forms, once drawn,
 // stay in the file; so does a page that no later label can reach. The
 // objects of the pages still being filled, the page tree and the trailer
@@ -72,7 +74,8 @@ public:
     // A form as a page draws it.
     struct Layer {
         int form = 0;
-        double height = 0;  // of the page it was drawn on, in points
+        double height = 0;          // of the page it was drawn on, in points
+        bool drawing_only = false;  // the extra strikes: ink that stands for no text
     };
 
 private:
@@ -80,6 +83,7 @@ private:
     // previous form's `end` to its own.
     struct TextForm {
         Layer layer;
+        std::optional<Layer> extra_strikes;
         std::size_t end = 0;
     };
     struct DrawnPage {

@@ -124,6 +124,7 @@ PagePainter::FontShape PagePainter::measure_font() const
 
 void PagePainter::paint(const Page& page)
 {
+    strikes_ = page.strikes;
     if (!page.ink_only) {
         paint_paper(page);
         paint_outlines(page);
@@ -221,12 +222,21 @@ void PagePainter::paint_text(const PlacedText& text)
     cairo_matrix_t shape;
     cairo_matrix_init_scale(&shape, text.advance / font_.advance, height / font_.capital);
     cairo_set_font_matrix(context_, &shape);
-    cairo_move_to(context_, text.left, text.top + baseline);
-    cairo_show_text(context_, text.text.c_str());
+    if (strikes_ != Strikes::extra) {
+        cairo_move_to(context_, text.left, text.top + baseline);
+        cairo_show_text(context_, text.text.c_str());
+    }
     const auto offsets = strike_offsets(text.style);
-    if (offsets.size() > 1) {
+    if (offsets.size() > 1 && strikes_ != Strikes::first) {
         strike_again(text.text, text.left, text.top + baseline, offsets);
     }
+}
+
+bool has_extra_strikes(const Page& page)
+{
+    return std::any_of(page.texts.begin(), page.texts.end(), [](const PlacedText& text) {
+        return strike_offsets(text.style).size() > 1 && text.text.find_first_not_of(' ') != std::string::npos;
+    });
 }
 
 // The extra strikes are the same glyphs moved by the head's offsets, shown

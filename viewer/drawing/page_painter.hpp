@@ -26,6 +26,9 @@ inline constexpr double double_strike_offset = 1.0 / 216.0;
 // upper or lower two thirds of the line.
 inline constexpr double script_scale = 2.0 / 3.0;
 
+// Whether any text of the page is struck more than once.
+[[nodiscard]] bool has_extra_strikes(const Page& page);
+
 class PagePainter {
 public:
     // The context's user space must be in inches.
@@ -51,6 +54,7 @@ private:
 
     cairo_t* context_;
     FontShape font_;
+    Strikes strikes_ = Strikes::all;
 };
 
 }  // namespace viewer

@@ -355,14 +355,8 @@ LabelStock stock_of(const std::string& name, std::string description, SheetGeome
 {
     const bool holds_525 =
         !machine::fit_problem(LabelStock{name, {}, sheet, {}, {}, {}}, machine::LabelSize::five_and_a_quarter);
-    const int places = sheet.labels_per_sheet();
-    const std::string label = machine::size_text(sheet.label_width, sheet.label_height);
     LabelStock stock{name, std::move(description), std::move(sheet), {}, file.string(), {}};
     stock.size = holds_525 ? machine::LabelSize::five_and_a_quarter : machine::LabelSize::three_and_a_half;
-    stock.description += (stock.description.empty() ? "" : ", ") + std::to_string(places) + " labels of " + label;
-    if (stock.sheet->roll) {
-        stock.description += " a page of a roll " + machine::length_text(stock.sheet->page_width) + " wide";
-    }
     return stock;
 }
 
@@ -588,7 +582,11 @@ std::string stock_line(const LabelStock& stock)
     places.resize(std::max<std::size_t>(places.size() + 2, 12), ' ');
     std::string label = machine::size_text(sheet.label_width, sheet.label_height);
     label.resize(std::max<std::size_t>(label.size() + 2, 20), ' ');
-    return name + page + places + label + stock.source;
+    std::string description = stock.description;
+    if (!description.empty()) {
+        description.resize(std::max<std::size_t>(description.size() + 2, 28), ' ');
+    }
+    return name + page + places + label + description + stock.source;
 }
 
 StockList every_stock(const StockSources& sources)

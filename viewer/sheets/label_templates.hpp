@@ -81,7 +81,8 @@ struct TemplateFile {
                                               const std::filesystem::path& file);
 
 // One line of --list-stocks: name, page size, labels a sheet, label size,
-// where it came from.
+// the template's description (what is printed on the box), where it came
+// from.
 [[nodiscard]] std::string stock_line(const LabelStock& stock);
 
 }  // namespace viewer

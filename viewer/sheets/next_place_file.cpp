@@ -64,8 +64,11 @@ NextPlaceRead read_next_places(machine::FileStore& files)
     return {std::move(lines), DeviceFault::none, {}};
 }
 
-NextPlaceWritten write_next_place(machine::FileStore& files, std::string_view destination, const SheetMark& mark,
-                                  const NextPlaceLock& lock)
+namespace {
+
+// The file's lines changed by `change`, written whole under the lock.
+template <typename Change>
+NextPlaceWritten rewrite(machine::FileStore& files, const NextPlaceLock& lock, Change change)
 {
     std::optional<host::UniqueFd> held;
     if (lock) {
@@ -75,7 +78,7 @@ NextPlaceWritten write_next_place(machine::FileStore& files, std::string_view de
         }
     }
     auto lines = read_next_places(files).lines.value_or(std::vector<PlaceLine>{});
-    set_mark(lines, destination, mark);
+    change(lines);
     auto opened = files.open_output(next_place_file_name);
     if (opened.error != 0) {
         return {fault_of(opened.error), detail_of(opened.error)};
@@ -90,6 +93,20 @@ NextPlaceWritten write_next_place(machine::FileStore& files, std::string_view de
         return {fault_of(committed.error), detail_of(committed.error) + lost};
     }
     return {};
+}
+
+}  // namespace
+
+NextPlaceWritten write_next_place(machine::FileStore& files, std::string_view destination, const SheetMark& mark,
+                                  const NextPlaceLock& lock)
+{
+    return rewrite(files, lock, [&](std::vector<PlaceLine>& lines) { set_mark(lines, destination, mark); });
+}
+
+NextPlaceWritten write_kept_offset(machine::FileStore& files, std::string_view destination,
+                                   const std::optional<std::string>& offset, const NextPlaceLock& lock)
+{
+    return rewrite(files, lock, [&](std::vector<PlaceLine>& lines) { keep_offset(lines, destination, offset); });
 }
 
 }  // namespace viewer

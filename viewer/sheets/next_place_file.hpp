@@ -45,4 +45,10 @@ using NextPlaceLock = std::function<std::optional<host::UniqueFd>()>;
 [[nodiscard]] NextPlaceWritten write_next_place(machine::FileStore& files, std::string_view destination,
                                                 const SheetMark& mark, const NextPlaceLock& lock = {});
 
+// Sets the destination's kept offset (--keep-offset), or takes it away
+// (nothing), as write_next_place writes its mark.
+[[nodiscard]] NextPlaceWritten write_kept_offset(machine::FileStore& files, std::string_view destination,
+                                                 const std::optional<std::string>& offset,
+                                                 const NextPlaceLock& lock = {});
+
 }  // namespace viewer

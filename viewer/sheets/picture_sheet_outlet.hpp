@@ -30,19 +30,36 @@ public:
     // again with them, so that it goes on where that one left it.
     void carry(const Sheet& sheet) override;
     machine::DeviceFault carried(const LabelStock& stock) override;
+    // The labels that runs before this one printed into the picture (its
+    // kept stream before the run): their sheets come first, as a printer's
+    // output tray holds them, laid out from the first place, and the run's
+    // first sheet, when it goes on with a sheet partly used, shows the
+    // earlier labels on it as well.
+    void show_earlier(std::vector<PrintedLabel> labels);
     [[nodiscard]] std::string destination() const override { return shown_name_; }
     [[nodiscard]] std::string fault_detail() const override { return detail_; }
 
 private:
     // `in_hand` none: only the finished sheets.
     machine::DeviceFault draw(const Sheet* in_hand, const LabelStock& stock, bool finished);
+    void note_first(const Sheet& sheet);
+    void lay_out_earlier(const LabelStock& stock);
+    [[nodiscard]] std::vector<Page> pages_of(const Sheet& sheet, std::vector<PrintedLabel> labels,
+                                             const LabelStock& stock) const;
 
     std::filesystem::path picture_;
     std::string shown_name_;
     std::optional<OutputFormat> format_;
     std::unique_ptr<Picture> drawn_;
-    bool start_over_ = true;   // the picture is to be written from its start
-    std::vector<Sheet> done_;  // their streams, for a picture that must start over
+    bool start_over_ = true;             // the picture is to be written from its start
+    std::vector<Sheet> done_;            // their streams, for a picture that must start over
+    std::vector<PrintedLabel> earlier_;  // of the runs before
+    bool earlier_laid_out_ = false;
+    std::vector<Page> earlier_pages_;         // the earlier sheets before the last
+    std::optional<Page> earlier_last_;        // the last, when the run does not go on with it
+    std::vector<PrintedLabel> earlier_tail_;  // the labels on the last, when the run goes on with it
+    std::optional<int> first_sheet_;          // the number of the run's first sheet
+    bool goes_on_ = false;                    // it was partly used before the run
     std::string detail_;
 };
 

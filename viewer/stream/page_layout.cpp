@@ -88,11 +88,24 @@ double PlacedText::inked_right() const
 
 std::string Overrun::text() const
 {
-    std::array<char, 16> amount{};
-    std::snprintf(amount.data(), amount.size(), "%.2f", inches);
-    const std::string what = line == 1 ? "title" : "line " + std::to_string(line);
-    return "label " + std::to_string(label) + ": " + what + " runs " + amount.data() + " in past the label's " +
-           (right ? "right" : "bottom") + " edge";
+    const auto amount = [](double inches) {
+        std::array<char, 16> shown{};
+        std::snprintf(shown.data(), shown.size(), "%.2f", inches);
+        return std::string(shown.data());
+    };
+    const auto what = [](int line) { return line == 1 ? std::string("title") : "line " + std::to_string(line); };
+    std::string said = "label " + std::to_string(label) + ": ";
+    if (right) {
+        said += what(right->line) + " runs " + amount(right->inches) + " in past the label's right edge";
+    }
+    if (right && bottom && bottom->line == right->line) {
+        return said + " and " + amount(bottom->inches) + " in past its bottom edge";
+    }
+    if (bottom) {
+        said += (right ? "; " : "") + what(bottom->line) + " runs " + amount(bottom->inches) +
+                " in past the label's bottom edge";
+    }
+    return said;
 }
 
 SheetLayout::SheetLayout(const SheetGeometry& sheet, const SheetLayoutSetup& setup)
@@ -177,18 +190,23 @@ void SheetLayout::note_overrun(const PlacedText& text)
     if (setup_.overruns == nullptr) {
         return;
     }
-    const double right = text.inked_right() - (frame_.left + frame_.width);
-    const double bottom = text.top + cell_height_inch - (frame_.top + frame_.height);
-    const bool past_right = right >= bottom;
-    const double inches = std::max(right, bottom);
-    if (inches > overrun_tolerance && (!overrun_ || inches > overrun_->inches)) {
-        overrun_ = Overrun{labels_, line_, inches, past_right};
+    const auto note = [&](std::optional<EdgeOverrun>& edge, double inches) {
+        if (inches > overrun_tolerance && (!edge || inches > edge->inches)) {
+            edge = EdgeOverrun{line_, inches};
+        }
+    };
+    if (!overrun_) {
+        overrun_ = Overrun{labels_, std::nullopt, std::nullopt};
+    }
+    note(overrun_->right, text.inked_right() - (frame_.left + frame_.width));
+    if (text.text.find_first_not_of(' ') != std::string::npos) {
+        note(overrun_->bottom, text.top + cell_height_inch - (frame_.top + frame_.height));
     }
 }
 
 void SheetLayout::tell_overrun()
 {
-    if (overrun_ && setup_.overruns != nullptr) {
+    if (overrun_ && (overrun_->right || overrun_->bottom) && setup_.overruns != nullptr) {
         setup_.overruns->push_back(*overrun_);
     }
     overrun_.reset();

@@ -47,6 +47,10 @@ struct Stroke {
     bool operator==(const Stroke&) const = default;
 };
 
+// Which strikes of the texts a drawing shows: the first stands for the
+// characters, the extra ones (emphasis, double strike) are only ink.
+enum class Strikes { all, first, extra };
+
 struct Page {
     double width = 0;  // inches
     double height = 0;
@@ -59,6 +63,7 @@ struct Page {
     // For a printer with the label stock in it: only what the head printed,
     // no paper, outlines or used places.
     bool ink_only = false;
+    Strikes strikes = Strikes::all;
 
     bool operator==(const Page&) const = default;
 };
@@ -70,13 +75,20 @@ public:
     virtual void take(Page page) = 0;
 };
 
-// How far a label's print runs past its edges, for the line on standard
-// error: "label 7: title runs 0.95 in past the label's right edge".
+// How far a line runs past one edge of its label.
+struct EdgeOverrun {
+    int line = 1;  // of the label, 1 being its title
+    double inches = 0;
+};
+
+// How far a label's print runs past its edges, the furthest line past each,
+// for the line on standard error: "label 7: title runs 0.95 in past the
+// label's right edge", "label 2: line 34 runs 0.03 in past the label's
+// right edge and 0.1 in past its bottom edge".
 struct Overrun {
     int label = 0;  // counted from 1 in the stream
-    int line = 1;   // of the label, 1 being its title
-    double inches = 0;
-    bool right = true;  // the right edge, else the bottom one
+    std::optional<EdgeOverrun> right;
+    std::optional<EdgeOverrun> bottom;
 
     [[nodiscard]] std::string text() const;
 };

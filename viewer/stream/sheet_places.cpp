@@ -146,6 +146,28 @@ std::optional<SheetMark> mark_for(const std::vector<PlaceLine>& lines, std::stri
     return any;
 }
 
+std::optional<std::string> kept_offset_for(const std::vector<PlaceLine>& lines, std::string_view destination)
+{
+    const std::string own = destination_field(destination);
+    for (const auto& line : lines) {
+        if (line.destination == own && line.mark.stock.starts_with(kept_offset_mark)) {
+            return line.mark.stock.substr(kept_offset_mark.size());
+        }
+    }
+    return std::nullopt;
+}
+
+void keep_offset(std::vector<PlaceLine>& lines, std::string_view destination, const std::optional<std::string>& offset)
+{
+    const std::string own = destination_field(destination);
+    std::erase_if(lines, [&](const PlaceLine& line) {
+        return line.destination == own && line.mark.stock.starts_with(kept_offset_mark);
+    });
+    if (offset) {
+        lines.push_back(PlaceLine{own, SheetMark{std::string(kept_offset_mark) + destination_field(*offset), 1, 1}});
+    }
+}
+
 void set_mark(std::vector<PlaceLine>& lines, std::string_view destination, const SheetMark& mark)
 {
     const std::string own = destination_field(destination);

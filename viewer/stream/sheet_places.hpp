@@ -47,6 +47,16 @@ struct PlaceLine {
 // for that stock.
 [[nodiscard]] std::optional<SheetMark> mark_for(const std::vector<PlaceLine>& lines, std::string_view destination,
                                                 std::string_view stock);
+// A destination's kept --offset (--keep-offset): a line of its own whose
+// stock field is "--offset X,Y", with place and sheet 1, so that a version
+// that keeps no offset reads it as a mark of a stock that is never named and
+// leaves it as it is. The offset's text, or nothing.
+inline constexpr std::string_view kept_offset_mark = "--offset ";
+[[nodiscard]] std::optional<std::string> kept_offset_for(const std::vector<PlaceLine>& lines,
+                                                         std::string_view destination);
+// Sets the destination's kept offset to `offset`, or takes it away.
+void keep_offset(std::vector<PlaceLine>& lines, std::string_view destination, const std::optional<std::string>& offset);
+
 // The destination's own line on the mark's stock set to it, added when
 // there is none; the other lines stay as they are.
 void set_mark(std::vector<PlaceLine>& lines, std::string_view destination, const SheetMark& mark);

@@ -23,9 +23,9 @@ bool is_one(std::uint8_t parameter)
     return parameter == 1 || parameter == '1';
 }
 
-bool continues(const TextRun& run, const PrinterState& state, int advance)
+bool continues(const TextRun& run, const PrinterState& state, const PrintStyle& style, int advance)
 {
-    return run.paper == state.paper && run.style == state.style && run.advance == advance &&
+    return run.paper == state.paper && run.style == style && run.advance == advance &&
            run.head + run.length * run.advance == state.head;
 }
 
@@ -133,7 +133,7 @@ void StreamInterpreter::start_stored_spacing()
 // which is what an Epson printer set to its graphics table prints too.
 void StreamInterpreter::put_character(std::uint8_t byte)
 {
-    const int advance = state_.style.condensed ? condensed_advance : pica_advance;
+    const int advance = printed_style().condensed ? condensed_advance : pica_advance;
     if (state_.head + advance > print_line_width) {
         // The line is full: the printer prints it and starts the next.
         carriage_return();
@@ -143,14 +143,27 @@ void StreamInterpreter::put_character(std::uint8_t byte)
     state_.head += advance;
 }
 
+// The modes the head prints with. A 9-pin Epson printer cannot print
+// emphasised condensed: emphasis wins, and the characters stand at pica
+// pitch until emphasis is turned off again (condensed is still on).
+PrintStyle StreamInterpreter::printed_style() const
+{
+    PrintStyle style = state_.style;
+    if (set_ == CommandSet::epson && style.emphasised) {
+        style.condensed = false;
+    }
+    return style;
+}
+
 void StreamInterpreter::add_to_buffer(char32_t glyph, int advance)
 {
-    if (buffer_.empty() || !continues(buffer_.back(), state_, advance)) {
+    const PrintStyle style = printed_style();
+    if (buffer_.empty() || !continues(buffer_.back(), state_, style, advance)) {
         TextRun run;
         run.paper = state_.paper;
         run.head = state_.head;
         run.advance = advance;
-        run.style = state_.style;
+        run.style = style;
         run.end_marks = state_.end_marks;
         buffer_.push_back(std::move(run));
     }

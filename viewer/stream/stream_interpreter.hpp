@@ -42,6 +42,7 @@ private:
     void set_spacing_in_72nds(std::uint8_t parameter);
     void start_stored_spacing();
     void put_character(std::uint8_t byte);
+    [[nodiscard]] PrintStyle printed_style() const;
     void add_to_buffer(char32_t glyph, int advance);
     void print_line();
     void carriage_return();

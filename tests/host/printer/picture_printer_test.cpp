@@ -51,13 +51,14 @@ protected:
         return path;
     }
 
-    // What tagview draws from the kept stream, as text of its pages.
-    std::string tagview_pages(const std::string& kept_name) const
+    // Where the picture's text differs from tagview's PDF of the kept
+    // stream: nothing when each word stands where tagview puts it.
+    std::string differs_from_tagview(const std::string& picture, const std::string& kept_name) const
     {
         const auto stream = printer_test::file_bytes(folder / kept_name);
         const viewer::RenderSettings settings{std::nullopt, nullptr, 1};
         EXPECT_FALSE(viewer::render_stream(stream, settings, folder / "tagview.pdf"));
-        return test_kit::pages_as_text(folder / "tagview.pdf");
+        return test_kit::words_differ(folder / picture, folder / "tagview.pdf");
     }
 
     printer_test::TestFolder folder;
@@ -76,7 +77,7 @@ TEST_F(PicturePrinterTest, KeepsTheStreamAndBringsThePictureUpToDateAfterEachLab
         ASSERT_EQ(print_label(*printer, label), DeviceFault::none) << printer->fault_detail();
         stream += label;
         EXPECT_EQ(file_text(folder / "labels.pdf.prn"), stream);
-        EXPECT_EQ(test_kit::pages_as_text(folder / "labels.pdf"), tagview_pages("labels.pdf.prn"));
+        EXPECT_EQ(differs_from_tagview("labels.pdf", "labels.pdf.prn"), "");
     }
 }
 
@@ -232,7 +233,7 @@ TEST_F(PicturePrinterTest, AfterAFailedHelperTheNextOneDrawsTheWholeKeptStream)
     ASSERT_EQ(print_label(*printer, test_kit::label_525(CommandSet::epson, Disk{.name = "SECOND"})), DeviceFault::none);
     const std::string pages = test_kit::pages_as_text(folder / "labels.pdf");
     EXPECT_NE(pages.find(">FIRST<"), std::string::npos);
-    EXPECT_EQ(pages, tagview_pages("labels.pdf.prn"));
+    EXPECT_EQ(differs_from_tagview("labels.pdf", "labels.pdf.prn"), "");
 }
 
 TEST_F(PicturePrinterTest, AKeptStreamMovedAwayStartsTheDrawingAgainFromTheNewFile)
@@ -247,7 +248,7 @@ TEST_F(PicturePrinterTest, AKeptStreamMovedAwayStartsTheDrawingAgainFromTheNewFi
     const std::string pages = test_kit::pages_as_text(folder / "labels.pdf");
     EXPECT_EQ(pages.find(">FIRST<"), std::string::npos);
     EXPECT_NE(pages.find(">SECOND<"), std::string::npos);
-    EXPECT_EQ(pages, tagview_pages("labels.pdf.prn"));
+    EXPECT_EQ(differs_from_tagview("labels.pdf", "labels.pdf.prn"), "");
 }
 
 TEST(PictureTargets, AreTheNamesThatEndInAPictureFormat)

@@ -20,6 +20,7 @@
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/pdf_text.hpp"
 #include "tests/kit/tmux_session.hpp"
+#include "viewer/stream/sheet_places.hpp"
 
 namespace {
 
@@ -132,6 +133,87 @@ TEST_F(SheetHelperTest, APictureOnSheetsShowsEachSheetOfTheRunAndTheNextRunGoesO
         ASSERT_EQ(print_label(*printer, disk_35("FOURTH")), DeviceFault::none);
     }
     EXPECT_EQ(notes.sent, std::vector<std::string>{"sheet 2 of letter-35: place 2 to sheets.pdf"});
+}
+
+// A later run into the picture keeps the sheets of the runs before, as a
+// printer's output tray would: the picture shows every sheet of its kept
+// stream, and the sheet the run goes on with holds the earlier labels too.
+TEST_F(SheetHelperTest, ALaterRunKeepsTheSheetsOfTheRunsBefore)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    std::string kept;
+    {
+        const auto printer = port("sheets.pdf");
+        for (int n = 1; n <= 11; ++n) {
+            const auto label = disk_35("EARLY" + std::to_string(n));
+            ASSERT_EQ(print_label(*printer, label), DeviceFault::none) << printer->fault_detail();
+            kept += label;
+        }
+    }
+    ASSERT_EQ(pages(), "Pages:           2\n");
+    test_kit::write_bytes(folder / "sheets.pdf.prn", kept);
+    {
+        host::SheetHelperSetup setup{{"-", "-o", "sheets.pdf"}, "letter-35", {}, "sheets.pdf", folder.path(), {}, {}};
+        setup.draws_finished_sheets = true;
+        setup.earlier_stream_bytes = kept.size();
+        const auto printer =
+            std::make_unique<host::SheetHelperPort>(std::move(setup), time_out, &notes, built_drawing_helper);
+        ASSERT_EQ(print_label(*printer, disk_35("LATER")), DeviceFault::none) << printer->fault_detail();
+        EXPECT_EQ(pages(), "Pages:           2\n") << "after the later run's first label";
+    }
+    EXPECT_EQ(pages(), "Pages:           2\n");
+    const auto words = test_kit::words_of(folder / "sheets.pdf");
+    const auto page_of = [&](const std::string& text) {
+        for (const auto& word : words) {
+            if (word.text == text) {
+                return word.page;
+            }
+        }
+        return 0;
+    };
+    EXPECT_EQ(page_of("EARLY1"), 1);
+    EXPECT_EQ(page_of("EARLY9"), 1);
+    EXPECT_EQ(page_of("EARLY10"), 2);
+    EXPECT_EQ(page_of("EARLY11"), 2);
+    EXPECT_EQ(page_of("LATER"), 2);
+}
+
+// --keep-offset keeps the destination's --offset in LABELS.NXT, on a line
+// that an older version reads as a mark of a stock never named; a run
+// without --offset draws with it, and --offset 0,0 takes it away.
+TEST_F(SheetHelperTest, AKeptOffsetIsUsedUntilOffsetZeroPutsItBack)
+{
+    if (!test_kit::have_poppler_utils()) {
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
+    }
+    const auto run = [&](const std::string& picture, const std::string& title, std::vector<std::string> drawing) {
+        host::SheetHelperSetup setup{{"-", "-o", picture}, "letter-35", 1, "dest", folder.path(), {}, drawing};
+        {
+            const auto printer =
+                std::make_unique<host::SheetHelperPort>(std::move(setup), time_out, &notes, built_drawing_helper);
+            EXPECT_EQ(print_label(*printer, disk_35(title)), DeviceFault::none) << printer->fault_detail();
+        }
+        for (const auto& word : test_kit::words_of(folder / picture)) {
+            if (word.text == title) {
+                return word.x_min;
+            }
+        }
+        ADD_FAILURE() << title << " not drawn";
+        return 0.0;
+    };
+    const double kept = run("one.pdf", "ONE", {"--offset", "2mm,0", "--keep-offset"});
+    const std::string file = file_text(folder / "LABELS.NXT");
+    EXPECT_NE(file.find("\"dest\",\"--offset 2mm,0\",\"1\",\"1\"\r\n"), std::string::npos) << file;
+    const auto lines = viewer::parse_next_places(file);
+    ASSERT_TRUE(lines.has_value()) << "the older reading of the file";
+    EXPECT_TRUE(viewer::mark_for(*lines, "dest", "letter-35").has_value());
+    EXPECT_NEAR(run("two.pdf", "TWO", {}), kept, 0.01) << "drawn with the kept offset";
+    const double back = run("three.pdf", "THREE", {"--offset", "0,0"});
+    EXPECT_NEAR(back, kept - 2 / 25.4 * 72, 0.01);
+    EXPECT_EQ(file_text(folder / "LABELS.NXT").find("--offset"), std::string::npos);
+    EXPECT_NEAR(run("four.pdf", "FOUR", {}), back, 0.01) << "no offset kept any more";
 }
 
 TEST_F(SheetHelperTest, AHelperThatIsMissingOrFailsIsAFaultWithItsDetail)
