@@ -142,7 +142,7 @@ constexpr std::uint8_t arj_unix_host = 2;  // whose archivers write a Unix time,
 constexpr std::uint8_t arj_comment_header = 2;
 constexpr std::uint8_t arj_folder = 3;
 constexpr std::uint8_t arj_volume_label = 4;
-constexpr std::size_t arj_program_scan = 512 * 1024;
+constexpr std::size_t arj_program_scan = std::size_t{512} * 1024;
 
 constexpr std::array<std::uint32_t, 256> crc32_table = [] {
     std::array<std::uint32_t, 256> table{};

@@ -92,8 +92,8 @@ private:
 // The size of the file of that name in the folder.
 constexpr std::uint64_t on_disk = ~std::uint64_t{0};
 const std::uint64_t readme = 12;
-const std::uint64_t diz = 54 * 12;
-const std::uint64_t big = 43 * 400;
+const std::uint64_t diz = std::uint64_t{54} * 12;
+const std::uint64_t big = std::uint64_t{43} * 400;
 const std::uint64_t manual = 10;
 
 // A member as a case expects it: the stamp is that of the files unless
