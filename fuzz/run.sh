@@ -90,7 +90,8 @@ printf '\001disk.img\n' >"$lists/past-the-limit"
   -artifact_prefix="$artifacts/image-list-" -print_final_stats=1 "$lists"
 
 echo "== the archive member listing"
-# Seeds made by the archivers that are installed (zip, lha, arj, arc, tar):
+# Seeds made by the archivers that are installed (zip, lha, arj, arc, 7z,
+# gcab, tar):
 # a few small members, one stored archive inside another, a
 # self-extracting ZIP.
 members=$build/fuzz/archive-members-corpus
@@ -109,6 +110,8 @@ made=$(mktemp -d)
   command -v lha >/dev/null && lha aq "$members/seed.lzh" README.TXT FILE_ID.DIZ DOCS/MANUAL.DOC >/dev/null 2>&1
   command -v arj >/dev/null && arj a -m0 "$members/seed.arj" README.TXT FILE_ID.DIZ >/dev/null 2>&1
   command -v arc >/dev/null && arc a "$members/seed.arc" README.TXT FILE_ID.DIZ DOCS/MANUAL.DOC >/dev/null 2>&1
+  command -v 7z >/dev/null && 7z a -bd "$members/seed.7z" README.TXT FILE_ID.DIZ DOCS >/dev/null
+  command -v gcab >/dev/null && gcab -c -z "$members/seed.cab" README.TXT FILE_ID.DIZ
   command -v tar >/dev/null && tar -cf "$members/seed.tar" README.TXT DOCS
 ) || echo "an archiver failed: fewer archive seeds" >&2
 rm -rf "$made"

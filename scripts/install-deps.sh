@@ -17,7 +17,7 @@ run_packages=(cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev libp
 test_packages=(libgtest-dev libgmock-dev tmux python3 procps valgrind locales poppler-utils
                clang libclang-rt-14-dev man-db groff-base bsdextrautils dpkg-dev file strace
                libdsk-utils gzip cups cups-client lintian clang-format clang-tidy postgresql glabels-data time
-               zip jlha-utils arj arc tar)
+               zip jlha-utils arj arc tar p7zip-full gcab)
 
 use=${1:-test}
 [ $# -eq 0 ] || shift

@@ -1,4 +1,4 @@
-// Archives written by the real archivers (zip, lha, arj, arc, tar) in a
+// Archives written by the real archivers (zip, lha, arj, arc, tar, 7z, gcab) in a
 // folder of the test's own, listed back and checked against what the tools
 // were given; damaged copies of them listed as far as they can be. A case
 // whose tool is missing is skipped.
@@ -210,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "T.ARC",
                  "arc",
                  {{"BIG.TXT", big}, {"FILE_ID.DIZ", diz}, {"README.TXT", readme}}},
+        KindCase{"7-zip, solid",
+                 "7z",
+                 "7z a -bd T.7Z README.TXT BIG.TXT DOCS",
+                 "T.7Z",
+                 "7z",
+                 {{"DOCS", 0, true}, {"BIG.TXT", big}, {"DOCS/MANUAL.DOC", manual}, {"README.TXT", readme}}},
+        KindCase{"cab",
+                 "gcab",
+                 "gcab -c -z T.CAB README.TXT BIG.TXT",
+                 "T.CAB",
+                 "cab",
+                 {{"README.TXT", readme}, {"BIG.TXT", big}}},
         KindCase{"tar",
                  "tar",
                  "tar -cf T.TAR README.TXT DOCS",
@@ -519,6 +531,8 @@ INSTANTIATE_TEST_SUITE_P(Tools, MemberReading,
                                                   "FILE_ID.DIZ", 4096, std::nullopt},
                                          ReadCase{"lha", "lha", "lha a T.LZH README.TXT FILE_ID.DIZ", "T.LZH",
                                                   "FILE_ID.DIZ", 4096, description},
+                                         ReadCase{"solid 7-zip", "7z", "7z a -bd T.7Z BIG.TXT FILE_ID.DIZ README.TXT",
+                                                  "T.7Z", "FILE_ID.DIZ", 4096, description},
                                          ReadCase{"stored arj", "arj", "arj a -m0 T.ARJ README.TXT FILE_ID.DIZ",
                                                   "T.ARJ", "FILE_ID.DIZ", 4096, description},
                                          ReadCase{"compressed arj", "arj", "arj a T.ARJ FILE_ID.DIZ", "T.ARJ",
