@@ -143,6 +143,7 @@ constexpr std::uint8_t arj_comment_header = 2;
 constexpr std::uint8_t arj_folder = 3;
 constexpr std::uint8_t arj_volume_label = 4;
 constexpr std::size_t arj_program_scan = std::size_t{512} * 1024;
+constexpr std::size_t arj_most_checked = 64;
 
 constexpr std::array<std::uint32_t, 256> crc32_table = [] {
     std::array<std::uint32_t, 256> table{};
@@ -250,21 +251,36 @@ HeaderListing list_arc(Bytes bytes, std::size_t most_members)
 
 std::optional<std::size_t> arj_start(Bytes bytes)
 {
-    const auto sound_main_header = [&](std::size_t at) {
-        std::string why;
-        const auto header = arj_header(bytes, at, why);
-        return header && !header->basic.empty() && header->basic[6] == arj_comment_header;
+    // A main header's fields as far as they can be seen without its CRC-32.
+    const auto plausible = [&](std::size_t at) {
+        if (!fits(bytes, at, 4) || bytes[at] != arj_id[0] || bytes[at + 1] != arj_id[1]) {
+            return false;
+        }
+        const std::size_t size = le16(bytes, at + 2);
+        return size >= arj_fixed_fields && size <= arj_most_basic && fits(bytes, at + 4, size + 4) &&
+               bytes[at + 4] >= arj_fixed_fields && bytes[at + 4] <= size && bytes[at + 4 + 6] == arj_comment_header;
     };
-    if (sound_main_header(0)) {
+    const auto sound = [&](std::size_t at) {
+        std::string why;
+        return arj_header(bytes, at, why).has_value();
+    };
+    if (plausible(0) && sound(0)) {
         return 0;
     }
     if (bytes.size() < 2 || bytes[0] != 'M' || bytes[1] != 'Z') {
         return std::nullopt;
     }
+    // In a self-extracting program the header follows the code; the CRC-32
+    // is worked out for so many likely places only, so that a program full
+    // of header ids costs no more than a few of them.
     const std::size_t end = std::min(bytes.size(), arj_program_scan);
-    for (std::size_t at = 1; at + 1 < end; ++at) {
-        if (bytes[at] == arj_id[0] && bytes[at + 1] == arj_id[1] && sound_main_header(at)) {
-            return at;
+    std::size_t checked = 0;
+    for (std::size_t at = 1; at + 1 < end && checked < arj_most_checked; ++at) {
+        if (plausible(at)) {
+            ++checked;
+            if (sound(at)) {
+                return at;
+            }
         }
     }
     return std::nullopt;

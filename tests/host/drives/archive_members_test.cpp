@@ -75,7 +75,8 @@ public:
     // Runs a shell command in the folder; true when it exits with 0.
     [[nodiscard]] bool run(const std::string& command) const
     {
-        const std::string line = "cd " + test_kit::shell_quoted(folder_.path()) + " && " + command + " >/dev/null 2>&1";
+        const std::string line =
+            "cd " + test_kit::shell_quoted(folder_.path()) + " && (" + command + ") >/dev/null 2>&1";
         return std::system(line.c_str()) == 0;
     }
 
@@ -193,6 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"README.TXT", readme}, {"BIG.TXT", big}, {"DOCS/MANUAL.DOC", manual}}},
         KindCase{
             "arj", "arj", "arj a T.ARJ README.TXT BIG.TXT", "T.ARJ", "arj", {{"README.TXT", readme}, {"BIG.TXT", big}}},
+        KindCase{"self-extracting arj",
+                 "arj",
+                 "printf 'MZ\\220\\000\\003' > T.EXE && seq 1 800 >> T.EXE && "
+                 "arj a T.ARJ README.TXT BIG.TXT && cat T.ARJ >> T.EXE",
+                 "T.EXE",
+                 "arj",
+                 {{"README.TXT", readme}, {"BIG.TXT", big}}},
         KindCase{"arj with folders", "arj", "arj a -r T.ARJ DOCS", "T.ARJ", "arj", {{"DOCS/MANUAL.DOC", manual}}},
         KindCase{"arj holding a stored arc",
                  "arc",
