@@ -157,15 +157,6 @@ constexpr std::array<std::uint32_t, 256> crc32_table = [] {
     return table;
 }();
 
-std::uint32_t crc32(Bytes bytes)
-{
-    std::uint32_t c = 0xFFFFFFFFU;
-    for (const std::uint8_t byte : bytes) {
-        c = crc32_table[(c ^ byte) & 0xFFU] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFU;
-}
-
 struct ArjHeader {
     Bytes basic;           // empty at the end of the archive
     std::size_t next = 0;  // where the bytes after its extended headers begin
@@ -222,6 +213,15 @@ std::optional<ArjHeader> arj_header(Bytes bytes, std::size_t at, std::string& wh
 }
 
 }  // namespace
+
+std::uint32_t crc32(Bytes bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFU;
+    for (const std::uint8_t byte : bytes) {
+        c = crc32_table[(c ^ byte) & 0xFFU] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFU;
+}
 
 bool looks_like_arc(Bytes bytes)
 {

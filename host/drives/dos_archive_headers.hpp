@@ -28,6 +28,10 @@ struct HeaderListing {
     std::string problem;
 };
 
+// The CRC-32 of ARJ's headers (and ZIP's and 7-Zip's): polynomial
+// 0xEDB88320, started and ended with all bits set.
+[[nodiscard]] std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+
 // Whether the bytes begin as an ARC archive does: its 0x1A mark, a method
 // byte it knows and a name ended within its 13 bytes, or the end mark alone.
 [[nodiscard]] bool looks_like_arc(std::span<const std::uint8_t> bytes);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "host/drives/archive_library.hpp"
 #include "host/drives/archive_members.hpp"
+#include "host/drives/dos_archive_headers.hpp"
 #include "tests/kit/case_names.hpp"
 #include "tests/kit/shell_quote.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -272,6 +274,41 @@ void replace_all(Bytes& bytes, const std::string& from, const std::string& to)
     ASSERT_GT(replaced, 0) << from;
 }
 
+// A 7-Zip archive with an uncompressed header whose count of files is
+// made a million, its sizes and CRC-32s made to fit.
+Bytes claim_a_million_files(Bytes bytes)
+{
+    constexpr std::size_t start_header = 32;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    for (std::size_t n = 8; n-- > 0;) {
+        offset = (offset << 8) | bytes.at(12 + n);
+        size = (size << 8) | bytes.at(20 + n);
+    }
+    const auto header_begin = bytes.begin() + static_cast<std::ptrdiff_t>(start_header + offset);
+    Bytes header(header_begin, header_begin + static_cast<std::ptrdiff_t>(size));
+    const std::array<std::uint8_t, 2> files_of_three{0x05, 0x03};  // the files' record, and 3 of them
+    const auto files = std::search(header.begin(), header.end(), files_of_three.begin(), files_of_three.end());
+    EXPECT_NE(files, header.end());
+    if (files == header.end()) {
+        return bytes;
+    }
+    const std::uint32_t million = 1000000;
+    const std::array<std::uint8_t, 3> count{static_cast<std::uint8_t>(0xC0 | (million >> 16)),
+                                            static_cast<std::uint8_t>(million & 0xFF),
+                                            static_cast<std::uint8_t>((million >> 8) & 0xFF)};
+    header.erase(files + 1);
+    header.insert(header.begin() + (files - header.begin()) + 1, count.begin(), count.end());
+    Bytes claimed(bytes.begin(), header_begin);
+    claimed.insert(claimed.end(), header.begin(), header.end());
+    for (std::size_t n = 0; n < 8; ++n) {
+        claimed[20 + n] = static_cast<std::uint8_t>(header.size() >> (8 * n));
+    }
+    put32(claimed, 28, host::crc32(header));
+    put32(claimed, 8, host::crc32(std::span(claimed).subspan(12, 20)));
+    return claimed;
+}
+
 Bytes cut_to(Bytes bytes, double part)
 {
     bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * part));
@@ -350,6 +387,14 @@ INSTANTIATE_TEST_SUITE_P(Tools, DamagedArchives,
                                                     "zip",
                                                     {"README.TXT", "BIG.TXT", "FILE_ID.DIZ"},
                                                     "claims 60000 members"},
+                                         DamageCase{"7-zip claiming a million files",
+                                                    "7z",
+                                                    "7z a -bd -mhc=off -mx=0 T.7Z README.TXT BIG.TXT FILE_ID.DIZ",
+                                                    "T.7Z",
+                                                    claim_a_million_files,
+                                                    "7z",
+                                                    {},
+                                                    "Damaged"},
                                          DamageCase{"lha cut short",
                                                     "lha",
                                                     "lha a T.LZH README.TXT BIG.TXT FILE_ID.DIZ",
