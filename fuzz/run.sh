@@ -96,6 +96,7 @@ echo "== the archive member listing"
 # self-extracting ZIP.
 members=$build/fuzz/archive-members-corpus
 mkdir -p "$members"
+rm -f "$members"/seed.* "$members/inner.zip" "$members/sfx.exe"
 made=$(mktemp -d)
 (
   cd "$made"
