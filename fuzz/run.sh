@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets of the disk-image reader, of the flux image
-# readers and the flux decoder, of the settings-file reader, of the command line, of the drawing helper's answers and of the
-# image list with clang, writes their seeds and fuzzes
+# readers and the flux decoder, of the settings-file reader, of the command line, of the drawing helper's answers, of the
+# image list and of the archive member listing with clang, writes their seeds and fuzzes
 # each for a fixed time. Exits non-zero when a fuzzer finds a crash.
 #   fuzz/run.sh [SECONDS]      (default 60, for each target)
 set -eu
@@ -19,7 +19,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAGSCR_FUZZ=ON -DTA
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings tagscr_fuzz_command_line \
   tagscr_fuzz_drawing_answer tagscr_fuzz_image_list tagscr_fuzz_flux_image tagscr_fuzz_flux_decoder \
-  tagscr_fuzz_flux_corpus
+  tagscr_fuzz_flux_corpus tagscr_fuzz_archive_members
 
 artifacts=$build/fuzz/artifacts
 mkdir -p "$artifacts"
@@ -88,6 +88,37 @@ printf 'disk1.imd\r\n\n  \nsub/disk2.td0.gz\n/abs/disk3.img' >"$lists/list"
 printf '\001disk.img\n' >"$lists/past-the-limit"
 "$build/fuzz/tagscr_fuzz_image_list" -max_total_time="$seconds" -max_len=4096 \
   -artifact_prefix="$artifacts/image-list-" -print_final_stats=1 "$lists"
+
+echo "== the archive member listing"
+# Seeds made by the archivers that are installed (zip, lha, arj, arc, 7z,
+# gcab, tar):
+# a few small members, one stored archive inside another, a
+# self-extracting ZIP.
+members=$build/fuzz/archive-members-corpus
+mkdir -p "$members"
+rm -f "$members"/seed.* "$members/inner.zip" "$members/sfx.exe"
+made=$(mktemp -d)
+(
+  cd "$made"
+  printf 'hello\n' >README.TXT
+  printf 'A GAME 1.0 - the best one\r\n' >FILE_ID.DIZ
+  mkdir DOCS && printf 'the manual, the manual, the manual\n' >DOCS/MANUAL.DOC
+  if command -v zip >/dev/null; then
+    zip -q -X -r "$members/seed.zip" README.TXT FILE_ID.DIZ DOCS
+    zip -q -X IN.ZIP FILE_ID.DIZ && zip -q -X -0 "$members/inner.zip" IN.ZIP README.TXT
+    printf 'MZ\220\000' >SFX.EXE && head -c 1000 /dev/zero >>SFX.EXE && cat IN.ZIP >>SFX.EXE && zip -q -A SFX.EXE && cp SFX.EXE "$members/sfx.exe"
+  fi
+  command -v lha >/dev/null && lha aq "$members/seed.lzh" README.TXT FILE_ID.DIZ DOCS/MANUAL.DOC >/dev/null 2>&1
+  command -v arj >/dev/null && arj a -m0 "$members/seed.arj" README.TXT FILE_ID.DIZ >/dev/null 2>&1
+  command -v arc >/dev/null && arc a "$members/seed.arc" README.TXT FILE_ID.DIZ DOCS/MANUAL.DOC >/dev/null 2>&1
+  command -v 7z >/dev/null && 7z a -bd "$members/seed.7z" README.TXT FILE_ID.DIZ DOCS >/dev/null
+  command -v gcab >/dev/null && gcab -c -z "$members/seed.cab" README.TXT FILE_ID.DIZ
+  command -v tar >/dev/null && tar -cf "$members/seed.tar" README.TXT DOCS
+) || echo "an archiver failed: fewer archive seeds" >&2
+rm -rf "$made"
+printf '\032\000' >"$members/empty.arc"
+"$build/fuzz/tagscr_fuzz_archive_members" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=1024 \
+  -artifact_prefix="$artifacts/archive-members-" -print_final_stats=1 "$members"
 
 echo "== the command line"
 # Arguments split at zero bytes, seeded with a wiring.
