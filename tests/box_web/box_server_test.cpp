@@ -24,6 +24,7 @@
 #include "host/system/unique_fd.hpp"
 #include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/box/server_fixtures.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
@@ -71,7 +72,7 @@ public:
 // A server of the catalogue on a free loopback port, in this process.
 class Served {
 public:
-    Served(const Catalogue& catalogue, std::optional<std::string> token) : server(settings(catalogue, token))
+    Served(const std::string& where, std::optional<std::string> token) : server(settings(where, std::move(token)))
     {
         const auto bound = server.bind();
         EXPECT_TRUE(std::holds_alternative<box_web::ListenAddress>(bound));
@@ -93,12 +94,12 @@ public:
         return made;
     }
 
-    static box_web::ServeSettings settings(const Catalogue& catalogue, std::optional<std::string> token)
+    static box_web::ServeSettings settings(const std::string& where, std::optional<std::string> token)
     {
         box_web::ServeSettings made;
         made.listen = {"127.0.0.1", 0};
         made.token = std::move(token);
-        made.open_store = [where = catalogue.path()]() -> std::variant<std::unique_ptr<box::BoxStore>, std::string> {
+        made.open_store = [where]() -> std::variant<std::unique_ptr<box::BoxStore>, std::string> {
             box::StoreRequest request;
             request.where = where;
             request.access = box::SqliteStore::Access::read_only;
@@ -120,7 +121,7 @@ public:
 class BoxPages : public ::testing::Test {
 protected:
     Catalogue catalogue;
-    Served served{catalogue, std::nullopt};
+    Served served{catalogue.path(), std::nullopt};
 };
 
 struct PageCase {
@@ -175,6 +176,41 @@ TEST_F(BoxPages, ServesEachPageWithItsContentAndRefusesTheRest)
         }
         EXPECT_EQ(response->get_header_value("X-Content-Type-Options"), "nosniff");
         EXPECT_NE(response->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+    }
+}
+
+// The same pages from a catalogue on the private PostgreSQL server.
+class ServerBoxPages : public box_fixtures::OwnServerDatabase {};
+
+TEST_F(ServerBoxPages, ServeTheServersDisks)
+{
+    open_database("served_pages");
+    auto store = box_fixtures::open_server_store(conninfo_);
+    ASSERT_NE(store, nullptr);
+    auto hostile_disk = disk_of("k2", std::string(hostile), {"GAME.EXE"});
+    for (const auto& disk : {disk_of("k1", "TOOLS", {"DBASE.EXE", "README"}), hostile_disk}) {
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
+    }
+    const Served served(conninfo_, std::nullopt);
+    auto client = served.client();
+    const std::vector<PageCase> cases{
+        {"/", 200, {"2 disks in the box"}, {}},
+        {"/?q=*.EXE", 200, {"DBASE.EXE", "GAME.EXE", "2. &lt;script&gt;"}, {std::string(hostile), "README"}},
+        {"/disk/1", 200, {"Disk 1: TOOLS", "README"}, {}},
+        {"/disk/3", 404, {"There is no disk 3"}, {}},
+        {"/export.json", 200, {"\"disk_name\": \"TOOLS\""}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto response = client.Get(c.path.c_str());
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        for (const auto& text : c.holds) {
+            EXPECT_NE(response->body.find(text), std::string::npos) << text;
+        }
+        for (const auto& text : c.lacks) {
+            EXPECT_EQ(response->body.find(text), std::string::npos) << text;
+        }
     }
 }
 
@@ -242,7 +278,7 @@ TEST_F(BoxPages, RefusesABodyPastItsBound)
 TEST(BoxToken, EveryRequestCarriesItAndTheSignInSetsTheCookie)
 {
     const Catalogue catalogue;
-    const Served served(catalogue, "sesame 42");
+    const Served served(catalogue.path(), "sesame 42");
     auto client = served.client();
     const auto refused = client.Get("/disk/1");
     ASSERT_TRUE(refused);
