@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view cookie_name = "tagbox_session";
 // A form or a search is small; a request bigger than this is refused.
-constexpr std::size_t largest_body = 16 * 1024;
+constexpr std::size_t largest_body = std::size_t{16} * 1024;
 constexpr std::string_view html_type = "text/html; charset=utf-8";
 
 // 32 random bytes as hex: the sign-in cookie's word and the reprint form's.

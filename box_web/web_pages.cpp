@@ -104,9 +104,13 @@ std::string results(const Search& search, const std::vector<FoundRow>& rows)
     for (std::size_t i = first; i < last; ++i) {
         const auto& row = rows[i];
         const std::string disk = std::to_string(row.disk);
-        text += "<tr><td><a href=\"/disk/" + disk + "\">" + disk + ". " + disk_name(row.disk_name) + "</a></td><td>" +
-                entry_name(row.entry) + "</td><td class=\"n\">" + std::to_string(row.entry.size) + "</td><td>" +
-                box_export::iso_date(row.entry.date) + " " + box_export::iso_time(row.entry.time) + "</td></tr>\n";
+        for (const std::string& part :
+             {"<tr><td><a href=\"/disk/" + disk + "\">", disk, std::string(". "), disk_name(row.disk_name),
+              std::string("</a></td><td>"), entry_name(row.entry), std::string("</td><td class=\"n\">"),
+              std::to_string(row.entry.size), std::string("</td><td>"), box_export::iso_date(row.entry.date),
+              std::string(" "), box_export::iso_time(row.entry.time), std::string("</td></tr>\n")}) {
+            text += part;
+        }
     }
     text += "</table>\n";
     if (pages > 1) {

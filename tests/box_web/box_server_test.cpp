@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
 #include "tests/kit/label_streams.hpp"
+#include "tests/kit/shell_quote.hpp"
 #include "tests/kit/temp_folder.hpp"
 #include "tests/kit/tmux_session.hpp"
 
@@ -315,6 +317,29 @@ TEST(BoxToken, EveryRequestCarriesItAndTheSignInSetsTheCookie)
     const auto bearer = client.Get("/", {{"Authorization", "Bearer sesame 42"}});
     ASSERT_TRUE(bearer);
     EXPECT_EQ(bearer->status, 200);
+}
+
+// The pages in Debian's chromium, driven by tests/browser/browse_pages.mjs:
+// run by the ctest browser.pages, which installs its driver and names its
+// folder; skipped otherwise.
+TEST(BrowserPages, SearchFollowToTheDiskPageThroughAndSort)
+{
+    const char* folder = std::getenv("TAGSCR_BROWSER_TEST");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "run by the ctest browser.pages";
+    }
+    const Catalogue catalogue;
+    const Served served(catalogue.path(), std::nullopt);
+    const std::string address = "http://127.0.0.1:" + std::to_string(served.port) + "/";
+    const fs::path driver = fs::path(folder) / "browse_pages.mjs";
+    const fs::path screenshots = fs::path(folder) / "screenshots";
+    const std::string said = test_kit::shell_output(
+        "cd " + test_kit::shell_quoted(folder) + " && node " + test_kit::shell_quoted(driver.string()) + " " +
+        test_kit::shell_quoted(address) + " " + test_kit::shell_quoted(screenshots.string()) + " 2>&1; echo status $?");
+    EXPECT_TRUE(said.ends_with("status 0\n")) << said;
+    for (const char* name : {"home", "results", "results-page-2", "results-by-size", "disk"}) {
+        EXPECT_TRUE(fs::exists(screenshots / (std::string(name) + ".png"))) << name;
+    }
 }
 
 struct Ran {
