@@ -50,6 +50,7 @@ public:
         auto hostile_disk = disk_of("k2", std::string(hostile), {"GAME.EXE"});
         hostile_disk.label_bytes.clear();
         std::vector<std::string> files;
+        files.reserve(60);
         for (int i = 0; i < 60; ++i) {
             files.push_back("F" + std::to_string(10 + i) + ".EXE");
         }
@@ -269,10 +270,17 @@ TEST_F(BoxPages, HasNoReprintWithoutAPrinter)
     EXPECT_EQ(post->status, 404);
 }
 
-TEST_F(BoxPages, RefusesABodyPastItsBound)
+TEST_F(BoxPages, RefusesARequestPastItsBounds)
 {
     auto client = served.client();
-    const auto post = client.Post("/login", std::string(64 * 1024, 'x'), "application/x-www-form-urlencoded");
+    const auto long_line = client.Get(("/?q=" + std::string(10000, 'A')).c_str());
+    ASSERT_TRUE(long_line);
+    EXPECT_EQ(long_line->status, 414);
+    const auto long_header = client.Get("/", {{"X-Filler", std::string(10000, 'a')}});
+    ASSERT_TRUE(long_header);
+    EXPECT_GE(long_header->status, 400);
+    const auto post =
+        client.Post("/login", std::string(std::size_t{64} * 1024, 'x'), "application/x-www-form-urlencoded");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 413);
 }
