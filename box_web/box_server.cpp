@@ -379,7 +379,8 @@ struct BoxServer::Parts {
         server.set_payload_max_length(largest_body);
         server.set_read_timeout(10, 0);
         server.set_write_timeout(30, 0);
-        server.set_keep_alive_timeout(2);
+        // A stop waits for the connections kept open this long at most.
+        server.set_keep_alive_timeout(1);
         server.set_default_headers({
             {"Content-Security-Policy",
              "default-src 'none'; style-src 'unsafe-inline'; img-src data:; "
