@@ -152,22 +152,6 @@ std::optional<box::StoreError> write_json(box::BoxStore& store, std::ostream& ou
     return problem;
 }
 
-// Text in the page: its stored form, the markup's characters as entities.
-std::string html_text(std::string_view bytes)
-{
-    std::string escaped;
-    for (const char c : box::stored_text(bytes)) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string base64(std::string_view bytes)
 {
     constexpr const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -278,6 +262,21 @@ std::string iso_time(std::uint16_t time_word)
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", time_word >> 11, (time_word >> 5) & 0x3F,
                   (time_word & 0x1F) * 2);
     return text;
+}
+
+std::string html_text(std::string_view bytes)
+{
+    std::string escaped;
+    for (const char c : box::stored_text(bytes)) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string json_object(const Fields& fields)

@@ -42,6 +42,10 @@ inline constexpr std::array format_names{
 [[nodiscard]] std::string iso_date(std::uint16_t date_word);
 [[nodiscard]] std::string iso_time(std::uint16_t time_word);
 
+// Text in an HTML page or attribute: its stored form, the markup's
+// characters (& < > ") as entities. The one escape of every page.
+[[nodiscard]] std::string html_text(std::string_view bytes);
+
 // A field of a record as the exports write it: text, or a number, which may
 // be absent (null in JSON, an empty cell in CSV).
 struct Field {

@@ -1,8 +1,11 @@
 #include "box_export/label_picture.hpp"
 
+#include <cstdio>
+
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include "box_export/box_exports.hpp"
 #include "viewer/drawing/cairo_drawing.hpp"
 #include "viewer/drawing/cairo_handles.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
@@ -15,6 +18,30 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
 {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
+}
+
+// The label's characters as SVG text over the drawn ink, transparent and
+// stretched over the cells they were printed in: a reader of the picture
+// can select, copy and search them where they stand.
+std::string text_layer(const viewer::Page& page)
+{
+    std::string layer = "<g class=\"label-text\" fill-opacity=\"0\" font-family=\"monospace\">\n";
+    for (const auto& text : page.texts) {
+        if (text.length == 0 || text.text.find_first_not_of(' ') == std::string::npos) {
+            continue;
+        }
+        const double line = 1.0 / 6 * viewer::points_per_inch;
+        char place[160];
+        std::snprintf(place, sizeof place,
+                      "<text x=\"%.2f\" y=\"%.2f\" font-size=\"%.2f\" textLength=\"%.2f\" "
+                      "lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">",
+                      text.left * viewer::points_per_inch, text.top * viewer::points_per_inch + line * 0.8, line,
+                      text.length * text.advance * viewer::points_per_inch);
+        layer += place;
+        layer += html_text(text.text);
+        layer += "</text>\n";
+    }
+    return layer + "</g>\n";
 }
 
 }  // namespace
@@ -41,6 +68,11 @@ std::optional<std::string> label_svg(std::span<const std::uint8_t> label, std::s
             return std::nullopt;
         }
     }
+    const auto end = svg.rfind("</svg>");
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    svg.insert(end, text_layer(page));
     return svg;
 }
 

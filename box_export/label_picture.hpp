@@ -1,6 +1,7 @@
 // A kept label drawn as the viewer draws it: the printer bytes decoded with
 // their command set and laid on the continuous strip, the first page as an
-// SVG document in memory.
+// SVG document in memory, its characters also there as (transparent) SVG
+// text where they were printed, to be selected and searched.
 #pragma once
 
 #include <cstdint>

@@ -13,11 +13,11 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libncurses-dev libcairo2-dev libpng-dev libcups2-dev fonts-dejavu-core scdoc mtools
               libdsk4 libdsk4-dev zlib1g-dev libsqlite3-dev nettle-dev libpq-dev libpq5 libxml2-dev
-              libarchive-dev libarchive13)
+              libarchive-dev libarchive13 libcpp-httplib-dev)
 test_packages=(libgtest-dev libgmock-dev tmux python3 procps valgrind locales poppler-utils
                clang libclang-rt-14-dev man-db groff-base bsdextrautils dpkg-dev file strace
                libdsk-utils gzip cups cups-client lintian clang-format clang-tidy postgresql glabels-data time
-               zip jlha-utils arj arc tar p7zip-full gcab)
+               zip jlha-utils arj arc tar p7zip-full gcab chromium npm)
 
 use=${1:-test}
 [ $# -eq 0 ] || shift

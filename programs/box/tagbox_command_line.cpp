@@ -23,7 +23,7 @@ constexpr std::array command_rules{
     CommandRule{"list", Command::list, 0, ""},           CommandRule{"find", Command::find, 1, "PATTERN"},
     CommandRule{"show", Command::show, 1, "DISK"},       CommandRule{"export", Command::export_box, 0, ""},
     CommandRule{"reprint", Command::reprint, 1, "DISK"}, CommandRule{"add", Command::add, 1, "IMAGE"},
-    CommandRule{"sync", Command::sync, 0, ""},
+    CommandRule{"sync", Command::sync, 0, ""},           CommandRule{"serve", Command::serve, 0, ""},
 };
 
 const CommandRule* rule_named(std::string_view name)
@@ -93,6 +93,7 @@ constexpr std::array tagbox_options{
     TagboxOption{{"printer", 0, Value::one},
                  [](TagboxLine& l, std::string_view v) -> Problem {
                      l.printer = std::string(v);
+                     l.printer_given = true;
                      return std::nullopt;
                  }},
     TagboxOption{{"stock", 0, Value::one},
@@ -110,6 +111,13 @@ constexpr std::array tagbox_options{
                  [](TagboxLine& l, std::string_view v) { return take_text(l.station, v, "--station wants a name"); }},
     TagboxOption{{"pending", 0, Value::one},
                  [](TagboxLine& l, std::string_view v) { return take_text(l.pending, v, ""); }},
+    TagboxOption{{"listen", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) -> Problem {
+                     l.listen = std::string(v);
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"token", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.token, v, "--token wants a file"); }},
     TagboxOption{{"help", 'h', Value::none},
                  [](TagboxLine& l, std::string_view) -> Problem {
                      l.help = true;
@@ -170,7 +178,7 @@ Problem check_command(const TagboxLine& line, bool command_given)
     if (line.command == Command::export_box && !line.format) {
         return "export wants --format csv, json or html";
     }
-    if (line.command == Command::reprint) {
+    if (line.command == Command::reprint || (line.command == Command::serve && line.printer_given)) {
         return host::options_problem(line.printer, reprint_options(line));
     }
     return std::nullopt;
@@ -224,6 +232,7 @@ std::string tagbox_usage()
            "                      [--stock-file PATH] [--stock-force] [--offset X,Y]\n"
            "       tagbox CATALOG add IMAGE... [--station NAME]\n"
            "       tagbox CATALOG sync [--pending FILE]\n"
+           "       tagbox CATALOG serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
            "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
            "CATALOG is an SQLite file, or a PostgreSQL server: postgresql://HOST/DB or\n"
@@ -240,11 +249,14 @@ std::string tagbox_usage()
            "                    drives read them and recorded without a label\n"
            "  sync              send the records that wait in DISKS.PND (a station's,\n"
            "                    when the server was away) to CATALOG, in order\n"
+           "  serve             the box as web pages to browse, search and download, at\n"
+           "                    http://127.0.0.1:8080/; with --printer a disk's page can\n"
+           "                    print its label again\n"
            "  --json            list as JSON\n"
            "  --format FORMAT   export as csv, json or html\n"
            "  -o, --output OUT  the file export writes (standard output without it)\n"
            "  --copies N        reprint each label N times (1 to 99)\n"
-           "  --printer TARGET  where reprint sends the labels\n"
+           "  --printer TARGET  where reprint (or serve's reprint form) sends the labels\n"
            "  --stock NAME      the label sheets of a reprint to a queue or a picture: a\n"
            "                    built-in stock or a gLabels template (tagview --list-stocks)\n"
            "  --stock-file PATH a template file or folder to look in first\n"
@@ -252,6 +264,9 @@ std::string tagbox_usage()
            "  --offset X,Y      move everything on the sheets (1.5mm,-0.8mm; within 1 in)\n"
            "  --station NAME    the station add records as (default: the host name)\n"
            "  --pending FILE    the file of waiting records sync sends (DISKS.PND)\n"
+           "  --listen ADDR:PORT where serve listens (127.0.0.1:8080; [::1]:8080); an\n"
+           "                    address other than loopback wants --token\n"
+           "  --token FILE      serve: the file holding the token every browser signs in with\n"
            "  -h, --help        show this text\n"
            "  --version         show the version\n"
            "\n"

@@ -9,6 +9,7 @@
 //                               [--stock-file PATH] [--stock-force] [--offset X,Y]
 //   tagbox FILE add IMAGE... [--station NAME]
 //   tagbox FILE sync [--pending FILE]
+//   tagbox FILE serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]
 //
 // FILE may also be a PostgreSQL server's connection (store_kinds.hpp).
 #pragma once
@@ -25,7 +26,7 @@
 
 namespace tagbox {
 
-enum class Command { list, find, show, export_box, reprint, add, sync };
+enum class Command { list, find, show, export_box, reprint, add, sync, serve };
 
 struct TagboxLine {
     bool help = false;
@@ -38,12 +39,15 @@ struct TagboxLine {
     std::optional<std::string> output;
     int copies = 1;
     std::string printer = "LPT1.PRN";
+    bool printer_given = false;             // serve: a reprint form only then
     std::optional<std::string> stock;       // a built-in stock or a label template's name
     std::optional<std::string> stock_file;  // a template file or folder to look in first
     bool stock_force = false;               // a stock too small is drawn on, clipped
     std::optional<std::string> offset;      // X,Y: everything on the sheets moved
     std::optional<std::string> station;     // add: the name its records carry
     std::optional<std::string> pending;     // sync: the file of waiting records
+    std::string listen = "127.0.0.1:8080";  // serve: the address it listens on
+    std::optional<std::string> token;       // serve: the file that holds the token
 };
 
 struct TagboxLineError {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,14 @@
 #include "box/store_opening.hpp"
 #include "box/stored_text.hpp"
 #include "box_export/box_exports.hpp"
+#include "box_web/box_server.hpp"
 #include "console/run_error.hpp"
 #include "host/drives/drive_wiring.hpp"
 #include "host/drives/host_drive_bay.hpp"
 #include "host/printer/printer_target.hpp"
 #include "host/printer/sheet_hold.hpp"
 #include "host/printer/stock_query.hpp"
+#include "host/system/bounded_file.hpp"
 #include "machine/sheet_stocks.hpp"
 #include "programs/box/disk_text.hpp"
 #include "programs/box/export_file.hpp"
@@ -223,21 +226,20 @@ std::vector<std::string_view> either_programs_sheets()
     return names;
 }
 
-int reprint(Context& c)
+// Each disk's kept label, the line's copies of it, to the line's printer:
+// the notes of the sheets on `out`, a failure's lines on `err`.
+int print_labels(const TagboxLine& line, const std::vector<box::StoredDisk>& disks, std::ostream& out,
+                 std::ostream& err)
 {
-    const auto disks = named_disks(c);
-    if (!disks) {
-        return failed;
-    }
-    host::PrinterOptions options = reprint_options(c.line);
-    if (const auto problem = stock_refused(*disks, c.line.printer, options)) {
-        c.streams.err << "tagbox: " << shown(*problem) << "\n";
+    host::PrinterOptions options = reprint_options(line);
+    if (const auto problem = stock_refused(disks, line.printer, options)) {
+        err << "tagbox: " << shown(*problem) << "\n";
         return usage_error;
     }
     auto hold = host::SheetHold::take(std::filesystem::current_path(),
-                                      host::sheet_keys(c.line.printer, options, either_programs_sheets()));
+                                      host::sheet_keys(line.printer, options, either_programs_sheets()));
     if (const auto* refused = std::get_if<std::string>(&hold)) {
-        c.streams.err << "tagbox: " << shown(*refused) << "\n";
+        err << "tagbox: " << shown(*refused) << "\n";
         return failed;
     }
     host::SheetNotes notes;
@@ -245,35 +247,116 @@ int reprint(Context& c)
     options.sheet_holds = std::get<host::SheetHold>(hold).descriptors();
     int status = done;
     {
-        const auto port = host::make_printer_port(c.line.printer, std::filesystem::current_path(), options);
-        for (const auto& disk : *disks) {
+        const auto port = host::make_printer_port(line.printer, std::filesystem::current_path(), options);
+        for (const auto& disk : disks) {
             if (disk.record.label_bytes.empty()) {
-                c.streams.err << "tagbox: disk " << disk.number << " has no label\n";
+                err << "tagbox: disk " << disk.number << " has no label\n";
                 return failed;
             }
-            for (int copy = 0; copy < c.line.copies; ++copy) {
+            for (int copy = 0; copy < line.copies; ++copy) {
                 auto fault = port->send(disk.record.label_bytes);
                 if (fault == machine::DeviceFault::none) {
                     fault = port->end_job();
                 }
                 if (fault != machine::DeviceFault::none) {
                     const std::string detail = port->fault_detail();
-                    c.streams.err << "tagbox: " << shown(c.line.printer) << ": "
-                                  << console::error_text(console::error_for_fault(fault))
-                                  << (detail.empty() ? "" : ": " + shown(detail)) << "\n";
+                    err << "tagbox: " << shown(line.printer) << ": "
+                        << console::error_text(console::error_for_fault(fault))
+                        << (detail.empty() ? "" : ": " + shown(detail)) << "\n";
                     return failed;
                 }
             }
         }
     }  // the last sheet goes out as the port goes
     for (const auto& note : notes.sent) {
-        c.streams.out << shown(note) << "\n";
+        out << shown(note) << "\n";
     }
     for (const auto& note : notes.not_sent) {
-        c.streams.err << shown(note) << "\n";
+        err << shown(note) << "\n";
         status = failed;
     }
     return status;
+}
+
+int reprint(Context& c)
+{
+    const auto disks = named_disks(c);
+    if (!disks) {
+        return failed;
+    }
+    return print_labels(c.line, *disks, c.streams.out, c.streams.err);
+}
+
+box::StoreRequest store_request(const TagboxLine& line, const box::SqliteApi& sqlite, bool creates)
+{
+    box::StoreRequest request;
+    request.where = line.catalogue;
+    request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
+    request.access = creates ? box::SqliteStore::Access::read_write : box::SqliteStore::Access::read_only;
+    request.sqlite = &sqlite;
+    return request;
+}
+
+// The box as web pages until SIGINT or SIGTERM. Each request opens the
+// catalogue again, read-only: the server's threads never share a store.
+int serve_box(Context& c)
+{
+    const auto address = box_web::listen_address(c.line.listen);
+    if (const auto* problem = std::get_if<std::string>(&address)) {
+        c.streams.err << "tagbox: " << shown(*problem) << "\n";
+        return usage_error;
+    }
+    box_web::ServeSettings settings;
+    settings.listen = std::get<box_web::ListenAddress>(address);
+    if (!c.line.token && !box_web::is_loopback(settings.listen.host)) {
+        c.streams.err << "tagbox: serve on " << shown(c.line.listen)
+                      << " is open to other hosts: give --token FILE, the token every browser must show\n";
+        return usage_error;
+    }
+    if (c.line.token) {
+        constexpr std::size_t largest_token = 4096;
+        const auto read = host::read_bounded_file(*c.line.token, largest_token);
+        const auto token = read.text ? box_web::token_of_file(*read.text) : std::nullopt;
+        if (!token) {
+            c.streams.err << "tagbox: " << shown(*c.line.token) << ": "
+                          << (read.text ? std::string("holds no token") : shown(read.problem)) << "\n";
+            return usage_error;
+        }
+        settings.token = *token;
+    }
+    settings.open_store = [&c]() -> std::variant<std::unique_ptr<box::BoxStore>, std::string> {
+        auto opened = box::open_store(store_request(c.line, c.sqlite, false));
+        if (auto* fault = std::get_if<box::OpeningFault>(&opened)) {
+            return std::move(fault->message);
+        }
+        return std::move(std::get<std::unique_ptr<box::BoxStore>>(opened));
+    };
+    if (c.line.printer_given) {
+        settings.printer = c.line.printer;
+        settings.reprint = [&c](const box::StoredDisk& disk) -> std::optional<std::string> {
+            std::ostringstream out;
+            std::ostringstream err;
+            if (print_labels(c.line, {disk}, out, err) == done) {
+                return std::nullopt;
+            }
+            std::string problem = err.str();
+            while (!problem.empty() && problem.back() == '\n') {
+                problem.pop_back();
+            }
+            return problem;
+        };
+    }
+    box_web::BoxServer server(std::move(settings));
+    const box_web::StopOnSignals stop(server);
+    const auto bound = server.bind();
+    if (const auto* problem = std::get_if<std::string>(&bound)) {
+        c.streams.err << "tagbox: " << shown(*problem) << "\n";
+        return failed;
+    }
+    c.streams.out << "tagbox: serving " << shown(box::shown_where(c.line.catalogue)) << " at "
+                  << box_web::address_url(std::get<box_web::ListenAddress>(bound)) << "\n"
+                  << std::flush;
+    return server.run() || stop.signal() != 0 ? done : failed;
 }
 
 // One image read as a label run reads its disk: the free space, then every
@@ -398,7 +481,7 @@ constexpr std::array command_steps{
     CommandStep{Command::list, list_disks},   CommandStep{Command::find, find_entries},
     CommandStep{Command::show, show_disk},    CommandStep{Command::export_box, export_box},
     CommandStep{Command::reprint, reprint},   CommandStep{Command::add, add_images},
-    CommandStep{Command::sync, sync_pending},
+    CommandStep{Command::sync, sync_pending}, CommandStep{Command::serve, serve_box},
 };
 
 // Commands that may make the catalogue's tables on an empty file or database,
@@ -424,12 +507,7 @@ int run_command(std::span<const std::string_view> args, const box::SqliteApi& sq
     }
     const bool creates =
         std::find(creating_commands.begin(), creating_commands.end(), line.command) != creating_commands.end();
-    box::StoreRequest request;
-    request.where = line.catalogue;
-    request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
-    request.access = creates ? box::SqliteStore::Access::read_write : box::SqliteStore::Access::read_only;
-    request.sqlite = &sqlite;
-    auto opened = box::open_store(request);
+    auto opened = box::open_store(store_request(line, sqlite, creates));
     if (const auto* fault = std::get_if<box::OpeningFault>(&opened)) {
         streams.err << "tagbox: " << shown(fault->message) << "\n";
         return failed;

@@ -1,0 +1,483 @@
+// tagbox serve over HTTP, with the library's own client: each page's main
+// content, a hostile disk name shown as text, the 404s of unknown pages and
+// climbing paths, the headers of every response, paging and sorting, the
+// token and its sign-in cookie, and, through the built tagbox, the refusal
+// of an open address without a token, the reprint form's token, the label
+// bytes reprinted byte for byte and SIGTERM ending the server.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "box/sqlite_linked.hpp"
+#include "box/store_opening.hpp"
+#include "box_web/box_server.hpp"
+#include "host/system/child_process.hpp"
+#include "host/system/unique_fd.hpp"
+#include "programs/box/tagbox_run.hpp"
+#include "tests/box/box_fixtures.hpp"
+#include "tests/box/server_fixtures.hpp"
+#include "tests/kit/label_streams.hpp"
+#include "tests/kit/shell_quote.hpp"
+#include "tests/kit/temp_folder.hpp"
+#include "tests/kit/tmux_session.hpp"
+
+namespace {
+
+using box_fixtures::disk_of;
+namespace fs = std::filesystem;
+
+constexpr std::string_view hostile = "<script>alert(1)</script>";
+
+// A catalogue of three disks: TOOLS with a whole label, one with a hostile
+// name, and MANY with 60 files of falling sizes.
+class Catalogue {
+public:
+    Catalogue()
+    {
+        auto store = box_fixtures::open_file_store(path());
+        auto tools = disk_of("k1", "TOOLS", {"DBASE.EXE", "DBASE.OVL", "README"});
+        tools.label_bytes = label_bytes;
+        auto hostile_disk = disk_of("k2", std::string(hostile), {"GAME.EXE"});
+        hostile_disk.label_bytes.clear();
+        std::vector<std::string> files;
+        files.reserve(60);
+        for (int i = 0; i < 60; ++i) {
+            files.push_back("F" + std::to_string(10 + i) + ".EXE");
+        }
+        auto many = disk_of("k3", "MANY", files);
+        for (std::size_t i = 0; i < many.entries.size(); ++i) {
+            many.entries[i].size = static_cast<std::uint32_t>(10000 - i);
+        }
+        for (const auto& disk : {tools, hostile_disk, many}) {
+            EXPECT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
+        }
+    }
+
+    [[nodiscard]] std::string path() const { return (folder / "box.db").string(); }
+
+    test_kit::TempFolder folder;
+    const std::vector<std::uint8_t> label_bytes = [] {
+        const std::string stream = test_kit::label_35(viewer::CommandSet::epson, {"TOOLS", "Jane Owner", " 1024 ", 3});
+        return std::vector<std::uint8_t>(stream.begin(), stream.end());
+    }();
+};
+
+// A server of the catalogue on a free loopback port, in this process.
+class Served {
+public:
+    Served(const std::string& where, std::optional<std::string> token) : server(settings(where, std::move(token)))
+    {
+        const auto bound = server.bind();
+        EXPECT_TRUE(std::holds_alternative<box_web::ListenAddress>(bound));
+        port = std::get<box_web::ListenAddress>(bound).port;
+        runner = std::thread([this] { server.run(); });
+    }
+    Served(const Served&) = delete;
+    Served& operator=(const Served&) = delete;
+    ~Served()
+    {
+        server.stop();
+        runner.join();
+    }
+
+    [[nodiscard]] httplib::Client client() const
+    {
+        httplib::Client made("127.0.0.1", port);
+        made.set_read_timeout(10, 0);
+        return made;
+    }
+
+    static box_web::ServeSettings settings(const std::string& where, std::optional<std::string> token)
+    {
+        box_web::ServeSettings made;
+        made.listen = {"127.0.0.1", 0};
+        made.token = std::move(token);
+        made.open_store = [where]() -> std::variant<std::unique_ptr<box::BoxStore>, std::string> {
+            box::StoreRequest request;
+            request.where = where;
+            request.access = box::SqliteStore::Access::read_only;
+            request.sqlite = &box::linked_sqlite();
+            auto opened = box::open_store(request);
+            if (auto* fault = std::get_if<box::OpeningFault>(&opened)) {
+                return fault->message;
+            }
+            return std::move(std::get<std::unique_ptr<box::BoxStore>>(opened));
+        };
+        return made;
+    }
+
+    box_web::BoxServer server;
+    int port = 0;
+    std::thread runner;
+};
+
+class BoxPages : public ::testing::Test {
+protected:
+    Catalogue catalogue;
+    Served served{catalogue.path(), std::nullopt};
+};
+
+struct PageCase {
+    std::string path;
+    int status;
+    std::vector<std::string> holds;
+    std::vector<std::string> lacks;
+};
+
+TEST_F(BoxPages, ServesEachPageWithItsContentAndRefusesTheRest)
+{
+    const std::vector<PageCase> cases{
+        {"/", 200, {"3 disks in the box", "<label for=\"q\">", "<input id=\"q\" name=\"q\"", "3. MANY</a>"}, {}},
+        {"/?q=dbase",
+         200,
+         {"DBASE.EXE", "DBASE.OVL", "value=\"dbase\"", "<a href=\"/disk/1\">1. TOOLS</a>", "1988-03-05"},
+         {"README"}},
+        {"/?q=*.EXE%20save", 200, {"GAME.EXE", "F10.EXE", "value=\"*.EXE save\""}, {}},
+        {"/?q=A.B.C", 400, {"is no file pattern", "value=\"A.B.C\""}, {}},
+        {"/disk/1",
+         200,
+         {"<h1>Disk 1: TOOLS</h1>", "DBASE.OVL", "<svg", "width=\"", "pt\"", "lengthAdjust", "Jane Owner</text>"},
+         {"<?xml", "base64"}},
+        {"/disk/2",
+         200,
+         {"Disk 2: &lt;script&gt;alert(1)&lt;/script&gt;"},
+         {std::string(hostile), "<form method=\"post\""}},
+        {"/?q=game", 200, {"2. &lt;script&gt;alert(1)&lt;/script&gt;</a>"}, {std::string(hostile)}},
+        {"/disk/9", 404, {"There is no disk 9"}, {}},
+        {"/disk/0", 404, {"Not found"}, {}},
+        {"/disk/tools", 404, {"Not found"}, {}},
+        {"/nothing", 404, {"Not found"}, {}},
+        {"/../../etc/passwd", 404, {}, {"root:"}},
+        {"/%2e%2e/%2e%2e/etc/passwd", 404, {}, {"root:"}},
+        {"/disk/1/../../../etc/passwd", 404, {}, {"root:"}},
+        {"/box.db", 404, {}, {"SQLite"}},
+        {"/export.csv", 200, {"DBASE", "F69"}, {}},
+        {"/export.json", 200, {"\"disk_name\": \"TOOLS\""}, {}},
+        {"/export.html", 200, {"<h1>Box catalogue</h1>", "&lt;script&gt;"}, {std::string(hostile)}},
+    };
+    auto client = served.client();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto response = client.Get(c.path.c_str());
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        for (const auto& text : c.holds) {
+            EXPECT_NE(response->body.find(text), std::string::npos) << text << "\n" << response->body;
+        }
+        for (const auto& text : c.lacks) {
+            EXPECT_EQ(response->body.find(text), std::string::npos) << text;
+        }
+        EXPECT_EQ(response->get_header_value("X-Content-Type-Options"), "nosniff");
+        EXPECT_NE(response->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+    }
+}
+
+// The same pages from a catalogue on the private PostgreSQL server.
+class ServerBoxPages : public box_fixtures::OwnServerDatabase {};
+
+TEST_F(ServerBoxPages, ServeTheServersDisks)
+{
+    open_database("served_pages");
+    auto store = box_fixtures::open_server_store(conninfo_);
+    ASSERT_NE(store, nullptr);
+    auto hostile_disk = disk_of("k2", std::string(hostile), {"GAME.EXE"});
+    for (const auto& disk : {disk_of("k1", "TOOLS", {"DBASE.EXE", "README"}), hostile_disk}) {
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
+    }
+    const Served served(conninfo_, std::nullopt);
+    auto client = served.client();
+    const std::vector<PageCase> cases{
+        {"/", 200, {"2 disks in the box"}, {}},
+        {"/?q=*.EXE", 200, {"DBASE.EXE", "GAME.EXE", "2. &lt;script&gt;"}, {std::string(hostile), "README"}},
+        {"/disk/1", 200, {"Disk 1: TOOLS", "README"}, {}},
+        {"/disk/3", 404, {"There is no disk 3"}, {}},
+        {"/export.json", 200, {"\"disk_name\": \"TOOLS\""}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto response = client.Get(c.path.c_str());
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        for (const auto& text : c.holds) {
+            EXPECT_NE(response->body.find(text), std::string::npos) << text;
+        }
+        for (const auto& text : c.lacks) {
+            EXPECT_EQ(response->body.find(text), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(BoxPages, ExportsAreDownloadsNamedForTheirFormat)
+{
+    auto client = served.client();
+    for (const auto& [path, name, type] :
+         std::vector<std::array<std::string, 3>>{{"/export.csv", "box.csv", "text/csv"},
+                                                 {"/export.json", "box.json", "application/json"},
+                                                 {"/export.html", "box.html", "text/html"}}) {
+        SCOPED_TRACE(path);
+        const auto response = client.Get(path.c_str());
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->get_header_value("Content-Disposition"), "attachment; filename=\"" + name + "\"");
+        EXPECT_TRUE(response->get_header_value("Content-Type").starts_with(type));
+    }
+}
+
+// 60 matches: 50 a page, the links to the others, each column's sort.
+TEST_F(BoxPages, PagesAndSortsTheMatches)
+{
+    auto client = served.client();
+    const auto first = client.Get("/?q=F*.EXE");
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->body.find("60 files match; 1 to 50 shown."), std::string::npos) << first->body;
+    EXPECT_NE(first->body.find("href=\"/?q=F%2A.EXE&amp;sort=disk&amp;page=2\">Next</a>"), std::string::npos);
+    EXPECT_EQ(first->body.find("F60.EXE"), std::string::npos);
+    const auto second = client.Get("/?q=F*.EXE&sort=disk&page=2");
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->body.find("51 to 60 shown."), std::string::npos);
+    EXPECT_NE(second->body.find("F69.EXE"), std::string::npos);
+    EXPECT_EQ(second->body.find("F10.EXE"), std::string::npos);
+    EXPECT_NE(second->body.find(">Previous</a>"), std::string::npos);
+    // Sorted by size the last file (the smallest) comes first.
+    const auto by_size = client.Get("/?q=F*.EXE&sort=size");
+    ASSERT_TRUE(by_size);
+    const auto smallest = by_size->body.find("F69.EXE");
+    ASSERT_NE(smallest, std::string::npos);
+    EXPECT_LT(smallest, by_size->body.find("F68.EXE"));
+    EXPECT_NE(by_size->body.find("href=\"/?q=F%2A.EXE&amp;sort=name&amp;page=1\">Name</a>"), std::string::npos);
+    const auto beyond = client.Get("/?q=F*.EXE&page=9");
+    ASSERT_TRUE(beyond);
+    EXPECT_NE(beyond->body.find("51 to 60 shown."), std::string::npos) << "a page past the last shows the last";
+}
+
+TEST_F(BoxPages, HasNoReprintWithoutAPrinter)
+{
+    auto client = served.client();
+    const auto page = client.Get("/disk/1");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("reprint"), std::string::npos);
+    const auto post = client.Post("/disk/1/reprint", "csrf=x", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 404);
+}
+
+TEST_F(BoxPages, RefusesARequestPastItsBounds)
+{
+    auto client = served.client();
+    const auto long_line = client.Get(("/?q=" + std::string(10000, 'A')).c_str());
+    ASSERT_TRUE(long_line);
+    EXPECT_EQ(long_line->status, 414);
+    const auto long_header = client.Get("/", {{"X-Filler", std::string(10000, 'a')}});
+    ASSERT_TRUE(long_header);
+    EXPECT_GE(long_header->status, 400);
+    const auto post =
+        client.Post("/login", std::string(std::size_t{64} * 1024, 'x'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 413);
+}
+
+TEST(BoxToken, EveryRequestCarriesItAndTheSignInSetsTheCookie)
+{
+    const Catalogue catalogue;
+    const Served served(catalogue.path(), "sesame 42");
+    auto client = served.client();
+    const auto refused = client.Get("/disk/1");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 303);
+    EXPECT_EQ(refused->get_header_value("Location"), "/login");
+    const auto export_refused = client.Get("/export.csv");
+    ASSERT_TRUE(export_refused);
+    EXPECT_EQ(export_refused->status, 303);
+    EXPECT_EQ(export_refused->body.find("DBASE"), std::string::npos);
+    const auto posted = client.Post("/disk/1/reprint", "csrf=x", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 401);
+    const auto login = client.Get("/login");
+    ASSERT_TRUE(login);
+    EXPECT_NE(login->body.find("<label for=\"token\">"), std::string::npos);
+    const auto wrong = client.Post("/login", "token=sesame", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 401);
+    EXPECT_FALSE(wrong->has_header("Set-Cookie"));
+    const auto right = client.Post("/login", "token=sesame+42", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->status, 303);
+    const std::string cookie = right->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+    EXPECT_EQ(cookie.find("sesame"), std::string::npos) << "the cookie holds the server's word, not the token";
+    const std::string pair = cookie.substr(0, cookie.find(';'));
+    const auto signed_in = client.Get("/disk/1", {{"Cookie", pair}});
+    ASSERT_TRUE(signed_in);
+    EXPECT_EQ(signed_in->status, 200);
+    const auto forged = client.Get("/disk/1", {{"Cookie", pair.substr(0, pair.size() - 1) + "0"}});
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 303);
+    const auto bearer = client.Get("/", {{"Authorization", "Bearer sesame 42"}});
+    ASSERT_TRUE(bearer);
+    EXPECT_EQ(bearer->status, 200);
+}
+
+// The pages in Debian's chromium, driven by tests/browser/browse_pages.mjs:
+// run by the ctest browser.pages, which installs its driver and names its
+// folder; skipped otherwise.
+TEST(BrowserPages, SearchFollowToTheDiskPageThroughAndSort)
+{
+    const char* folder = std::getenv("TAGSCR_BROWSER_TEST");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "run by the ctest browser.pages";
+    }
+    const Catalogue catalogue;
+    const Served served(catalogue.path(), std::nullopt);
+    const std::string address = "http://127.0.0.1:" + std::to_string(served.port) + "/";
+    const fs::path driver = fs::path(folder) / "browse_pages.mjs";
+    const fs::path screenshots = fs::path(folder) / "screenshots";
+    const std::string said = test_kit::shell_output(
+        "cd " + test_kit::shell_quoted(folder) + " && node " + test_kit::shell_quoted(driver.string()) + " " +
+        test_kit::shell_quoted(address) + " " + test_kit::shell_quoted(screenshots.string()) + " 2>&1; echo status $?");
+    EXPECT_TRUE(said.ends_with("status 0\n")) << said;
+    for (const char* name : {"home", "results", "results-page-2", "results-by-size", "disk"}) {
+        EXPECT_TRUE(fs::exists(screenshots / (std::string(name) + ".png"))) << name;
+    }
+}
+
+struct Ran {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Ran run_tagbox(const std::vector<std::string>& words)
+{
+    std::vector<std::string_view> args(words.begin(), words.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
+    return {status, out.str(), err.str()};
+}
+
+TEST(BoxServe, RefusesAnOpenAddressWithoutAToken)
+{
+    const Catalogue catalogue;
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    };
+    const auto token_file = catalogue.folder / "empty.token";
+    std::ofstream(token_file).put('\n');
+    const std::vector<Case> cases{
+        {{"--listen", "0.0.0.0:0"},
+         "tagbox: serve on 0.0.0.0:0 is open to other hosts: give --token FILE, the token every browser must show\n"},
+        {{"--listen", "[::]:0"},
+         "tagbox: serve on [::]:0 is open to other hosts: give --token FILE, the token every browser must show\n"},
+        {{"--listen", "localhost"}, "tagbox: --listen wants ADDR:PORT (127.0.0.1:8080, [::1]:8080), not 'localhost'\n"},
+        {{"--listen", "127.0.0.1:99999"},
+         "tagbox: --listen wants ADDR:PORT (127.0.0.1:8080, [::1]:8080), not '127.0.0.1:99999'\n"},
+        {{"--listen", "127.0.0.1:0", "--token", token_file.string()},
+         "tagbox: " + token_file.string() + ": holds no token\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{catalogue.path(), "serve"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto ran = run_tagbox(words);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(ran.out, "");
+    }
+}
+
+// The built tagbox serving on a free port, its address line read.
+class ServingProgram {
+public:
+    explicit ServingProgram(const std::vector<std::string>& words)
+    {
+        int ends[2];
+        EXPECT_EQ(::pipe(ends), 0);
+        output = host::UniqueFd(ends[0]);
+        host::UniqueFd writing(ends[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        const fs::path program = test_kit::built_program("tagbox");
+        host::SpawnArguments arguments(program, words);
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.argv(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        child = host::ChildProcess(pid);
+        writing.reset();
+        std::string line;
+        char c = 0;
+        while (::read(output.get(), &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        const std::regex address(R"(http://127\.0\.0\.1:([0-9]+)/$)");
+        std::smatch match;
+        if (std::regex_search(line, match, address)) {
+            port = std::stoi(match[1]);
+        }
+        EXPECT_NE(port, 0) << line;
+    }
+
+    host::UniqueFd output;
+    host::ChildProcess child;
+    int port = 0;
+};
+
+TEST(BoxServe, ReprintsTheLabelBytesOnlyWithTheFormsTokenAndEndsOnSigterm)
+{
+    const Catalogue catalogue;
+    const auto target = catalogue.folder / "again.prn";
+    ServingProgram serving({catalogue.path(), "serve", "--listen", "127.0.0.1:0", "--printer", target.string()});
+    ASSERT_NE(serving.port, 0);
+    httplib::Client client("127.0.0.1", serving.port);
+    client.set_read_timeout(10, 0);
+    const auto page = client.Get("/disk/1");
+    ASSERT_TRUE(page);
+    std::smatch token;
+    ASSERT_TRUE(std::regex_search(page->body, token, std::regex(R"re(name="csrf" value="([0-9a-f]{64})")re")))
+        << page->body;
+    for (const std::string& forged : std::vector<std::string>{"", "csrf=", "csrf=" + std::string(64, '0')}) {
+        const auto refused = client.Post("/disk/1/reprint", forged, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403);
+    }
+    EXPECT_FALSE(fs::exists(target));
+    const auto printed = client.Post("/disk/1/reprint", "csrf=" + token[1].str(), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->status, 200) << printed->body;
+    EXPECT_NE(printed->body.find("The label went to"), std::string::npos);
+    std::ifstream kept(target, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(kept), {}};
+    EXPECT_EQ(bytes, std::string(catalogue.label_bytes.begin(), catalogue.label_bytes.end()));
+    const auto no_label = client.Post("/disk/2/reprint", "csrf=" + token[1].str(), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(no_label);
+    EXPECT_EQ(no_label->status, 409);
+
+    ASSERT_EQ(::kill(serving.child.pid(), SIGTERM), 0);
+    EXPECT_EQ(serving.child.wait_for(std::chrono::seconds(5)), host::ChildEnd::succeeded);
+}
+
+TEST(BoxServe, EndsOnSigintWithABrowserStillConnected)
+{
+    const Catalogue catalogue;
+    ServingProgram serving({catalogue.path(), "serve", "--listen", "127.0.0.1:0"});
+    ASSERT_NE(serving.port, 0);
+    httplib::Client client("127.0.0.1", serving.port);
+    client.set_keep_alive(true);
+    ASSERT_TRUE(client.Get("/"));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(serving.child.pid(), SIGINT), 0);
+    EXPECT_EQ(serving.child.wait_for(std::chrono::seconds(5)), host::ChildEnd::succeeded);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+}
+
+}  // namespace
