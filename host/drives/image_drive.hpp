@@ -30,6 +30,12 @@ public:
     // record (docs/disk-images.md); null or empty for a disk of sectors.
     [[nodiscard]] const MediumCondition* medium_condition() const { return disk_->medium_condition(); }
 
+    // The whole disk through the FAT (fat_tree.hpp).
+    [[nodiscard]] bool walks_tree() const override { return true; }
+    [[nodiscard]] machine::DiskResult<machine::DiskTree> whole_tree() override;
+    [[nodiscard]] machine::DiskResult<machine::FileBytes> file_bytes(const machine::TreeEntry& file,
+                                                                     std::size_t most) override;
+
 protected:
     machine::DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
 
