@@ -49,8 +49,11 @@ private:
     StoreError unreadable(const std::string& problem) const;
     std::optional<StoreError> read_disk(const PqResult& rows, int row, int first, StoredDisk& disk) const;
     std::optional<StoreError> fill_whole(StoredDisk& disk);
+    // The disk, its root entries and its label in one statement.
+    std::variant<std::int64_t, StoreError> add_disk(const DiskRecord& record);
 
     std::unique_ptr<PqConnection> connection_;
+    bool added_now_ = false;  // the last add_disk kept a new disk
     std::string shown_;
 };
 

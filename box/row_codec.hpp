@@ -51,6 +51,8 @@ struct Field {
 
 [[nodiscard]] std::span<const Field<DiskRecord>> disk_fields();
 [[nodiscard]] std::span<const Field<DiskEntry>> entry_fields();
+[[nodiscard]] std::span<const Field<TreeFile>> tree_fields();
+[[nodiscard]] std::span<const Field<ArchiveMember>> member_fields();
 
 // The columns' names joined by ", ", each after `prefix`: "d." for a
 // table's alias, ":" for SQLite's parameters of the same names.

@@ -85,6 +85,14 @@ std::string upper_text(std::string_view text)
 
 }  // namespace
 
+std::string path_search_key(std::string_view path)
+{
+    const auto slash = path.rfind('\\');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = last.find('.');
+    return dot == std::string_view::npos ? search_key(last, {}) : search_key(last.substr(0, dot), last.substr(dot + 1));
+}
+
 std::string search_key(std::string_view name, std::string_view ext)
 {
     std::vector<char32_t> key;

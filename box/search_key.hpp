@@ -22,6 +22,9 @@ inline constexpr std::size_t key_length = 11;
 
 [[nodiscard]] std::string search_key(std::string_view name, std::string_view ext);
 [[nodiscard]] std::string reversed_key(std::string_view key);
+// The key of the last name of a tree entry's path ("GAMES\\DOOM.EXE": the
+// key of DOOM and EXE).
+[[nodiscard]] std::string path_search_key(std::string_view path);
 
 struct KeyPattern {
     enum class Kind { glob, contains };

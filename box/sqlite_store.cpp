@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "box/row_codec.hpp"
 
@@ -52,6 +53,65 @@ std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number
     return std::nullopt;
 }
 
+// The rows of a disk's tree or archive members, each at its place from 1;
+// a tree entry with its key in the tree's table of trigrams.
+template <typename Row>
+std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
+                                      std::span<const Field<Row>> fields, const std::vector<Row>& rows)
+{
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    Statement insert(db,
+                     "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) +
+                         ") VALUES (:disk, :position, " + column_names(fields, ":") + ")",
+                     "add a row of " + std::string(table));
+    std::optional<Statement> keyed;
+    if constexpr (std::is_same_v<Row, TreeFile>) {
+        keyed.emplace(db, "INSERT INTO tree_keys (key, disk, position) VALUES (:key, :disk, :position)",
+                      "add a tree entry's key");
+    }
+    std::int64_t position = 0;
+    for (const auto& row : rows) {
+        ++position;
+        insert.reset();
+        if (!insert.bind(":disk", number) || !insert.bind(":position", position) || !insert.bind_fields(fields, row) ||
+            !insert.run()) {
+            return insert.error();
+        }
+        if constexpr (std::is_same_v<Row, TreeFile>) {
+            keyed->reset();
+            if (!keyed->bind(":key", path_search_key(row.path)) || !keyed->bind(":disk", number) ||
+                !keyed->bind(":position", position) || !keyed->run()) {
+                return keyed->error();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The rows of a disk's tree or archive members, in their order.
+template <typename Row>
+std::optional<StoreError> read_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
+                                    std::span<const Field<Row>> fields, std::vector<Row>& rows)
+{
+    Statement read(
+        db, "SELECT " + column_names(fields) + " FROM " + std::string(table) + " WHERE disk = ?1 ORDER BY position",
+        "read the rows of " + std::string(table));
+    if (!read.bind(1, number)) {
+        return read.error();
+    }
+    while (read.next_row()) {
+        if (!read.read(rows.emplace_back(), fields, 0)) {
+            return read.error();
+        }
+    }
+    if (read.failed()) {
+        return read.error();
+    }
+    return std::nullopt;
+}
+
 std::optional<StoreError> insert_label(SqliteDatabase& db, std::int64_t number, const DiskRecord& r)
 {
     if (r.label_bytes.empty()) {
@@ -80,6 +140,12 @@ std::optional<StoreError> fill_whole(SqliteDatabase& db, StoredDisk& disk)
     }
     if (entries.failed()) {
         return entries.error();
+    }
+    if (auto problem = read_rows(db, "tree_entries", disk.number, tree_fields(), disk.record.tree)) {
+        return problem;
+    }
+    if (auto problem = read_rows(db, "archive_members", disk.number, member_fields(), disk.record.members)) {
+        return problem;
     }
     Statement label(db, "SELECT printer_kind, bytes FROM labels WHERE disk = ?1", "read a label");
     if (!label.bind(1, disk.number)) {
@@ -187,6 +253,12 @@ std::variant<std::int64_t, StoreError> SqliteStore::add(const DiskRecord& record
     if (auto problem = insert_entries(*db_, number, record.entries)) {
         return *problem;
     }
+    if (auto problem = insert_rows(*db_, "tree_entries", number, tree_fields(), record.tree)) {
+        return *problem;
+    }
+    if (auto problem = insert_rows(*db_, "archive_members", number, member_fields(), record.members)) {
+        return *problem;
+    }
     if (auto problem = insert_label(*db_, number, record)) {
         return *problem;
     }
@@ -249,7 +321,9 @@ std::variant<SqliteStore::Removal, StoreError> SqliteStore::remove_if(
     // ON DELETE CASCADE finds nothing left to count in a file whose
     // entries are out of order.
     for (const char* sql : {"DELETE FROM entry_keys WHERE disk = ?1", "DELETE FROM entries WHERE disk = ?1",
-                            "DELETE FROM labels WHERE disk = ?1", "DELETE FROM disks WHERE number = ?1"}) {
+                            "DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
+                            "DELETE FROM archive_members WHERE disk = ?1", "DELETE FROM labels WHERE disk = ?1",
+                            "DELETE FROM disks WHERE number = ?1"}) {
         Statement gone(*db_, sql);
         if (!gone.bind(1, number) || !gone.run()) {
             return gone.error();

@@ -126,6 +126,42 @@ TEST_P(BoxStores, KeepEveryFieldAndNumberDisksInTheOrderRecorded)
     EXPECT_EQ(std::get<std::vector<box::StoredDisk>>(again->disks_called("2"))[0].record.disk_name, "BAD");
 }
 
+// A disk's whole tree and the members of its archives come back as they
+// went in, in their order; a tree larger than one statement's parameters
+// (a server takes 65535) is kept whole, and a record sent twice keeps its
+// tree once.
+TEST_P(BoxStores, KeepTheWholeTreeAndTheArchiveMembers)
+{
+    auto disk = disk_of("tree-1", "DOOM", {"GAMES"});
+    disk.tree_scope = box::TreeScope::whole;
+    disk.tree = {{"GAMES", 0, 0x1065, 0x4820, 0x10, ""},
+                 {"GAMES\\DOOM\\DOOM.EXE", 700000, 0x1066, 0x4821, 0x21, std::string(64, 'b')},
+                 {"GAMES\\\xE2\x98\xBA.ZIP", 5000, 1, 2, 0x20, std::string(64, 'c')}};
+    disk.tree_notes = "GAMES\\OLD: the folder's cluster chain loops\n";
+    disk.members = {{"GAMES\\\xE2\x98\xBA.ZIP", "docs/read\xFFme.txt", 12, 3, 4, false, false},
+                    {"GAMES\\\xE2\x98\xBA.ZIP", "inner.zip", 7, 5, 6, false, true},
+                    {"GAMES\\\xE2\x98\xBA.ZIP", "docs/", 0, 0, 0, true, false}};
+    auto big = disk_of("tree-2", "BIG", {});
+    big.tree_scope = box::TreeScope::whole;
+    for (std::uint32_t i = 0; i < 9000; ++i) {
+        big.tree.push_back({"WIDE\\F" + std::to_string(i) + ".TXT", i, 1, 2, 0x20, std::string(64, 'd')});
+    }
+    auto root_only = disk_of("tree-3", "DEVICE", {"A.TXT"});
+    root_only.tree_scope = box::TreeScope::root;
+    root_only.tree = {{"A.TXT", 5, 1, 2, 0x20, ""}};
+    ASSERT_EQ(added(*store_, disk), 1);
+    ASSERT_EQ(added(*store_, big), 2);
+    ASSERT_EQ(added(*store_, root_only), 3);
+    ASSERT_EQ(added(*store_, disk), 1);
+
+    const auto disks = every_disk(*GetParam().open(place_));
+    ASSERT_EQ(disks.size(), 3u);
+    EXPECT_EQ(disks[0].record, disk);
+    EXPECT_EQ(disks[1].record, big);
+    EXPECT_EQ(disks[2].record, root_only);
+    EXPECT_EQ(disks[2].record.tree_scope, box::TreeScope::root);
+}
+
 TEST_P(BoxStores, KeepARecordSentTwiceOnce)
 {
     const auto disk = disk_of("same-key", "ONCE", {"A.COM", "B.COM"});
