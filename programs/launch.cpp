@@ -141,7 +141,7 @@ std::variant<OpenStore, std::string> open_store(const RunOptions& options)
     request.sqlite_problem = "--catalog: " + sqlite.problem();
     const std::string station = box::station_name(options.station);
     return box::store_kind(request.where) == box::StoreKind::file ? open_file_store_of(request, station)
-                                                                         : open_server_store_of(request, station);
+                                                                  : open_server_store_of(request, station);
 }
 
 // After the exit screen: how many of the run's records (and earlier ones)
@@ -249,6 +249,7 @@ RunEnd run_on_terminal(host::NcursesTerminal& terminal, const CommandLine& line,
     record::RunState run(con, profile);
     run.copies = line.options.copies;
     run.recorder = recorder;
+    run.whole_device = line.options.whole_device;
     RunEnd end;
     try {
         flow::run_program(run);

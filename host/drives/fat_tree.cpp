@@ -238,7 +238,8 @@ machine::DiskResult<machine::DiskTree> walk_fat_tree(SectorSource& disk, const F
 }
 
 machine::DiskResult<machine::FileBytes> read_fat_file(SectorSource& disk, const FatGeometry& geometry,
-                                                      const machine::TreeEntry& file, std::size_t most)
+                                                      std::span<const std::uint8_t> fat, const machine::TreeEntry& file,
+                                                      std::size_t most)
 {
     machine::FileBytes read;
     const std::size_t wanted = std::min<std::size_t>(file.entry.size, most);
@@ -246,16 +247,13 @@ machine::DiskResult<machine::FileBytes> read_fat_file(SectorSource& disk, const 
     if (wanted == 0) {
         return {std::move(read)};
     }
-    auto fat = read_used_fat(disk, geometry);
-    if (!fat.ok()) {
-        return {{}, fat.fault, fat.detail};
-    }
-    const ClusterChains chains(geometry, std::move(fat.value));
+    const ClusterChains chains(geometry, std::vector<std::uint8_t>(fat.begin(), fat.end()));
     const std::size_t cluster_size = std::size_t{geometry.bytes_per_sector} * geometry.sectors_per_cluster;
     std::vector<bool> seen(chains.last() + 1, false);
     read.bytes.resize(wanted);
     std::size_t done = 0;
     std::uint64_t cluster = file.locator;
+    // Clusters that follow each other on the disk are read in one go.
     while (done < wanted) {
         if (!chains.holds(cluster)) {
             read.note = "the file's cluster chain leaves the disk";
@@ -266,16 +264,24 @@ machine::DiskResult<machine::FileBytes> read_fat_file(SectorSource& disk, const 
             break;
         }
         seen[cluster] = true;
-        const std::size_t piece = std::min(cluster_size, wanted - done);
-        if (const auto fault = disk.read(cluster_offset(geometry, cluster), std::span(read.bytes).subspan(done, piece));
+        const std::uint64_t run_start = cluster;
+        std::size_t run = std::min(cluster_size, wanted - done);
+        NextCluster next = chains.after(cluster);
+        while (done + run < wanted && next.kind == NextCluster::Kind::next && next.cluster == cluster + 1 &&
+               !seen[next.cluster]) {
+            cluster = next.cluster;
+            seen[cluster] = true;
+            run += std::min(cluster_size, wanted - done - run);
+            next = chains.after(cluster);
+        }
+        if (const auto fault = disk.read(cluster_offset(geometry, run_start), std::span(read.bytes).subspan(done, run));
             fault != machine::DeviceFault::none) {
             return {{}, fault, disk.fault_detail()};
         }
-        done += piece;
+        done += run;
         if (done == wanted) {
             break;
         }
-        const NextCluster next = chains.after(cluster);
         if (next.kind != NextCluster::Kind::next) {
             read.note = next.kind == NextCluster::Kind::end ? "the file's cluster chain ends before its size"
                                                             : "the file's" + chain_problem(next.kind).substr(3);

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "host/drives/fat_geometry.hpp"
 #include "host/drives/sector_source.hpp"
@@ -23,8 +25,11 @@ namespace host {
 
 [[nodiscard]] machine::DiskResult<machine::DiskTree> walk_fat_tree(SectorSource& disk, const FatGeometry& geometry);
 
-// The bytes of `file` (its locator is its first cluster), at most `most`.
+// The bytes of `file` (its locator is its first cluster), at most `most`,
+// through `fat` (read_used_fat of fat_table.hpp); clusters that follow each
+// other on the disk in one read.
 [[nodiscard]] machine::DiskResult<machine::FileBytes> read_fat_file(SectorSource& disk, const FatGeometry& geometry,
+                                                                    std::span<const std::uint8_t> fat,
                                                                     const machine::TreeEntry& file, std::size_t most);
 
 }  // namespace host

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "host/drives/fat_geometry.hpp"
 #include "host/drives/root_directory.hpp"
@@ -44,6 +46,8 @@ private:
     FatGeometry geometry_;
     RootDirectory root_;
     std::optional<machine::VolumeIdentity> identity_;
+    // The FAT as file_bytes read it first after the last whole_tree.
+    std::optional<std::vector<std::uint8_t>> fat_;
 };
 
 }  // namespace host

@@ -1,0 +1,32 @@
+// The whole tree of a disk as the catalogue keeps it: each file's bytes read
+// once through its drive (machine/drive.hpp file_bytes) for their SHA-256,
+// and the tree's entries and notes in the record's form.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "box/disk_record.hpp"
+#include "machine/drive.hpp"
+
+namespace box {
+
+// A file larger than this keeps no digest (its bytes are not read).
+inline constexpr std::size_t digest_bound = std::size_t{64} << 20;
+
+// The SHA-256 of each entry of `tree` in its order: empty for a folder, a
+// volume label, a file larger than digest_bound or one whose bytes could not
+// be read whole (a note in `notes` says why), and for all when Nettle cannot
+// be loaded.
+[[nodiscard]] std::vector<std::string> file_digests(machine::Drive& drive, const machine::DiskTree& tree,
+                                                    std::vector<std::string>& notes);
+
+// The record's form of a tree and its digests (paths as the UTF-8 of their
+// code page 437 glyphs).
+[[nodiscard]] std::vector<TreeFile> tree_files(const machine::DiskTree& tree, const std::vector<std::string>& digests);
+
+// The notes of a tree, the bounds it reached among them, one line each.
+[[nodiscard]] std::string tree_notes(const machine::DiskTree& tree, const std::vector<std::string>& more);
+
+}  // namespace box
