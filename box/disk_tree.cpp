@@ -73,4 +73,26 @@ std::string tree_notes(const machine::DiskTree& tree, const std::vector<std::str
     return notes;
 }
 
+void read_whole_tree(machine::Drive& drive, DiskRecord& disk)
+{
+    auto tree = drive.whole_tree();
+    if (!tree.ok() || !drive.walks_tree()) {
+        disk.tree_scope = TreeScope::root;
+        disk.tree.clear();
+        for (const auto& entry : disk.entries) {
+            disk.tree.push_back({entry.ext.empty() ? entry.name : entry.name + "." + entry.ext, entry.size, entry.date,
+                                 entry.time, entry.attributes, ""});
+        }
+        if (!tree.ok()) {
+            disk.tree_notes = "the tree cannot be read" + (tree.detail.empty() ? "" : ": " + tree.detail) + "\n";
+        }
+        return;
+    }
+    std::vector<std::string> notes;
+    const auto digests = file_digests(drive, tree.value, notes);
+    disk.tree_scope = TreeScope::whole;
+    disk.tree = tree_files(tree.value, digests);
+    disk.tree_notes = tree_notes(tree.value, notes);
+}
+
 }  // namespace box

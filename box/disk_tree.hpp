@@ -29,4 +29,9 @@ inline constexpr std::size_t digest_bound = std::size_t{64} << 20;
 // The notes of a tree, the bounds it reached among them, one line each.
 [[nodiscard]] std::string tree_notes(const machine::DiskTree& tree, const std::vector<std::string>& more);
 
+// The whole tree of the disk in `drive` into `disk`: its scope, entries
+// with their digests, and notes (a tree that cannot be read: a note, and
+// the root entries of `disk` as the tree of scope root).
+void read_whole_tree(machine::Drive& drive, DiskRecord& disk);
+
 }  // namespace box

@@ -433,22 +433,57 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         return error_of(*snapshot.fault());
     }
     std::map<std::int64_t, std::map<int, DiskEntry>> hits;
+    std::map<std::int64_t, std::map<int, TreeFile>> tree_hits;
     for (const auto& pattern : patterns) {
         std::string condition;
+        std::string tree_condition;
         std::vector<PqValue> values;
         if (pattern.kind == KeyPattern::Kind::contains) {
             condition = "strpos(upper(e.name COLLATE \"C\"), $1) > 0 OR strpos(upper(e.ext COLLATE \"C\"), $1) > 0";
+            tree_condition = "strpos(t.search_key, $1) > 0";
             values.push_back(text_value(pattern.text));
         } else if (pattern.reversed_suffix.size() > pattern.prefix.size()) {
             // The reversed key's index: a pattern that starts with a wildcard.
             condition = "e.reversed_key LIKE $1";
+            tree_condition = "t.reversed_key LIKE $1";
             values.push_back(text_value(like_pattern(pattern.text, true)));
         } else {
             condition = "e.search_key LIKE $1";
+            tree_condition = "t.search_key LIKE $1";
             values.push_back(text_value(like_pattern(pattern.text, false)));
         }
+        // The tree's entries of the disks that hold a tree; a plain word is
+        // checked on the last name of the path (path_holds_word).
+        auto in_trees = connection_->query("SELECT t.disk, t.position, " + column_names(tree_fields(), "t.") +
+                                               " FROM tree_entries AS t WHERE " + tree_condition,
+                                           values, "find tree entries");
+        if (auto* fault = std::get_if<ServerFault>(&in_trees)) {
+            return error_of(*fault);
+        }
+        const auto& tree_rows = std::get<PqResult>(in_trees);
+        for (int row = 0; row < tree_rows.rows(); ++row) {
+            auto disk = tree_rows.integer(row, 0);
+            auto position = tree_rows.integer(row, 1);
+            TreeFile file;
+            auto problem = tree_rows.read(file, tree_fields(), row, 2);
+            if (auto* said = std::get_if<std::string>(&disk)) {
+                problem = *said;
+            } else if (auto* told = std::get_if<std::string>(&position)) {
+                problem = *told;
+            }
+            if (problem) {
+                return unreadable(*problem);
+            }
+            if (pattern.kind == KeyPattern::Kind::contains && !path_holds_word(file.path, pattern.text)) {
+                continue;
+            }
+            tree_hits[std::get<std::int64_t>(disk)].emplace(static_cast<int>(std::get<std::int64_t>(position)),
+                                                            std::move(file));
+        }
         auto matching = connection_->query("SELECT e.disk, e.position, " + column_names(entry_fields(), "e.") +
-                                               " FROM entries AS e WHERE " + condition,
+                                               " FROM entries AS e JOIN disks AS d ON d.number = e.disk"
+                                               " WHERE d.tree_scope IS NULL AND (" +
+                                               condition + ")",
                                            values, "find entries");
         if (auto* fault = std::get_if<ServerFault>(&matching)) {
             return error_of(*fault);
@@ -472,6 +507,9 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         }
     }
     std::vector<FoundDisk> found;
+    for (const auto& [number, files] : tree_hits) {
+        hits.try_emplace(number);
+    }
     if (hits.empty()) {
         return found;
     }
@@ -494,6 +532,9 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         }
         for (auto& [position, entry] : hits[one.disk.number]) {
             one.matches.emplace_back(position, std::move(entry));
+        }
+        for (auto& [position, file] : tree_hits[one.disk.number]) {
+            one.tree_matches.emplace_back(position, std::move(file));
         }
         found.push_back(std::move(one));
     }

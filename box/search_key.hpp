@@ -38,6 +38,10 @@ struct KeyPattern {
     std::string reversed_suffix;
 };
 
+// Whether the last name of a tree entry's path holds `word` (upper-cased) in
+// its name or its extension, as a plain word matches a root entry.
+[[nodiscard]] bool path_holds_word(std::string_view path, std::string_view word);
+
 // Nothing for an empty pattern or one with more than one dot.
 [[nodiscard]] std::optional<KeyPattern> key_pattern(std::string_view pattern);
 

@@ -202,12 +202,29 @@ std::string matching_entries(bool word, bool by_trigrams)
 {
     std::string sql = "SELECT e.position, " + column_names(entry_fields(), "e.") + ", " + disk_list("d.") +
                       " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
-                      " CROSS JOIN disks AS d ON d.number = e.disk WHERE " +
+                      " CROSS JOIN disks AS d ON d.number = e.disk WHERE d.tree_scope IS NULL AND " +
                       (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
     if (word) {
         sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
     }
     return sql;
+}
+
+// The same of the tree entries of the disks that hold a tree; a plain word
+// is checked on the last name of the path (path_holds_word).
+constexpr int found_entry_first_column_of_tree = 1;
+
+std::string matching_tree_entries(bool by_trigrams)
+{
+    return "SELECT t.position, " + column_names(tree_fields(), "t.") + ", " + disk_list("d.") +
+           " FROM tree_keys AS k CROSS JOIN tree_entries AS t ON t.disk = k.disk AND t.position = k.position"
+           " CROSS JOIN disks AS d ON d.number = t.disk WHERE " +
+           (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
+}
+
+int found_tree_disk_first_column()
+{
+    return found_entry_first_column_of_tree + static_cast<int>(tree_fields().size());
 }
 
 // Where the entry's and the disk's columns begin in a row of matching_entries.
@@ -364,6 +381,7 @@ std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<con
 {
     const ReadSnapshot snapshot(*db_);
     std::map<std::int64_t, std::pair<StoredDisk, std::map<int, DiskEntry>>> hits;
+    std::map<std::int64_t, std::map<int, TreeFile>> tree_hits;
     for (const auto& pattern : patterns) {
         const bool word = pattern.kind == KeyPattern::Kind::contains;
         const std::string glob = key_glob(pattern);
@@ -385,13 +403,38 @@ std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<con
         if (matching.failed()) {
             return matching.error();
         }
+        Statement in_trees(*db_, matching_tree_entries(trigrams_answer(glob)), "find tree entries");
+        if (!in_trees.bind(1, std::string_view(glob))) {
+            return in_trees.error();
+        }
+        while (in_trees.next_row()) {
+            TreeFile file;
+            if (!in_trees.read(file, tree_fields(), found_entry_first_column_of_tree)) {
+                return in_trees.error();
+            }
+            if (word && !path_holds_word(file.path, pattern.text)) {
+                continue;
+            }
+            const std::int64_t number = in_trees.integer(found_tree_disk_first_column());
+            auto [hit, first] = hits.try_emplace(number);
+            if (first && !read_disk(in_trees, hit->second.first, found_tree_disk_first_column())) {
+                return in_trees.error();
+            }
+            tree_hits[number].emplace(static_cast<int>(in_trees.integer(0)), std::move(file));
+        }
+        if (in_trees.failed()) {
+            return in_trees.error();
+        }
     }
     std::vector<FoundDisk> found;
     found.reserve(hits.size());
     for (auto& [number, hit] : hits) {
-        FoundDisk one{std::move(hit.first), {}};
+        FoundDisk one{std::move(hit.first), {}, {}};
         for (auto& [position, entry] : hit.second) {
             one.matches.emplace_back(position, std::move(entry));
+        }
+        for (auto& [position, file] : tree_hits[number]) {
+            one.tree_matches.emplace_back(position, std::move(file));
         }
         found.push_back(std::move(one));
     }

@@ -86,6 +86,11 @@ constexpr std::array tagbox_options{
                      l.json = true;
                      return std::nullopt;
                  }},
+    TagboxOption{{"tree", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.tree = true;
+                     return std::nullopt;
+                 }},
     TagboxOption{{"format", 0, Value::one}, take_format},
     TagboxOption{{"output", 'o', Value::one},
                  [](TagboxLine& l, std::string_view v) { return take_text(l.output, v, ""); }},
@@ -218,7 +223,7 @@ std::string tagbox_usage()
 {
     return "Usage: tagbox CATALOG list [--json]\n"
            "       tagbox CATALOG find PATTERN...\n"
-           "       tagbox CATALOG show DISK\n"
+           "       tagbox CATALOG show DISK [--tree]\n"
            "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
            "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
            "                      [--stock-file PATH] [--stock-force] [--offset X,Y]\n"
@@ -241,6 +246,7 @@ std::string tagbox_usage()
            "  sync              send the records that wait in DISKS.PND (a station's,\n"
            "                    when the server was away) to CATALOG, in order\n"
            "  --json            list as JSON\n"
+           "  --tree            show the disk's whole tree, every folder, by path\n"
            "  --format FORMAT   export as csv, json or html\n"
            "  -o, --output OUT  the file export writes (standard output without it)\n"
            "  --copies N        reprint each label N times (1 to 99)\n"

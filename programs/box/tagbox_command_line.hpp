@@ -3,7 +3,7 @@
 //
 //   tagbox FILE list [--json]
 //   tagbox FILE find PATTERN...
-//   tagbox FILE show DISK
+//   tagbox FILE show DISK [--tree]
 //   tagbox FILE export --format csv|json|html [-o OUT]
 //   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
 //                               [--stock-file PATH] [--stock-force] [--offset X,Y]
@@ -34,6 +34,7 @@ struct TagboxLine {
     Command command = Command::list;
     std::vector<std::string> words;  // patterns, disks or images
     bool json = false;
+    bool tree = false;  // show: the whole tree too
     std::optional<box_export::Format> format;
     std::optional<std::string> output;
     int copies = 1;

@@ -12,6 +12,7 @@
 
 #include "box/cp437_text.hpp"
 #include "box/disk_recorder.hpp"
+#include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
 #include "box/pending_records.hpp"
 #include "box/store_kinds.hpp"
@@ -113,6 +114,9 @@ int find_entries(Context& c)
         for (const auto& [position, entry] : disk.matches) {
             c.streams.out << "       " << entry_line(entry) << "\n";
         }
+        for (const auto& [position, file] : disk.tree_matches) {
+            c.streams.out << "       " << tree_line(file) << "\n";
+        }
     }
     return done;
 }
@@ -146,7 +150,7 @@ int show_disk(Context& c)
         return failed;
     }
     for (const auto& disk : *disks) {
-        c.streams.out << disk_listing(disk);
+        c.streams.out << disk_listing(disk, c.line.tree);
     }
     return done;
 }
@@ -324,6 +328,7 @@ box::DiskRecord read_image(const std::filesystem::path& image)
         disk.entries.push_back(box::entry_of_find_record(record));
     }
     disk.entry_count = static_cast<int>(disk.entries.size());
+    box::read_whole_tree(*opened.drive, disk);
     return disk;
 }
 

@@ -162,6 +162,56 @@ TEST_P(BoxStores, KeepTheWholeTreeAndTheArchiveMembers)
     EXPECT_EQ(disks[2].record.tree_scope, box::TreeScope::root);
 }
 
+// A find looks into the whole tree of a disk that holds one (its root
+// entries are matched there, once) and into the root entries of a disk
+// recorded before trees were kept; a plain word is looked for in the name
+// or the extension of the last part of the path, never across them.
+TEST_P(BoxStores, FindNamesAnywhereInATreeAndInTheRootOfAnOlderDisk)
+{
+    auto whole = disk_of("t1", "WHOLE", {"GAMES", "ABCDEFGH.EXE"});
+    whole.tree_scope = box::TreeScope::whole;
+    whole.tree = {{"GAMES", 0, 0, 0, 0x10, ""},
+                  {"ABCDEFGH.EXE", 1, 0, 0, 0x20, ""},
+                  {"GAMES\\DOOM", 0, 0, 0, 0x10, ""},
+                  {"GAMES\\DOOM\\DOOM.EXE", 9, 0, 0, 0x20, std::string(64, 'f')},
+                  {"GAMES\\DOOM\\README", 9, 0, 0, 0x20, ""}};
+    ASSERT_EQ(added(*store_, whole), 1);
+    ASSERT_EQ(added(*store_, disk_of("t2", "OLD", {"DOOM.EXE", "GAMES"})), 2);
+    struct Case {
+        std::string pattern;
+        std::vector<std::string> tree;  // the paths found in disk 1
+        std::vector<std::string> root;  // the names found in disk 2
+    };
+    const std::vector<Case> cases{
+        {"DOOM.EXE", {"GAMES\\DOOM\\DOOM.EXE"}, {"DOOM"}},
+        {"*.EXE", {"ABCDEFGH.EXE", "GAMES\\DOOM\\DOOM.EXE"}, {"DOOM"}},
+        {"GAMES", {"GAMES"}, {"GAMES"}},
+        {"oom", {"GAMES\\DOOM", "GAMES\\DOOM\\DOOM.EXE"}, {"DOOM"}},
+        {"GHE", {}, {}},
+        {"READ*", {"GAMES\\DOOM\\README"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto patterns = std::vector{*box::key_pattern(c.pattern)};
+        const auto found = std::get<std::vector<box::FoundDisk>>(store_->find(patterns));
+        std::vector<std::string> tree;
+        std::vector<std::string> root;
+        for (const auto& disk : found) {
+            for (const auto& [position, file] : disk.tree_matches) {
+                EXPECT_EQ(disk.disk.number, 1);
+                EXPECT_EQ(whole.tree.at(static_cast<std::size_t>(position - 1)), file);
+                tree.push_back(file.path);
+            }
+            for (const auto& [position, entry] : disk.matches) {
+                EXPECT_EQ(disk.disk.number, 2);
+                root.push_back(entry.name);
+            }
+        }
+        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(root, c.root);
+    }
+}
+
 TEST_P(BoxStores, KeepARecordSentTwiceOnce)
 {
     const auto disk = disk_of("same-key", "ONCE", {"A.COM", "B.COM"});

@@ -682,3 +682,49 @@ TEST_F(Tagbox, AddStoppedByAFullDiskSaysHowManyItKeptAndLeavesTheCatalogueSound)
 }
 
 }  // namespace
+
+namespace {
+
+// An image with folders added by tagbox: find looks into every folder and
+// shows each match by its path with its disk; show gives the root as the
+// label shows it, show --tree the whole disk with each file's SHA-256 kept.
+TEST_F(Tagbox, FindLooksIntoEveryFolderAndShowTreeGivesTheWholeDisk)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    const auto image = folder / "games.img";
+    ASSERT_TRUE(test_kit::make_floppy(image, "1440", "GAMES", {{"README.TXT", "abc"}}));
+    const std::string mtools = "MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 ";
+    const auto mtools_did = [](const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    ASSERT_TRUE(mtools_did(mtools + "mmd -i " + test_kit::shell_quoted(image.string()) + " ::GAMES"));
+    ASSERT_TRUE(mtools_did(mtools + "mmd -i " + test_kit::shell_quoted(image.string()) + " ::GAMES/DOOM"));
+    test_kit::write_bytes(folder / "doom", "abc");
+    ASSERT_TRUE(mtools_did(mtools + "mcopy -i " + test_kit::shell_quoted(image.string()) + " " +
+                           test_kit::shell_quoted((folder / "doom").string()) + " ::GAMES/DOOM/DOOM.EXE"));
+    ASSERT_EQ(run({catalogue(), "add", image.string()}).status, 0);
+
+    const auto found = run({catalogue(), "find", "DOOM.EXE"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("games.img"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("GAMES\\DOOM\\DOOM.EXE"), std::string::npos) << found.out;
+    EXPECT_NE(run({catalogue(), "find", "doom"}).out.find("GAMES\\DOOM\n"), std::string::npos);
+
+    const auto root = run({catalogue(), "show", "4"});
+    EXPECT_NE(root.out.find("README   TXT"), std::string::npos) << root.out;
+    EXPECT_EQ(root.out.find("DOOM"), std::string::npos) << "the root alone, as the label";
+    const auto tree = run({catalogue(), "show", "4", "--tree"});
+    EXPECT_NE(tree.out.find("    <DIR>"), std::string::npos) << tree.out;
+    EXPECT_NE(tree.out.find("GAMES\\DOOM\\DOOM.EXE\n"), std::string::npos) << tree.out;
+
+    auto store = box_fixtures::open_file_store(catalogue());
+    const auto disk = std::get<std::vector<box::StoredDisk>>(store->disks_called("4")).at(0);
+    EXPECT_EQ(disk.record.tree_scope, box::TreeScope::whole);
+    ASSERT_EQ(disk.record.tree.size(), 5u);
+    EXPECT_EQ(disk.record.tree.back().path, "GAMES\\DOOM\\DOOM.EXE");
+    EXPECT_EQ(disk.record.tree.back().sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace
