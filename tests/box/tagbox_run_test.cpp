@@ -725,6 +725,21 @@ TEST_F(Tagbox, FindLooksIntoEveryFolderAndShowTreeGivesTheWholeDisk)
     ASSERT_EQ(disk.record.tree.size(), 5u);
     EXPECT_EQ(disk.record.tree.back().path, "GAMES\\DOOM\\DOOM.EXE");
     EXPECT_EQ(disk.record.tree.back().sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+    // Each export carries the paths: CSV one row a tree entry, JSON a tree
+    // array, HTML a table of the whole disk.
+    const auto csv = folder / "box.csv";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", csv.string()}).status, 0);
+    EXPECT_TRUE(mtools_did("python3 -c 'import csv,sys; r=list(csv.DictReader(open(sys.argv[1], newline=\"\"))); "
+                           "t=[x for x in r if x[\"disk\"] == \"4\"]; "
+                           "assert [x[\"path\"] for x in t][-1] == \"GAMES\\\\DOOM\\\\DOOM.EXE\", t; "
+                           "assert t[-1][\"name\"] == \"DOOM\" and t[-1][\"sha256\"].startswith(\"ba7816bf\"); "
+                           "assert r[0][\"path\"] == \"DBASE.EXE\", r[0]' " +
+                           test_kit::shell_quoted(csv.string())));
+    const auto json = run({catalogue(), "export", "--format", "json"});
+    EXPECT_NE(json.out.find("\"path\": \"GAMES\\\\DOOM\\\\DOOM.EXE\""), std::string::npos) << json.out;
+    const auto html = run({catalogue(), "export", "--format", "html"});
+    EXPECT_NE(html.out.find("<td>GAMES\\DOOM\\DOOM.EXE</td>"), std::string::npos);
 }
 
 }  // namespace
