@@ -49,6 +49,10 @@ public:
     // The disks with this number, or with this name (case-insensitive), whole.
     [[nodiscard]] virtual std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) = 0;
 
+    // Puts the tree of `disk` (its scope, tree, notes and archive members)
+    // in place of the one kept for the disk `number`, in one transaction.
+    [[nodiscard]] virtual std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) = 0;
+
     // The disks holding entries that match any of the patterns, in the order
     // recorded, each entry once: the root entries of a disk without a tree,
     // the tree's entries of any other by the last name of their path.

@@ -426,6 +426,43 @@ std::variant<std::vector<StoredDisk>, StoreError> PgStore::disks_called(std::str
     return found;
 }
 
+std::optional<StoreError> PgStore::set_tree(std::int64_t number, const DiskRecord& disk)
+{
+    if (auto fault = connection_->exec("BEGIN", "begin a tree")) {
+        return error_of(*fault);
+    }
+    const auto rolled_back = [&](const ServerFault& fault) {
+        static_cast<void>(connection_->exec("ROLLBACK", "give up a tree"));
+        return error_of(fault);
+    };
+    std::vector<PqValue> values{number_value(number)};
+    append_fields(values, disk_tree_fields(), disk);
+    auto updated =
+        connection_->query("UPDATE disks SET tree_scope = $2::text, tree_notes = $3::text WHERE number = $1::bigint",
+                           values, "replace a disk's tree");
+    if (auto* fault = std::get_if<ServerFault>(&updated)) {
+        return rolled_back(*fault);
+    }
+    const std::vector<PqValue> disk_number{number_value(number)};
+    for (const char* sql :
+         {"DELETE FROM tree_entries WHERE disk = $1::bigint", "DELETE FROM archive_members WHERE disk = $1::bigint"}) {
+        auto gone = connection_->query(sql, disk_number, "replace a disk's tree");
+        if (auto* fault = std::get_if<ServerFault>(&gone)) {
+            return rolled_back(*fault);
+        }
+    }
+    if (auto fault = insert_rows(*connection_, "tree_entries", number, tree_fields(), disk.tree)) {
+        return rolled_back(*fault);
+    }
+    if (auto fault = insert_rows(*connection_, "archive_members", number, member_fields(), disk.members)) {
+        return rolled_back(*fault);
+    }
+    if (auto fault = connection_->exec("COMMIT", "keep a tree")) {
+        return rolled_back(*fault);
+    }
+    return std::nullopt;
+}
+
 std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const KeyPattern> patterns)
 {
     const ServerSnapshot snapshot(*connection_);

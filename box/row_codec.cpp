@@ -217,6 +217,11 @@ constexpr std::array member_table{
 
 }  // namespace
 
+std::span<const Field<DiskRecord>> disk_tree_fields()
+{
+    return std::span<const Field<DiskRecord>>(disk_table).last(2);
+}
+
 std::span<const Field<TreeFile>> tree_fields()
 {
     return tree_table;

@@ -377,6 +377,37 @@ std::variant<std::vector<StoredDisk>, StoreError> SqliteStore::disks_called(std:
     return found;
 }
 
+std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskRecord& disk)
+{
+    Transaction transaction(*db_);
+    if (!transaction.begun()) {
+        return db_->error();
+    }
+    Statement update(*db_, "UPDATE disks SET tree_scope = :tree_scope, tree_notes = :tree_notes WHERE number = :number",
+                     "replace a disk's tree");
+    if (!update.bind(":number", ColumnValue{number}) || !update.bind_fields(disk_tree_fields(), disk) ||
+        !update.run()) {
+        return update.error();
+    }
+    for (const char* sql : {"DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
+                            "DELETE FROM archive_members WHERE disk = ?1"}) {
+        Statement gone(*db_, sql, "replace a disk's tree");
+        if (!gone.bind(1, number) || !gone.run()) {
+            return gone.error();
+        }
+    }
+    if (auto problem = insert_rows(*db_, "tree_entries", number, tree_fields(), disk.tree)) {
+        return problem;
+    }
+    if (auto problem = insert_rows(*db_, "archive_members", number, member_fields(), disk.members)) {
+        return problem;
+    }
+    if (!transaction.commit()) {
+        return db_->error();
+    }
+    return std::nullopt;
+}
+
 std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<const KeyPattern> patterns)
 {
     const ReadSnapshot snapshot(*db_);

@@ -23,7 +23,7 @@ constexpr std::array command_rules{
     CommandRule{"list", Command::list, 0, ""},           CommandRule{"find", Command::find, 1, "PATTERN"},
     CommandRule{"show", Command::show, 1, "DISK"},       CommandRule{"export", Command::export_box, 0, ""},
     CommandRule{"reprint", Command::reprint, 1, "DISK"}, CommandRule{"add", Command::add, 1, "IMAGE"},
-    CommandRule{"sync", Command::sync, 0, ""},
+    CommandRule{"sync", Command::sync, 0, ""},           CommandRule{"rescan", Command::rescan, 1, "DISK"},
 };
 
 const CommandRule* rule_named(std::string_view name)
@@ -229,6 +229,7 @@ std::string tagbox_usage()
            "                      [--stock-file PATH] [--stock-force] [--offset X,Y]\n"
            "       tagbox CATALOG add IMAGE... [--station NAME]\n"
            "       tagbox CATALOG sync [--pending FILE]\n"
+           "       tagbox CATALOG rescan DISK...\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
            "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
            "CATALOG is an SQLite file, or a PostgreSQL server: postgresql://HOST/DB or\n"
@@ -241,6 +242,8 @@ std::string tagbox_usage()
            "  export            the whole box as CSV, JSON or an HTML page with the labels\n"
            "  reprint DISK      the kept label bytes again, N times, to any printer target\n"
            "                    of the label programs (default LPT1.PRN)\n"
+           "  rescan DISK       read the disks again whose image, folder or device is\n"
+           "                    still there, for their whole tree\n"
            "  add IMAGE         images, folders of them, 'box/*.imd' or @LIST, read as the\n"
            "                    drives read them and recorded without a label\n"
            "  sync              send the records that wait in DISKS.PND (a station's,\n"

@@ -9,6 +9,7 @@
 //                               [--stock-file PATH] [--stock-force] [--offset X,Y]
 //   tagbox FILE add IMAGE... [--station NAME]
 //   tagbox FILE sync [--pending FILE]
+//   tagbox FILE rescan DISK...
 //
 // FILE may also be a PostgreSQL server's connection (store_kinds.hpp).
 #pragma once
@@ -25,7 +26,7 @@
 
 namespace tagbox {
 
-enum class Command { list, find, show, export_box, reprint, add, sync };
+enum class Command { list, find, show, export_box, reprint, add, sync, rescan };
 
 struct TagboxLine {
     bool help = false;

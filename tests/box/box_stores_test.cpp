@@ -212,6 +212,37 @@ TEST_P(BoxStores, FindNamesAnywhereInATreeAndInTheRootOfAnOlderDisk)
     }
 }
 
+// A disk read again gets its new tree in place of the old one, and is
+// found by it; the rest of its record and the other disks stay as they were.
+TEST_P(BoxStores, ReplaceADisksTreeAndFindItByTheNewOne)
+{
+    ASSERT_EQ(added(*store_, disk_of("r1", "OLD", {"OLD.TXT"})), 1);
+    auto other = disk_of("r2", "OTHER", {"X.TXT"});
+    other.tree_scope = box::TreeScope::whole;
+    other.tree = {{"X.TXT", 1, 0, 0, 0x20, ""}};
+    ASSERT_EQ(added(*store_, other), 2);
+    auto again = disk_of("r1", "OLD", {"OLD.TXT"});
+    again.tree_scope = box::TreeScope::whole;
+    again.tree = {{"OLD.TXT", 7, 0, 0, 0x20, std::string(64, '1')}, {"NEW\\NEW.TXT", 3, 0, 0, 0x20, ""}};
+    again.tree_notes = "NEW\\GONE: the folder's cluster chain loops\n";
+    again.members = {{"NEW\\A.ZIP", "a.txt", 1, 0, 0, false, false}};
+    ASSERT_FALSE(store_->set_tree(1, again));
+    again.tree.pop_back();
+    again.members.clear();
+    again.tree_notes.clear();
+    ASSERT_FALSE(store_->set_tree(1, again)) << "a second time, over the first";
+    const auto disks = every_disk(*GetParam().open(place_));
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0].record, again);
+    EXPECT_EQ(disks[1].record, other);
+    const auto patterns = std::vector{*box::key_pattern("OLD.TXT")};
+    const auto found = std::get<std::vector<box::FoundDisk>>(store_->find(patterns));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].matches.empty()) << "its root entries are now matched in its tree";
+    ASSERT_EQ(found[0].tree_matches.size(), 1u);
+    EXPECT_EQ(found[0].tree_matches[0].second.size, 7u);
+}
+
 TEST_P(BoxStores, KeepARecordSentTwiceOnce)
 {
     const auto disk = disk_of("same-key", "ONCE", {"A.COM", "B.COM"});

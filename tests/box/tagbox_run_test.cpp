@@ -730,16 +730,59 @@ TEST_F(Tagbox, FindLooksIntoEveryFolderAndShowTreeGivesTheWholeDisk)
     // array, HTML a table of the whole disk.
     const auto csv = folder / "box.csv";
     ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", csv.string()}).status, 0);
-    EXPECT_TRUE(mtools_did("python3 -c 'import csv,sys; r=list(csv.DictReader(open(sys.argv[1], newline=\"\"))); "
-                           "t=[x for x in r if x[\"disk\"] == \"4\"]; "
-                           "assert [x[\"path\"] for x in t][-1] == \"GAMES\\\\DOOM\\\\DOOM.EXE\", t; "
-                           "assert t[-1][\"name\"] == \"DOOM\" and t[-1][\"sha256\"].startswith(\"ba7816bf\"); "
-                           "assert r[0][\"path\"] == \"DBASE.EXE\", r[0]' " +
-                           test_kit::shell_quoted(csv.string())));
+    EXPECT_TRUE(
+        mtools_did("python3 -c 'import csv,sys; r=list(csv.DictReader(open(sys.argv[1], newline=\"\"))); "
+                   "t=[x for x in r if x[\"disk\"] == \"4\"]; "
+                   "assert [x[\"path\"] for x in t][-1] == \"GAMES\\\\DOOM\\\\DOOM.EXE\", t; "
+                   "assert t[-1][\"name\"] == \"DOOM\" and t[-1][\"sha256\"].startswith(\"ba7816bf\"); "
+                   "assert r[0][\"path\"] == \"DBASE.EXE\", r[0]' " +
+                   test_kit::shell_quoted(csv.string())));
     const auto json = run({catalogue(), "export", "--format", "json"});
     EXPECT_NE(json.out.find("\"path\": \"GAMES\\\\DOOM\\\\DOOM.EXE\""), std::string::npos) << json.out;
     const auto html = run({catalogue(), "export", "--format", "html"});
     EXPECT_NE(html.out.find("<td>GAMES\\DOOM\\DOOM.EXE</td>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// rescan reads again a disk whose image is still there and keeps its new
+// tree in place of the old, the rest of its record as it was; a disk whose
+// image is gone is left as it was, and the run says so and fails.
+TEST_F(Tagbox, RescanReadsAgainTheDisksWhoseSourceIsStillThere)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    const auto mtools_did = [](const std::string& command) {
+        return std::system(("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    const auto image = folder / "later.img";
+    ASSERT_TRUE(test_kit::make_floppy(image, "720", "LATER", {{"A.TXT", "a"}}));
+    ASSERT_EQ(run({catalogue(), "add", image.string()}).status, 0);
+    EXPECT_EQ(run({catalogue(), "find", "NEW.TXT"}).out, "");
+    ASSERT_TRUE(mtools_did("mmd -i " + test_kit::shell_quoted(image.string()) + " ::DOCS"));
+    test_kit::write_bytes(folder / "new", "new");
+    ASSERT_TRUE(mtools_did("mcopy -i " + test_kit::shell_quoted(image.string()) + " " +
+                           test_kit::shell_quoted((folder / "new").string()) + " ::DOCS/NEW.TXT"));
+
+    const auto again = run({catalogue(), "rescan", "4"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "read 1 of 1 disks again\n");
+    EXPECT_NE(run({catalogue(), "find", "NEW.TXT"}).out.find("DOCS\\NEW.TXT"), std::string::npos);
+    auto store = box_fixtures::open_file_store(catalogue());
+    const auto disk = std::get<std::vector<box::StoredDisk>>(store->disks_called("4")).at(0);
+    EXPECT_EQ(disk.record.disk_name, "later.img");
+    EXPECT_EQ(disk.record.entries.size(), 2u) << "the root entries as first recorded";
+    EXPECT_EQ(disk.record.tree.size(), 4u);
+
+    const auto gone = run({catalogue(), "rescan", "TOOLS"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.out, "read 0 of 1 disks again\n");
+    EXPECT_NE(gone.err.find("box/k1.img is not there"), std::string::npos) << gone.err;
+    const auto tools = std::get<std::vector<box::StoredDisk>>(store->disks_called("TOOLS")).at(0);
+    EXPECT_EQ(tools.record.tree_scope, box::TreeScope::none);
 }
 
 }  // namespace
