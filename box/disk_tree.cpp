@@ -20,7 +20,6 @@ std::vector<std::string> file_digests(machine::Drive& drive, const machine::Disk
                                       std::vector<std::string>& notes)
 {
     std::vector<std::string> digests(tree.entries.size());
-    std::optional<bool> nettle;
     for (std::size_t i = 0; i < tree.entries.size(); ++i) {
         const auto& file = tree.entries[i];
         if (!is_file(file.entry) || file.entry.size > digest_bound) {

@@ -224,7 +224,7 @@ machine::DiskResult<machine::DiskTree> walk_fat_tree(SectorSource& disk, const F
 
     auto fat = read_used_fat(disk, geometry);
     if (!fat.ok()) {
-        tree.notes.push_back("the FAT cannot be read: no folder below the root is read");
+        tree.notes.emplace_back("the FAT cannot be read: no folder below the root is read");
         return {std::move(tree)};
     }
     const ClusterChains chains(geometry, std::move(fat.value));
