@@ -17,19 +17,26 @@ bool is_file(const machine::DirectoryEntry& entry)
 }  // namespace
 
 std::vector<std::string> file_digests(machine::Drive& drive, const machine::DiskTree& tree,
-                                      std::vector<std::string>& notes)
+                                      std::vector<std::string>& notes, std::uint64_t bound)
 {
     std::vector<std::string> digests(tree.entries.size());
+    std::uint64_t left = bound;
+    std::size_t past_bound = 0;
     for (std::size_t i = 0; i < tree.entries.size(); ++i) {
         const auto& file = tree.entries[i];
-        if (!is_file(file.entry) || file.entry.size > digest_bound) {
+        if (!is_file(file.entry)) {
             continue;
         }
+        if (file.entry.size > left) {
+            ++past_bound;
+            continue;
+        }
+        left -= file.entry.size;
         auto digest = Sha256::start();
         if (!digest) {
             return digests;
         }
-        const auto read = drive.file_bytes(file, digest_bound);
+        const auto read = drive.file_bytes(file, file.entry.size);
         if (!read.ok() || !read.value.whole) {
             const std::string why = !read.ok() ? read.detail : read.value.note;
             notes.push_back(text_from_cp437(file.path) + ": its bytes cannot be read whole" +
@@ -38,6 +45,10 @@ std::vector<std::string> file_digests(machine::Drive& drive, const machine::Disk
         }
         digest->add(read.value.bytes);
         digests[i] = digest->finish();
+    }
+    if (past_bound > 0) {
+        notes.push_back(std::to_string(past_bound) + " file(s) without a digest: past the " + std::to_string(bound) +
+                        " bytes read for the digests of a disk");
     }
     return digests;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,18 @@
 
 namespace box {
 
-// A file larger than this keeps no digest (its bytes are not read).
-inline constexpr std::size_t digest_bound = std::size_t{64} << 20;
+// The bytes read for the digests of one disk, at most: a disk's tree is read
+// with its root, and a folder of a host may hold far more than a floppy. A
+// file that would take the reading past it keeps no digest.
+inline constexpr std::uint64_t digest_bound = std::uint64_t{64} << 20;
 
 // The SHA-256 of each entry of `tree` in its order: empty for a folder, a
-// volume label, a file larger than digest_bound or one whose bytes could not
-// be read whole (a note in `notes` says why), and for all when Nettle cannot
-// be loaded.
+// volume label, a file past `bound` (a note says where the digests stopped),
+// one whose bytes could not be read whole (a note says why), and for all when
+// Nettle cannot be loaded.
 [[nodiscard]] std::vector<std::string> file_digests(machine::Drive& drive, const machine::DiskTree& tree,
-                                                    std::vector<std::string>& notes);
+                                                    std::vector<std::string>& notes,
+                                                    std::uint64_t bound = digest_bound);
 
 // The record's form of a tree and its digests (paths as the UTF-8 of their
 // code page 437 glyphs).
