@@ -185,6 +185,12 @@ public:
         links_[cluster] = next;
         return *this;
     }
+    // The image cut short after `bytes`, as a copy that broke off.
+    DamagedDisk& cut_at(std::size_t bytes)
+    {
+        cut_ = bytes;
+        return *this;
+    }
 
     [[nodiscard]] std::vector<std::uint8_t> build() const
     {
@@ -213,10 +219,14 @@ public:
                 }
             }
         }
+        if (cut_ != 0) {
+            image.resize(cut_);
+        }
         return image;
     }
 
 private:
+    std::size_t cut_ = 0;
     test_kit::FatImageBuilder builder_;
     std::map<std::uint16_t, std::vector<test_kit::Slot>> clusters_;
     std::map<std::uint16_t, std::uint8_t> raw_;
@@ -391,6 +401,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"FirstClusterOutsideTheDisk",
                    [] { return DamagedDisk().root("FAR        ", attribute::directory, 4000); }, 1, "FAR",
                    "outside the disk"},
+        DamageCase{"ClusterPastTheEndOfACutImage",
+                   [] {
+                       return DamagedDisk()
+                           .root("NEAR       ", attribute::directory, 2)
+                           .root("FAR        ", attribute::directory, 2000)
+                           .folder(2, 0, {file_slot("A       TXT")})
+                           .folder(2000, 0, {file_slot("B       TXT")})
+                           .cut_at(100 * 1024);
+                   },
+                   3, "NEAR\\A.TXT", "FAR: cluster 2000 cannot be read"},
         DamageCase{"GarbageCluster",
                    [] { return DamagedDisk().root("JUNK       ", attribute::directory, 2).raw_cluster(2, 0xAB); }, 1,
                    "JUNK", "holds no folder"},
