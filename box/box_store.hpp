@@ -21,10 +21,13 @@ namespace box {
 enum class Creation { allowed, refused };
 
 // A disk that holds entries a find matched, with those entries and their
-// places in the disk's listing (from 1).
+// places in the disk's listing (from 1): of a disk with a tree, the entries
+// of its tree anywhere (root and folders) that matched, with their places in
+// the tree; of a disk recorded before trees were kept, its root entries.
 struct FoundDisk {
     StoredDisk disk;  // its record without entries or label
     std::vector<std::pair<int, DiskEntry>> matches;
+    std::vector<std::pair<int, TreeFile>> tree_matches;
 };
 
 class BoxStore {
@@ -46,8 +49,13 @@ public:
     // The disks with this number, or with this name (case-insensitive), whole.
     [[nodiscard]] virtual std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) = 0;
 
+    // Puts the tree of `disk` (its scope, tree, notes and archive members)
+    // in place of the one kept for the disk `number`, in one transaction.
+    [[nodiscard]] virtual std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) = 0;
+
     // The disks holding entries that match any of the patterns, in the order
-    // recorded, each entry once.
+    // recorded, each entry once: the root entries of a disk without a tree,
+    // the tree's entries of any other by the last name of their path.
     [[nodiscard]] virtual std::variant<std::vector<FoundDisk>, StoreError> find(
         std::span<const KeyPattern> patterns) = 0;
 };

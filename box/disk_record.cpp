@@ -17,7 +17,38 @@ constexpr std::array outcome_names{
     OutcomeName{Outcome::added, "added"},
 };
 
+struct ScopeName {
+    TreeScope scope;
+    std::string_view name;
+};
+
+constexpr std::array scope_names{
+    ScopeName{TreeScope::none, ""},
+    ScopeName{TreeScope::root, "root"},
+    ScopeName{TreeScope::whole, "whole"},
+};
+
 }  // namespace
+
+std::string_view tree_scope_name(TreeScope scope)
+{
+    for (const auto& entry : scope_names) {
+        if (entry.scope == scope) {
+            return entry.name;
+        }
+    }
+    return {};
+}
+
+std::optional<TreeScope> tree_scope_named(std::string_view name)
+{
+    for (const auto& entry : scope_names) {
+        if (entry.name == name) {
+            return entry.scope;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string_view outcome_name(Outcome outcome)
 {

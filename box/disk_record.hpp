@@ -30,6 +30,44 @@ struct DiskEntry {
     friend bool operator==(const DiskEntry&, const DiskEntry&) = default;
 };
 
+// An entry of the disk's whole tree, root entries included: its path from
+// the root in DOS form ("GAMES\DOOM\DOOM.EXE", the UTF-8 of the glyphs of its
+// code page 437 bytes), the figures of its directory entry, and the SHA-256
+// of a file's bytes (64 hex digits; empty for a folder, a volume label, or a
+// file whose bytes could not be read whole).
+struct TreeFile {
+    std::string path;
+    std::uint32_t size = 0;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    std::uint8_t attributes = 0;
+    std::string sha256;
+    friend bool operator==(const TreeFile&, const TreeFile&) = default;
+};
+
+// A member of an archive file on the disk (a ZIP, an LZH...): the archive's
+// path on the disk as a TreeFile's, the member's path inside it as the
+// archive stores it (host bytes), its size, DOS date and time, whether it is
+// a folder and whether it is itself an archive.
+struct ArchiveMember {
+    std::string archive_path;
+    std::string path;
+    std::uint64_t size = 0;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    bool folder = false;
+    bool inner_archive = false;
+    friend bool operator==(const ArchiveMember&, const ArchiveMember&) = default;
+};
+
+// What a record holds of the disk beyond its root listing: nothing more (a
+// record made before the catalogue kept trees), the root alone in `tree` (a
+// real device, read only when asked), or the whole tree.
+enum class TreeScope { none, root, whole };
+
+[[nodiscard]] std::string_view tree_scope_name(TreeScope scope);
+[[nodiscard]] std::optional<TreeScope> tree_scope_named(std::string_view name);
+
 struct DiskRecord {
     // Made at the station, once for each record: a server store recognises
     // a record sent twice by it.
@@ -51,7 +89,13 @@ struct DiskRecord {
     std::optional<std::uint32_t> volume_serial;
     std::int64_t bytes_free = 0;
     int entry_count = 0;
-    std::vector<DiskEntry> entries;         // in the order the label program lists them
+    std::vector<DiskEntry> entries;  // in the order the label program lists them
+    TreeScope tree_scope = TreeScope::none;
+    // The whole tree (machine/drive.hpp's order: the root's entries first),
+    // what could not be read of it and the bounds reached, one line each.
+    std::vector<TreeFile> tree;
+    std::string tree_notes;                 // lines ended by '\n'
+    std::vector<ArchiveMember> members;     // of the archives in `tree`
     std::vector<std::uint8_t> label_bytes;  // the printer bytes of the label(s), once
     std::string printer_kind;               // epson or ibm, for a label
     friend bool operator==(const DiskRecord&, const DiskRecord&) = default;

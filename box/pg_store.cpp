@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <type_traits>
+#include <utility>
 
 #include "box/cp437_text.hpp"
 #include "box/row_codec.hpp"
@@ -107,6 +109,74 @@ std::vector<PqValue> insert_values(const DiskRecord& r)
     return values;
 }
 
+// The most parameters one statement of rows is given: a server takes at
+// most 65535.
+constexpr std::size_t parameters_per_statement = 60000;
+
+// The statement that keeps `count` rows of `table` for disk $1, each row
+// its position, the fields' columns and, for a tree entry, its two keys.
+template <typename Row>
+std::string rows_statement(std::string_view table, std::span<const Field<Row>> fields, std::size_t count)
+{
+    constexpr bool keyed = std::is_same_v<Row, TreeFile>;
+    std::string sql = "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) +
+                      (keyed ? ", search_key, reversed_key" : "") + ") VALUES ";
+    int next = 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        sql += (i == 0 ? "($1::bigint, $" : ", ($1::bigint, $") + std::to_string(next++) + "::integer";
+        for (const auto& field : fields) {
+            sql += ", $" + std::to_string(next++) + (field.column.type == ColumnType::integer ? "::bigint" : "::text");
+        }
+        if (keyed) {
+            sql += ", $" + std::to_string(next) + "::text, $" + std::to_string(next + 1) + "::text";
+            next += 2;
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
+// Keeps the rows of `table` for the disk `number`, in statements of at
+// most parameters_per_statement values.
+template <typename Row>
+std::optional<ServerFault> insert_rows(PqConnection& connection, std::string_view table, std::int64_t number,
+                                       std::span<const Field<Row>> fields, const std::vector<Row>& rows)
+{
+    constexpr bool keyed = std::is_same_v<Row, TreeFile>;
+    const std::size_t per_row = 1 + fields.size() + (keyed ? 2 : 0);
+    const std::size_t rows_per_statement = parameters_per_statement / per_row;
+    for (std::size_t first = 0; first < rows.size(); first += rows_per_statement) {
+        const std::size_t count = std::min(rows_per_statement, rows.size() - first);
+        std::vector<PqValue> values{number_value(number)};
+        for (std::size_t i = first; i < first + count; ++i) {
+            values.push_back(number_value(static_cast<std::int64_t>(i + 1)));
+            append_fields(values, fields, rows[i]);
+            if constexpr (keyed) {
+                const std::string key = path_search_key(rows[i].path);
+                values.push_back(text_value(key));
+                values.push_back(text_value(reversed_key(key)));
+            }
+        }
+        auto done = connection.query(rows_statement(table, fields, count), values, "add the rows of a disk");
+        if (auto* fault = std::get_if<ServerFault>(&done)) {
+            return *fault;
+        }
+    }
+    return std::nullopt;
+}
+
+// The rows of a disk's tree or archive members, in their order.
+template <typename Row>
+std::optional<std::string> read_rows(const PqResult& result, std::span<const Field<Row>> fields, std::vector<Row>& rows)
+{
+    for (int row = 0; row < result.rows(); ++row) {
+        if (auto problem = result.read(rows.emplace_back(), fields, row, 0)) {
+            return problem;
+        }
+    }
+    return std::nullopt;
+}
+
 // The reads of one command in one state of the catalogue, as the file
 // store's: a REPEATABLE READ READ ONLY transaction, ended when it goes.
 class ServerSnapshot {
@@ -197,6 +267,40 @@ std::optional<StoreError> PgStore::read_disk(const PqResult& rows, int row, int 
 
 std::variant<std::int64_t, StoreError> PgStore::add(const DiskRecord& record)
 {
+    if (record.tree.empty() && record.members.empty()) {
+        return add_disk(record);
+    }
+    // The tree in statements of its own after the disk's, all in one
+    // transaction: a disk is kept whole or not at all.
+    if (auto fault = connection_->exec("BEGIN", "begin a disk")) {
+        return error_of(*fault);
+    }
+    const auto rolled_back = [&](const ServerFault& fault) {
+        static_cast<void>(connection_->exec("ROLLBACK", "give up a disk"));
+        return error_of(fault);
+    };
+    auto number = add_disk(record);
+    if (!std::holds_alternative<std::int64_t>(number) || !added_now_) {
+        static_cast<void>(
+            connection_->exec(std::holds_alternative<std::int64_t>(number) ? "COMMIT" : "ROLLBACK", "end a disk"));
+        return number;
+    }
+    const std::int64_t kept = std::get<std::int64_t>(number);
+    if (auto fault = insert_rows(*connection_, "tree_entries", kept, tree_fields(), record.tree)) {
+        return rolled_back(*fault);
+    }
+    if (auto fault = insert_rows(*connection_, "archive_members", kept, member_fields(), record.members)) {
+        return rolled_back(*fault);
+    }
+    if (auto fault = connection_->exec("COMMIT", "keep a disk")) {
+        return rolled_back(*fault);
+    }
+    return kept;
+}
+
+std::variant<std::int64_t, StoreError> PgStore::add_disk(const DiskRecord& record)
+{
+    added_now_ = false;
     const auto values = insert_values(record);
     auto inserted =
         connection_->query(insert_statement(record.entries.size(), !record.label_bytes.empty()), values, "add a disk");
@@ -204,6 +308,7 @@ std::variant<std::int64_t, StoreError> PgStore::add(const DiskRecord& record)
         return error_of(*fault);
     }
     const auto* kept = &std::get<PqResult>(inserted);
+    added_now_ = kept->rows() == 1;
     // None: kept already, sent before with its answer lost.
     std::optional<std::variant<PqResult, ServerFault>> known;
     if (kept->rows() != 1) {
@@ -239,6 +344,24 @@ std::optional<StoreError> PgStore::fill_whole(StoredDisk& disk)
         if (auto problem = rows.read(disk.record.entries.emplace_back(), entry_fields(), row, 0)) {
             return unreadable(*problem);
         }
+    }
+    const auto read_table = [&](std::string_view table, auto fields, auto& kept) -> std::optional<StoreError> {
+        auto result = connection_->query(
+            "SELECT " + column_names(fields) + " FROM " + std::string(table) + " WHERE disk = $1 ORDER BY position",
+            number, "read the rows of a disk");
+        if (auto* fault = std::get_if<ServerFault>(&result)) {
+            return error_of(*fault);
+        }
+        if (auto problem = read_rows(std::get<PqResult>(result), fields, kept)) {
+            return unreadable(*problem);
+        }
+        return std::nullopt;
+    };
+    if (auto problem = read_table("tree_entries", tree_fields(), disk.record.tree)) {
+        return problem;
+    }
+    if (auto problem = read_table("archive_members", member_fields(), disk.record.members)) {
+        return problem;
     }
     auto label = connection_->query("SELECT printer_kind, bytes FROM labels WHERE disk = $1", number, "read a label");
     if (auto* fault = std::get_if<ServerFault>(&label)) {
@@ -303,6 +426,43 @@ std::variant<std::vector<StoredDisk>, StoreError> PgStore::disks_called(std::str
     return found;
 }
 
+std::optional<StoreError> PgStore::set_tree(std::int64_t number, const DiskRecord& disk)
+{
+    if (auto fault = connection_->exec("BEGIN", "begin a tree")) {
+        return error_of(*fault);
+    }
+    const auto rolled_back = [&](const ServerFault& fault) {
+        static_cast<void>(connection_->exec("ROLLBACK", "give up a tree"));
+        return error_of(fault);
+    };
+    std::vector<PqValue> values{number_value(number)};
+    append_fields(values, disk_tree_fields(), disk);
+    auto updated =
+        connection_->query("UPDATE disks SET tree_scope = $2::text, tree_notes = $3::text WHERE number = $1::bigint",
+                           values, "replace a disk's tree");
+    if (auto* fault = std::get_if<ServerFault>(&updated)) {
+        return rolled_back(*fault);
+    }
+    const std::vector<PqValue> disk_number{number_value(number)};
+    for (const char* sql :
+         {"DELETE FROM tree_entries WHERE disk = $1::bigint", "DELETE FROM archive_members WHERE disk = $1::bigint"}) {
+        auto gone = connection_->query(sql, disk_number, "replace a disk's tree");
+        if (auto* fault = std::get_if<ServerFault>(&gone)) {
+            return rolled_back(*fault);
+        }
+    }
+    if (auto fault = insert_rows(*connection_, "tree_entries", number, tree_fields(), disk.tree)) {
+        return rolled_back(*fault);
+    }
+    if (auto fault = insert_rows(*connection_, "archive_members", number, member_fields(), disk.members)) {
+        return rolled_back(*fault);
+    }
+    if (auto fault = connection_->exec("COMMIT", "keep a tree")) {
+        return rolled_back(*fault);
+    }
+    return std::nullopt;
+}
+
 std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const KeyPattern> patterns)
 {
     const ServerSnapshot snapshot(*connection_);
@@ -310,22 +470,57 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         return error_of(*snapshot.fault());
     }
     std::map<std::int64_t, std::map<int, DiskEntry>> hits;
+    std::map<std::int64_t, std::map<int, TreeFile>> tree_hits;
     for (const auto& pattern : patterns) {
         std::string condition;
+        std::string tree_condition;
         std::vector<PqValue> values;
         if (pattern.kind == KeyPattern::Kind::contains) {
             condition = "strpos(upper(e.name COLLATE \"C\"), $1) > 0 OR strpos(upper(e.ext COLLATE \"C\"), $1) > 0";
+            tree_condition = "strpos(t.search_key, $1) > 0";
             values.push_back(text_value(pattern.text));
         } else if (pattern.reversed_suffix.size() > pattern.prefix.size()) {
             // The reversed key's index: a pattern that starts with a wildcard.
             condition = "e.reversed_key LIKE $1";
+            tree_condition = "t.reversed_key LIKE $1";
             values.push_back(text_value(like_pattern(pattern.text, true)));
         } else {
             condition = "e.search_key LIKE $1";
+            tree_condition = "t.search_key LIKE $1";
             values.push_back(text_value(like_pattern(pattern.text, false)));
         }
+        // The tree's entries of the disks that hold a tree; a plain word is
+        // checked on the last name of the path (path_holds_word).
+        auto in_trees = connection_->query("SELECT t.disk, t.position, " + column_names(tree_fields(), "t.") +
+                                               " FROM tree_entries AS t WHERE " + tree_condition,
+                                           values, "find tree entries");
+        if (auto* fault = std::get_if<ServerFault>(&in_trees)) {
+            return error_of(*fault);
+        }
+        const auto& tree_rows = std::get<PqResult>(in_trees);
+        for (int row = 0; row < tree_rows.rows(); ++row) {
+            auto disk = tree_rows.integer(row, 0);
+            auto position = tree_rows.integer(row, 1);
+            TreeFile file;
+            auto problem = tree_rows.read(file, tree_fields(), row, 2);
+            if (auto* said = std::get_if<std::string>(&disk)) {
+                problem = *said;
+            } else if (auto* told = std::get_if<std::string>(&position)) {
+                problem = *told;
+            }
+            if (problem) {
+                return unreadable(*problem);
+            }
+            if (pattern.kind == KeyPattern::Kind::contains && !path_holds_word(file.path, pattern.text)) {
+                continue;
+            }
+            tree_hits[std::get<std::int64_t>(disk)].emplace(static_cast<int>(std::get<std::int64_t>(position)),
+                                                            std::move(file));
+        }
         auto matching = connection_->query("SELECT e.disk, e.position, " + column_names(entry_fields(), "e.") +
-                                               " FROM entries AS e WHERE " + condition,
+                                               " FROM entries AS e JOIN disks AS d ON d.number = e.disk"
+                                               " WHERE d.tree_scope IS NULL AND (" +
+                                               condition + ")",
                                            values, "find entries");
         if (auto* fault = std::get_if<ServerFault>(&matching)) {
             return error_of(*fault);
@@ -349,6 +544,9 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         }
     }
     std::vector<FoundDisk> found;
+    for (const auto& [number, files] : tree_hits) {
+        hits.try_emplace(number);
+    }
     if (hits.empty()) {
         return found;
     }
@@ -371,6 +569,9 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         }
         for (auto& [position, entry] : hits[one.disk.number]) {
             one.matches.emplace_back(position, std::move(entry));
+        }
+        for (auto& [position, file] : tree_hits[one.disk.number]) {
+            one.tree_matches.emplace_back(position, std::move(file));
         }
         found.push_back(std::move(one));
     }

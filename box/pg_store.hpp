@@ -37,6 +37,7 @@ public:
     [[nodiscard]] std::optional<StoreError> each_disk(bool whole,
                                                       const std::function<void(const StoredDisk&)>& take) override;
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
+    [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
     [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
 
     // Whether the server was lost (the store takes no more).
@@ -49,8 +50,11 @@ private:
     StoreError unreadable(const std::string& problem) const;
     std::optional<StoreError> read_disk(const PqResult& rows, int row, int first, StoredDisk& disk) const;
     std::optional<StoreError> fill_whole(StoredDisk& disk);
+    // The disk, its root entries and its label in one statement.
+    std::variant<std::int64_t, StoreError> add_disk(const DiskRecord& record);
 
     std::unique_ptr<PqConnection> connection_;
+    bool added_now_ = false;  // the last add_disk kept a new disk
     std::string shown_;
 };
 

@@ -40,6 +40,17 @@ ColumnValue to_column(Outcome outcome, Form /*form*/)
     return std::string(outcome_name(outcome));
 }
 
+// NULL for a record that holds no tree.
+ColumnValue to_column(TreeScope scope, Form /*form*/)
+{
+    return scope == TreeScope::none ? ColumnValue{} : ColumnValue{std::string(tree_scope_name(scope))};
+}
+
+ColumnValue to_column(bool flag, Form /*form*/)
+{
+    return std::int64_t{flag ? 1 : 0};
+}
+
 template <std::integral Number>
 ColumnValue to_column(Number number, Form /*form*/)
 {
@@ -69,6 +80,27 @@ std::optional<std::string> from_column(const ColumnValue& value, Outcome& outcom
         return "holds " + shown(value) + ", no outcome";
     }
     outcome = *named;
+    return std::nullopt;
+}
+
+std::optional<std::string> from_column(const ColumnValue& value, TreeScope& scope, Form /*form*/)
+{
+    const auto* held = std::get_if<std::string>(&value);
+    const auto named = held != nullptr ? tree_scope_named(*held) : std::optional<TreeScope>(TreeScope::none);
+    if (!named || (held != nullptr && *named == TreeScope::none)) {
+        return "holds " + shown(value) + ", no tree scope";
+    }
+    scope = *named;
+    return std::nullopt;
+}
+
+std::optional<std::string> from_column(const ColumnValue& value, bool& flag, Form /*form*/)
+{
+    const auto* held = std::get_if<std::int64_t>(&value);
+    if (held == nullptr || (*held != 0 && *held != 1)) {
+        return "holds " + shown(value) + ", not 0 or 1";
+    }
+    flag = *held == 1;
     return std::nullopt;
 }
 
@@ -148,6 +180,8 @@ constexpr std::array disk_table{
     field<&D::bytes_free>("bytes_free", integer, Nulls::never),
     field<&D::entry_count>("entry_count", integer, Nulls::never),
     field<&D::station, Form::host_bytes>("station", text, Nulls::never),
+    field<&D::tree_scope>("tree_scope", text, Nulls::allowed),
+    field<&D::tree_notes, Form::host_bytes>("tree_notes", text, Nulls::allowed),
 };
 
 // The columns of the table entries after its disk and position.
@@ -157,7 +191,46 @@ constexpr std::array entry_table{
     field<&E::time>("time", integer, Nulls::never), field<&E::attributes>("attributes", integer, Nulls::never),
 };
 
+using T = TreeFile;
+using M = ArchiveMember;
+
+// The columns of the table tree_entries after its disk and position.
+constexpr std::array tree_table{
+    field<&T::path>("path", text, Nulls::never),
+    field<&T::size>("size", integer, Nulls::never),
+    field<&T::date>("date", integer, Nulls::never),
+    field<&T::time>("time", integer, Nulls::never),
+    field<&T::attributes>("attributes", integer, Nulls::never),
+    field<&T::sha256>("sha256", text, Nulls::allowed),
+};
+
+// The columns of the table archive_members after its disk and position.
+constexpr std::array member_table{
+    field<&M::archive_path>("archive_path", text, Nulls::never),
+    field<&M::path, Form::host_bytes>("path", text, Nulls::never),
+    field<&M::size>("size", integer, Nulls::never),
+    field<&M::date>("date", integer, Nulls::never),
+    field<&M::time>("time", integer, Nulls::never),
+    field<&M::folder>("folder", integer, Nulls::never),
+    field<&M::inner_archive>("inner_archive", integer, Nulls::never),
+};
+
 }  // namespace
+
+std::span<const Field<DiskRecord>> disk_tree_fields()
+{
+    return std::span<const Field<DiskRecord>>(disk_table).last(2);
+}
+
+std::span<const Field<TreeFile>> tree_fields()
+{
+    return tree_table;
+}
+
+std::span<const Field<ArchiveMember>> member_fields()
+{
+    return member_table;
+}
 
 std::span<const Field<DiskRecord>> disk_fields()
 {

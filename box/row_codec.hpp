@@ -51,6 +51,11 @@ struct Field {
 
 [[nodiscard]] std::span<const Field<DiskRecord>> disk_fields();
 [[nodiscard]] std::span<const Field<DiskEntry>> entry_fields();
+[[nodiscard]] std::span<const Field<TreeFile>> tree_fields();
+// The columns of the disks that say what its tree holds (tree_scope,
+// tree_notes): what a new reading of the tree replaces.
+[[nodiscard]] std::span<const Field<DiskRecord>> disk_tree_fields();
+[[nodiscard]] std::span<const Field<ArchiveMember>> member_fields();
 
 // The columns' names joined by ", ", each after `prefix`: "d." for a
 // table's alias, ":" for SQLite's parameters of the same names.

@@ -122,11 +122,68 @@ bool add_station(SchemaSession& db)
     return db.exec("ALTER TABLE disks ADD COLUMN station TEXT NOT NULL DEFAULT '';");
 }
 
+// Version 5: the whole tree of a disk, every file and folder below the
+// root as well, and the members of the archives on it.
+//   disks.tree_scope   NULL for a disk recorded before (its root entries
+//                      alone, in entries, until it is read again), 'root'
+//                      for the root alone, 'whole' for the whole tree
+//   disks.tree_notes   what could not be read of the tree, one line each
+//   tree_entries       one row an entry, the root's first, keyed by disk and
+//                      place in the walk; sha256 of a file's bytes
+//   archive_members    one row a member of an archive in the tree
+// Their search keys as version 3 keeps the entries': on SQLite in a table
+// of trigrams of their own, on a server in two indexed columns.
+bool add_trees(SchemaSession& db)
+{
+    if (!db.exec(spelled(R"(
+ALTER TABLE disks ADD COLUMN tree_scope TEXT CHECK (tree_scope IN ('root', 'whole'));
+ALTER TABLE disks ADD COLUMN tree_notes TEXT;
+CREATE TABLE tree_entries (
+    disk       BIGINT NOT NULL REFERENCES disks (number) ON DELETE CASCADE,
+    position   INTEGER NOT NULL,
+    path       TEXT NOT NULL,
+    size       BIGINT NOT NULL,
+    date       INTEGER NOT NULL,
+    time       INTEGER NOT NULL,
+    attributes INTEGER NOT NULL,
+    sha256     TEXT,
+    PRIMARY KEY (disk, position)
+){without_rowid};
+CREATE TABLE archive_members (
+    disk          BIGINT NOT NULL REFERENCES disks (number) ON DELETE CASCADE,
+    position      INTEGER NOT NULL,
+    archive_path  TEXT NOT NULL,
+    path          TEXT NOT NULL,
+    size          BIGINT NOT NULL,
+    date          INTEGER NOT NULL,
+    time          INTEGER NOT NULL,
+    folder        INTEGER NOT NULL,
+    inner_archive INTEGER NOT NULL,
+    PRIMARY KEY (disk, position)
+){without_rowid};
+)",
+                         db.dialect()))) {
+        return false;
+    }
+    if (db.dialect().keys_in_trigrams) {
+        return db.exec(R"(
+CREATE VIRTUAL TABLE tree_keys USING fts5 (
+    key, disk UNINDEXED, position UNINDEXED,
+    tokenize = 'trigram case_sensitive 1', detail = none
+);
+)");
+    }
+    return db.exec(
+        spelled("ALTER TABLE tree_entries ADD COLUMN search_key {key_text} NOT NULL DEFAULT '';"
+                "ALTER TABLE tree_entries ADD COLUMN reversed_key {key_text} NOT NULL DEFAULT '';"
+                "CREATE INDEX tree_entries_by_key ON tree_entries (search_key);"
+                "CREATE INDEX tree_entries_by_reversed_key ON tree_entries (reversed_key);",
+                db.dialect()));
+}
+
 constexpr std::array steps{
-    UpgradeStep{1, create_first_tables},
-    UpgradeStep{2, add_search_keys},
-    UpgradeStep{3, move_keys_to_trigrams},
-    UpgradeStep{4, add_station},
+    UpgradeStep{1, create_first_tables}, UpgradeStep{2, add_search_keys}, UpgradeStep{3, move_keys_to_trigrams},
+    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},
 };
 
 // How each database spells the few things they spell differently.

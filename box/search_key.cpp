@@ -85,6 +85,23 @@ std::string upper_text(std::string_view text)
 
 }  // namespace
 
+std::string path_search_key(std::string_view path)
+{
+    const auto slash = path.rfind('\\');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = last.find('.');
+    return dot == std::string_view::npos ? search_key(last, {}) : search_key(last.substr(0, dot), last.substr(dot + 1));
+}
+
+bool path_holds_word(std::string_view path, std::string_view word)
+{
+    const auto holds = [&](std::string_view part) { return upper_text(part).find(word) != std::string::npos; };
+    const auto slash = path.rfind('\\');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = last.find('.');
+    return holds(last.substr(0, dot)) || (dot != std::string_view::npos && holds(last.substr(dot + 1)));
+}
+
 std::string search_key(std::string_view name, std::string_view ext)
 {
     std::vector<char32_t> key;

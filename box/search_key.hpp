@@ -22,6 +22,9 @@ inline constexpr std::size_t key_length = 11;
 
 [[nodiscard]] std::string search_key(std::string_view name, std::string_view ext);
 [[nodiscard]] std::string reversed_key(std::string_view key);
+// The key of the last name of a tree entry's path ("GAMES\\DOOM.EXE": the
+// key of DOOM and EXE).
+[[nodiscard]] std::string path_search_key(std::string_view path);
 
 struct KeyPattern {
     enum class Kind { glob, contains };
@@ -34,6 +37,10 @@ struct KeyPattern {
     std::string prefix;
     std::string reversed_suffix;
 };
+
+// Whether the last name of a tree entry's path holds `word` (upper-cased) in
+// its name or its extension, as a plain word matches a root entry.
+[[nodiscard]] bool path_holds_word(std::string_view path, std::string_view word);
 
 // Nothing for an empty pattern or one with more than one dot.
 [[nodiscard]] std::optional<KeyPattern> key_pattern(std::string_view pattern);

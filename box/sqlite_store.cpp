@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "box/row_codec.hpp"
 
@@ -52,6 +53,65 @@ std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number
     return std::nullopt;
 }
 
+// The rows of a disk's tree or archive members, each at its place from 1;
+// a tree entry with its key in the tree's table of trigrams.
+template <typename Row>
+std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
+                                      std::span<const Field<Row>> fields, const std::vector<Row>& rows)
+{
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    Statement insert(db,
+                     "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) +
+                         ") VALUES (:disk, :position, " + column_names(fields, ":") + ")",
+                     "add a row of " + std::string(table));
+    std::optional<Statement> keyed;
+    if constexpr (std::is_same_v<Row, TreeFile>) {
+        keyed.emplace(db, "INSERT INTO tree_keys (key, disk, position) VALUES (:key, :disk, :position)",
+                      "add a tree entry's key");
+    }
+    std::int64_t position = 0;
+    for (const auto& row : rows) {
+        ++position;
+        insert.reset();
+        if (!insert.bind(":disk", number) || !insert.bind(":position", position) || !insert.bind_fields(fields, row) ||
+            !insert.run()) {
+            return insert.error();
+        }
+        if constexpr (std::is_same_v<Row, TreeFile>) {
+            keyed->reset();
+            if (!keyed->bind(":key", path_search_key(row.path)) || !keyed->bind(":disk", number) ||
+                !keyed->bind(":position", position) || !keyed->run()) {
+                return keyed->error();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The rows of a disk's tree or archive members, in their order.
+template <typename Row>
+std::optional<StoreError> read_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
+                                    std::span<const Field<Row>> fields, std::vector<Row>& rows)
+{
+    Statement read(
+        db, "SELECT " + column_names(fields) + " FROM " + std::string(table) + " WHERE disk = ?1 ORDER BY position",
+        "read the rows of " + std::string(table));
+    if (!read.bind(1, number)) {
+        return read.error();
+    }
+    while (read.next_row()) {
+        if (!read.read(rows.emplace_back(), fields, 0)) {
+            return read.error();
+        }
+    }
+    if (read.failed()) {
+        return read.error();
+    }
+    return std::nullopt;
+}
+
 std::optional<StoreError> insert_label(SqliteDatabase& db, std::int64_t number, const DiskRecord& r)
 {
     if (r.label_bytes.empty()) {
@@ -80,6 +140,12 @@ std::optional<StoreError> fill_whole(SqliteDatabase& db, StoredDisk& disk)
     }
     if (entries.failed()) {
         return entries.error();
+    }
+    if (auto problem = read_rows(db, "tree_entries", disk.number, tree_fields(), disk.record.tree)) {
+        return problem;
+    }
+    if (auto problem = read_rows(db, "archive_members", disk.number, member_fields(), disk.record.members)) {
+        return problem;
     }
     Statement label(db, "SELECT printer_kind, bytes FROM labels WHERE disk = ?1", "read a label");
     if (!label.bind(1, disk.number)) {
@@ -136,12 +202,29 @@ std::string matching_entries(bool word, bool by_trigrams)
 {
     std::string sql = "SELECT e.position, " + column_names(entry_fields(), "e.") + ", " + disk_list("d.") +
                       " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
-                      " CROSS JOIN disks AS d ON d.number = e.disk WHERE " +
+                      " CROSS JOIN disks AS d ON d.number = e.disk WHERE d.tree_scope IS NULL AND " +
                       (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
     if (word) {
         sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
     }
     return sql;
+}
+
+// The same of the tree entries of the disks that hold a tree; a plain word
+// is checked on the last name of the path (path_holds_word).
+constexpr int found_entry_first_column_of_tree = 1;
+
+std::string matching_tree_entries(bool by_trigrams)
+{
+    return "SELECT t.position, " + column_names(tree_fields(), "t.") + ", " + disk_list("d.") +
+           " FROM tree_keys AS k CROSS JOIN tree_entries AS t ON t.disk = k.disk AND t.position = k.position"
+           " CROSS JOIN disks AS d ON d.number = t.disk WHERE " +
+           (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
+}
+
+int found_tree_disk_first_column()
+{
+    return found_entry_first_column_of_tree + static_cast<int>(tree_fields().size());
 }
 
 // Where the entry's and the disk's columns begin in a row of matching_entries.
@@ -185,6 +268,12 @@ std::variant<std::int64_t, StoreError> SqliteStore::add(const DiskRecord& record
     }
     const std::int64_t number = db_->api().last_insert_rowid(db_->handle());
     if (auto problem = insert_entries(*db_, number, record.entries)) {
+        return *problem;
+    }
+    if (auto problem = insert_rows(*db_, "tree_entries", number, tree_fields(), record.tree)) {
+        return *problem;
+    }
+    if (auto problem = insert_rows(*db_, "archive_members", number, member_fields(), record.members)) {
         return *problem;
     }
     if (auto problem = insert_label(*db_, number, record)) {
@@ -249,7 +338,9 @@ std::variant<SqliteStore::Removal, StoreError> SqliteStore::remove_if(
     // ON DELETE CASCADE finds nothing left to count in a file whose
     // entries are out of order.
     for (const char* sql : {"DELETE FROM entry_keys WHERE disk = ?1", "DELETE FROM entries WHERE disk = ?1",
-                            "DELETE FROM labels WHERE disk = ?1", "DELETE FROM disks WHERE number = ?1"}) {
+                            "DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
+                            "DELETE FROM archive_members WHERE disk = ?1", "DELETE FROM labels WHERE disk = ?1",
+                            "DELETE FROM disks WHERE number = ?1"}) {
         Statement gone(*db_, sql);
         if (!gone.bind(1, number) || !gone.run()) {
             return gone.error();
@@ -286,10 +377,42 @@ std::variant<std::vector<StoredDisk>, StoreError> SqliteStore::disks_called(std:
     return found;
 }
 
+std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskRecord& disk)
+{
+    Transaction transaction(*db_);
+    if (!transaction.begun()) {
+        return db_->error();
+    }
+    Statement update(*db_, "UPDATE disks SET tree_scope = :tree_scope, tree_notes = :tree_notes WHERE number = :number",
+                     "replace a disk's tree");
+    if (!update.bind(":number", ColumnValue{number}) || !update.bind_fields(disk_tree_fields(), disk) ||
+        !update.run()) {
+        return update.error();
+    }
+    for (const char* sql : {"DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
+                            "DELETE FROM archive_members WHERE disk = ?1"}) {
+        Statement gone(*db_, sql, "replace a disk's tree");
+        if (!gone.bind(1, number) || !gone.run()) {
+            return gone.error();
+        }
+    }
+    if (auto problem = insert_rows(*db_, "tree_entries", number, tree_fields(), disk.tree)) {
+        return problem;
+    }
+    if (auto problem = insert_rows(*db_, "archive_members", number, member_fields(), disk.members)) {
+        return problem;
+    }
+    if (!transaction.commit()) {
+        return db_->error();
+    }
+    return std::nullopt;
+}
+
 std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<const KeyPattern> patterns)
 {
     const ReadSnapshot snapshot(*db_);
     std::map<std::int64_t, std::pair<StoredDisk, std::map<int, DiskEntry>>> hits;
+    std::map<std::int64_t, std::map<int, TreeFile>> tree_hits;
     for (const auto& pattern : patterns) {
         const bool word = pattern.kind == KeyPattern::Kind::contains;
         const std::string glob = key_glob(pattern);
@@ -311,13 +434,38 @@ std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<con
         if (matching.failed()) {
             return matching.error();
         }
+        Statement in_trees(*db_, matching_tree_entries(trigrams_answer(glob)), "find tree entries");
+        if (!in_trees.bind(1, std::string_view(glob))) {
+            return in_trees.error();
+        }
+        while (in_trees.next_row()) {
+            TreeFile file;
+            if (!in_trees.read(file, tree_fields(), found_entry_first_column_of_tree)) {
+                return in_trees.error();
+            }
+            if (word && !path_holds_word(file.path, pattern.text)) {
+                continue;
+            }
+            const std::int64_t number = in_trees.integer(found_tree_disk_first_column());
+            auto [hit, first] = hits.try_emplace(number);
+            if (first && !read_disk(in_trees, hit->second.first, found_tree_disk_first_column())) {
+                return in_trees.error();
+            }
+            tree_hits[number].emplace(static_cast<int>(in_trees.integer(0)), std::move(file));
+        }
+        if (in_trees.failed()) {
+            return in_trees.error();
+        }
     }
     std::vector<FoundDisk> found;
     found.reserve(hits.size());
     for (auto& [number, hit] : hits) {
-        FoundDisk one{std::move(hit.first), {}};
+        FoundDisk one{std::move(hit.first), {}, {}};
         for (auto& [position, entry] : hit.second) {
             one.matches.emplace_back(position, std::move(entry));
+        }
+        for (auto& [position, file] : tree_hits[number]) {
+            one.tree_matches.emplace_back(position, std::move(file));
         }
         found.push_back(std::move(one));
     }

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] std::optional<StoreError> each_disk(bool whole,
                                                       const std::function<void(const StoredDisk&)>& take) override;
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
+    [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
     [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
 
     enum class Removal { removed, stays, not_there };

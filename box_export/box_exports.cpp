@@ -45,6 +45,8 @@ Fields disk_fields(const StoredDisk& disk)
         {"bytes_free", r.bytes_free},
         {"entry_count", r.entry_count},
         {"printer_kind", r.printer_kind},
+        {"tree_scope", std::string(box::tree_scope_name(r.tree_scope))},
+        {"tree_notes", r.tree_notes},
     };
 }
 
@@ -59,6 +61,36 @@ Fields entry_fields(int position, const DiskEntry& e)
         {"time", iso_time(e.time)},
         {"attributes", e.attributes},
     };
+}
+
+// An entry of a disk's tree: its place in the tree, the name and extension
+// of the last part of its path, its path from the root, its SHA-256.
+Fields tree_entry_fields(int position, const box::TreeFile& f)
+{
+    const auto slash = f.path.rfind('\\');
+    const std::string last = slash == std::string::npos ? f.path : f.path.substr(slash + 1);
+    const auto dot = last.find('.');
+    return {
+        {"position", position},
+        {"name", last.substr(0, dot)},
+        {"ext", dot == std::string::npos ? std::string() : last.substr(dot + 1)},
+        {"size", f.size},
+        {"date", iso_date(f.date)},
+        {"time", iso_time(f.time)},
+        {"attributes", f.attributes},
+        {"path", f.path},
+        {"sha256", f.sha256},
+    };
+}
+
+// A root entry of a disk without a tree, in the tree's columns: its path
+// is its name.
+Fields root_entry_fields(int position, const DiskEntry& e)
+{
+    auto fields = entry_fields(position, e);
+    fields.push_back({"path", e.ext.empty() ? e.name : e.name + "." + e.ext});
+    fields.push_back({"sha256", std::string()});
+    return fields;
 }
 
 // A number as JSON and CSV write it; an absent one as `absent`.
@@ -114,18 +146,29 @@ std::optional<box::StoreError> write_csv(box::BoxStore& store, std::ostream& out
     const StoredDisk none;
     const DiskEntry no_entry;
     write_csv_fields(out, disk_fields(none), true, true);
-    write_csv_fields(out, entry_fields(0, no_entry), true, false);
+    write_csv_fields(out, root_entry_fields(0, no_entry), true, false);
     out << "\r\n";
+    // One row an entry: of a disk with a tree, each entry of the tree by its
+    // path; of one without, each root entry.
     return store.each_disk(true, [&](const StoredDisk& disk) {
         const auto fields = disk_fields(disk);
-        if (disk.record.entries.empty()) {
+        const bool with_tree = !disk.record.tree.empty();
+        if (!with_tree && disk.record.entries.empty()) {
             write_csv_fields(out, fields, false, true);
-            out << std::string(entry_fields(0, no_entry).size(), ',') << "\r\n";
+            out << std::string(root_entry_fields(0, no_entry).size(), ',') << "\r\n";
         }
         int position = 0;
+        if (with_tree) {
+            for (const auto& file : disk.record.tree) {
+                write_csv_fields(out, fields, false, true);
+                write_csv_fields(out, tree_entry_fields(++position, file), false, false);
+                out << "\r\n";
+            }
+            return;
+        }
         for (const auto& entry : disk.record.entries) {
             write_csv_fields(out, fields, false, true);
-            write_csv_fields(out, entry_fields(++position, entry), false, false);
+            write_csv_fields(out, root_entry_fields(++position, entry), false, false);
             out << "\r\n";
         }
     });
@@ -145,6 +188,12 @@ std::optional<box::StoreError> write_json(box::BoxStore& store, std::ostream& ou
         for (const auto& entry : disk.record.entries) {
             out << (position == 0 ? "\n    " : ",\n    ");
             out << json_object(entry_fields(++position, entry));
+        }
+        out << (position == 0 ? "]" : "\n  ]") << ", \"tree\": [";
+        position = 0;
+        for (const auto& file : disk.record.tree) {
+            out << (position == 0 ? "\n    " : ",\n    ");
+            out << json_object(tree_entry_fields(++position, file));
         }
         out << (position == 0 ? "]}" : "\n  ]}");
     });
@@ -215,7 +264,19 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
             << html_text(e.ext) << "</td><td class=\"n\">" << e.size << "</td><td>" << iso_date(e.date) << "</td><td>"
             << iso_time(e.time) << "</td><td class=\"n\">" << int{e.attributes} << "</td></tr>\n";
     }
-    out << "</table>\n</section>\n";
+    out << "</table>\n";
+    if (!r.tree.empty()) {
+        out << "<h3>The whole disk</h3>\n<table>\n<tr><th>#</th><th>Path</th><th>Size</th><th>Date</th><th>Time</th>"
+               "<th>Attr</th><th>SHA-256</th></tr>\n";
+        position = 0;
+        for (const auto& f : r.tree) {
+            out << "<tr><td class=\"n\">" << ++position << "</td><td>" << html_text(f.path) << "</td><td class=\"n\">"
+                << f.size << "</td><td>" << iso_date(f.date) << "</td><td>" << iso_time(f.time)
+                << "</td><td class=\"n\">" << int{f.attributes} << "</td><td>" << html_text(f.sha256) << "</td></tr>\n";
+        }
+        out << "</table>\n";
+    }
+    out << "</section>\n";
 }
 
 std::optional<box::StoreError> write_html(box::BoxStore& store, std::ostream& out)

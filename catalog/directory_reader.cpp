@@ -70,11 +70,17 @@ int read_directory(record::RunState& run, std::string_view drive_letter, std::st
             count == 1 ? value_or_raise(drive->find_first(search_path, every_kind_of_entry, find_record), "search")
                        : value_or_raise(drive->find_next(find_record), "search");
         if (code != machine::search_code::found) {
+            if (run.tree_reader) {
+                run.tree_reader(*drive, run.findings);
+            }
             return count == 1 ? 0 : count;
         }
         store_entry(run.catalog, count, decode_find_record(find_record));
         run.findings.entries.push_back(find_record);
         if (count == record::catalog_capacity) {
+            if (run.tree_reader) {
+                run.tree_reader(*drive, run.findings);
+            }
             return count + 1;  // the catalogue is full: the rest is not read
         }
     }

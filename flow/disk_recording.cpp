@@ -4,6 +4,7 @@
 
 #include "box/cp437_text.hpp"
 #include "box/disk_recorder.hpp"
+#include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
 
 namespace flow {
@@ -56,6 +57,20 @@ box::DiskRecord record_of(const record::RunState& run, box::Outcome outcome)
         disk.entries.push_back(box::entry_of_find_record(entry));
     }
     disk.entry_count = static_cast<int>(disk.entries.size());
+    if (found.tree) {
+        disk.tree_scope = box::TreeScope::whole;
+        disk.tree = box::tree_files(*found.tree, found.tree_digests);
+        disk.tree_notes = box::tree_notes(*found.tree, found.tree_notes);
+    } else if (run.recorder != nullptr && run.tree_reader) {
+        disk.tree_scope = box::TreeScope::root;
+        for (const auto& entry : disk.entries) {
+            disk.tree.push_back({entry.ext.empty() ? entry.name : entry.name + "." + entry.ext, entry.size, entry.date,
+                                 entry.time, entry.attributes, ""});
+        }
+        for (const auto& note : found.tree_notes) {
+            disk.tree_notes += note + "\n";
+        }
+    }
     return disk;
 }
 
@@ -71,6 +86,24 @@ void keep(record::RunState& run, box::DiskRecord disk)
 }
 
 }  // namespace
+
+void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings)
+{
+    findings.tree.reset();
+    findings.tree_digests.clear();
+    findings.tree_notes.clear();
+    const bool device = findings.source && findings.source->kind == machine::SourceKind::device;
+    if (!drive.walks_tree() || (device && !run.whole_device)) {
+        return;
+    }
+    auto tree = drive.whole_tree();
+    if (!tree.ok()) {
+        findings.tree_notes.push_back("the tree cannot be read" + (tree.detail.empty() ? "" : ": " + tree.detail));
+        return;
+    }
+    findings.tree_digests = box::file_digests(drive, tree.value, findings.tree_notes);
+    findings.tree = std::move(tree.value);
+}
 
 void begin_disk_findings(record::RunState& run)
 {

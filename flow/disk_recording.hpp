@@ -15,6 +15,12 @@ namespace flow {
 // The operation named by the run-time error of a record that could not be kept.
 inline constexpr std::string_view box_operation = "catalogue";
 
+// The tree reader of a run with a recorder (record/run_state.hpp): the
+// whole tree of an image or folder, and of a device when the run is given
+// --whole-device, with each file's SHA-256; a device otherwise gives its
+// root alone. A tree that cannot be read leaves a note, never an error.
+void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings);
+
 // A label run begins: what the last one found is forgotten.
 void begin_disk_findings(record::RunState& run);
 

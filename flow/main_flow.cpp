@@ -309,6 +309,11 @@ bool next_disk(record::RunState& run)
 
 void run_program(record::RunState& run)
 {
+    if (run.recorder != nullptr && !run.tree_reader) {
+        run.tree_reader = [&run](machine::Drive& drive, record::DiskFindings& findings) {
+            read_tree_for_record(run, drive, findings);
+        };
+    }
     show_changer_place(run);
     // An error while the setup writes DSET arrives before the sort choice
     // and the colour capture; they are made before the run goes on.

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds the fuzz targets of the disk-image reader, of the flux image
-# readers and the flux decoder, of the settings-file reader, of the command line, of the drawing helper's answers, of the
-# image list and of the archive member listing with clang, writes their seeds and fuzzes
+# Builds the fuzz targets of the disk-image reader, of the walk of a disk's
+# whole tree, of the flux image readers and the flux decoder, of the
+# settings-file reader, of the command line, of the drawing helper's answers,
+# of the image list and of the archive member listing with clang, writes
+# their seeds and fuzzes
 # each for a fixed time. Exits non-zero when a fuzzer finds a crash.
 #   fuzz/run.sh [SECONDS]      (default 60, for each target)
 set -eu
@@ -19,7 +21,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAGSCR_FUZZ=ON -DTA
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target tagscr_fuzz_image tagscr_fuzz_corpus tagscr_fuzz_settings tagscr_fuzz_command_line \
   tagscr_fuzz_drawing_answer tagscr_fuzz_image_list tagscr_fuzz_flux_image tagscr_fuzz_flux_decoder \
-  tagscr_fuzz_flux_corpus tagscr_fuzz_archive_members
+  tagscr_fuzz_flux_corpus tagscr_fuzz_archive_members tagscr_fuzz_tree_walk
 
 artifacts=$build/fuzz/artifacts
 mkdir -p "$artifacts"
@@ -46,6 +48,24 @@ else
 fi
 "$build/fuzz/tagscr_fuzz_image" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
   -print_final_stats=1 "$corpus"
+
+echo "== the walk of a disk's whole tree"
+# The disk-image seeds, and a disk of nested folders made with mtools.
+tree_corpus=$build/fuzz/tree-corpus
+mkdir -p "$tree_corpus"
+cp "$corpus"/* "$tree_corpus"/ 2>/dev/null || true
+if command -v mformat >/dev/null; then
+  seeds=$(mktemp -d)
+  MTOOLS_NO_VFAT=1 mformat -C -i "$seeds/tree.img" -f 360 -v TREE ::
+  printf 'seed' > "$seeds/README.TXT"
+  MTOOLS_NO_VFAT=1 mmd -i "$seeds/tree.img" ::GAMES ::GAMES/DOOM ::UTILS
+  MTOOLS_NO_VFAT=1 mcopy -i "$seeds/tree.img" "$seeds/README.TXT" ::GAMES/DOOM/DOOM.EXE
+  MTOOLS_NO_VFAT=1 mcopy -i "$seeds/tree.img" "$seeds/README.TXT" ::UTILS/README.TXT
+  cp "$seeds/tree.img" "$tree_corpus/tree360.img"
+  rm -rf "$seeds"
+fi
+"$build/fuzz/tagscr_fuzz_tree_walk" -max_total_time="$seconds" -artifact_prefix="$artifacts/tree-" \
+  -print_final_stats=1 "$tree_corpus"
 
 echo "== the flux image readers"
 # Seeds made by the test kit's encoder: one cylinder of a disk as HFE, SCP

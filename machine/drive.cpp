@@ -78,3 +78,38 @@ DiskResult<int> Drive::continue_search(FindRecord& record)
 }
 
 }  // namespace machine
+
+namespace machine {
+
+DiskResult<DiskTree> Drive::whole_tree()
+{
+    if (const DeviceFault fault = begin_search(); fault != DeviceFault::none) {
+        return {{}, fault};
+    }
+    DiskTree tree;
+    std::size_t position = 0;
+    while (true) {
+        auto next = next_entry(position);
+        if (!next.ok()) {
+            return {{}, next.fault, std::move(next.detail)};
+        }
+        if (!next.value) {
+            break;
+        }
+        if (tree.entries.size() == tree_entry_bound) {
+            tree.entry_bound_reached = true;
+            break;
+        }
+        tree.entries.push_back({name_text(next.value->entry.name), next.value->entry, 0});
+        position = next.value->next_position;
+    }
+    tree.root_count = tree.entries.size();
+    return {std::move(tree)};
+}
+
+DiskResult<FileBytes> Drive::file_bytes(const TreeEntry& /*file*/, std::size_t /*most*/)
+{
+    return {{}, DeviceFault::general_failure, "the drive reads no file's bytes"};
+}
+
+}  // namespace machine

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "machine/device_fault.hpp"
 
@@ -101,6 +102,45 @@ struct DirectoryEntry {
     friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };
 
+// The whole disk, every file and folder below the root as well, for the
+// box catalogue (docs/box-catalogue.md). The walk stops at these bounds and
+// says so; it never reads a folder deeper than `tree_depth_bound` levels
+// below the root (the root's entries are level 1).
+inline constexpr std::size_t tree_entry_bound = 16384;
+inline constexpr std::size_t tree_depth_bound = 32;
+
+struct TreeEntry {
+    // From the root in DOS form, the names as name_text (short_name.hpp)
+    // gives them joined by backslashes: "GAMES\DOOM\DOOM.EXE".
+    std::string path;
+    DirectoryEntry entry;
+    // Where the drive finds the file's bytes again (a FAT disk: its first
+    // cluster); the drive's own meaning.
+    std::uint64_t locator = 0;
+    friend bool operator==(const TreeEntry&, const TreeEntry&) = default;
+};
+
+struct DiskTree {
+    // The root's entries first, in the directory's own order (the order of a
+    // search), then the entries of each folder, folders in the order they
+    // were listed (breadth first); "." and ".." are left out.
+    std::vector<TreeEntry> entries;
+    std::size_t root_count = 0;
+    bool entry_bound_reached = false;  // entries stopped at tree_entry_bound
+    bool depth_bound_reached = false;  // a folder lay deeper than tree_depth_bound
+    // What could not be read, one line each: "GAMES\DOOM: the folder's
+    // cluster chain loops". A damaged folder gives what could be read of it.
+    std::vector<std::string> notes;
+    friend bool operator==(const DiskTree&, const DiskTree&) = default;
+};
+
+// A file's bytes as the drive read them, at most the number asked for.
+struct FileBytes {
+    std::vector<std::uint8_t> bytes;
+    bool whole = true;  // false: the file held more, or its chain ended short (see `note`)
+    std::string note;   // what cut it short, if anything
+};
+
 class Drive {
 public:
     Drive() = default;
@@ -111,6 +151,17 @@ public:
     [[nodiscard]] virtual DiskResult<FreeSpace> free_space() = 0;
     // The volume's serial number and label where the boot sector holds them.
     [[nodiscard]] virtual std::optional<VolumeIdentity> volume_identity() const { return std::nullopt; }
+
+    // Whether this drive can walk its whole disk (whole_tree, file_bytes).
+    [[nodiscard]] virtual bool walks_tree() const { return false; }
+    // Every file and folder of the disk, within the bounds above. A fault
+    // of the disk itself (the root cannot be read) is a fault; a damaged
+    // folder below it is a note. A drive that does not walk gives the root
+    // alone, as a search lists it.
+    [[nodiscard]] virtual DiskResult<DiskTree> whole_tree();
+    // The bytes of a file of the last whole_tree, at most `most` of them.
+    // A drive that does not walk gives general_failure.
+    [[nodiscard]] virtual DiskResult<FileBytes> file_bytes(const TreeEntry& file, std::size_t most);
 
     // Find First Matching File in the root directory. `pattern` is a DOS
     // file pattern such as "*.*" ('?' one character, '*' the rest of the name

@@ -1,5 +1,7 @@
 #include "machine/memory_drive_bay.hpp"
 
+#include <algorithm>
+
 #include "machine/absent_drive.hpp"
 
 namespace machine {
@@ -17,6 +19,32 @@ public:
         return {disk_.free_space};
     }
     [[nodiscard]] std::optional<VolumeIdentity> volume_identity() const override { return disk_.identity; }
+    [[nodiscard]] bool walks_tree() const override { return true; }
+
+    [[nodiscard]] DiskResult<DiskTree> whole_tree() override
+    {
+        auto tree = Drive::whole_tree();
+        if (!tree.ok()) {
+            return tree;
+        }
+        tree.value.entries.insert(tree.value.entries.end(), disk_.below_root.begin(), disk_.below_root.end());
+        tree.value.notes = disk_.tree_notes;
+        tree.value.entry_bound_reached = disk_.tree_bound_reached;
+        return tree;
+    }
+
+    [[nodiscard]] DiskResult<FileBytes> file_bytes(const TreeEntry& file, std::size_t most) override
+    {
+        const auto found = disk_.contents.find(file.path);
+        if (found == disk_.contents.end()) {
+            return {{}, DeviceFault::general_failure, "no such file"};
+        }
+        FileBytes read;
+        read.whole = found->second.size() <= most;
+        read.bytes.assign(found->second.begin(),
+                          found->second.begin() + static_cast<std::ptrdiff_t>(std::min(most, found->second.size())));
+        return {std::move(read)};
+    }
 
 protected:
     DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct MemoryDisk {
     std::size_t search_fault_at = 0;
     std::optional<VolumeIdentity> identity;  // as a boot sector would give it
     std::optional<DiskSource> source;        // what the drive says it reads
+    // What whole_tree gives after the root's entries (their paths from the
+    // root, "GAMES\DOOM.EXE"), its notes and bounds; and the bytes of files
+    // by their path, for file_bytes.
+    std::vector<TreeEntry> below_root;
+    std::vector<std::string> tree_notes;
+    bool tree_bound_reached = false;
+    std::map<std::string, std::vector<std::uint8_t>> contents;
 };
 
 class MemoryDriveBay final : public DriveBay {

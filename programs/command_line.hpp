@@ -43,6 +43,7 @@ struct RunOptions {
     std::optional<std::string> catalog;  // --catalog: the box catalogue's file or server
     std::optional<std::string> station;  // --station: the name the records carry
     int copies = 1;                      // --copies: each label this many times
+    bool whole_device = false;           // --whole-device: a device's whole tree in its record
 };
 
 enum class Action { run, help, version };

@@ -249,6 +249,7 @@ RunEnd run_on_terminal(host::NcursesTerminal& terminal, const CommandLine& line,
     record::RunState run(con, profile);
     run.copies = line.options.copies;
     run.recorder = recorder;
+    run.whole_device = line.options.whole_device;
     RunEnd end;
     try {
         flow::run_program(run);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ struct DiskFindings {
     std::optional<double> bytes_free;
     std::vector<machine::FindRecord> entries;  // as the search gave them
     bool named = false;                        // the operator has answered the name prompt
+    // For the catalogue, read with the root's entries by the run's tree
+    // reader: the whole tree (none: the root alone, as `entries`), the
+    // SHA-256 of each of its files, and what could not be read of them.
+    std::optional<machine::DiskTree> tree;
+    std::vector<std::string> tree_digests;
+    std::vector<std::string> tree_notes;
 };
 
 struct RunState {
@@ -58,6 +65,12 @@ struct RunState {
     // and where each disk is recorded (none: no catalogue).
     int copies = 1;
     box::DiskRecorder* recorder = nullptr;
+    // Whether the whole tree of a real device is read for its record
+    // (--whole-device); an image or folder always gives its whole tree.
+    bool whole_device = false;
+    // Set with a recorder: reads the disk's tree into the findings, from
+    // the drive whose root was just listed.
+    std::function<void(machine::Drive& drive, DiskFindings& findings)> tree_reader;
     DiskFindings findings;
 };
 

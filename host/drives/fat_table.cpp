@@ -5,7 +5,6 @@
 #include "machine/little_endian.hpp"
 
 namespace host {
-namespace {
 
 machine::DiskResult<std::vector<std::uint8_t>> read_used_fat(SectorSource& disk, const FatGeometry& geometry)
 {
@@ -35,8 +34,6 @@ std::optional<std::uint16_t> fat_entry(std::span<const std::uint8_t> fat, std::u
     }
     return static_cast<std::uint16_t>((cluster % 2 == 0 ? *pair : *pair >> 4) & 0x0FFF);
 }
-
-}  // namespace
 
 machine::DiskResult<std::uint64_t> count_free_clusters(SectorSource& disk, const FatGeometry& geometry)
 {

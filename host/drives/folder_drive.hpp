@@ -9,6 +9,12 @@
 // time in local time (dos_date_time.hpp); a directory has size 0 and a file
 // over 4 GiB the size FFFFFFFFh.
 //
+// The whole tree (whole_tree): every folder below as well, each listed as
+// the root is, breadth first; a link is listed as what it leads to but never
+// followed into, and a folder met twice (a bind mount) is read once. A
+// folder that cannot be read gives a note. A file's bytes are read only from
+// a regular file, never a device or FIFO that took its name.
+//
 // Free space: what statvfs leaves to unprivileged users, in the figures of
 // free_space_of_bytes (512-byte sectors, clusters of up to 16384 sectors, at
 // most 32767 of them).
@@ -30,6 +36,10 @@ public:
     explicit FolderDrive(UniqueFd folder);
 
     [[nodiscard]] machine::DiskResult<machine::FreeSpace> free_space() override;
+    [[nodiscard]] bool walks_tree() const override { return true; }
+    [[nodiscard]] machine::DiskResult<machine::DiskTree> whole_tree() override;
+    [[nodiscard]] machine::DiskResult<machine::FileBytes> file_bytes(const machine::TreeEntry& file,
+                                                                     std::size_t most) override;
 
 protected:
     machine::DeviceFault begin_search() override;
@@ -39,6 +49,9 @@ private:
     UniqueFd folder_;
     std::vector<std::string> names_;  // of the last search, sorted
     ShortNamer namer_;                // over names_
+    // The host path, from the folder, of each entry of the last whole_tree,
+    // by its locator.
+    std::vector<std::string> host_paths_;
 };
 
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include "host/drives/boot_sector.hpp"
 #include "host/drives/fat_table.hpp"
+#include "host/drives/fat_tree.hpp"
 #include "host/drives/free_space_figures.hpp"
 
 namespace host {
@@ -71,6 +72,32 @@ machine::DiskResult<std::optional<machine::Drive::ListedEntry>> ImageDrive::next
         return {};
     }
     return {ListedEntry{found.value->entry, found.value->slot + 1}};
+}
+
+machine::DiskResult<machine::DiskTree> ImageDrive::whole_tree()
+{
+    fat_.reset();
+    auto tree = walk_fat_tree(*disk_, geometry_);
+    if (!tree.ok() && tree.detail.empty()) {
+        tree.detail = detail_of(tree.fault, *disk_);
+    }
+    return tree;
+}
+
+machine::DiskResult<machine::FileBytes> ImageDrive::file_bytes(const machine::TreeEntry& file, std::size_t most)
+{
+    if (!fat_) {
+        auto fat = read_used_fat(*disk_, geometry_);
+        if (!fat.ok()) {
+            return {{}, fat.fault, fat.detail.empty() ? detail_of(fat.fault, *disk_) : fat.detail};
+        }
+        fat_ = std::move(fat.value);
+    }
+    auto read = read_fat_file(*disk_, geometry_, *fat_, file, most);
+    if (!read.ok() && read.detail.empty()) {
+        read.detail = detail_of(read.fault, *disk_);
+    }
+    return read;
 }
 
 }  // namespace host

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "host/drives/fat_geometry.hpp"
 #include "host/drives/root_directory.hpp"
@@ -30,6 +32,12 @@ public:
     // record (docs/disk-images.md); null or empty for a disk of sectors.
     [[nodiscard]] const MediumCondition* medium_condition() const { return disk_->medium_condition(); }
 
+    // The whole disk through the FAT (fat_tree.hpp).
+    [[nodiscard]] bool walks_tree() const override { return true; }
+    [[nodiscard]] machine::DiskResult<machine::DiskTree> whole_tree() override;
+    [[nodiscard]] machine::DiskResult<machine::FileBytes> file_bytes(const machine::TreeEntry& file,
+                                                                     std::size_t most) override;
+
 protected:
     machine::DiskResult<std::optional<ListedEntry>> next_entry(std::size_t position) override;
 
@@ -38,6 +46,8 @@ private:
     FatGeometry geometry_;
     RootDirectory root_;
     std::optional<machine::VolumeIdentity> identity_;
+    // The FAT as file_bytes read it first after the last whole_tree.
+    std::optional<std::vector<std::uint8_t>> fat_;
 };
 
 }  // namespace host

@@ -42,6 +42,11 @@ machine::DirectoryEntry entry_of(DirectorySlot slot)
     return entry;
 }
 
+std::uint16_t first_cluster_of(DirectorySlot slot)
+{
+    return machine::little_endian::field16<26>(slot);
+}
+
 RootDirectory::RootDirectory(SectorSource& disk, const FatGeometry& geometry)
     : disk_(disk), geometry_(geometry), sector_(geometry.bytes_per_sector)
 {
@@ -57,7 +62,7 @@ machine::DiskResult<std::optional<SlotEntry>> RootDirectory::entry_from(std::siz
         switch (kind_of(bytes)) {
         case SlotKind::end_mark: return {};
         case SlotKind::passed_over: continue;
-        case SlotKind::listed: return {SlotEntry{entry_of(bytes), slot}};
+        case SlotKind::listed: return {SlotEntry{entry_of(bytes), slot, first_cluster_of(bytes)}};
         }
     }
     return {};

@@ -22,10 +22,13 @@ enum class SlotKind { end_mark, passed_over, listed };
 
 [[nodiscard]] SlotKind kind_of(DirectorySlot slot);
 [[nodiscard]] machine::DirectoryEntry entry_of(DirectorySlot slot);
+// The first cluster of the entry's data (its low 16 bits on FAT12/16).
+[[nodiscard]] std::uint16_t first_cluster_of(DirectorySlot slot);
 
 struct SlotEntry {
     machine::DirectoryEntry entry;
     std::size_t slot = 0;
+    std::uint16_t first_cluster = 0;
 };
 
 class RootDirectory {

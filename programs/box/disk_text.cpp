@@ -101,7 +101,16 @@ std::string entry_line(const box::DiskEntry& entry)
            dos_date_text(entry.date) + "  " + dos_time_text(entry.time);
 }
 
-std::string disk_listing(const box::StoredDisk& disk)
+std::string tree_line(const box::TreeFile& file)
+{
+    char size[16];
+    std::snprintf(size, sizeof size, "%9u", file.size);
+    const bool folder = (file.attributes & 0x10) != 0;
+    return std::string(folder ? "    <DIR>" : size) + "  " + dos_date_text(file.date) + "  " +
+           dos_time_text(file.time) + "  " + shown(file.path);
+}
+
+std::string disk_listing(const box::StoredDisk& disk, bool tree)
 {
     const box::DiskRecord& r = disk.record;
     std::string text = "Disk " + std::to_string(disk.number) + ": " + shown(r.disk_name) + "\n";
@@ -128,6 +137,23 @@ std::string disk_listing(const box::StoredDisk& disk)
     text += " " + std::to_string(r.entry_count) + " File(s)  " + grouped(r.bytes_free) + " Bytes free\n\n";
     for (const auto& entry : r.entries) {
         text += entry_line(entry) + "\n";
+    }
+    if (!tree) {
+        return text;
+    }
+    switch (r.tree_scope) {
+    case box::TreeScope::none: text += "\nNo tree: recorded before trees were kept (rescan reads it)\n"; break;
+    case box::TreeScope::root: text += "\nTree: the root alone (a real drive, read without --whole-device)\n"; break;
+    case box::TreeScope::whole: text += "\nTree: " + std::to_string(r.tree.size()) + " entries\n"; break;
+    }
+    for (const auto& file : r.tree) {
+        text += tree_line(file) + "\n";
+    }
+    std::size_t from = 0;
+    while (from < r.tree_notes.size()) {
+        const auto end = r.tree_notes.find('\n', from);
+        text += "Note: " + shown(r.tree_notes.substr(from, end - from)) + "\n";
+        from = end == std::string::npos ? r.tree_notes.size() : end + 1;
     }
     return text;
 }

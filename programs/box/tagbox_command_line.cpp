@@ -24,6 +24,7 @@ constexpr std::array command_rules{
     CommandRule{"show", Command::show, 1, "DISK"},       CommandRule{"export", Command::export_box, 0, ""},
     CommandRule{"reprint", Command::reprint, 1, "DISK"}, CommandRule{"add", Command::add, 1, "IMAGE"},
     CommandRule{"sync", Command::sync, 0, ""},           CommandRule{"serve", Command::serve, 0, ""},
+    CommandRule{"rescan", Command::rescan, 1, "DISK"},
 };
 
 const CommandRule* rule_named(std::string_view name)
@@ -84,6 +85,11 @@ constexpr std::array tagbox_options{
     TagboxOption{{"json", 0, Value::none},
                  [](TagboxLine& l, std::string_view) -> Problem {
                      l.json = true;
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"tree", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.tree = true;
                      return std::nullopt;
                  }},
     TagboxOption{{"format", 0, Value::one}, take_format},
@@ -226,13 +232,14 @@ std::string tagbox_usage()
 {
     return "Usage: tagbox CATALOG list [--json]\n"
            "       tagbox CATALOG find PATTERN...\n"
-           "       tagbox CATALOG show DISK\n"
+           "       tagbox CATALOG show DISK [--tree]\n"
            "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
            "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
            "                      [--stock-file PATH] [--stock-force] [--offset X,Y]\n"
            "       tagbox CATALOG add IMAGE... [--station NAME]\n"
            "       tagbox CATALOG sync [--pending FILE]\n"
            "       tagbox CATALOG serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]\n"
+           "       tagbox CATALOG rescan DISK...\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
            "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
            "CATALOG is an SQLite file, or a PostgreSQL server: postgresql://HOST/DB or\n"
@@ -245,6 +252,8 @@ std::string tagbox_usage()
            "  export            the whole box as CSV, JSON or an HTML page with the labels\n"
            "  reprint DISK      the kept label bytes again, N times, to any printer target\n"
            "                    of the label programs (default LPT1.PRN)\n"
+           "  rescan DISK       read the disks again whose image, folder or device is\n"
+           "                    still there, for their whole tree\n"
            "  add IMAGE         images, folders of them, 'box/*.imd' or @LIST, read as the\n"
            "                    drives read them and recorded without a label\n"
            "  sync              send the records that wait in DISKS.PND (a station's,\n"
@@ -253,6 +262,7 @@ std::string tagbox_usage()
            "                    http://127.0.0.1:8080/; with --printer a disk's page can\n"
            "                    print its label again\n"
            "  --json            list as JSON\n"
+           "  --tree            show the disk's whole tree, every folder, by path\n"
            "  --format FORMAT   export as csv, json or html\n"
            "  -o, --output OUT  the file export writes (standard output without it)\n"
            "  --copies N        reprint each label N times (1 to 99)\n"

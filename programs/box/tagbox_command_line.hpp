@@ -3,13 +3,14 @@
 //
 //   tagbox FILE list [--json]
 //   tagbox FILE find PATTERN...
-//   tagbox FILE show DISK
+//   tagbox FILE show DISK [--tree]
 //   tagbox FILE export --format csv|json|html [-o OUT]
 //   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
 //                               [--stock-file PATH] [--stock-force] [--offset X,Y]
 //   tagbox FILE add IMAGE... [--station NAME]
 //   tagbox FILE sync [--pending FILE]
 //   tagbox FILE serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]
+//   tagbox FILE rescan DISK...
 //
 // FILE may also be a PostgreSQL server's connection (store_kinds.hpp).
 #pragma once
@@ -26,7 +27,7 @@
 
 namespace tagbox {
 
-enum class Command { list, find, show, export_box, reprint, add, sync, serve };
+enum class Command { list, find, show, export_box, reprint, add, sync, serve, rescan };
 
 struct TagboxLine {
     bool help = false;
@@ -35,6 +36,7 @@ struct TagboxLine {
     Command command = Command::list;
     std::vector<std::string> words;  // patterns, disks or images
     bool json = false;
+    bool tree = false;  // show: the whole tree too
     std::optional<box_export::Format> format;
     std::optional<std::string> output;
     int copies = 1;

@@ -13,6 +13,7 @@
 
 #include "box/cp437_text.hpp"
 #include "box/disk_recorder.hpp"
+#include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
 #include "box/pending_records.hpp"
 #include "box/store_kinds.hpp"
@@ -116,6 +117,9 @@ int find_entries(Context& c)
         for (const auto& [position, entry] : disk.matches) {
             c.streams.out << "       " << entry_line(entry) << "\n";
         }
+        for (const auto& [position, file] : disk.tree_matches) {
+            c.streams.out << "       " << tree_line(file) << "\n";
+        }
     }
     return done;
 }
@@ -149,7 +153,7 @@ int show_disk(Context& c)
         return failed;
     }
     for (const auto& disk : *disks) {
-        c.streams.out << disk_listing(disk);
+        c.streams.out << disk_listing(disk, c.line.tree);
     }
     return done;
 }
@@ -292,7 +296,8 @@ box::StoreRequest store_request(const TagboxLine& line, const box::SqliteApi& sq
     box::StoreRequest request;
     request.where = line.catalogue;
     request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
-    request.access = creates ? box::SqliteStore::Access::read_write : box::SqliteStore::Access::read_only;
+    const bool writes = creates || line.command == Command::rescan;
+    request.access = writes ? box::SqliteStore::Access::read_write : box::SqliteStore::Access::read_only;
     request.sqlite = &sqlite;
     return request;
 }
@@ -407,6 +412,7 @@ box::DiskRecord read_image(const std::filesystem::path& image)
         disk.entries.push_back(box::entry_of_find_record(record));
     }
     disk.entry_count = static_cast<int>(disk.entries.size());
+    box::read_whole_tree(*opened.drive, disk);
     return disk;
 }
 
@@ -472,16 +478,51 @@ int sync_pending(Context& c)
     return report.set_aside.empty() ? done : failed;
 }
 
+// Reads again each disk named whose source (image, folder or device, by the
+// path recorded) is still there, and puts its new tree in place of the one
+// kept; the rest of the record stays. A source not there or unreadable
+// leaves the disk as it was, and the run fails.
+int rescan_disks(Context& c)
+{
+    const auto disks = named_disks(c);
+    if (!disks) {
+        return failed;
+    }
+    std::size_t read = 0;
+    for (const auto& disk : *disks) {
+        const std::filesystem::path source(disk.record.source_path);
+        std::error_code error;
+        if (source.empty() || !std::filesystem::exists(source, error)) {
+            c.streams.err << "tagbox: disk " << disk.number << ": " << shown(disk.record.source_path)
+                          << " is not there; not read again\n";
+            continue;
+        }
+        const auto again = read_image(source);
+        if (again.outcome == box::Outcome::error) {
+            c.streams.err << "tagbox: disk " << disk.number << ": " << shown(disk.record.source_path)
+                          << " cannot be read: " << shown(again.error_detail) << "\n";
+            continue;
+        }
+        if (const auto problem = c.store.set_tree(disk.number, again)) {
+            return store_failure(c, *problem);
+        }
+        ++read;
+    }
+    c.streams.out << "read " << read << " of " << disks->size() << " disks again\n";
+    return read == disks->size() ? done : failed;
+}
+
 struct CommandStep {
     Command command;
     int (*run)(Context&);
 };
 
 constexpr std::array command_steps{
-    CommandStep{Command::list, list_disks},   CommandStep{Command::find, find_entries},
-    CommandStep{Command::show, show_disk},    CommandStep{Command::export_box, export_box},
-    CommandStep{Command::reprint, reprint},   CommandStep{Command::add, add_images},
-    CommandStep{Command::sync, sync_pending}, CommandStep{Command::serve, serve_box},
+    CommandStep{Command::list, list_disks},     CommandStep{Command::find, find_entries},
+    CommandStep{Command::show, show_disk},      CommandStep{Command::export_box, export_box},
+    CommandStep{Command::reprint, reprint},     CommandStep{Command::add, add_images},
+    CommandStep{Command::sync, sync_pending},   CommandStep{Command::serve, serve_box},
+    CommandStep{Command::rescan, rescan_disks},
 };
 
 // Commands that may make the catalogue's tables on an empty file or database,

@@ -126,6 +126,123 @@ TEST_P(BoxStores, KeepEveryFieldAndNumberDisksInTheOrderRecorded)
     EXPECT_EQ(std::get<std::vector<box::StoredDisk>>(again->disks_called("2"))[0].record.disk_name, "BAD");
 }
 
+// A disk's whole tree and the members of its archives come back as they
+// went in, in their order; a tree larger than one statement's parameters
+// (a server takes 65535) is kept whole, and a record sent twice keeps its
+// tree once.
+TEST_P(BoxStores, KeepTheWholeTreeAndTheArchiveMembers)
+{
+    auto disk = disk_of("tree-1", "DOOM", {"GAMES"});
+    disk.tree_scope = box::TreeScope::whole;
+    disk.tree = {{"GAMES", 0, 0x1065, 0x4820, 0x10, ""},
+                 {"GAMES\\DOOM\\DOOM.EXE", 700000, 0x1066, 0x4821, 0x21, std::string(64, 'b')},
+                 {"GAMES\\\xE2\x98\xBA.ZIP", 5000, 1, 2, 0x20, std::string(64, 'c')}};
+    disk.tree_notes = "GAMES\\OLD: the folder's cluster chain loops\n";
+    disk.members = {{"GAMES\\\xE2\x98\xBA.ZIP", "docs/read\xFFme.txt", 12, 3, 4, false, false},
+                    {"GAMES\\\xE2\x98\xBA.ZIP", "inner.zip", 7, 5, 6, false, true},
+                    {"GAMES\\\xE2\x98\xBA.ZIP", "docs/", 0, 0, 0, true, false}};
+    auto big = disk_of("tree-2", "BIG", {});
+    big.tree_scope = box::TreeScope::whole;
+    for (std::uint32_t i = 0; i < 9000; ++i) {
+        big.tree.push_back({"WIDE\\F" + std::to_string(i) + ".TXT", i, 1, 2, 0x20, std::string(64, 'd')});
+    }
+    auto root_only = disk_of("tree-3", "DEVICE", {"A.TXT"});
+    root_only.tree_scope = box::TreeScope::root;
+    root_only.tree = {{"A.TXT", 5, 1, 2, 0x20, ""}};
+    ASSERT_EQ(added(*store_, disk), 1);
+    ASSERT_EQ(added(*store_, big), 2);
+    ASSERT_EQ(added(*store_, root_only), 3);
+    ASSERT_EQ(added(*store_, disk), 1);
+
+    const auto disks = every_disk(*GetParam().open(place_));
+    ASSERT_EQ(disks.size(), 3u);
+    EXPECT_EQ(disks[0].record, disk);
+    EXPECT_EQ(disks[1].record, big);
+    EXPECT_EQ(disks[2].record, root_only);
+    EXPECT_EQ(disks[2].record.tree_scope, box::TreeScope::root);
+}
+
+// A find looks into the whole tree of a disk that holds one (its root
+// entries are matched there, once) and into the root entries of a disk
+// recorded before trees were kept; a plain word is looked for in the name
+// or the extension of the last part of the path, never across them.
+TEST_P(BoxStores, FindNamesAnywhereInATreeAndInTheRootOfAnOlderDisk)
+{
+    auto whole = disk_of("t1", "WHOLE", {"GAMES", "ABCDEFGH.EXE"});
+    whole.tree_scope = box::TreeScope::whole;
+    whole.tree = {{"GAMES", 0, 0, 0, 0x10, ""},
+                  {"ABCDEFGH.EXE", 1, 0, 0, 0x20, ""},
+                  {"GAMES\\DOOM", 0, 0, 0, 0x10, ""},
+                  {"GAMES\\DOOM\\DOOM.EXE", 9, 0, 0, 0x20, std::string(64, 'f')},
+                  {"GAMES\\DOOM\\README", 9, 0, 0, 0x20, ""}};
+    ASSERT_EQ(added(*store_, whole), 1);
+    ASSERT_EQ(added(*store_, disk_of("t2", "OLD", {"DOOM.EXE", "GAMES"})), 2);
+    struct Case {
+        std::string pattern;
+        std::vector<std::string> tree;  // the paths found in disk 1
+        std::vector<std::string> root;  // the names found in disk 2
+    };
+    const std::vector<Case> cases{
+        {"DOOM.EXE", {"GAMES\\DOOM\\DOOM.EXE"}, {"DOOM"}},
+        {"*.EXE", {"ABCDEFGH.EXE", "GAMES\\DOOM\\DOOM.EXE"}, {"DOOM"}},
+        {"GAMES", {"GAMES"}, {"GAMES"}},
+        {"oom", {"GAMES\\DOOM", "GAMES\\DOOM\\DOOM.EXE"}, {"DOOM"}},
+        {"GHE", {}, {}},
+        {"READ*", {"GAMES\\DOOM\\README"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto patterns = std::vector{*box::key_pattern(c.pattern)};
+        const auto found = std::get<std::vector<box::FoundDisk>>(store_->find(patterns));
+        std::vector<std::string> tree;
+        std::vector<std::string> root;
+        for (const auto& disk : found) {
+            for (const auto& [position, file] : disk.tree_matches) {
+                EXPECT_EQ(disk.disk.number, 1);
+                EXPECT_EQ(whole.tree.at(static_cast<std::size_t>(position - 1)), file);
+                tree.push_back(file.path);
+            }
+            for (const auto& [position, entry] : disk.matches) {
+                EXPECT_EQ(disk.disk.number, 2);
+                root.push_back(entry.name);
+            }
+        }
+        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(root, c.root);
+    }
+}
+
+// A disk read again gets its new tree in place of the old one, and is
+// found by it; the rest of its record and the other disks stay as they were.
+TEST_P(BoxStores, ReplaceADisksTreeAndFindItByTheNewOne)
+{
+    ASSERT_EQ(added(*store_, disk_of("r1", "OLD", {"OLD.TXT"})), 1);
+    auto other = disk_of("r2", "OTHER", {"X.TXT"});
+    other.tree_scope = box::TreeScope::whole;
+    other.tree = {{"X.TXT", 1, 0, 0, 0x20, ""}};
+    ASSERT_EQ(added(*store_, other), 2);
+    auto again = disk_of("r1", "OLD", {"OLD.TXT"});
+    again.tree_scope = box::TreeScope::whole;
+    again.tree = {{"OLD.TXT", 7, 0, 0, 0x20, std::string(64, '1')}, {"NEW\\NEW.TXT", 3, 0, 0, 0x20, ""}};
+    again.tree_notes = "NEW\\GONE: the folder's cluster chain loops\n";
+    again.members = {{"NEW\\A.ZIP", "a.txt", 1, 0, 0, false, false}};
+    ASSERT_FALSE(store_->set_tree(1, again));
+    again.tree.pop_back();
+    again.members.clear();
+    again.tree_notes.clear();
+    ASSERT_FALSE(store_->set_tree(1, again)) << "a second time, over the first";
+    const auto disks = every_disk(*GetParam().open(place_));
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(disks[0].record, again);
+    EXPECT_EQ(disks[1].record, other);
+    const auto patterns = std::vector{*box::key_pattern("OLD.TXT")};
+    const auto found = std::get<std::vector<box::FoundDisk>>(store_->find(patterns));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].matches.empty()) << "its root entries are now matched in its tree";
+    ASSERT_EQ(found[0].tree_matches.size(), 1u);
+    EXPECT_EQ(found[0].tree_matches[0].second.size, 7u);
+}
+
 TEST_P(BoxStores, KeepARecordSentTwiceOnce)
 {
     const auto disk = disk_of("same-key", "ONCE", {"A.COM", "B.COM"});

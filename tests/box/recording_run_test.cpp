@@ -9,6 +9,7 @@
 #include "box/pending_records.hpp"
 #include "box/sqlite_linked.hpp"
 #include "box/station_recorder.hpp"
+#include "machine/short_name.hpp"
 #include "tests/kit/disk_entries.hpp"
 #include "tests/kit/program_run.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -127,6 +128,88 @@ TEST_F(RecordingRun, WithoutARecorderTheRunPrintsTheSameBytes)
     plain.go();
     EXPECT_EQ(plain.printed(), p.printed());
     EXPECT_EQ(plain.row(15), p.row(15));
+}
+
+std::vector<std::string> tree_paths(const box::DiskRecord& disk)
+{
+    std::vector<std::string> paths;
+    for (const auto& file : disk.tree) {
+        paths.push_back(file.path);
+    }
+    return paths;
+}
+
+machine::TreeEntry below(const std::string& path, std::uint32_t size, std::uint8_t attributes)
+{
+    return {path, {machine::short_name(path.substr(path.rfind('\\') + 1)), attributes, 0, 0, size}, 0};
+}
+
+constexpr std::string_view sha256_of_abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+// An image's record holds its whole tree, root first, with each file's
+// SHA-256; a file whose bytes cannot be read keeps none and leaves a note,
+// and the bounds the walk reached are said. The label is the same bytes.
+TEST_F(RecordingRun, AnImagesRecordHoldsItsWholeTreeWithEachFilesDigest)
+{
+    auto& disk = p.drives.disks[1];
+    disk.entries.push_back({machine::short_name("GAMES"), machine::attribute::directory, 0, 0, 0});
+    disk.below_root = {below("GAMES\\DOOM.EXE", 3, machine::attribute::archive),
+                       below("GAMES\\SAVE", 0, machine::attribute::directory)};
+    disk.tree_bound_reached = true;
+    disk.contents = {{"COMMAND.COM", {'a', 'b', 'c'}}, {"IO.SYS", {}}, {"GAMES\\DOOM.EXE", {'a', 'b', 'c'}}};
+    const auto plain_disk = disk;
+    p.terminal.type("\rTREE\r");
+    p.go();
+    ASSERT_EQ(recorder.records.size(), 1u);
+    const auto& record = recorder.records[0];
+    EXPECT_EQ(record.tree_scope, box::TreeScope::whole);
+    EXPECT_EQ(tree_paths(record), (std::vector<std::string>{"COMMAND.COM", "IO.SYS", "AUTOEXEC.BAT", "GAMES",
+                                                            "GAMES\\DOOM.EXE", "GAMES\\SAVE"}));
+    EXPECT_EQ(record.tree[0].sha256, sha256_of_abc);
+    EXPECT_EQ(record.tree[1].sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(record.tree[2].sha256, "") << "its bytes are not there";
+    EXPECT_EQ(record.tree[3].sha256, "");
+    EXPECT_EQ(record.tree[4].sha256, sha256_of_abc);
+    EXPECT_EQ(record.tree[4].size, 3u);
+    EXPECT_EQ(record.tree_notes,
+              "AUTOEXEC.BAT: its bytes cannot be read whole (no such file)\nstopped at 16384 entries\n");
+    EXPECT_EQ(record.entry_count, 4) << "the root entries as before";
+
+    ProgramRun plain{programs::tagscr21_profile()};
+    plain.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+    plain.drives.disks[1] = plain_disk;
+    plain.terminal.type("\rD\r\rTREE\r");
+    plain.go();
+    EXPECT_EQ(plain.printed(), p.printed());
+}
+
+// A real device gives its root alone unless the run is given
+// --whole-device: reading every folder at floppy speed is asked for.
+TEST_F(RecordingRun, ADeviceGivesItsRootAloneUnlessAskedForTheWholeTree)
+{
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole);
+        ProgramRun run{programs::tagscr21_profile()};
+        box::MemoryRecorder kept;
+        run.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+        auto& disk = run.drives.disks[1];
+        disk.entries = {test_kit::file_entry("README.TXT", 3),
+                        {machine::short_name("GAMES"), machine::attribute::directory, 0, 0, 0}};
+        disk.below_root = {below("GAMES\\DOOM.EXE", 3, machine::attribute::archive)};
+        disk.contents = {{"README.TXT", {'a', 'b', 'c'}}, {"GAMES\\DOOM.EXE", {'a', 'b', 'c'}}};
+        disk.source = machine::DiskSource{machine::SourceKind::device, "/dev/fd0"};
+        run.run.recorder = &kept;
+        run.run.whole_device = whole;
+        run.terminal.type("\rD\r\rDEVICE\r");
+        run.go();
+        ASSERT_EQ(kept.records.size(), 1u);
+        const auto& record = kept.records[0];
+        EXPECT_EQ(record.tree_scope, whole ? box::TreeScope::whole : box::TreeScope::root);
+        const std::vector<std::string> whole_tree{"README.TXT", "GAMES", "GAMES\\DOOM.EXE"};
+        const std::vector<std::string> root_alone{"README.TXT", "GAMES"};
+        EXPECT_EQ(tree_paths(record), whole ? whole_tree : root_alone);
+        EXPECT_EQ(record.tree[0].sha256, whole ? std::string(sha256_of_abc) : std::string());
+    }
 }
 
 // A station whose server is away labels as any other: each label prints,

@@ -98,9 +98,11 @@ TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
         ASSERT_TRUE(store);
         ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk_of("old", "OLD", {"WS.COM"}))));
     }
-    // As the second version left it: no station.
-    ASSERT_TRUE(
-        server_->run_sql(database_, "ALTER TABLE disks DROP COLUMN station; UPDATE box_schema SET version = 2"));
+    // As the second version left it: no station and no trees.
+    ASSERT_TRUE(server_->run_sql(database_,
+                                 "ALTER TABLE disks DROP COLUMN station; ALTER TABLE disks DROP COLUMN tree_scope;"
+                                 "ALTER TABLE disks DROP COLUMN tree_notes; DROP TABLE tree_entries;"
+                                 "DROP TABLE archive_members; UPDATE box_schema SET version = 2"));
     auto store = open_server_store(conninfo_);
     ASSERT_TRUE(store);
     EXPECT_EQ(server_->query(database_, "SELECT version FROM box_schema"),

@@ -175,6 +175,62 @@ TEST(SqliteStore, UpgradesAFileOfEachOlderSchemaAndFindsItsOldEntries)
     }
 }
 
+// A file as the catalogue of version 4 wrote it (the disk, its root entry
+// and that entry's key) opens and is upgraded: the disk keeps its root
+// entries and holds no tree until it is read again, and a disk with its
+// whole tree is kept beside it. The upgrade is one transaction: a file in
+// which it cannot be made (a table of that name is there already) is left
+// at version 4 as it was.
+TEST(SqliteStore, AFileOfVersionFourKeepsItsRootEntriesAndTakesTreesAfterTheUpgrade)
+{
+    const auto version_four = [](const std::string& path, bool in_the_way) {
+        auto opened =
+            box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        ASSERT_FALSE(box::upgrade_to(db, 4));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, bytes_free, entry_count, "
+                    "station) "
+                    "VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', 'OLD DISK', 'labelled', 0, 1, 'desk');"
+                    "INSERT INTO entries VALUES (1, 1, 'DOOM', 'EXE', 100, 0, 0, 32);"
+                    "INSERT INTO entry_keys (key, disk, position) VALUES ('DOOM    EXE', 1, 1);"));
+        if (in_the_way) {
+            ASSERT_TRUE(db.exec("CREATE TABLE archive_members (x);"));
+        }
+    };
+    {
+        test_kit::TempFolder folder;
+        const auto path = (folder / "box.db").string();
+        version_four(path, false);
+        auto store = open_file_store(path);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+        auto whole = disk_of("new", "NEW DISK", {"GAMES"});
+        whole.tree_scope = box::TreeScope::whole;
+        whole.tree = {{"GAMES", 0, 0, 0, 0x10, ""}, {"GAMES\\DOOM.EXE", 9, 0, 0, 0x20, std::string(64, 'e')}};
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(whole)));
+        const auto disks = every_disk(*store);
+        ASSERT_EQ(disks.size(), 2u);
+        EXPECT_EQ(disks[0].record.tree_scope, box::TreeScope::none);
+        EXPECT_TRUE(disks[0].record.tree.empty());
+        ASSERT_EQ(disks[0].record.entries.size(), 1u);
+        EXPECT_EQ(disks[0].record.entries[0].name, "DOOM");
+        EXPECT_EQ(disks[1].record, whole);
+    }
+    {
+        test_kit::TempFolder folder;
+        const auto path = (folder / "box.db").string();
+        version_four(path, true);
+        EXPECT_NE(open_problem(path), "(opened)");
+        auto opened = box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_only);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        EXPECT_EQ(box::pragma_number(db, "user_version"), 4);
+        box::Statement columns(db, "SELECT count(*) FROM pragma_table_info('disks') WHERE name LIKE 'tree_%'");
+        ASSERT_TRUE(columns.next_row());
+        EXPECT_EQ(columns.integer(0), 0);
+    }
+}
+
 // A file of an older schema opened only to be read: brought up to date
 // where it may be written; where it may not (a folder and file of another
 // user's: as root, the open runs as the user nobody), refused saying why,

@@ -685,3 +685,107 @@ TEST_F(Tagbox, AddStoppedByAFullDiskSaysHowManyItKeptAndLeavesTheCatalogueSound)
 }
 
 }  // namespace
+
+namespace {
+
+// An image with folders added by tagbox: find looks into every folder and
+// shows each match by its path with its disk; show gives the root as the
+// label shows it, show --tree the whole disk with each file's SHA-256 kept.
+TEST_F(Tagbox, FindLooksIntoEveryFolderAndShowTreeGivesTheWholeDisk)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    const auto image = folder / "games.img";
+    ASSERT_TRUE(test_kit::make_floppy(image, "1440", "GAMES", {{"README.TXT", "abc"}}));
+    const std::string mtools = "MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 ";
+    const auto mtools_did = [](const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    ASSERT_TRUE(mtools_did(mtools + "mmd -i " + test_kit::shell_quoted(image.string()) + " ::GAMES"));
+    ASSERT_TRUE(mtools_did(mtools + "mmd -i " + test_kit::shell_quoted(image.string()) + " ::GAMES/DOOM"));
+    test_kit::write_bytes(folder / "doom", "abc");
+    ASSERT_TRUE(mtools_did(mtools + "mcopy -i " + test_kit::shell_quoted(image.string()) + " " +
+                           test_kit::shell_quoted((folder / "doom").string()) + " ::GAMES/DOOM/DOOM.EXE"));
+    ASSERT_EQ(run({catalogue(), "add", image.string()}).status, 0);
+
+    const auto found = run({catalogue(), "find", "DOOM.EXE"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("games.img"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("GAMES\\DOOM\\DOOM.EXE"), std::string::npos) << found.out;
+    EXPECT_NE(run({catalogue(), "find", "doom"}).out.find("GAMES\\DOOM\n"), std::string::npos);
+
+    const auto root = run({catalogue(), "show", "4"});
+    EXPECT_NE(root.out.find("README   TXT"), std::string::npos) << root.out;
+    EXPECT_EQ(root.out.find("DOOM"), std::string::npos) << "the root alone, as the label";
+    const auto tree = run({catalogue(), "show", "4", "--tree"});
+    EXPECT_NE(tree.out.find("    <DIR>"), std::string::npos) << tree.out;
+    EXPECT_NE(tree.out.find("GAMES\\DOOM\\DOOM.EXE\n"), std::string::npos) << tree.out;
+
+    auto store = box_fixtures::open_file_store(catalogue());
+    const auto disk = std::get<std::vector<box::StoredDisk>>(store->disks_called("4")).at(0);
+    EXPECT_EQ(disk.record.tree_scope, box::TreeScope::whole);
+    ASSERT_EQ(disk.record.tree.size(), 5u);
+    EXPECT_EQ(disk.record.tree.back().path, "GAMES\\DOOM\\DOOM.EXE");
+    EXPECT_EQ(disk.record.tree.back().sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+    // Each export carries the paths: CSV one row a tree entry, JSON a tree
+    // array, HTML a table of the whole disk.
+    const auto csv = folder / "box.csv";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", csv.string()}).status, 0);
+    EXPECT_TRUE(
+        mtools_did("python3 -c 'import csv,sys; r=list(csv.DictReader(open(sys.argv[1], newline=\"\"))); "
+                   "t=[x for x in r if x[\"disk\"] == \"4\"]; "
+                   "assert [x[\"path\"] for x in t][-1] == \"GAMES\\\\DOOM\\\\DOOM.EXE\", t; "
+                   "assert t[-1][\"name\"] == \"DOOM\" and t[-1][\"sha256\"].startswith(\"ba7816bf\"); "
+                   "assert r[0][\"path\"] == \"DBASE.EXE\", r[0]' " +
+                   test_kit::shell_quoted(csv.string())));
+    const auto json = run({catalogue(), "export", "--format", "json"});
+    EXPECT_NE(json.out.find("\"path\": \"GAMES\\\\DOOM\\\\DOOM.EXE\""), std::string::npos) << json.out;
+    const auto html = run({catalogue(), "export", "--format", "html"});
+    EXPECT_NE(html.out.find("<td>GAMES\\DOOM\\DOOM.EXE</td>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// rescan reads again a disk whose image is still there and keeps its new
+// tree in place of the old, the rest of its record as it was; a disk whose
+// image is gone is left as it was, and the run says so and fails.
+TEST_F(Tagbox, RescanReadsAgainTheDisksWhoseSourceIsStillThere)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    const auto mtools_did = [](const std::string& command) {
+        return std::system(("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 " + command + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    const auto image = folder / "later.img";
+    ASSERT_TRUE(test_kit::make_floppy(image, "720", "LATER", {{"A.TXT", "a"}}));
+    ASSERT_EQ(run({catalogue(), "add", image.string()}).status, 0);
+    EXPECT_EQ(run({catalogue(), "find", "NEW.TXT"}).out, "");
+    ASSERT_TRUE(mtools_did("mmd -i " + test_kit::shell_quoted(image.string()) + " ::DOCS"));
+    test_kit::write_bytes(folder / "new", "new");
+    ASSERT_TRUE(mtools_did("mcopy -i " + test_kit::shell_quoted(image.string()) + " " +
+                           test_kit::shell_quoted((folder / "new").string()) + " ::DOCS/NEW.TXT"));
+
+    const auto again = run({catalogue(), "rescan", "4"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "read 1 of 1 disks again\n");
+    EXPECT_NE(run({catalogue(), "find", "NEW.TXT"}).out.find("DOCS\\NEW.TXT"), std::string::npos);
+    auto store = box_fixtures::open_file_store(catalogue());
+    const auto disk = std::get<std::vector<box::StoredDisk>>(store->disks_called("4")).at(0);
+    EXPECT_EQ(disk.record.disk_name, "later.img");
+    EXPECT_EQ(disk.record.entries.size(), 2u) << "the root entries as first recorded";
+    EXPECT_EQ(disk.record.tree.size(), 4u);
+
+    const auto gone = run({catalogue(), "rescan", "TOOLS"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.out, "read 0 of 1 disks again\n");
+    EXPECT_NE(gone.err.find("box/k1.img is not there"), std::string::npos) << gone.err;
+    const auto tools = std::get<std::vector<box::StoredDisk>>(store->disks_called("TOOLS")).at(0);
+    EXPECT_EQ(tools.record.tree_scope, box::TreeScope::none);
+}
+
+}  // namespace
