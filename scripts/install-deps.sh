@@ -30,8 +30,17 @@ case $use in
         ;;
 esac
 
+# A package that stands for a command already on the PATH is not missing:
+# npm comes with a Node.js installed from elsewhere, which Debian's npm
+# package cannot be installed beside.
+declare -A command_of=([npm]=npm)
+
 missing=()
 for package in "${packages[@]}"; do
+    command=${command_of[$package]:-}
+    if [ -n "$command" ] && command -v "$command" >/dev/null; then
+        continue
+    fi
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
