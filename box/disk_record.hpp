@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,22 @@ struct ArchiveMember {
     bool inner_archive = false;
     friend bool operator==(const ArchiveMember&, const ArchiveMember&) = default;
 };
+
+// What a lister of archives found in one file's bytes: its kind ("zip",
+// "lha"...; empty when the bytes are no archive), its members with
+// `archive_path` empty for the file itself or the path inside it of the
+// inner archive that holds them, whether a bound cut the listing short, and
+// why a damaged archive could not be read to its end.
+struct MemberListing {
+    std::string kind;
+    std::vector<ArchiveMember> members;
+    bool truncated = false;
+    std::string problem;
+};
+
+// Lists the members of an archive from its bytes (the program's wiring gives
+// it; none: the archives on a disk are not listed).
+using MemberLister = std::function<MemberListing(std::span<const std::uint8_t> bytes)>;
 
 // What a record holds of the disk beyond its root listing: nothing more (a
 // record made before the catalogue kept trees), the root alone in `tree` (a

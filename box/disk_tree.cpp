@@ -1,6 +1,8 @@
 #include "box/disk_tree.hpp"
 
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "box/cp437_text.hpp"
 #include "box/sha256_digest.hpp"
@@ -14,10 +16,37 @@ bool is_file(const machine::DirectoryEntry& entry)
     return (entry.attributes & (machine::attribute::directory | machine::attribute::volume_label)) == 0;
 }
 
+void add_members(const MemberLister& lister, std::span<const std::uint8_t> bytes, const std::string& path,
+                 std::vector<ArchiveMember>& members, std::vector<std::string>& notes)
+{
+    auto listing = lister(bytes);
+    if (listing.kind.empty()) {
+        return;
+    }
+    for (auto& member : listing.members) {
+        member.archive_path = member.archive_path.empty() ? path : path + "/" + member.archive_path;
+        members.push_back(std::move(member));
+    }
+    if (listing.truncated) {
+        notes.push_back(path + ": the members of the archive listed only up to a bound");
+    }
+    if (!listing.problem.empty()) {
+        notes.push_back(path + ": the archive cannot be listed to its end (" + listing.problem + ")");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> file_digests(machine::Drive& drive, const machine::DiskTree& tree,
                                       std::vector<std::string>& notes, std::uint64_t bound)
+{
+    std::vector<ArchiveMember> members;
+    return file_digests(drive, tree, notes, {}, members, bound);
+}
+
+std::vector<std::string> file_digests(machine::Drive& drive, const machine::DiskTree& tree,
+                                      std::vector<std::string>& notes, const MemberLister& lister,
+                                      std::vector<ArchiveMember>& members, std::uint64_t bound)
 {
     std::vector<std::string> digests(tree.entries.size());
     std::uint64_t left = bound;
@@ -45,6 +74,9 @@ std::vector<std::string> file_digests(machine::Drive& drive, const machine::Disk
         }
         digest->add(read.value.bytes);
         digests[i] = digest->finish();
+        if (lister) {
+            add_members(lister, read.value.bytes, text_from_cp437(file.path), members, notes);
+        }
     }
     if (past_bound > 0) {
         notes.push_back(std::to_string(past_bound) + " file(s) without a digest: past the " + std::to_string(bound) +
@@ -83,7 +115,7 @@ std::string tree_notes(const machine::DiskTree& tree, const std::vector<std::str
     return notes;
 }
 
-void read_whole_tree(machine::Drive& drive, DiskRecord& disk)
+void read_whole_tree(machine::Drive& drive, DiskRecord& disk, const MemberLister& lister)
 {
     auto tree = drive.whole_tree();
     if (!tree.ok() || !drive.walks_tree()) {
@@ -99,7 +131,8 @@ void read_whole_tree(machine::Drive& drive, DiskRecord& disk)
         return;
     }
     std::vector<std::string> notes;
-    const auto digests = file_digests(drive, tree.value, notes);
+    disk.members.clear();
+    const auto digests = file_digests(drive, tree.value, notes, lister, disk.members);
     disk.tree_scope = TreeScope::whole;
     disk.tree = tree_files(tree.value, digests);
     disk.tree_notes = tree_notes(tree.value, notes);

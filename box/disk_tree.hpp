@@ -26,6 +26,16 @@ inline constexpr std::uint64_t digest_bound = std::uint64_t{64} << 20;
                                                     std::vector<std::string>& notes,
                                                     std::uint64_t bound = digest_bound);
 
+// The same, and the members of each file whose bytes `lister` tells as an
+// archive into `members`, in the tree's order: each names the file's path
+// (a member of an inner archive: the file's path, '/' and the inner
+// archive's path in it); a listing cut short or a damaged archive gives a
+// note. Only a file whose digest is made is listed.
+[[nodiscard]] std::vector<std::string> file_digests(machine::Drive& drive, const machine::DiskTree& tree,
+                                                    std::vector<std::string>& notes, const MemberLister& lister,
+                                                    std::vector<ArchiveMember>& members,
+                                                    std::uint64_t bound = digest_bound);
+
 // The record's form of a tree and its digests (paths as the UTF-8 of their
 // code page 437 glyphs).
 [[nodiscard]] std::vector<TreeFile> tree_files(const machine::DiskTree& tree, const std::vector<std::string>& digests);
@@ -34,8 +44,9 @@ inline constexpr std::uint64_t digest_bound = std::uint64_t{64} << 20;
 [[nodiscard]] std::string tree_notes(const machine::DiskTree& tree, const std::vector<std::string>& more);
 
 // The whole tree of the disk in `drive` into `disk`: its scope, entries
-// with their digests, and notes (a tree that cannot be read: a note, and
-// the root entries of `disk` as the tree of scope root).
-void read_whole_tree(machine::Drive& drive, DiskRecord& disk);
+// with their digests, the members of its archives when `lister` is given,
+// and notes (a tree that cannot be read: a note, and the root entries of
+// `disk` as the tree of scope root).
+void read_whole_tree(machine::Drive& drive, DiskRecord& disk, const MemberLister& lister = {});
 
 }  // namespace box

@@ -1,6 +1,8 @@
 #include "flow/disk_recording.hpp"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 #include "box/cp437_text.hpp"
 #include "box/disk_recorder.hpp"
@@ -60,6 +62,9 @@ box::DiskRecord record_of(const record::RunState& run, box::Outcome outcome)
     if (found.tree) {
         disk.tree_scope = box::TreeScope::whole;
         disk.tree = box::tree_files(*found.tree, found.tree_digests);
+        if (found.tree_members) {
+            disk.members = *found.tree_members;
+        }
         disk.tree_notes = box::tree_notes(*found.tree, found.tree_notes);
     } else if (run.recorder != nullptr && run.tree_reader) {
         disk.tree_scope = box::TreeScope::root;
@@ -87,10 +92,12 @@ void keep(record::RunState& run, box::DiskRecord disk)
 
 }  // namespace
 
-void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings)
+void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings,
+                          const box::MemberLister& lister)
 {
     findings.tree.reset();
     findings.tree_digests.clear();
+    findings.tree_members.reset();
     findings.tree_notes.clear();
     const bool device = findings.source && findings.source->kind == machine::SourceKind::device;
     if (!drive.walks_tree() || (device && !run.whole_device)) {
@@ -101,7 +108,9 @@ void read_tree_for_record(const record::RunState& run, machine::Drive& drive, re
         findings.tree_notes.push_back("the tree cannot be read" + (tree.detail.empty() ? "" : ": " + tree.detail));
         return;
     }
-    findings.tree_digests = box::file_digests(drive, tree.value, findings.tree_notes);
+    auto members = std::make_shared<std::vector<box::ArchiveMember>>();
+    findings.tree_digests = box::file_digests(drive, tree.value, findings.tree_notes, lister, *members);
+    findings.tree_members = std::move(members);
     findings.tree = std::move(tree.value);
 }
 

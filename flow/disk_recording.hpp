@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "box/disk_record.hpp"
 #include "console/run_error.hpp"
 #include "record/run_state.hpp"
 
@@ -19,7 +20,10 @@ inline constexpr std::string_view box_operation = "catalogue";
 // whole tree of an image or folder, and of a device when the run is given
 // --whole-device, with each file's SHA-256; a device otherwise gives its
 // root alone. A tree that cannot be read leaves a note, never an error.
-void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings);
+// With `lister` (the program's wiring gives it through its own tree reader)
+// the members of each archive of the tree are listed too.
+void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings,
+                          const box::MemberLister& lister = {});
 
 // A label run begins: what the last one found is forgotten.
 void begin_disk_findings(record::RunState& run);

@@ -20,6 +20,7 @@
 #include "box/store_opening.hpp"
 #include "console/console.hpp"
 #include "console/run_error.hpp"
+#include "flow/disk_recording.hpp"
 #include "flow/main_flow.hpp"
 #include "host/drives/changer_drive_bay.hpp"
 #include "host/drives/drive_wiring.hpp"
@@ -33,6 +34,7 @@
 #include "host/terminal/ncurses_terminal.hpp"
 #include "machine/clock.hpp"
 #include "machine/sheet_stocks.hpp"
+#include "programs/box/member_lister.hpp"
 #include "programs/closing_lines.hpp"
 #include "programs/command_line.hpp"
 #include "programs/stock_check.hpp"
@@ -250,6 +252,11 @@ RunEnd run_on_terminal(host::NcursesTerminal& terminal, const CommandLine& line,
     run.copies = line.options.copies;
     run.recorder = recorder;
     run.whole_device = line.options.whole_device;
+    if (recorder != nullptr) {
+        run.tree_reader = [&run](machine::Drive& drive, record::DiskFindings& findings) {
+            flow::read_tree_for_record(run, drive, findings, list_members);
+        };
+    }
     RunEnd end;
     try {
         flow::run_program(run);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@
 
 namespace box {
 class DiskRecorder;
-}
+struct ArchiveMember;
+}  // namespace box
 
 namespace record {
 
@@ -33,9 +35,11 @@ struct DiskFindings {
     bool named = false;                        // the operator has answered the name prompt
     // For the catalogue, read with the root's entries by the run's tree
     // reader: the whole tree (none: the root alone, as `entries`), the
-    // SHA-256 of each of its files, and what could not be read of them.
+    // SHA-256 of each of its files, the members of its archives (none: not
+    // listed), and what could not be read of them.
     std::optional<machine::DiskTree> tree;
     std::vector<std::string> tree_digests;
+    std::shared_ptr<const std::vector<box::ArchiveMember>> tree_members;
     std::vector<std::string> tree_notes;
 };
 

@@ -31,6 +31,7 @@
 #include "machine/sheet_stocks.hpp"
 #include "programs/box/disk_text.hpp"
 #include "programs/box/export_file.hpp"
+#include "programs/box/member_lister.hpp"
 #include "programs/box/tagbox_command_line.hpp"
 #include "programs/profiles/profiles.hpp"
 
@@ -412,7 +413,7 @@ box::DiskRecord read_image(const std::filesystem::path& image)
         disk.entries.push_back(box::entry_of_find_record(record));
     }
     disk.entry_count = static_cast<int>(disk.entries.size());
-    box::read_whole_tree(*opened.drive, disk);
+    box::read_whole_tree(*opened.drive, disk, programs::list_members);
     return disk;
 }
 

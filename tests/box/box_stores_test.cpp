@@ -5,18 +5,27 @@
 // leading wildcard and word, and keeps names made of quotes, semicolons and
 // backslashes as they are; stations recording at once lose nothing and
 // number nothing twice; a value that is not what the schema holds is named
-// with its column and statement.
+// with its column and statement; tagbox add keeps the members of a ZIP on
+// the disk.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <tuple>
 
+#include "box/sqlite_linked.hpp"
 #include "box/sqlite_store.hpp"
+#include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
+#include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/shell_quote.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -160,6 +169,50 @@ TEST_P(BoxStores, KeepTheWholeTreeAndTheArchiveMembers)
     EXPECT_EQ(disks[1].record, big);
     EXPECT_EQ(disks[2].record, root_only);
     EXPECT_EQ(disks[2].record.tree_scope, box::TreeScope::root);
+}
+
+// `tagbox add` of an image made with mtools that holds a ZIP made with zip:
+// the record keeps each member with the archive's path on the disk, a
+// stored inner archive's members with the inner one's path after it.
+TEST_P(BoxStores, AddKeepsTheMembersOfAnArchiveOnTheDisk)
+{
+    if (!test_kit::mtools_available() || std::system("command -v zip >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "mtools or zip is not installed";
+    }
+    const auto work = folder_ / "zip";
+    std::filesystem::create_directories(work / "docs");
+    test_kit::write_bytes(work / "readme.txt", "abc");
+    test_kit::write_bytes(work / "docs" / "note.txt", "hello");
+    test_kit::write_bytes(work / "x.txt", "0123456789");
+    const std::string in = "cd " + test_kit::shell_quoted(work) + " && ";
+    ASSERT_EQ(std::system((in + "zip -q inner.zip x.txt && zip -q -r pack.zip readme.txt docs && "
+                                "zip -q -0 pack.zip inner.zip")
+                              .c_str()),
+              0);
+    const auto image = folder_ / "disk.img";
+    ASSERT_TRUE(test_kit::make_floppy(image, "1440", "ZIPS", {{"PACK.ZIP", test_kit::file_bytes(work / "pack.zip")}}));
+
+    std::vector<std::string_view> args{place_, "add", image.native()};
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false}), 0) << err.str();
+
+    const auto disks = every_disk(*GetParam().open(place_));
+    ASSERT_EQ(disks.size(), 1u);
+    using Member = std::tuple<std::string, std::string, std::uint64_t, bool, bool>;
+    std::set<Member> members;
+    for (const auto& member : disks[0].record.members) {
+        members.emplace(member.archive_path, member.path, member.size, member.folder, member.inner_archive);
+        EXPECT_NE(member.date, 0) << member.path;
+    }
+    EXPECT_EQ(members,
+              (std::set<Member>{{"PACK.ZIP", "readme.txt", 3, false, false},
+                                {"PACK.ZIP", "docs", 0, true, false},
+                                {"PACK.ZIP", "docs/note.txt", 5, false, false},
+                                {"PACK.ZIP", "inner.zip", std::filesystem::file_size(work / "inner.zip"), false, true},
+                                {"PACK.ZIP/inner.zip", "x.txt", 10, false, false}}));
+    EXPECT_EQ(disks[0].record.members.size(), 5u);
+    EXPECT_EQ(disks[0].record.tree_notes, "");
 }
 
 // A find looks into the whole tree of a disk that holds one (its root
