@@ -188,7 +188,7 @@ check_deb() {
     # Loaded or run only when a feature needs them.
     local recommends
     recommends=$(field Recommends)
-    for package_used in libdsk4 libcups2 libnettle8 libpq5; do
+    for package_used in libdsk4 libcups2 libnettle8 libpq5 libarchive13; do
         [[ ", $recommends," == *", $package_used,"* ]] || fail "Recommends names no $package_used: $recommends"
     done
     # What no label run loads is suggested, not recommended: apt installs
