@@ -56,15 +56,15 @@ DiskSeen read_disk(const std::string& image)
 int make(const std::string& plain, const std::string& out)
 {
     std::ifstream in(plain, std::ios::binary);
-    test_kit::FluxDiskSpec spec;
-    spec.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (spec.image.size() != 1474560) {
+    test_kit::FluxDiskShape shape;
+    shape.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (shape.image.size() != 1474560) {
         std::fprintf(stderr, "%s: not a 1.44M image\n", plain.c_str());
         return 2;
     }
-    spec.jitter_ns = 100;
-    spec.drift = 0.02;
-    test_kit::write_file(out, out.ends_with(".hfe") ? test_kit::hfe_image(spec) : test_kit::scp_image(spec));
+    shape.jitter_ns = 100;
+    shape.drift = 0.02;
+    test_kit::write_file(out, out.ends_with(".hfe") ? test_kit::hfe_image(shape) : test_kit::scp_image(shape));
     return 0;
 }
 

@@ -13,21 +13,21 @@
 
 namespace {
 
-test_kit::FluxDiskSpec small_disk(bool fm)
+test_kit::FluxDiskShape small_disk(bool fm)
 {
     test_kit::FatImageBuilder builder(test_kit::floppy_format("360K"));
     builder.add("SEED       ", 0x08).add("README  TXT", 0x20, 100, 0x6000, 0x5A21);
-    test_kit::FluxDiskSpec spec;
-    spec.image = builder.build();
-    spec.cylinders = 1;
-    spec.heads = 1;
-    spec.sectors_per_track = 9;
-    spec.data_rate_kbps = 250;
-    spec.revolutions = 2;
-    spec.fm = fm;
-    spec.jitter_ns = 150;
-    spec.drift = 0.02;
-    return spec;
+    test_kit::FluxDiskShape shape;
+    shape.image = builder.build();
+    shape.cylinders = 1;
+    shape.heads = 1;
+    shape.sectors_per_track = 9;
+    shape.data_rate_kbps = 250;
+    shape.revolutions = 2;
+    shape.fm = fm;
+    shape.jitter_ns = 150;
+    shape.drift = 0.02;
+    return shape;
 }
 
 // The first byte of an image seed names its kind for the forced reading.
@@ -48,16 +48,16 @@ int main(int argc, char** argv)
     const std::filesystem::path images(argv[1]);
     const std::filesystem::path tracks(argv[2]);
     for (const bool fm : {false, true}) {
-        const auto spec = small_disk(fm);
+        const auto shape = small_disk(fm);
         const std::string coding = fm ? "-fm" : "";
-        test_kit::write_file((images / ("seed" + coding + ".hfe")).string(), kind_first(0, test_kit::hfe_image(spec)));
+        test_kit::write_file((images / ("seed" + coding + ".hfe")).string(), kind_first(0, test_kit::hfe_image(shape)));
         test_kit::write_file((images / ("seed" + coding + "-v3.hfe")).string(),
-                             kind_first(0, test_kit::hfe_image(spec, true)));
-        test_kit::write_file((images / ("seed" + coding + ".scp")).string(), kind_first(1, test_kit::scp_image(spec)));
-        const auto stream = test_kit::kryoflux_stream(spec, 0, 0);
+                             kind_first(0, test_kit::hfe_image(shape, true)));
+        test_kit::write_file((images / ("seed" + coding + ".scp")).string(), kind_first(1, test_kit::scp_image(shape)));
+        const auto stream = test_kit::kryoflux_stream(shape, 0, 0);
         test_kit::write_file((images / ("seed" + coding + ".raw")).string(), kind_first(2, stream));
         test_kit::write_file((tracks / ("stream" + coding)).string(), kind_first(0x14, stream));
-        const auto cells = test_kit::track_cells(spec, 0, 0, 0);
+        const auto cells = test_kit::track_cells(shape, 0, 0, 0);
         std::vector<std::uint8_t> packed(1, 0x00);
         for (std::size_t i = 0; i < cells.size(); i += 8) {
             std::uint8_t byte = 0;

@@ -76,13 +76,13 @@ private:
     std::uint8_t last_ = 0;
 };
 
-const SectorFault* fault_at(const FluxDiskSpec& spec, unsigned cylinder, unsigned head, unsigned sector,
+const SectorFault* fault_at(const FluxDiskShape& shape, unsigned cylinder, unsigned head, unsigned sector,
                             SectorFaultKind kind)
 {
-    const auto found = std::find_if(spec.faults.begin(), spec.faults.end(), [&](const SectorFault& f) {
+    const auto found = std::find_if(shape.faults.begin(), shape.faults.end(), [&](const SectorFault& f) {
         return f.cylinder == cylinder && f.head == head && f.sector == sector && f.kind == kind;
     });
-    return found == spec.faults.end() ? nullptr : &*found;
+    return found == shape.faults.end() ? nullptr : &*found;
 }
 
 // A mark and its field, with the CRC over both (and the syncs in MFM);
@@ -112,35 +112,35 @@ void field(CellWriter& w, bool fm, std::uint8_t mark, std::span<const std::uint8
     w.byte(static_cast<std::uint8_t>(crc));
 }
 
-std::size_t cells_per_revolution(const FluxDiskSpec& spec)
+std::size_t cells_per_revolution(const FluxDiskShape& shape)
 {
-    return static_cast<std::size_t>(spec.data_rate_kbps * 2.0 * rotation_ms);
+    return static_cast<std::size_t>(shape.data_rate_kbps * 2.0 * rotation_ms);
 }
 
-double cell_ns(const FluxDiskSpec& spec)
+double cell_ns(const FluxDiskShape& shape)
 {
-    return 1e6 / (spec.data_rate_kbps * 2.0);
+    return 1e6 / (shape.data_rate_kbps * 2.0);
 }
 
-unsigned physical_tracks(const FluxDiskSpec& spec)
+unsigned physical_tracks(const FluxDiskShape& shape)
 {
-    return spec.double_stepped ? spec.cylinders * 2 : spec.cylinders;
+    return shape.double_stepped ? shape.cylinders * 2 : shape.cylinders;
 }
 
 // The cells of one revolution of a physical track: a formatted track, or
 // on the odd tracks of a double-stepped disk noise.
-std::vector<std::uint8_t> physical_cells(const FluxDiskSpec& spec, unsigned track, unsigned head, unsigned revolution)
+std::vector<std::uint8_t> physical_cells(const FluxDiskShape& shape, unsigned track, unsigned head, unsigned revolution)
 {
-    if (!spec.double_stepped) {
-        return track_cells(spec, track, head, revolution);
+    if (!shape.double_stepped) {
+        return track_cells(shape, track, head, revolution);
     }
     if (track % 2 == 0) {
-        return track_cells(spec, track / 2, head, revolution);
+        return track_cells(shape, track / 2, head, revolution);
     }
-    std::mt19937 random(spec.seed * 7919U + track * 31U + head * 7U + revolution);
+    std::mt19937 random(shape.seed * 7919U + track * 31U + head * 7U + revolution);
     std::uniform_int_distribution<int> run(1, 6);
     std::vector<std::uint8_t> cells;
-    const std::size_t length = cells_per_revolution(spec);
+    const std::size_t length = cells_per_revolution(shape);
     while (cells.size() < length) {
         cells.insert(cells.end(), static_cast<std::size_t>(run(random)), 0);
         cells.push_back(1);
@@ -152,18 +152,18 @@ std::vector<std::uint8_t> physical_cells(const FluxDiskSpec& spec, unsigned trac
 // The times of the transitions of the track's revolutions, one after
 // another, in ticks of `tick_ns`; `starts` gets the first transition of each
 // revolution.
-std::vector<std::uint32_t> flux_of(const FluxDiskSpec& spec, unsigned track, unsigned head, double tick_ns,
+std::vector<std::uint32_t> flux_of(const FluxDiskShape& shape, unsigned track, unsigned head, double tick_ns,
                                    std::vector<std::size_t>& starts, std::vector<std::uint64_t>& revolution_ticks)
 {
-    std::mt19937 random(spec.seed * 104729U + track * 131U + head);
-    std::uniform_real_distribution<double> jitter(-spec.jitter_ns, spec.jitter_ns);
+    std::mt19937 random(shape.seed * 104729U + track * 131U + head);
+    std::uniform_real_distribution<double> jitter(-shape.jitter_ns, shape.jitter_ns);
     const double phase = track * 0.7 + head;
-    const double width = cell_ns(spec);
+    const double width = cell_ns(shape);
     std::vector<std::uint32_t> flux;
     double now = 0;
     std::int64_t last_tick = 0;
-    for (unsigned r = 0; r < spec.revolutions; ++r) {
-        const std::vector<std::uint8_t> cells = physical_cells(spec, track, head, r);
+    for (unsigned r = 0; r < shape.revolutions; ++r) {
+        const std::vector<std::uint8_t> cells = physical_cells(shape, track, head, r);
         starts.push_back(flux.size());
         const double length = static_cast<double>(cells.size());
         double step = width;
@@ -171,7 +171,7 @@ std::vector<std::uint32_t> flux_of(const FluxDiskSpec& spec, unsigned track, uns
             // The speed drifts over the revolution, a new figure every 256 cells.
             if (i % 256 == 0) {
                 step = width *
-                       (1.0 + spec.drift * std::sin(2 * std::numbers::pi * static_cast<double>(i) / length + phase));
+                       (1.0 + shape.drift * std::sin(2 * std::numbers::pi * static_cast<double>(i) / length + phase));
             }
             now += step;
             if (cells[i] == 0) {
@@ -233,14 +233,14 @@ std::vector<std::uint8_t> version3_side(std::span<const std::uint8_t> cells, uns
 
 }  // namespace
 
-std::vector<std::uint8_t> track_cells(const FluxDiskSpec& spec, unsigned cylinder, unsigned head, unsigned revolution)
+std::vector<std::uint8_t> track_cells(const FluxDiskShape& shape, unsigned cylinder, unsigned head, unsigned revolution)
 {
-    const bool fm = spec.fm;
+    const bool fm = shape.fm;
     CellWriter w(fm);
-    const std::size_t capacity = cells_per_revolution(spec) / 16;
-    std::size_t slots = spec.sectors_per_track;
-    for (unsigned s = 1; s <= spec.sectors_per_track; ++s) {
-        slots += fault_at(spec, cylinder, head, s, SectorFaultKind::duplicate_id) != nullptr ? 1U : 0U;
+    const std::size_t capacity = cells_per_revolution(shape) / 16;
+    std::size_t slots = shape.sectors_per_track;
+    for (unsigned s = 1; s <= shape.sectors_per_track; ++s) {
+        slots += fault_at(shape, cylinder, head, s, SectorFaultKind::duplicate_id) != nullptr ? 1U : 0U;
     }
     const std::size_t preamble = fm ? 40 + 6 + 1 + 26 : 80 + 12 + 4 + 50;
     const std::size_t slot =
@@ -262,12 +262,12 @@ std::vector<std::uint8_t> track_cells(const FluxDiskSpec& spec, unsigned cylinde
         w.byte(0xFC);
         w.repeat(0x4E, 50);
     }
-    for (unsigned s = 1; s <= spec.sectors_per_track; ++s) {
+    for (unsigned s = 1; s <= shape.sectors_per_track; ++s) {
         const std::size_t at =
-            ((std::size_t{cylinder} * spec.heads + head) * spec.sectors_per_track + (s - 1)) * sector_bytes;
+            ((std::size_t{cylinder} * shape.heads + head) * shape.sectors_per_track + (s - 1)) * sector_bytes;
         std::vector<std::uint8_t> data(sector_bytes, 0xF6);
-        if (at + sector_bytes <= spec.image.size()) {
-            std::copy_n(spec.image.begin() + static_cast<std::ptrdiff_t>(at), sector_bytes, data.begin());
+        if (at + sector_bytes <= shape.image.size()) {
+            std::copy_n(shape.image.begin() + static_cast<std::ptrdiff_t>(at), sector_bytes, data.begin());
         }
         const std::array<std::uint8_t, 4> id{static_cast<std::uint8_t>(cylinder), static_cast<std::uint8_t>(head),
                                              static_cast<std::uint8_t>(s), 2};
@@ -277,16 +277,16 @@ std::vector<std::uint8_t> track_cells(const FluxDiskSpec& spec, unsigned cylinde
             field(w, fm, 0xFB, bytes, spoil);
             w.repeat(filler, gap3);
         };
-        if (fault_at(spec, cylinder, head, s, SectorFaultKind::duplicate_id) != nullptr) {
+        if (fault_at(shape, cylinder, head, s, SectorFaultKind::duplicate_id) != nullptr) {
             std::vector<std::uint8_t> other = data;
             for (auto& b : other) {
                 b ^= 0xAA;
             }
             sector(other, true);
         }
-        const bool spoilt = fault_at(spec, cylinder, head, s, SectorFaultKind::spoilt_always) != nullptr ||
-                            (revolution == 0 && fault_at(spec, cylinder, head, s, SectorFaultKind::spoilt_once));
-        if (revolution % 2 == 1 && fault_at(spec, cylinder, head, s, SectorFaultKind::weak) != nullptr) {
+        const bool spoilt = fault_at(shape, cylinder, head, s, SectorFaultKind::spoilt_always) != nullptr ||
+                            (revolution == 0 && fault_at(shape, cylinder, head, s, SectorFaultKind::spoilt_once));
+        if (revolution % 2 == 1 && fault_at(shape, cylinder, head, s, SectorFaultKind::weak) != nullptr) {
             data[17] ^= 0xFF;
         }
         sector(data, spoilt);
@@ -298,32 +298,32 @@ std::vector<std::uint8_t> track_cells(const FluxDiskSpec& spec, unsigned cylinde
     return w.cells;
 }
 
-std::vector<std::uint8_t> hfe_image(const FluxDiskSpec& spec, bool version3)
+std::vector<std::uint8_t> hfe_image(const FluxDiskShape& shape, bool version3)
 {
-    const unsigned tracks = physical_tracks(spec);
+    const unsigned tracks = physical_tracks(shape);
     std::vector<std::uint8_t> file(1024, 0xFF);
     std::copy_n(version3 ? "HXCHFEV3" : "HXCPICFE", 8, file.begin());
     file[8] = 0;
     file[9] = static_cast<std::uint8_t>(tracks);
-    file[10] = static_cast<std::uint8_t>(spec.heads);
-    file[11] = spec.fm ? 2 : 0;
-    put16(file, 12, spec.data_rate_kbps);
+    file[10] = static_cast<std::uint8_t>(shape.heads);
+    file[11] = shape.fm ? 2 : 0;
+    put16(file, 12, shape.data_rate_kbps);
     put16(file, 14, 300);
     file[16] = 7;
     file[17] = 1;
     put16(file, 18, 1);  // the track list in block 1
-    file[21] = spec.double_stepped ? 0x00 : 0xFF;
+    file[21] = shape.double_stepped ? 0x00 : 0xFF;
     for (unsigned t = 0; t < tracks; ++t) {
         std::array<std::vector<std::uint8_t>, 2> sides;
-        for (unsigned h = 0; h < spec.heads; ++h) {
-            const auto cells = physical_cells(spec, t, h, 0);
-            sides[h] = version3 ? version3_side(cells, spec.data_rate_kbps) : packed(cells);
+        for (unsigned h = 0; h < shape.heads; ++h) {
+            const auto cells = physical_cells(shape, t, h, 0);
+            sides[h] = version3 ? version3_side(cells, shape.data_rate_kbps) : packed(cells);
         }
         const std::size_t side_bytes = std::max(sides[0].size(), sides[1].size());
         const std::size_t blocks = (side_bytes + 255) / 256;
         const std::size_t start = file.size();
         file.resize(start + blocks * 512, 0);
-        for (unsigned h = 0; h < spec.heads; ++h) {
+        for (unsigned h = 0; h < shape.heads; ++h) {
             for (std::size_t i = 0; i < sides[h].size(); ++i) {
                 file[start + (i / 256) * 512 + h * 256 + i % 256] = sides[h][i];
             }
@@ -334,37 +334,37 @@ std::vector<std::uint8_t> hfe_image(const FluxDiskSpec& spec, bool version3)
     return file;
 }
 
-std::vector<std::uint8_t> scp_image(const FluxDiskSpec& spec)
+std::vector<std::uint8_t> scp_image(const FluxDiskShape& shape)
 {
-    const unsigned tracks = physical_tracks(spec);
-    const bool both = spec.heads == 2;
+    const unsigned tracks = physical_tracks(shape);
+    const bool both = shape.heads == 2;
     std::vector<std::uint8_t> file(16 + 168 * 4, 0);
     std::copy_n("SCP", 3, file.begin());
     file[3] = 0x19;
     file[4] = 0x80;  // "other" disk type
-    file[5] = static_cast<std::uint8_t>(spec.revolutions);
+    file[5] = static_cast<std::uint8_t>(shape.revolutions);
     file[6] = 0;
-    const bool by_sides = both || spec.scp_side_numbers;
+    const bool by_sides = both || shape.scp_side_numbers;
     file[7] = static_cast<std::uint8_t>(by_sides ? tracks * 2 - (both ? 1 : 2) : tracks - 1);
-    file[8] = 0x01 | (spec.double_stepped ? 0x00 : 0x02);  // taken at the index; 96 tpi
+    file[8] = 0x01 | (shape.double_stepped ? 0x00 : 0x02);  // taken at the index; 96 tpi
     file[9] = 0;
     file[10] = both ? 0 : 1;
     file[11] = 0;
     for (unsigned t = 0; t < tracks; ++t) {
-        for (unsigned h = 0; h < spec.heads; ++h) {
+        for (unsigned h = 0; h < shape.heads; ++h) {
             std::vector<std::size_t> starts;
             std::vector<std::uint64_t> ticks;
-            const auto flux = flux_of(spec, t, h, scp_tick_ns, starts, ticks);
+            const auto flux = flux_of(shape, t, h, scp_tick_ns, starts, ticks);
             const std::size_t number = by_sides ? t * 2 + h : t;
             const std::size_t header_at = file.size();
             put32(file, 16 + number * 4, static_cast<std::uint32_t>(header_at));
             file.insert(file.end(), {'T', 'R', 'K', static_cast<std::uint8_t>(number)});
             const std::size_t table_at = file.size();
-            file.resize(table_at + spec.revolutions * 12, 0);
+            file.resize(table_at + shape.revolutions * 12, 0);
             std::uint64_t previous = 0;
-            for (unsigned r = 0; r < spec.revolutions; ++r) {
+            for (unsigned r = 0; r < shape.revolutions; ++r) {
                 const std::size_t first = starts[r];
-                const std::size_t last = r + 1 < spec.revolutions ? starts[r + 1] : flux.size();
+                const std::size_t last = r + 1 < shape.revolutions ? starts[r + 1] : flux.size();
                 put32(file, table_at + r * 12, static_cast<std::uint32_t>(ticks[r] - previous));
                 previous = ticks[r];
                 const std::size_t data_at = file.size();
@@ -392,12 +392,12 @@ std::vector<std::uint8_t> scp_image(const FluxDiskSpec& spec)
     return file;
 }
 
-std::vector<std::uint8_t> kryoflux_stream(const FluxDiskSpec& spec, unsigned physical_track, unsigned head)
+std::vector<std::uint8_t> kryoflux_stream(const FluxDiskShape& shape, unsigned physical_track, unsigned head)
 {
     std::vector<std::size_t> starts;
     std::vector<std::uint64_t> ticks;
     const double tick_ns = 1e9 / kryoflux_clock;
-    const auto flux = flux_of(spec, physical_track, head, tick_ns, starts, ticks);
+    const auto flux = flux_of(shape, physical_track, head, tick_ns, starts, ticks);
     std::vector<std::uint8_t> out;
     const auto block = [&](std::uint8_t type, const std::vector<std::uint8_t>& body) {
         out.insert(out.end(),
@@ -448,14 +448,14 @@ std::vector<std::uint8_t> kryoflux_stream(const FluxDiskSpec& spec, unsigned phy
     return out;
 }
 
-std::filesystem::path write_kryoflux_streams(const FluxDiskSpec& spec, const std::filesystem::path& folder,
+std::filesystem::path write_kryoflux_streams(const FluxDiskShape& shape, const std::filesystem::path& folder,
                                              const std::string& name)
 {
     std::filesystem::path first;
-    for (unsigned t = 0; t < physical_tracks(spec); ++t) {
-        for (unsigned h = 0; h < spec.heads; ++h) {
+    for (unsigned t = 0; t < physical_tracks(shape); ++t) {
+        for (unsigned h = 0; h < shape.heads; ++h) {
             std::string file = name + (t < 10 ? "0" : "") + std::to_string(t) + "." + std::to_string(h) + ".raw";
-            write_file((folder / file).string(), kryoflux_stream(spec, t, h));
+            write_file((folder / file).string(), kryoflux_stream(shape, t, h));
             if (first.empty()) {
                 first = folder / file;
             }

@@ -29,7 +29,7 @@ struct SectorFault {
     SectorFaultKind kind = SectorFaultKind::spoilt_once;
 };
 
-struct FluxDiskSpec {
+struct FluxDiskShape {
     std::vector<std::uint8_t> image;  // the sectors, track after track, side after side
     unsigned cylinders = 80;
     unsigned heads = 2;
@@ -46,17 +46,17 @@ struct FluxDiskSpec {
 };
 
 // The bit cells of one revolution of the disk's cylinder and head.
-[[nodiscard]] std::vector<std::uint8_t> track_cells(const FluxDiskSpec& spec, unsigned cylinder, unsigned head,
+[[nodiscard]] std::vector<std::uint8_t> track_cells(const FluxDiskShape& shape, unsigned cylinder, unsigned head,
                                                     unsigned revolution);
 
-[[nodiscard]] std::vector<std::uint8_t> hfe_image(const FluxDiskSpec& spec, bool version3 = false);
-[[nodiscard]] std::vector<std::uint8_t> scp_image(const FluxDiskSpec& spec);
+[[nodiscard]] std::vector<std::uint8_t> hfe_image(const FluxDiskShape& shape, bool version3 = false);
+[[nodiscard]] std::vector<std::uint8_t> scp_image(const FluxDiskShape& shape);
 // The KryoFlux stream files NAMEtt.s.raw of the disk, written into `folder`;
 // the path of the first.
-std::filesystem::path write_kryoflux_streams(const FluxDiskSpec& spec, const std::filesystem::path& folder,
+std::filesystem::path write_kryoflux_streams(const FluxDiskShape& shape, const std::filesystem::path& folder,
                                              const std::string& name = "track");
 // One track's stream, as its file holds it.
-[[nodiscard]] std::vector<std::uint8_t> kryoflux_stream(const FluxDiskSpec& spec, unsigned physical_track,
+[[nodiscard]] std::vector<std::uint8_t> kryoflux_stream(const FluxDiskShape& shape, unsigned physical_track,
                                                         unsigned head);
 
 }  // namespace test_kit

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using host::SectorCondition;
 using machine::DeviceFault;
-using test_kit::FluxDiskSpec;
+using test_kit::FluxDiskShape;
 using test_kit::SectorFault;
 using test_kit::SectorFaultKind;
 
@@ -89,34 +89,34 @@ std::vector<std::uint8_t> fat_disk(const std::string& format)
     return builder.build();
 }
 
-FluxDiskSpec spec_of(const std::string& format)
+FluxDiskShape shape_of(const std::string& format)
 {
     const auto& layout = test_kit::floppy_format(format);
-    FluxDiskSpec spec;
-    spec.image = fat_disk(format);
-    spec.heads = layout.heads;
-    spec.sectors_per_track = layout.sectors_per_track;
-    spec.cylinders = layout.total_sectors / (layout.heads * layout.sectors_per_track);
-    spec.data_rate_kbps = layout.sectors_per_track > 18 ? 1000 : layout.sectors_per_track > 10 ? 500 : 250;
-    return spec;
+    FluxDiskShape shape;
+    shape.image = fat_disk(format);
+    shape.heads = layout.heads;
+    shape.sectors_per_track = layout.sectors_per_track;
+    shape.cylinders = layout.total_sectors / (layout.heads * layout.sectors_per_track);
+    shape.data_rate_kbps = layout.sectors_per_track > 18 ? 1000 : layout.sectors_per_track > 10 ? 500 : 250;
+    return shape;
 }
 
 // Writes the disk as the container holds it; the path to give the drive.
-fs::path write_flux(const FluxDiskSpec& spec, Container container, const fs::path& folder)
+fs::path write_flux(const FluxDiskShape& shape, Container container, const fs::path& folder)
 {
     switch (container) {
     case Container::hfe:
-        test_kit::write_file(folder / "disk.hfe", test_kit::hfe_image(spec));
+        test_kit::write_file(folder / "disk.hfe", test_kit::hfe_image(shape));
         return folder / "disk.hfe";
     case Container::hfe3:
-        test_kit::write_file(folder / "disk.hfe", test_kit::hfe_image(spec, true));
+        test_kit::write_file(folder / "disk.hfe", test_kit::hfe_image(shape, true));
         return folder / "disk.hfe";
     case Container::scp:
-        test_kit::write_file(folder / "disk.scp", test_kit::scp_image(spec));
+        test_kit::write_file(folder / "disk.scp", test_kit::scp_image(shape));
         return folder / "disk.scp";
     case Container::kryoflux:
         fs::create_directory(folder / "disk");
-        return test_kit::write_kryoflux_streams(spec, folder / "disk");
+        return test_kit::write_kryoflux_streams(shape, folder / "disk");
     }
     return {};
 }
@@ -140,18 +140,18 @@ protected:
 TEST_P(SoundFluxImages, ReadAsThePlainImage)
 {
     const SoundCase& c = GetParam();
-    FluxDiskSpec spec = spec_of(c.format);
-    spec.fm = c.fm;
-    spec.double_stepped = c.double_stepped;
-    spec.jitter_ns = c.jitter_ns;
-    spec.drift = c.drift;
-    spec.scp_side_numbers = c.scp_side_numbers;
-    test_kit::write_file(folder_ / "plain.img", spec.image);
+    FluxDiskShape shape = shape_of(c.format);
+    shape.fm = c.fm;
+    shape.double_stepped = c.double_stepped;
+    shape.jitter_ns = c.jitter_ns;
+    shape.drift = c.drift;
+    shape.scp_side_numbers = c.scp_side_numbers;
+    test_kit::write_file(folder_ / "plain.img", shape.image);
     const DiskReading plain = read_disk(folder_ / "plain.img");
     ASSERT_EQ(plain.fault, DeviceFault::none) << plain.detail;
     ASSERT_EQ(plain.entries.size(), 5U);
 
-    const DiskReading flux = read_disk(write_flux(spec, c.container, folder_.path()));
+    const DiskReading flux = read_disk(write_flux(shape, c.container, folder_.path()));
     EXPECT_EQ(flux.fault, DeviceFault::none) << flux.detail;
     EXPECT_EQ(flux.entries, plain.entries);
     EXPECT_EQ(flux.free_space, plain.free_space);
@@ -195,13 +195,13 @@ protected:
 TEST_P(FaultyFluxImages, GiveTheirErrorAndReport)
 {
     const FaultCase& c = GetParam();
-    FluxDiskSpec spec = spec_of("720K");
-    spec.jitter_ns = 150;
-    spec.drift = 0.02;
-    spec.faults = {c.fault};
-    test_kit::write_file(folder_ / "plain.img", spec.image);
+    FluxDiskShape shape = shape_of("720K");
+    shape.jitter_ns = 150;
+    shape.drift = 0.02;
+    shape.faults = {c.fault};
+    test_kit::write_file(folder_ / "plain.img", shape.image);
     const DiskReading plain = read_disk(folder_ / "plain.img");
-    const fs::path image = write_flux(spec, c.container, folder_.path());
+    const fs::path image = write_flux(shape, c.container, folder_.path());
     const DiskReading flux = read_disk(image);
     EXPECT_EQ(flux.fault, c.read_fault);
     if (c.read_fault == DeviceFault::none) {
@@ -285,13 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultyFluxImages,
 TEST(DamagedFluxImages, CutShortReadWhollyOrFail)
 {
     const test_kit::TempFolder folder;
-    FluxDiskSpec spec = spec_of("360K");
-    spec.revolutions = 2;
-    test_kit::write_file(folder / "plain.img", spec.image);
+    FluxDiskShape shape = shape_of("360K");
+    shape.revolutions = 2;
+    test_kit::write_file(folder / "plain.img", shape.image);
     const DiskReading plain = read_disk(folder / "plain.img");
     for (const auto& [name, whole] :
-         {std::pair{"cut.scp", test_kit::scp_image(spec)}, std::pair{"cut.hfe", test_kit::hfe_image(spec)},
-          std::pair{"cut.raw", test_kit::kryoflux_stream(spec, 0, 0)}}) {
+         {std::pair{"cut.scp", test_kit::scp_image(shape)}, std::pair{"cut.hfe", test_kit::hfe_image(shape)},
+          std::pair{"cut.raw", test_kit::kryoflux_stream(shape, 0, 0)}}) {
         int failures = 0;
         for (std::size_t keep = 3; keep < whole.size(); keep += whole.size() / 19 + 1) {
             test_kit::write_file(folder / name, std::vector<std::uint8_t>(
@@ -312,9 +312,9 @@ TEST(DamagedFluxImages, CutShortReadWhollyOrFail)
 TEST(DamagedFluxImages, TablesPointingAnywhereAreErrors)
 {
     const test_kit::TempFolder folder;
-    FluxDiskSpec spec = spec_of("360K");
-    spec.revolutions = 2;
-    auto scp = test_kit::scp_image(spec);
+    FluxDiskShape shape = shape_of("360K");
+    shape.revolutions = 2;
+    auto scp = test_kit::scp_image(shape);
     // Every track past the end, into the header, or with revolutions of no
     // flux or of flux past the end.
     for (std::size_t entry = 0; entry < 168; ++entry) {
@@ -326,7 +326,7 @@ TEST(DamagedFluxImages, TablesPointingAnywhereAreErrors)
     test_kit::write_file(folder / "table.scp", scp);
     EXPECT_EQ(read_disk(folder / "table.scp").detail, "table.scp: no MFM or FM sector on the disk");
 
-    auto empty_revolutions = test_kit::scp_image(spec);
+    auto empty_revolutions = test_kit::scp_image(shape);
     const auto first =
         static_cast<std::uint32_t>(empty_revolutions[16] | empty_revolutions[17] << 8 | empty_revolutions[18] << 16);
     // The first revolution of track 0 holds no flux, the second's lies
@@ -338,7 +338,7 @@ TEST(DamagedFluxImages, TablesPointingAnywhereAreErrors)
     EXPECT_EQ(no_flux.fault, DeviceFault::general_failure);
     EXPECT_EQ(no_flux.detail, "empty.scp: track 0, side 0, sector 1: no data");
 
-    auto hfe = test_kit::hfe_image(spec);
+    auto hfe = test_kit::hfe_image(shape);
     hfe[18] = 0xFF;  // the track list far past the end
     hfe[19] = 0xFF;
     test_kit::write_file(folder / "list.hfe", hfe);
@@ -348,8 +348,8 @@ TEST(DamagedFluxImages, TablesPointingAnywhereAreErrors)
 TEST(DamagedFluxImages, WrongScpChecksumIsRemarked)
 {
     const test_kit::TempFolder folder;
-    FluxDiskSpec spec = spec_of("360K");
-    auto scp = test_kit::scp_image(spec);
+    FluxDiskShape shape = shape_of("360K");
+    auto scp = test_kit::scp_image(shape);
     scp[12] ^= 0x01;
     test_kit::write_file(folder / "sum.scp", scp);
     const DiskReading reading = read_disk(folder / "sum.scp");
@@ -383,9 +383,9 @@ TEST(DamagedFluxImages, EndlessIdsAndOverflowsEnd)
 TEST(FluxImageRereading, ChangedImageIsReadAfresh)
 {
     const test_kit::TempFolder folder;
-    FluxDiskSpec first = spec_of("360K");
+    FluxDiskShape first = shape_of("360K");
     first.revolutions = 1;
-    FluxDiskSpec second = first;
+    FluxDiskShape second = first;
     test_kit::FatImageBuilder builder(test_kit::floppy_format("360K"));
     builder.add("OTHER   TXT", 0x20, 10);
     second.image = builder.build();
@@ -449,9 +449,9 @@ TEST(DamagedFluxImages, EndlessRevolutionIsReadWithinBoundedMemory)
 TEST(FluxImageThreads, ReadingLeavesTheSignalMaskAsItWas)
 {
     const test_kit::TempFolder folder;
-    FluxDiskSpec spec = spec_of("360K");
-    spec.revolutions = 1;
-    test_kit::write_file(folder / "disk.hfe", test_kit::hfe_image(spec));
+    FluxDiskShape shape = shape_of("360K");
+    shape.revolutions = 1;
+    test_kit::write_file(folder / "disk.hfe", test_kit::hfe_image(shape));
     sigset_t before;
     sigset_t after;
     ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
@@ -467,10 +467,10 @@ TEST(FluxImageThreads, ReadingLeavesTheSignalMaskAsItWas)
 TEST(FluxImageWiring, StreamFolderIsOneDiskAndOneImageOfABox)
 {
     const test_kit::TempFolder folder;
-    FluxDiskSpec spec = spec_of("360K");
-    spec.revolutions = 2;
+    FluxDiskShape shape = shape_of("360K");
+    shape.revolutions = 2;
     fs::create_directory(folder / "streams");
-    test_kit::write_kryoflux_streams(spec, folder / "streams");
+    test_kit::write_kryoflux_streams(shape, folder / "streams");
     const std::vector<std::string> streams{(folder / "streams").string()};
     const auto one = host::wire_drive(streams);
     ASSERT_TRUE(std::holds_alternative<host::DriveWiring>(one));
@@ -481,10 +481,10 @@ TEST(FluxImageWiring, StreamFolderIsOneDiskAndOneImageOfABox)
     EXPECT_EQ(read_disk(folder / "streams").entries.size(), 81U) << "80 stream files and the notes";
 
     fs::create_directory(folder / "box");
-    test_kit::write_file(folder.path() / "box" / "disk1.img", spec.image);
-    test_kit::write_file(folder / "box" / "disk2.scp", test_kit::scp_image(spec));
-    test_kit::write_kryoflux_streams(spec, folder / "box", "disk3-");
-    test_kit::write_file(folder / "box" / "disk4.hfe", test_kit::hfe_image(spec));
+    test_kit::write_file(folder.path() / "box" / "disk1.img", shape.image);
+    test_kit::write_file(folder / "box" / "disk2.scp", test_kit::scp_image(shape));
+    test_kit::write_kryoflux_streams(shape, folder / "box", "disk3-");
+    test_kit::write_file(folder / "box" / "disk4.hfe", test_kit::hfe_image(shape));
     const std::vector<std::string> box{(folder / "box").string()};
     const auto wired = host::wire_drive(box);
     ASSERT_TRUE(std::holds_alternative<host::DriveWiring>(wired));

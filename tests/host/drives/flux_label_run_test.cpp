@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test_kit::FluxDiskSpec disk(const std::string& format, const std::string& label)
+test_kit::FluxDiskShape disk(const std::string& format, const std::string& label)
 {
     const auto& layout = test_kit::floppy_format(format);
     test_kit::FatImageBuilder builder(layout);
@@ -33,15 +33,15 @@ test_kit::FluxDiskSpec disk(const std::string& format, const std::string& label)
         builder.add("NOTE" + std::to_string(10 + i) + "  TXT", 0x20, 700U * static_cast<unsigned>(i + 1), 0x6300,
                     0x5A24);
     }
-    test_kit::FluxDiskSpec spec;
-    spec.image = builder.build();
-    spec.heads = layout.heads;
-    spec.sectors_per_track = layout.sectors_per_track;
-    spec.cylinders = layout.total_sectors / (layout.heads * layout.sectors_per_track);
-    spec.data_rate_kbps = layout.sectors_per_track > 10 ? 500 : 250;
-    spec.jitter_ns = 120;
-    spec.drift = 0.02;
-    return spec;
+    test_kit::FluxDiskShape shape;
+    shape.image = builder.build();
+    shape.heads = layout.heads;
+    shape.sectors_per_track = layout.sectors_per_track;
+    shape.cylinders = layout.total_sectors / (layout.heads * layout.sectors_per_track);
+    shape.data_rate_kbps = layout.sectors_per_track > 10 ? 500 : 250;
+    shape.jitter_ns = 120;
+    shape.drift = 0.02;
+    return shape;
 }
 
 // The bytes printed by a run that labels `disks` disks from the bay, each
@@ -64,17 +64,17 @@ struct RunCase {
     const record::Profile& (*profile)();
     const char* format;
     const char* name;
-    std::vector<std::uint8_t> (*write)(const test_kit::FluxDiskSpec&);
+    std::vector<std::uint8_t> (*write)(const test_kit::FluxDiskShape&);
 };
 
-std::vector<std::uint8_t> scp_of(const test_kit::FluxDiskSpec& spec)
+std::vector<std::uint8_t> scp_of(const test_kit::FluxDiskShape& shape)
 {
-    return test_kit::scp_image(spec);
+    return test_kit::scp_image(shape);
 }
 
-std::vector<std::uint8_t> hfe_of(const test_kit::FluxDiskSpec& spec)
+std::vector<std::uint8_t> hfe_of(const test_kit::FluxDiskShape& shape)
 {
-    return test_kit::hfe_image(spec);
+    return test_kit::hfe_image(shape);
 }
 
 class FluxLabelRun : public testing::TestWithParam<RunCase> {};
@@ -83,9 +83,9 @@ TEST_P(FluxLabelRun, PrintsTheLabelOfThePlainImage)
 {
     const RunCase& c = GetParam();
     const test_kit::TempFolder folder;
-    const auto spec = disk(c.format, "FLUXED");
-    test_kit::write_file(folder / "plain.img", spec.image);
-    test_kit::write_file(folder / c.name, c.write(spec));
+    const auto shape = disk(c.format, "FLUXED");
+    test_kit::write_file(folder / "plain.img", shape.image);
+    test_kit::write_file(folder / c.name, c.write(shape));
     host::HostDriveBay plain(folder / "plain.img", std::nullopt);
     host::HostDriveBay flux(folder / c.name, std::nullopt);
     const std::string expected = printed_by(c.profile(), plain, 1);
@@ -113,8 +113,8 @@ TEST(FluxChangerRun, BoxOfSectorAndFluxImagesPrintsAsTheirPlainImages)
     const test_kit::TempFolder folder;
     fs::create_directory(folder / "plain");
     fs::create_directory(folder / "mixed");
-    const std::vector<test_kit::FluxDiskSpec> disks{disk("720K", "FIRST"), disk("360K", "SECOND"),
-                                                    disk("720K", "THIRD"), disk("1.2M", "FOURTH")};
+    const std::vector<test_kit::FluxDiskShape> disks{disk("720K", "FIRST"), disk("360K", "SECOND"),
+                                                     disk("720K", "THIRD"), disk("1.2M", "FOURTH")};
     for (std::size_t i = 0; i < disks.size(); ++i) {
         test_kit::write_file(folder / "plain" / ("disk" + std::to_string(i + 1) + ".img"), disks[i].image);
     }
