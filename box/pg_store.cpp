@@ -202,6 +202,34 @@ private:
     std::optional<ServerFault> fault_;
 };
 
+// The rows of a find, each a disk, a place and the record's fields from the
+// third column on, into `hits` by disk and place; those `keep` refuses are
+// passed over. A row that is not what the schema holds is the problem.
+template <typename Row, typename Keep>
+std::optional<std::string> collect_hits(const PqResult& rows, std::span<const Field<Row>> fields,
+                                        std::map<std::int64_t, std::map<int, Row>>& hits, const Keep& keep)
+{
+    for (int row = 0; row < rows.rows(); ++row) {
+        auto disk = rows.integer(row, 0);
+        auto position = rows.integer(row, 1);
+        Row found;
+        auto problem = rows.read(found, fields, row, 2);
+        if (auto* said = std::get_if<std::string>(&disk)) {
+            problem = *said;
+        } else if (auto* told = std::get_if<std::string>(&position)) {
+            problem = *told;
+        }
+        if (problem) {
+            return problem;
+        }
+        if (keep(found)) {
+            hits[std::get<std::int64_t>(disk)].emplace(static_cast<int>(std::get<std::int64_t>(position)),
+                                                       std::move(found));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string like_pattern(const std::string& glob, bool reversed)
@@ -497,25 +525,11 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         if (auto* fault = std::get_if<ServerFault>(&in_trees)) {
             return error_of(*fault);
         }
-        const auto& tree_rows = std::get<PqResult>(in_trees);
-        for (int row = 0; row < tree_rows.rows(); ++row) {
-            auto disk = tree_rows.integer(row, 0);
-            auto position = tree_rows.integer(row, 1);
-            TreeFile file;
-            auto problem = tree_rows.read(file, tree_fields(), row, 2);
-            if (auto* said = std::get_if<std::string>(&disk)) {
-                problem = *said;
-            } else if (auto* told = std::get_if<std::string>(&position)) {
-                problem = *told;
-            }
-            if (problem) {
-                return unreadable(*problem);
-            }
-            if (pattern.kind == KeyPattern::Kind::contains && !path_holds_word(file.path, pattern.text)) {
-                continue;
-            }
-            tree_hits[std::get<std::int64_t>(disk)].emplace(static_cast<int>(std::get<std::int64_t>(position)),
-                                                            std::move(file));
+        const auto in_path = [&pattern](const TreeFile& file) {
+            return pattern.kind != KeyPattern::Kind::contains || path_holds_word(file.path, pattern.text);
+        };
+        if (auto problem = collect_hits(std::get<PqResult>(in_trees), tree_fields(), tree_hits, in_path)) {
+            return unreadable(*problem);
         }
         auto matching = connection_->query("SELECT e.disk, e.position, " + column_names(entry_fields(), "e.") +
                                                " FROM entries AS e JOIN disks AS d ON d.number = e.disk"
@@ -525,22 +539,9 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
         if (auto* fault = std::get_if<ServerFault>(&matching)) {
             return error_of(*fault);
         }
-        const auto& rows = std::get<PqResult>(matching);
-        for (int row = 0; row < rows.rows(); ++row) {
-            auto disk = rows.integer(row, 0);
-            auto position = rows.integer(row, 1);
-            DiskEntry entry;
-            auto problem = rows.read(entry, entry_fields(), row, 2);
-            if (auto* said = std::get_if<std::string>(&disk)) {
-                problem = *said;
-            } else if (auto* told = std::get_if<std::string>(&position)) {
-                problem = *told;
-            }
-            if (problem) {
-                return unreadable(*problem);
-            }
-            hits[std::get<std::int64_t>(disk)].emplace(static_cast<int>(std::get<std::int64_t>(position)),
-                                                       std::move(entry));
+        const auto every_entry = [](const DiskEntry&) { return true; };
+        if (auto problem = collect_hits(std::get<PqResult>(matching), entry_fields(), hits, every_entry)) {
+            return unreadable(*problem);
         }
     }
     std::vector<FoundDisk> found;
