@@ -22,6 +22,7 @@
 #include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
+#include "tests/box/tagbox_runs.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/temp_folder.hpp"
 
@@ -32,20 +33,8 @@ using box_fixtures::open_server_store;
 
 constexpr auto no_deadline = std::chrono::steady_clock::time_point::max();
 
-struct Ran {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Ran run_tagbox(const std::vector<std::string>& words)
-{
-    std::vector<std::string_view> args(words.begin(), words.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
-    return {status, out.str(), err.str()};
-}
+using box_fixtures::Ran;
+using box_fixtures::run_tagbox;
 
 std::vector<box::StoredDisk> all_disks(box::BoxStore& store)
 {

@@ -17,6 +17,7 @@
 #include "box/stored_text.hpp"
 #include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/box/tagbox_runs.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/archived_images.hpp"
 #include "tests/kit/label_streams.hpp"
@@ -30,11 +31,7 @@ namespace {
 using box_fixtures::disk_of;
 namespace fs = std::filesystem;
 
-struct Ran {
-    int status;
-    std::string out;
-    std::string err;
-};
+using box_fixtures::Ran;
 
 class Tagbox : public ::testing::Test {
 protected:
@@ -54,17 +51,7 @@ protected:
 
     [[nodiscard]] std::string catalogue() const { return (folder / "box.db").string(); }
 
-    Ran run(std::vector<std::string> words)
-    {
-        std::vector<std::string_view> args;
-        for (const auto& word : words) {
-            args.emplace_back(word);
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
-        return {status, out.str(), err.str()};
-    }
+    Ran run(const std::vector<std::string>& words) { return box_fixtures::run_tagbox(words); }
 
     test_kit::TempFolder folder;
     // A whole 3.5-inch label as tagscrsl prints it on an Epson.

@@ -26,6 +26,7 @@
 #include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
+#include "tests/box/tagbox_runs.hpp"
 #include "tests/kit/label_streams.hpp"
 #include "tests/kit/shell_quote.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -350,20 +351,8 @@ TEST(BrowserPages, SearchFollowToTheDiskPageThroughAndSort)
     }
 }
 
-struct Ran {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Ran run_tagbox(const std::vector<std::string>& words)
-{
-    std::vector<std::string_view> args(words.begin(), words.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
-    return {status, out.str(), err.str()};
-}
+using box_fixtures::Ran;
+using box_fixtures::run_tagbox;
 
 TEST(BoxServe, RefusesAnOpenAddressWithoutAToken)
 {
