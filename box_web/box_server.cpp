@@ -2,15 +2,10 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/random.h>
 
-#include <atomic>
 #include <charconv>
-#include <ctime>
 #include <mutex>
-#include <thread>
 
 #include "box/search_key.hpp"
 #include "box_export/box_exports.hpp"
@@ -460,56 +455,6 @@ bool BoxServer::run()
 void BoxServer::stop()
 {
     parts_->server.stop();
-}
-
-struct StopOnSignals::Parts {
-    BoxServer& server;
-    sigset_t signals{};
-    sigset_t previous{};
-    std::atomic<bool> ending{false};
-    std::atomic<int> caught{0};
-    std::thread watcher;
-
-    explicit Parts(BoxServer& s) : server(s)
-    {
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        ::pthread_sigmask(SIG_BLOCK, &signals, &previous);
-        watcher = std::thread([this] {
-            const timespec tick{0, 100'000'000};
-            while (!ending) {
-                const int signal = ::sigtimedwait(&signals, nullptr, &tick);
-                if (signal == SIGINT || signal == SIGTERM) {
-                    caught = signal;
-                }
-                // Again each tick: a signal that came before the server
-                // was running still ends it once it runs.
-                if (caught != 0) {
-                    server.stop();
-                }
-            }
-        });
-    }
-
-    ~Parts()
-    {
-        ending = true;
-        watcher.join();
-        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
-
-    Parts(const Parts&) = delete;
-    Parts& operator=(const Parts&) = delete;
-};
-
-StopOnSignals::StopOnSignals(BoxServer& server) : parts_(std::make_unique<Parts>(server)) {}
-
-StopOnSignals::~StopOnSignals() = default;
-
-int StopOnSignals::signal() const
-{
-    return parts_->caught;
 }
 
 }  // namespace box_web

@@ -66,22 +66,4 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-// Stops a server when SIGINT or SIGTERM comes: the two signals are held
-// back from every thread made after this (the server's), and a thread of
-// its own waits for them. Made before the server's threads, gone after.
-class StopOnSignals {
-public:
-    explicit StopOnSignals(BoxServer& server);
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-    ~StopOnSignals();
-
-    // The signal that stopped the server, or 0.
-    [[nodiscard]] int signal() const;
-
-private:
-    struct Parts;
-    std::unique_ptr<Parts> parts_;
-};
-
 }  // namespace box_web

@@ -28,6 +28,7 @@
 #include "host/printer/sheet_hold.hpp"
 #include "host/printer/stock_query.hpp"
 #include "host/system/bounded_file.hpp"
+#include "host/system/signal_watch.hpp"
 #include "machine/sheet_stocks.hpp"
 #include "programs/box/disk_text.hpp"
 #include "programs/box/export_file.hpp"
@@ -353,7 +354,7 @@ int serve_box(Context& c)
         };
     }
     box_web::BoxServer server(std::move(settings));
-    const box_web::StopOnSignals stop(server);
+    const host::SignalWatch stop([&server] { server.stop(); });
     const auto bound = server.bind();
     if (const auto* problem = std::get_if<std::string>(&bound)) {
         c.streams.err << "tagbox: " << shown(*problem) << "\n";
