@@ -1,8 +1,9 @@
 // The box catalogue's figures, driven by bench/box_bench.py: fills a
 // catalogue through the recording code of the label programs (the store
 // recorder: a fresh key, the time, the SHA-256 of the image file, one
-// transaction a disk) and times each disk; then times find for an exact
-// name, a prefix, a leading wildcard and a plain word.
+// transaction a disk, the label tagscr21 prints for it) and times each
+// disk; then times find for an exact name, a prefix, a leading wildcard and
+// a plain word.
 //
 //   tagscr_box_bench CATALOG IMAGE DISKS ENTRIES
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "box/disk_recorder.hpp"
 #include "box/sqlite_loaded.hpp"
 #include "box/sqlite_store.hpp"
+#include "tests/kit/label_streams.hpp"
 
 namespace {
 
@@ -42,7 +44,10 @@ box::DiskRecord disk_number(int disk, int entries, const std::string& image)
                                   static_cast<std::uint32_t>(n), 0x1065, 0x4820, 0x20});
     }
     record.entry_count = entries;
-    record.label_bytes.assign(700, 'x');
+    // The label tagscr21 prints for the disk (two for more than 55 entries).
+    const std::string label = test_kit::label_525(viewer::CommandSet::epson,
+                                                  {record.disk_name, "Bench Owner", " 1024 ", std::min(entries, 110)});
+    record.label_bytes.assign(label.begin(), label.end());
     record.printer_kind = "epson";
     return record;
 }

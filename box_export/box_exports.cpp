@@ -201,89 +201,159 @@ std::optional<box::StoreError> write_json(box::BoxStore& store, std::ostream& ou
     return problem;
 }
 
-std::string base64(std::string_view bytes)
-{
-    constexpr const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) {
-            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        }
-        if (i + 2 < bytes.size()) {
-            group |= static_cast<unsigned char>(bytes[i + 2]);
-        }
-        text += digits[(group >> 18) & 63];
-        text += digits[(group >> 12) & 63];
-        text += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
-        text += i + 2 < bytes.size() ? digits[group & 63] : '=';
-    }
-    return text;
-}
-
+// The page of the whole box: the contents, a link a disk, then each disk
+// with its fields, its label (its text as text, drawn as one SVG, see
+// label_picture.hpp), its listing and its tree. Made to be opened: about
+// 10 KB a disk of 100 entries. The table cells' end tags, which HTML does
+// not need, are left out. A small script shows a filter that hides the
+// rows, disks and contents that do not hold what is typed; without the
+// script the field stays hidden and everything shows.
 constexpr std::string_view html_head = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Box catalogue</title>
 <style>
-body { font-family: sans-serif; margin: 2em; }
+body { font-family: sans-serif; margin: 1.5em; color: #111; background: #fff; }
+[hidden] { display: none !important; }
 section { margin-bottom: 2em; }
 table { border-collapse: collapse; font-family: monospace; }
 td, th { border: 1px solid #bbb; padding: 0.1em 0.5em; text-align: left; }
-td.n { text-align: right; }
-img.label { display: block; margin: 0.5em 0; border: 1px solid #ddd; }
+table.root td:nth-child(1), table.root td:nth-child(4), table.root td:nth-child(7),
+table.tree td:nth-child(1), table.tree td:nth-child(3), table.tree td:nth-child(6) { text-align: right; }
+nav ul { columns: 16em; list-style: none; padding-left: 0; }
+figure.label { margin: 0.5em 0; }
+#find { position: sticky; top: 0; background: #fff; padding: 0.5em 0; border-bottom: 1px solid #ddd; }
+@media print { #find, nav { display: none; } a { color: inherit; text-decoration: none; } }
 </style>
 </head>
 <body>
 <h1>Box catalogue</h1>
+<p id="find" hidden><label for="filter">Filter</label> <input id="filter" type="search" size="30"
+ placeholder="a file name, a path, a disk name"> <output id="filter-told" for="filter"></output></p>
 )";
+
+// The filter: a row shows when its text holds what is typed (case aside),
+// a disk when its heading does (all its rows then) or one of its rows.
+constexpr std::string_view html_script = R"(<script>
+(function () {
+  var field = document.getElementById('filter');
+  var told = document.getElementById('filter-told');
+  var disks = null;
+  function gather() {
+    disks = [];
+    document.querySelectorAll('main > section').forEach(function (section) {
+      var rows = [];
+      section.querySelectorAll('tbody tr').forEach(function (row) {
+        var cells = Array.prototype.map.call(row.cells, function (cell) { return cell.textContent; });
+        var name = row.parentNode.parentNode.classList.contains('root') && cells.length > 2
+          ? cells[1] + (cells[2] ? '.' + cells[2] : '') : '';
+        rows.push({ row: row, text: (name + ' ' + cells.join(' ')).toLowerCase() });
+      });
+      var link = document.querySelector('nav a[href="#' + section.id + '"]');
+      disks.push({ section: section, item: link ? link.parentNode : null, rows: rows,
+                   text: section.querySelector('h2').textContent.toLowerCase() });
+    });
+  }
+  function apply() {
+    if (disks === null) { gather(); }
+    var wanted = field.value.trim().toLowerCase();
+    var shownDisks = 0, shownRows = 0;
+    disks.forEach(function (disk) {
+      var whole = wanted === '' || disk.text.indexOf(wanted) >= 0;
+      var any = false;
+      disk.rows.forEach(function (entry) {
+        var show = whole || entry.text.indexOf(wanted) >= 0;
+        entry.row.hidden = !show;
+        if (show) { any = true; shownRows += 1; }
+      });
+      var show = whole || any;
+      disk.section.hidden = !show;
+      if (disk.item) { disk.item.hidden = !show; }
+      if (show) { shownDisks += 1; }
+    });
+    told.textContent = wanted === '' ? '' : shownDisks + ' of ' + disks.length + ' disks, ' + shownRows + ' rows shown';
+  }
+  var timer = 0;
+  field.addEventListener('input', function () { clearTimeout(timer); timer = setTimeout(apply, 150); });
+  document.getElementById('find').hidden = false;
+})();
+</script>
+)";
+
+std::string disk_heading(const StoredDisk& disk)
+{
+    return std::to_string(disk.number) + ". " +
+           html_text(disk.record.disk_name.empty() ? "(no name)" : disk.record.disk_name);
+}
+
+void write_html_contents_line(std::ostream& out, const StoredDisk& disk)
+{
+    out << "<li><a href=\"#disk-" << disk.number << "\">" << disk_heading(disk) << "</a>\n";
+}
 
 void write_html_disk(std::ostream& out, const StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
-    out << "<section id=\"disk-" << disk.number << "\">\n<h2>" << disk.number << ". "
-        << html_text(r.disk_name.empty() ? "(no name)" : r.disk_name) << "</h2>\n<p>"
-        << html_text(std::string(box::outcome_name(r.outcome))) << ", " << html_text(r.recorded_at) << ", "
-        << html_text(r.source_path) << ", " << r.entry_count << " entries, " << r.bytes_free << " bytes free";
+    std::string text = "<section id=\"disk-" + std::to_string(disk.number) + "\">\n<h2>" + disk_heading(disk) +
+                       "</h2>\n<p>" + html_text(box::outcome_name(r.outcome)) + ", " + html_text(r.recorded_at) + ", " +
+                       html_text(r.source_path) + ", " + std::to_string(r.entry_count) + " entries, " +
+                       std::to_string(r.bytes_free) + " bytes free";
     if (r.outcome == box::Outcome::error) {
-        out << ", error " << r.error_number << " " << html_text(r.error_detail);
+        text += ", error " + std::to_string(r.error_number) + " " + html_text(r.error_detail);
     }
-    out << "</p>\n";
+    text += "</p>\n";
     if (!r.label_bytes.empty()) {
-        if (const auto svg = label_svg(r.label_bytes, r.printer_kind)) {
-            out << "<img class=\"label\" alt=\"the label of disk " << disk.number
-                << "\" src=\"data:image/svg+xml;base64," << base64(*svg) << "\">\n";
+        if (const auto svg = label_svg(r.label_bytes, r.printer_kind, LabelDrawing::text)) {
+            text += "<figure class=\"label\" aria-label=\"the label of disk " + std::to_string(disk.number) + "\">\n" +
+                    *svg + "</figure>\n";
         }
     }
-    out << "<table>\n<tr><th>#</th><th>Name</th><th>Ext</th><th>Size</th><th>Date</th><th>Time</th><th>Attr</th></"
-           "tr>\n";
+    text +=
+        "<table class=\"root\">\n<thead><tr><th>#<th>Name<th>Ext<th>Size<th>Date<th>Time<th>Attr</thead>\n<tbody>\n";
     int position = 0;
     for (const auto& e : r.entries) {
-        out << "<tr><td class=\"n\">" << ++position << "</td><td>" << html_text(e.name) << "</td><td>"
-            << html_text(e.ext) << "</td><td class=\"n\">" << e.size << "</td><td>" << iso_date(e.date) << "</td><td>"
-            << iso_time(e.time) << "</td><td class=\"n\">" << int{e.attributes} << "</td></tr>\n";
+        for (const std::string& part :
+             {std::string("<tr><td>"), std::to_string(++position), std::string("<td>"), html_text(e.name),
+              std::string("<td>"), html_text(e.ext), std::string("<td>"), std::to_string(e.size), std::string("<td>"),
+              iso_date(e.date), std::string("<td>"), iso_time(e.time), std::string("<td>"),
+              std::to_string(int{e.attributes}), std::string("\n")}) {
+            text += part;
+        }
     }
-    out << "</table>\n";
+    text += "</tbody>\n</table>\n";
     if (!r.tree.empty()) {
-        out << "<h3>The whole disk</h3>\n<table>\n<tr><th>#</th><th>Path</th><th>Size</th><th>Date</th><th>Time</th>"
-               "<th>Attr</th><th>SHA-256</th></tr>\n";
+        text +=
+            "<h3>The whole disk</h3>\n<table class=\"tree\">\n<thead><tr><th>#<th>Path<th>Size<th>Date<th>Time"
+            "<th>Attr<th>SHA-256</thead>\n<tbody>\n";
         position = 0;
         for (const auto& f : r.tree) {
-            out << "<tr><td class=\"n\">" << ++position << "</td><td>" << html_text(f.path) << "</td><td class=\"n\">"
-                << f.size << "</td><td>" << iso_date(f.date) << "</td><td>" << iso_time(f.time)
-                << "</td><td class=\"n\">" << int{f.attributes} << "</td><td>" << html_text(f.sha256) << "</td></tr>\n";
+            for (const std::string& part :
+                 {std::string("<tr><td>"), std::to_string(++position), std::string("<td>"), html_text(f.path),
+                  std::string("<td>"), std::to_string(f.size), std::string("<td>"), iso_date(f.date),
+                  std::string("<td>"), iso_time(f.time), std::string("<td>"), std::to_string(int{f.attributes}),
+                  std::string("<td>"), html_text(f.sha256), std::string("\n")}) {
+                text += part;
+            }
         }
-        out << "</table>\n";
+        text += "</tbody>\n</table>\n";
     }
-    out << "</section>\n";
+    text += "</section>\n";
+    out << text;
 }
 
+// Two reads of the store: the disks alone for the contents, then each disk
+// whole. Neither holds more than one disk.
 std::optional<box::StoreError> write_html(box::BoxStore& store, std::ostream& out)
 {
-    out << html_head;
+    out << html_head << "<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n";
+    if (auto problem = store.each_disk(false, [&](const StoredDisk& disk) { write_html_contents_line(out, disk); })) {
+        return problem;
+    }
+    out << "</ul>\n</nav>\n<main>\n";
     auto problem = store.each_disk(true, [&](const StoredDisk& disk) { write_html_disk(out, disk); });
-    out << "</body>\n</html>\n";
+    out << "</main>\n" << html_script << "</body>\n</html>\n";
     return problem;
 }
 

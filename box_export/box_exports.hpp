@@ -3,8 +3,9 @@
 // row, CRLF line ends; a text cell that begins with = + - @ TAB CR or ' has
 // a ' put before it, so that a spreadsheet shows it as text), JSON (an
 // array, one object a disk with its entries) and a self-contained HTML page
-// (a table a disk, each labelled disk's label drawn as SVG by the viewer's
-// drawing code, inside the page). Every text is written in its stored form
+// (the contents, then a table a disk with its label as SVG whose characters
+// are text, and a filter for the rows when scripts run). Every text is
+// written in its stored form
 // (box/stored_text.hpp), so each output is valid UTF-8.
 #pragma once
 

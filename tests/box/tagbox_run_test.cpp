@@ -143,7 +143,7 @@ TEST_F(Tagbox, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas)
 }
 
 // The built program writes each form to its file and ends with status 0:
-// the HTML page draws its labels with the viewer's code, fonts and all.
+// the HTML page lays out its labels with the viewer's code.
 TEST_F(Tagbox, TheBuiltProgramExportsEachFormToItsFile)
 {
     const std::string tagbox = test_kit::built_program("tagbox").string();
@@ -154,7 +154,7 @@ TEST_F(Tagbox, TheBuiltProgramExportsEachFormToItsFile)
         EXPECT_EQ(test_kit::shell_output(command), "status 0\n") << form;
         EXPECT_NE(test_kit::file_bytes(folder / ("box." + form)).find("DBASE"), std::string::npos) << form;
     }
-    EXPECT_NE(test_kit::file_bytes(folder / "box.html").find("data:image/svg+xml;base64,"), std::string::npos);
+    EXPECT_NE(test_kit::file_bytes(folder / "box.html").find("Jane Owner</text>"), std::string::npos);
 }
 
 TEST_F(Tagbox, ExportsJsonOneObjectADiskWithItsEntries)
@@ -168,27 +168,72 @@ TEST_F(Tagbox, ExportsJsonOneObjectADiskWithItsEntries)
         test_kit::shell_quoted(out.string())));
 }
 
-TEST_F(Tagbox, ExportsAnHtmlPageWithEachDiskAndTheLabelsAsSvg)
+// The page read by Python's HTML parser, as a browser builds it: the
+// contents link each disk in order, each disk's section holds its rows
+// (the cells' end tags left out), a labelled disk's label is an SVG inside
+// the page whose characters are text, and the filter's field is hidden
+// until the page's script shows it.
+TEST_F(Tagbox, ExportsAnHtmlPageWithContentsEachDiskAndTheLabelsAsText)
 {
     const auto page = run({catalogue(), "export", "--format", "html"});
     ASSERT_EQ(page.status, 0) << page.err;
-    for (const char* part : {"<section id=\"disk-1\">", "<section id=\"disk-2\">", "<section id=\"disk-3\">",
-                             "GAMES, &quot;BEST&quot;", "<td>README</td>"}) {
-        EXPECT_NE(page.out.find(part), std::string::npos) << part;
-    }
-    const std::string marker = "src=\"data:image/svg+xml;base64,";
-    const auto at = page.out.find(marker);
-    ASSERT_NE(at, std::string::npos);
-    const auto second = page.out.find(marker, at + 1);
-    EXPECT_NE(second, std::string::npos) << "the two labelled disks";
-    EXPECT_EQ(page.out.find(marker, second + 1), std::string::npos) << "not the skipped one";
-    EXPECT_GT(second, page.out.find("<section id=\"disk-2\">"));
-    const auto svg_path = folder / "label.b64";
-    const auto start = at + marker.size();
-    test_kit::write_bytes(svg_path, page.out.substr(start, page.out.find('"', start) - start));
-    const auto svg = test_kit::shell_output("base64 -d " + test_kit::shell_quoted(svg_path.string()));
-    EXPECT_NE(svg.find("<svg"), std::string::npos);
-    EXPECT_EQ(page.out.find("<link"), std::string::npos) << "self-contained";
+    test_kit::write_bytes(folder / "box.html", page.out);
+    const std::string check = R"(
+import sys
+from html.parser import HTMLParser
+
+class Page(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.links, self.sections, self.labels, self.hidden = [], [], {}, []
+        self.where, self.cells, self.in_label, self.in_nav = None, None, False, False
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'nav':
+            self.in_nav = True
+        elif tag == 'a' and self.in_nav:
+            self.links.append(a['href'])
+        elif tag == 'section':
+            self.where = a['id']
+            self.sections.append([a['id'], []])
+        elif tag == 'tr' and self.where:
+            self.cells = []
+            self.sections[-1][1].append(self.cells)
+        elif tag == 'td':
+            self.cells.append('')
+        elif tag == 'figure':
+            self.in_label = True
+            self.labels[self.where] = ''
+        elif tag == 'img' or tag == 'link':
+            raise SystemExit('not self-contained text: ' + tag)
+        if 'hidden' in a:
+            self.hidden.append(a.get('id'))
+    def handle_endtag(self, tag):
+        if tag == 'nav':
+            self.in_nav = False
+        elif tag == 'figure':
+            self.in_label = False
+    def handle_data(self, data):
+        if self.in_label:
+            self.labels[self.where] += data
+        elif self.cells is not None and self.cells and self.where:
+            self.cells[-1] += data.strip()
+
+p = Page()
+p.feed(open(sys.argv[1], encoding='utf-8').read())
+assert p.links == ['#disk-1', '#disk-2', '#disk-3'], p.links
+assert [s[0] for s in p.sections] == ['disk-1', 'disk-2', 'disk-3'], p.sections
+rows = [r for r in p.sections[0][1] if r]
+assert [r[1] + '.' + r[2] for r in rows] == ['DBASE.EXE', 'DBASE.OVL', 'README.'], rows
+assert rows[0][0] == '1' and rows[0][4] == '1988-03-05', rows[0]
+assert sorted(p.labels) == ['disk-1', 'disk-2'], p.labels
+assert 'TOOLS' in p.labels['disk-1'] and 'Jane Owner' in p.labels['disk-1'], p.labels['disk-1']
+assert 'base64' not in open(sys.argv[1]).read()
+assert p.hidden == ['find'], p.hidden
+)";
+    EXPECT_TRUE(test_kit::shell_succeeds("python3 -c " + test_kit::shell_quoted(check) + " " +
+                                         test_kit::shell_quoted((folder / "box.html").string())));
+    EXPECT_NE(page.out.find("GAMES, &quot;BEST&quot;"), std::string::npos);
 }
 
 TEST_F(Tagbox, ReprintsTheKeptBytesByteIdenticalAndNTimes)
@@ -730,7 +775,7 @@ TEST_F(Tagbox, FindLooksIntoEveryFolderAndShowTreeGivesTheWholeDisk)
     const auto json = run({catalogue(), "export", "--format", "json"});
     EXPECT_NE(json.out.find("\"path\": \"GAMES\\\\DOOM\\\\DOOM.EXE\""), std::string::npos) << json.out;
     const auto html = run({catalogue(), "export", "--format", "html"});
-    EXPECT_NE(html.out.find("<td>GAMES\\DOOM\\DOOM.EXE</td>"), std::string::npos);
+    EXPECT_NE(html.out.find("<td>GAMES\\DOOM\\DOOM.EXE<td>"), std::string::npos);
 }
 
 }  // namespace
