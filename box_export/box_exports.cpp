@@ -1,5 +1,6 @@
 #include "box_export/box_exports.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -314,13 +315,21 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
         "<table class=\"root\">\n<thead><tr><th>#<th>Name<th>Ext<th>Size<th>Date<th>Time<th>Attr</thead>\n<tbody>\n";
     int position = 0;
     for (const auto& e : r.entries) {
-        for (const std::string& part :
-             {std::string("<tr><td>"), std::to_string(++position), std::string("<td>"), html_text(e.name),
-              std::string("<td>"), html_text(e.ext), std::string("<td>"), std::to_string(e.size), std::string("<td>"),
-              iso_date(e.date), std::string("<td>"), iso_time(e.time), std::string("<td>"),
-              std::to_string(int{e.attributes}), std::string("\n")}) {
-            text += part;
-        }
+        text += "<tr><td>";
+        text += std::to_string(++position);
+        text += "<td>";
+        text += html_text(e.name);
+        text += "<td>";
+        text += html_text(e.ext);
+        text += "<td>";
+        text += std::to_string(e.size);
+        text += "<td>";
+        text += iso_date(e.date);
+        text += "<td>";
+        text += iso_time(e.time);
+        text += "<td>";
+        text += std::to_string(int{e.attributes});
+        text += "\n";
     }
     text += "</tbody>\n</table>\n";
     if (!r.tree.empty()) {
@@ -379,26 +388,48 @@ std::optional<box::StoreError> write_export(box::BoxStore& store, Format format,
     return std::nullopt;
 }
 
+namespace {
+
+// Two decimal digits of a number below 100.
+void put_two_digits(char* at, int number)
+{
+    at[0] = static_cast<char>('0' + number / 10);
+    at[1] = static_cast<char>('0' + number % 10);
+}
+
+}  // namespace
+
+// Written digit by digit: an export writes two of them an entry.
 std::string iso_date(std::uint16_t date_word)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1980 + (date_word >> 9), (date_word >> 5) & 0x0F,
-                  date_word & 0x1F);
+    std::string text = "0000-00-00";
+    const int year = 1980 + (date_word >> 9);
+    put_two_digits(text.data(), year / 100);
+    put_two_digits(text.data() + 2, year % 100);
+    put_two_digits(text.data() + 5, (date_word >> 5) & 0x0F);
+    put_two_digits(text.data() + 8, date_word & 0x1F);
     return text;
 }
 
 std::string iso_time(std::uint16_t time_word)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time_word >> 11, (time_word >> 5) & 0x3F,
-                  (time_word & 0x1F) * 2);
+    std::string text = "00:00:00";
+    put_two_digits(text.data(), time_word >> 11);
+    put_two_digits(text.data() + 3, (time_word >> 5) & 0x3F);
+    put_two_digits(text.data() + 6, (time_word & 0x1F) * 2);
     return text;
 }
 
 std::string html_text(std::string_view bytes)
 {
+    // ASCII without a backslash is its own stored form: most names are.
+    const bool own_form = std::all_of(bytes.begin(), bytes.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
+    const std::string stored = own_form ? std::string() : box::stored_text(bytes);
+    const std::string_view text = own_form ? bytes : std::string_view(stored);
     std::string escaped;
-    for (const char c : box::stored_text(bytes)) {
+    escaped.reserve(text.size());
+    for (const char c : text) {
         switch (c) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;

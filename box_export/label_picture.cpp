@@ -1,6 +1,8 @@
 #include "box_export/label_picture.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 #include <cairo-svg.h>
@@ -23,6 +25,14 @@ namespace {
 // lower part of the cell, as the viewer paints them.
 constexpr double line_height = 1.0 / 6 * viewer::points_per_inch;
 constexpr double font_capital = 0.73;
+
+// A length in points to a tenth, as %.1f writes it.
+void put_number(std::string& out, double value)
+{
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, 1);
+    out.append(digits.data(), end.ptr);
+}
 
 struct TextShape {
     double size = 0;      // points
@@ -59,14 +69,16 @@ std::string text_layer(const viewer::Page& page, LabelDrawing drawing)
         }
         const bool bold = !ink && (text.style.emphasised || text.style.double_strike);
         const auto shape = shape_of(text, drawing);
-        char place[200];
-        std::snprintf(place, sizeof place,
-                      "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%.1f\" textLength=\"%.1f\"%s "
-                      "lengthAdjust=\"spacingAndGlyphs\">",
-                      text.left * viewer::points_per_inch, text.top * viewer::points_per_inch + shape.baseline,
-                      shape.size, text.length * text.advance * viewer::points_per_inch,
-                      bold ? " font-weight=\"bold\"" : "");
-        layer += place;
+        layer += "<text x=\"";
+        put_number(layer, text.left * viewer::points_per_inch);
+        layer += "\" y=\"";
+        put_number(layer, text.top * viewer::points_per_inch + shape.baseline);
+        layer += "\" font-size=\"";
+        put_number(layer, shape.size);
+        layer += "\" textLength=\"";
+        put_number(layer, text.length * text.advance * viewer::points_per_inch);
+        layer += bold ? "\" font-weight=\"bold\"" : "\"";
+        layer += " lengthAdjust=\"spacingAndGlyphs\">";
         layer += html_text(text.text);
         layer += "</text>\n";
     }
