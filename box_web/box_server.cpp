@@ -376,6 +376,10 @@ struct BoxServer::Parts {
         server.set_write_timeout(30, 0);
         // A stop waits for the connections kept open this long at most.
         server.set_keep_alive_timeout(1);
+        // An answer's head and body go out as two writes: without this the
+        // body of a kept connection's answer waits for the client's delayed
+        // acknowledgement of the head.
+        server.set_tcp_nodelay(true);
         server.set_default_headers({
             {"Content-Security-Policy",
              "default-src 'none'; style-src 'unsafe-inline'; img-src data:; "

@@ -6,6 +6,8 @@
 // bytes reprinted byte for byte and SIGTERM ending the server.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -258,6 +260,37 @@ TEST_F(BoxPages, PagesAndSortsTheMatches)
     const auto beyond = client.Get("/?q=F*.EXE&page=9");
     ASSERT_TRUE(beyond);
     EXPECT_NE(beyond->body.find("51 to 60 shown."), std::string::npos) << "a page past the last shows the last";
+}
+
+// The server's end of each connection sends at once (TCP_NODELAY): a
+// browser that keeps its connection open would otherwise wait for the
+// delayed acknowledgement of the answer's head before its body comes, some
+// 40 ms a page. The server runs in this process, so its accepted socket is
+// among this process's descriptors: the one whose own port is the server's
+// and that has a peer.
+TEST_F(BoxPages, AnswersOnKeptConnectionsWithoutWaitingToGatherBytes)
+{
+    auto client = served.client();
+    client.set_keep_alive(true);
+    ASSERT_TRUE(client.Get("/"));
+    int accepted = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in own{};
+        sockaddr_in peer{};
+        socklen_t own_size = sizeof own;
+        socklen_t peer_size = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &own_size) != 0 || own.sin_family != AF_INET ||
+            ntohs(own.sin_port) != served.port ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+            continue;
+        }
+        ++accepted;
+        int nodelay = 0;
+        socklen_t size = sizeof nodelay;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &size), 0);
+        EXPECT_NE(nodelay, 0) << "the server's socket " << fd << " gathers small writes";
+    }
+    EXPECT_EQ(accepted, 1) << "the kept connection";
 }
 
 TEST_F(BoxPages, HasNoReprintWithoutAPrinter)
