@@ -4,6 +4,8 @@
 // file at once and a writer killed in the middle lose nothing and leave no
 // half-kept disk.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,6 +76,20 @@ TEST(SqliteStore, KeepsEveryFieldAndGivesNumbersInTheOrderRecorded)
     ASSERT_EQ(called.size(), 1u);
     EXPECT_EQ(called[0].number, 2);
     EXPECT_EQ(std::get<std::vector<box::StoredDisk>>(store->disks_called("1"))[0].record, disk);
+}
+
+// The counts of SQLite's memory are one lock of the whole process, which
+// the threads of tagbox serve would all wait on: the linked library keeps
+// none, so the highest use it tells stays 0 after a store has been used.
+TEST(SqliteStore, TheLinkedLibraryKeepsNoProcessWideMemoryCounts)
+{
+    const test_kit::TempFolder folder;
+    auto store = box_fixtures::open_file_store((folder / "box.db").string());
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(box_fixtures::disk_of("k1", "ONE", {"A.EXE"}))));
+    sqlite3_int64 used = 0;
+    sqlite3_int64 highest = 0;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 0), SQLITE_OK);
+    EXPECT_EQ(highest, 0);
 }
 
 TEST(SqliteStore, ARecordSentTwiceIsKeptOnce)
