@@ -361,62 +361,6 @@ TEST(BoxToken, EveryRequestCarriesItAndTheSignInSetsTheCookie)
     EXPECT_EQ(bearer->status, 200);
 }
 
-// The pages in Debian's chromium, driven by tests/browser/browse_pages.mjs:
-// run by the ctest browser.pages, which installs its driver and names its
-// folder; skipped otherwise.
-TEST(BrowserPages, SearchFollowToTheDiskPageThroughAndSort)
-{
-    const char* folder = std::getenv("TAGSCR_BROWSER_TEST");
-    if (folder == nullptr) {
-        GTEST_SKIP() << "run by the ctest browser.pages";
-    }
-    const Catalogue catalogue;
-    const Served served(catalogue.path(), std::nullopt);
-    const std::string address = "http://127.0.0.1:" + std::to_string(served.port) + "/";
-    const fs::path driver = fs::path(folder) / "browse_pages.mjs";
-    const fs::path screenshots = fs::path(folder) / "screenshots";
-    const std::string said = test_kit::shell_output(
-        "cd " + test_kit::shell_quoted(folder) + " && node " + test_kit::shell_quoted(driver.string()) + " " +
-        test_kit::shell_quoted(address) + " " + test_kit::shell_quoted(screenshots.string()) + " 2>&1; echo status $?");
-    EXPECT_TRUE(said.ends_with("status 0\n")) << said;
-    for (const char* name : {"home", "results", "results-page-2", "results-by-size", "disk"}) {
-        EXPECT_TRUE(fs::exists(screenshots / (std::string(name) + ".png"))) << name;
-    }
-}
-
-using box_fixtures::Ran;
-using box_fixtures::run_tagbox;
-
-TEST(BoxServe, RefusesAnOpenAddressWithoutAToken)
-{
-    const Catalogue catalogue;
-    struct Case {
-        std::vector<std::string> words;
-        std::string err;
-    };
-    const auto token_file = catalogue.folder / "empty.token";
-    std::ofstream(token_file).put('\n');
-    const std::vector<Case> cases{
-        {{"--listen", "0.0.0.0:0"},
-         "tagbox: serve on 0.0.0.0:0 is open to other hosts: give --token FILE, the token every browser must show\n"},
-        {{"--listen", "[::]:0"},
-         "tagbox: serve on [::]:0 is open to other hosts: give --token FILE, the token every browser must show\n"},
-        {{"--listen", "localhost"}, "tagbox: --listen wants ADDR:PORT (127.0.0.1:8080, [::1]:8080), not 'localhost'\n"},
-        {{"--listen", "127.0.0.1:99999"},
-         "tagbox: --listen wants ADDR:PORT (127.0.0.1:8080, [::1]:8080), not '127.0.0.1:99999'\n"},
-        {{"--listen", "127.0.0.1:0", "--token", token_file.string()},
-         "tagbox: " + token_file.string() + ": holds no token\n"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> words{catalogue.path(), "serve"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        const auto ran = run_tagbox(words);
-        EXPECT_EQ(ran.status, 2);
-        EXPECT_EQ(ran.err, c.err);
-        EXPECT_EQ(ran.out, "");
-    }
-}
-
 // The built tagbox serving on a free port, its address line read.
 class ServingProgram {
 public:
@@ -453,6 +397,122 @@ public:
     host::ChildProcess child;
     int port = 0;
 };
+
+// The folder of the browser steps (tests/browser, run by the ctest
+// browser.pages, which installs their driver there), or none.
+std::optional<fs::path> browser_folder()
+{
+    const char* folder = std::getenv("TAGSCR_BROWSER_TEST");
+    return folder == nullptr ? std::nullopt : std::optional<fs::path>(folder);
+}
+
+// Runs one step's script in the browser against `address`; what it said,
+// ending "status N".
+std::string browser_step(const fs::path& folder, const std::string& script, const std::string& address)
+{
+    const fs::path screenshots = folder / "screenshots";
+    return test_kit::shell_output("cd " + test_kit::shell_quoted(folder.string()) + " && node " +
+                                  test_kit::shell_quoted((folder / script).string()) + " " +
+                                  test_kit::shell_quoted(address) + " " + test_kit::shell_quoted(screenshots.string()) +
+                                  " 2>&1; echo status $?");
+}
+
+void expect_screenshots(const fs::path& folder, const std::vector<std::string>& names)
+{
+    for (const auto& name : names) {
+        EXPECT_TRUE(fs::exists(folder / "screenshots" / (name + ".png"))) << name;
+    }
+}
+
+// The pages in Debian's chromium, driven by tests/browser/browse_pages.mjs.
+TEST(BrowserPages, SearchFollowToTheDiskPageThroughAndSort)
+{
+    const auto folder = browser_folder();
+    if (!folder) {
+        GTEST_SKIP() << "run by the ctest browser.pages";
+    }
+    const Catalogue catalogue;
+    const Served served(catalogue.path(), std::nullopt);
+    const std::string said =
+        browser_step(*folder, "browse_pages.mjs", "http://127.0.0.1:" + std::to_string(served.port) + "/");
+    EXPECT_TRUE(said.ends_with("status 0\n")) << said;
+    expect_screenshots(*folder, {"home", "results", "results-page-2", "results-by-size", "disk"});
+}
+
+// The filter of the exported page (tests/browser/filter_export.mjs), the
+// page opened from the file tagbox wrote.
+TEST(BrowserPages, TheExportedPagesFilterHidesTheRowsAndShowsThemAgain)
+{
+    const auto folder = browser_folder();
+    if (!folder) {
+        GTEST_SKIP() << "run by the ctest browser.pages";
+    }
+    const Catalogue catalogue;
+    const auto page = catalogue.folder / "box.html";
+    const auto ran = box_fixtures::run_tagbox({catalogue.path(), "export", "--format", "html", "-o", page.string()});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string said = browser_step(*folder, "filter_export.mjs", "file://" + page.string());
+    EXPECT_TRUE(said.ends_with("status 0\n")) << said;
+    expect_screenshots(*folder, {"export", "export-filtered", "export-cleared"});
+}
+
+// A label printed again from its disk page (tests/browser/reprint_label.mjs)
+// by the built tagbox serving with a PDF target: the file appears and holds
+// the label's text.
+TEST(BrowserPages, TheDiskPagesReprintPrintsTheLabelToAPicture)
+{
+    const auto folder = browser_folder();
+    if (!folder) {
+        GTEST_SKIP() << "run by the ctest browser.pages";
+    }
+    const Catalogue catalogue;
+    const auto target = catalogue.folder / "again.pdf";
+    ServingProgram serving({catalogue.path(), "serve", "--listen", "127.0.0.1:0", "--printer", target.string()});
+    ASSERT_NE(serving.port, 0);
+    const std::string said =
+        browser_step(*folder, "reprint_label.mjs", "http://127.0.0.1:" + std::to_string(serving.port) + "/");
+    EXPECT_TRUE(said.ends_with("status 0\n")) << said;
+    expect_screenshots(*folder, {"disk-with-reprint", "reprinted"});
+    ASSERT_TRUE(fs::exists(target));
+    const std::string text = test_kit::shell_output("pdftotext " + test_kit::shell_quoted(target.string()) + " -");
+    EXPECT_NE(text.find("TOOLS"), std::string::npos) << text;
+    EXPECT_NE(text.find("Jane Owner"), std::string::npos) << text;
+    ASSERT_EQ(::kill(serving.child.pid(), SIGTERM), 0);
+    EXPECT_EQ(serving.child.wait_for(std::chrono::seconds(5)), host::ChildEnd::succeeded);
+}
+
+using box_fixtures::Ran;
+using box_fixtures::run_tagbox;
+
+TEST(BoxServe, RefusesAnOpenAddressWithoutAToken)
+{
+    const Catalogue catalogue;
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    };
+    const auto token_file = catalogue.folder / "empty.token";
+    std::ofstream(token_file).put('\n');
+    const std::vector<Case> cases{
+        {{"--listen", "0.0.0.0:0"},
+         "tagbox: serve on 0.0.0.0:0 is open to other hosts: give --token FILE, the token every browser must show\n"},
+        {{"--listen", "[::]:0"},
+         "tagbox: serve on [::]:0 is open to other hosts: give --token FILE, the token every browser must show\n"},
+        {{"--listen", "localhost"}, "tagbox: --listen wants ADDR:PORT (127.0.0.1:8080, [::1]:8080), not 'localhost'\n"},
+        {{"--listen", "127.0.0.1:99999"},
+         "tagbox: --listen wants ADDR:PORT (127.0.0.1:8080, [::1]:8080), not '127.0.0.1:99999'\n"},
+        {{"--listen", "127.0.0.1:0", "--token", token_file.string()},
+         "tagbox: " + token_file.string() + ": holds no token\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{catalogue.path(), "serve"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto ran = run_tagbox(words);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_EQ(ran.err, c.err);
+        EXPECT_EQ(ran.out, "");
+    }
+}
 
 TEST(BoxServe, ReprintsTheLabelBytesOnlyWithTheFormsTokenAndEndsOnSigterm)
 {

@@ -4,26 +4,10 @@
 // given.
 //
 //   node browse_pages.mjs URL OUTPUT_FOLDER
-import { chromium } from 'playwright-core';
+import { withPage } from './browser_kit.mjs';
 
 const [address, output] = process.argv.slice(2);
-const problems = [];
-const expect = (holds, what) => {
-  if (!holds) {
-    problems.push(what);
-  }
-};
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu'],
-  timeout: 30000,
-});
-try {
-  const page = await browser.newPage();
-  page.setDefaultTimeout(10000);
-  const shot = (name) => page.screenshot({ path: `${output}/${name}.png`, fullPage: true });
-
+await withPage(output, async (page, expect, shot) => {
   await page.goto(address);
   expect((await page.textContent('body')).includes('3 disks in the box'), 'the home page counts the disks');
   await shot('home');
@@ -56,10 +40,4 @@ try {
   const label = await page.locator('figure.label svg').boundingBox();
   expect(label !== null && label.width > 100, 'the label is drawn');
   await shot('disk');
-} finally {
-  await browser.close();
-}
-for (const problem of problems) {
-  console.error(`browse_pages: ${problem}`);
-}
-process.exit(problems.length === 0 ? 0 : 1);
+});

@@ -12,7 +12,7 @@ if [[ ! -x /usr/bin/chromium ]] || ! command -v npm > /dev/null; then
     exit 77
 fi
 mkdir -p "$build_folder/screenshots"
-cp "$source_folder/package.json" "$source_folder/package-lock.json" "$source_folder/browse_pages.mjs" "$build_folder/"
+cp "$source_folder"/package.json "$source_folder"/package-lock.json "$source_folder"/*.mjs "$build_folder/"
 cd "$build_folder"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts --loglevel=error
 TAGSCR_BROWSER_TEST="$build_folder" "$tests" --gtest_filter='BrowserPages.*' --gtest_also_run_disabled_tests
