@@ -76,6 +76,9 @@ def export_figures(tagbox, catalogue, small, folder, disks):
     small_page = os.path.join(folder, "small.html")
     _, small_peak = timed_to_file([tagbox, small, "export", "--format", "html"], small_page)
     small_size = os.path.getsize(small_page)
+    # The CSV holds nothing a disk either: its peak is the store's own.
+    csv_seconds, csv_peak = timed_to_file([tagbox, catalogue, "export", "--format", "csv"],
+                                          os.path.join(folder, "box.csv"))
     rows = os.path.join(folder, "rows.html")
     sqlite_seconds, sqlite_peak = timed_to_file(["sqlite3", "-html", catalogue, SAME_ROWS], rows)
     sqlite_size = os.path.getsize(rows)
@@ -83,6 +86,8 @@ def export_figures(tagbox, catalogue, small, folder, disks):
           (disks, seconds, size / 2**20, size / disks / 1000, peak / 1024))
     print("export --format html, 100 disks    %13s  %7.1f MiB  (%.1f KB a disk)  peak %.1f MiB" %
           ("", small_size / 2**20, small_size / 100 / 1000, small_peak / 1024))
+    print("export --format csv, %d disks    %6.2f s                                  peak %.1f MiB" %
+          (disks, csv_seconds, csv_peak / 1024))
     print("sqlite3 -html of the same rows      %6.2f s  %7.1f MiB                    peak %.1f MiB" %
           (sqlite_seconds, sqlite_size / 2**20, sqlite_peak / 1024))
     print("page against sqlite3 -html          time %.2f times, size %.2f times" %
