@@ -11,6 +11,7 @@
 #include "box_export/box_exports.hpp"
 #include "viewer/drawing/cairo_drawing.hpp"
 #include "viewer/drawing/cairo_handles.hpp"
+#include "viewer/drawing/page_painter.hpp"
 #include "viewer/drawing/stream_rendering.hpp"
 #include "viewer/stream/command_set.hpp"
 #include "viewer/stream/paper_units.hpp"
@@ -62,7 +63,7 @@ std::string text_layer(const viewer::Page& page, LabelDrawing drawing)
 {
     const bool ink = drawing == LabelDrawing::ink;
     std::string layer = std::string("<g class=\"label-text\" ") + (ink ? "fill-opacity=\"0\"" : "fill=\"#111\"") +
-                        " font-family=\"'DejaVu Sans Mono', monospace\" xml:space=\"preserve\">\n";
+                        " font-family=\"'" + viewer::print_font_family + "', monospace\" xml:space=\"preserve\">\n";
     for (const auto& text : page.texts) {
         if (text.length == 0 || text.text.find_first_not_of(' ') == std::string::npos) {
             continue;
