@@ -218,7 +218,7 @@ constexpr std::string_view html_head = R"(<!DOCTYPE html>
 <style>
 body { font-family: sans-serif; margin: 1.5em; color: #111; background: #fff; }
 [hidden] { display: none !important; }
-section { margin-bottom: 2em; }
+section { margin-bottom: 2em; content-visibility: auto; contain-intrinsic-size: auto 1500px; }
 table { border-collapse: collapse; font-family: monospace; }
 td, th { border: 1px solid #bbb; padding: 0.1em 0.5em; text-align: left; }
 table.root td:nth-child(1), table.root td:nth-child(4), table.root td:nth-child(7),
@@ -244,6 +244,8 @@ constexpr std::string_view html_script = R"(<script>
   var disks = null;
   function gather() {
     disks = [];
+    var items = {};
+    document.querySelectorAll('nav a').forEach(function (link) { items[link.getAttribute('href')] = link.parentNode; });
     document.querySelectorAll('main > section').forEach(function (section) {
       var rows = [];
       section.querySelectorAll('tbody tr').forEach(function (row) {
@@ -252,8 +254,7 @@ constexpr std::string_view html_script = R"(<script>
           ? cells[1] + (cells[2] ? '.' + cells[2] : '') : '';
         rows.push({ row: row, text: (name + ' ' + cells.join(' ')).toLowerCase() });
       });
-      var link = document.querySelector('nav a[href="#' + section.id + '"]');
-      disks.push({ section: section, item: link ? link.parentNode : null, rows: rows,
+      disks.push({ section: section, item: items['#' + section.id] || null, rows: rows,
                    text: section.querySelector('h2').textContent.toLowerCase() });
     });
   }
@@ -266,12 +267,12 @@ constexpr std::string_view html_script = R"(<script>
       var any = false;
       disk.rows.forEach(function (entry) {
         var show = whole || entry.text.indexOf(wanted) >= 0;
-        entry.row.hidden = !show;
+        if (entry.row.hidden === show) { entry.row.hidden = !show; }
         if (show) { any = true; shownRows += 1; }
       });
       var show = whole || any;
-      disk.section.hidden = !show;
-      if (disk.item) { disk.item.hidden = !show; }
+      if (disk.section.hidden === show) { disk.section.hidden = !show; }
+      if (disk.item && disk.item.hidden === show) { disk.item.hidden = !show; }
       if (show) { shownDisks += 1; }
     });
     told.textContent = wanted === '' ? '' : shownDisks + ' of ' + disks.length + ' disks, ' + shownRows + ' rows shown';
