@@ -353,7 +353,9 @@ TEST(BoxToken, EveryRequestCarriesItAndTheSignInSetsTheCookie)
     const auto signed_in = client.Get("/disk/1", {{"Cookie", pair}});
     ASSERT_TRUE(signed_in);
     EXPECT_EQ(signed_in->status, 200);
-    const auto forged = client.Get("/disk/1", {{"Cookie", pair.substr(0, pair.size() - 1) + "0"}});
+    // The word with its last digit changed (to another digit whatever it was).
+    const std::string forged_pair = pair.substr(0, pair.size() - 1) + (pair.back() == '0' ? "1" : "0");
+    const auto forged = client.Get("/disk/1", {{"Cookie", forged_pair}});
     ASSERT_TRUE(forged);
     EXPECT_EQ(forged->status, 303);
     const auto bearer = client.Get("/", {{"Authorization", "Bearer sesame 42"}});
