@@ -254,7 +254,7 @@ RunEnd run_on_terminal(host::NcursesTerminal& terminal, const CommandLine& line,
     run.whole_device = line.options.whole_device;
     if (recorder != nullptr) {
         run.tree_reader = [&run](machine::Drive& drive, record::DiskFindings& findings) {
-            flow::read_tree_for_record(run, drive, findings, list_members);
+            flow::read_tree_for_record(run, drive, findings, list_members, read_member);
         };
     }
     RunEnd end;

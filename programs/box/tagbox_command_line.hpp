@@ -3,6 +3,7 @@
 //
 //   tagbox FILE list [--json]
 //   tagbox FILE find PATTERN...
+//   tagbox FILE find --text WORD
 //   tagbox FILE show DISK [--tree]
 //   tagbox FILE export --format csv|json|html [-o OUT]
 //   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
@@ -37,6 +38,7 @@ struct TagboxLine {
     std::vector<std::string> words;  // patterns, disks or images
     bool json = false;
     bool tree = false;  // show: the whole tree too
+    std::optional<std::string> text;  // find: the word looked for in the disks' texts
     std::optional<box_export::Format> format;
     std::optional<std::string> output;
     int copies = 1;
