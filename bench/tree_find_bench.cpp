@@ -79,8 +79,8 @@ box::DiskRecord disk_number(int disk)
             record.entries.push_back({name.substr(0, dot), name.substr(dot + 1), 6900, 0x1065, 0x4820, 0x20});
         }
         for (int member = 0; archive && member < members_an_archive; ++member) {
-            record.members.push_back({path, file_name(disk + 1, file * members_an_archive + member), 1000, 0x1065,
-                                      0x4820, false, false});
+            record.members.push_back(
+                {path, file_name(disk + 1, file * members_an_archive + member), 1000, 0x1065, 0x4820, false, false});
         }
     }
     record.entry_count = static_cast<int>(record.entries.size());

@@ -120,11 +120,11 @@ struct DiskRecord {
     std::vector<TreeFile> tree;
     std::string tree_notes;                 // lines ended by '\n'
     std::vector<ArchiveMember> members;     // of the archives in `tree`
+    std::vector<std::uint8_t> label_bytes;  // the printer bytes of the label(s), once
+    std::string printer_kind;               // epson or ibm, for a label
     // The disk's own description (FILE_ID.DIZ or DESC.SDI, disk_description.hpp)
     // as text, lines ended by '\n'; empty when it has none.
     std::string description;
-    std::vector<std::uint8_t> label_bytes;  // the printer bytes of the label(s), once
-    std::string printer_kind;               // epson or ibm, for a label
     friend bool operator==(const DiskRecord&, const DiskRecord&) = default;
 };
 

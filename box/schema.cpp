@@ -190,8 +190,7 @@ bool add_description(SchemaSession& db)
 
 constexpr std::array steps{
     UpgradeStep{1, create_first_tables}, UpgradeStep{2, add_search_keys}, UpgradeStep{3, move_keys_to_trigrams},
-    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},
-    UpgradeStep{6, add_description},
+    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},       UpgradeStep{6, add_description},
 };
 
 // How each database spells the few things they spell differently.

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "box/cp437_text.hpp"
-#include "box/disk_recorder.hpp"
 #include "box/disk_description.hpp"
+#include "box/disk_recorder.hpp"
 #include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
 

@@ -38,9 +38,9 @@ struct TagboxLine {
     std::vector<std::string> words;  // patterns, disks or images
     bool json = false;
     bool tree = false;  // show: the whole tree too
-    std::optional<std::string> text;  // find: the word looked for in the disks' texts
     std::optional<box_export::Format> format;
     std::optional<std::string> output;
+    std::optional<std::string> text;  // find --text: the word looked for in the disks' texts
     int copies = 1;
     std::string printer = "LPT1.PRN";
     bool printer_given = false;             // serve: a reprint form only then
