@@ -31,6 +31,7 @@
 #include "host/system/emergency_exit.hpp"
 #include "host/system/host_clock.hpp"
 #include "host/system/host_file_store.hpp"
+#include "host/system/local_time_zone.hpp"
 #include "host/terminal/ncurses_terminal.hpp"
 #include "machine/clock.hpp"
 #include "machine/sheet_stocks.hpp"
@@ -300,6 +301,7 @@ std::variant<host::SheetHold, std::string> hold_sheets(const MachineWiring& wiri
 
 int launch(int argc, char** argv, const record::Profile& profile)
 {
+    host::settle_local_time_zone();
     const std::string name(profile.program_name);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = parse_command_line(args);
