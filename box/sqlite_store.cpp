@@ -385,8 +385,8 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
     }
     std::string assignments;
     for (const auto& field : disk_tree_fields()) {
-        const std::string name(field.column.name);
-        assignments += (assignments.empty() ? "" : ", ") + name + " = :" + name;
+        const std::string_view name = field.column.name;
+        assignments.append(assignments.empty() ? "" : ", ").append(name).append(" = :").append(name);
     }
     Statement update(*db_, "UPDATE disks SET " + assignments + " WHERE number = :number", "replace a disk's tree");
     if (!update.bind(":number", ColumnValue{number}) || !update.bind_fields(disk_tree_fields(), disk) ||
