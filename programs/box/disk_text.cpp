@@ -66,32 +66,13 @@ std::string dos_time_text(std::uint16_t time)
     return text;
 }
 
-// A line of a description with its tabs set to the next column of eight.
-std::string expanded_tabs(std::string_view line)
-{
-    constexpr std::size_t tab_width = 8;
-    std::string text;
-    std::size_t column = 0;
-    for (const char32_t c : box::code_points(line)) {
-        if (c == U'\t') {
-            const std::size_t blanks = tab_width - column % tab_width;
-            text.append(blanks, ' ');
-            column += blanks;
-        } else {
-            box::append_utf8(text, c);
-            ++column;
-        }
-    }
-    return text;
-}
-
 std::string description_lines(const std::string& description)
 {
     std::string text = "Description\n";
     std::size_t from = 0;
     while (from < description.size()) {
         const auto end = std::min(description.find('\n', from), description.size());
-        text += "  " + shown(expanded_tabs(std::string_view(description).substr(from, end - from))) + "\n";
+        text += "  " + text_line(std::string_view(description).substr(from, end - from)) + "\n";
         from = end + 1;
     }
     return text;
@@ -108,6 +89,24 @@ std::string member_line(const box::ArchiveMember& member, std::size_t depth)
 }
 
 }  // namespace
+
+std::string text_line(std::string_view line)
+{
+    constexpr std::size_t tab_width = 8;
+    std::string text;
+    std::size_t column = 0;
+    for (const char32_t c : box::code_points(line)) {
+        if (c == U'\t') {
+            const std::size_t blanks = tab_width - column % tab_width;
+            text.append(blanks, ' ');
+            column += blanks;
+        } else {
+            box::append_utf8(text, c);
+            ++column;
+        }
+    }
+    return shown(text);
+}
 
 std::string list_line(const box::StoredDisk& disk)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "box/box_store.hpp"
 
@@ -15,6 +16,10 @@ namespace tagbox {
 [[nodiscard]] std::string entry_line(const box::DiskEntry& entry);
 // "   123456  3-05-88  9:05a  GAMES\DOOM\DOOM.EXE": an entry of a tree by its path.
 [[nodiscard]] std::string tree_line(const box::TreeFile& file);
+// A line of a disk's text (its description) as a terminal or a pipe gets
+// it: each tab set to the next column of eight, the control characters
+// written as their escapes.
+[[nodiscard]] std::string text_line(std::string_view line);
 // The disk's fields, its description, and its entries as the label
 // program's listing screen shows them; with `tree`, then every entry of its
 // whole tree by its path, the members of each archive indented under it,

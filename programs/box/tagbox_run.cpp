@@ -140,7 +140,7 @@ int find_texts(Context& c)
         return failed;
     }
     for (const auto& match : matches) {
-        c.streams.out << list_line(match.disk) << "\n       " << match.text << ": " << shown(match.line) << "\n";
+        c.streams.out << list_line(match.disk) << "\n       " << match.text << ": " << text_line(match.line) << "\n";
     }
     return done;
 }

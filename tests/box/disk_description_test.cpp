@@ -137,11 +137,12 @@ TEST_F(DiskDescription, AddKeepsTheDescriptionOfTheRootOrOfAnArchiveThereAsText)
 TEST_F(DiskDescription, ShowGivesItAndFindTextFindsItsLines)
 {
     added("games", {{"FILE_ID.DIZ",
-                     "Doom II shareware\r\nEin Spiel f\x81r \x8E"
+                     "Doom II\tshareware\tv1.9\r\nEin Spiel f\x81r \x8E"
                      "rger\r\n"}});
     added("tools", {{"FILE_ID.DIZ", "dBASE tools\r\n"}});
     const auto shown = box_fixtures::run_tagbox({catalogue(), "show", "games.img"});
-    EXPECT_NE(shown.out.find("\nDescription\n  Doom II shareware\n  Ein Spiel für Ärger\n\n"), std::string::npos)
+    EXPECT_NE(shown.out.find("\nDescription\n  Doom II shareware       v1.9\n  Ein Spiel für Ärger\n\n"),
+              std::string::npos)
         << shown.out;
 
     const auto found = box_fixtures::run_tagbox({catalogue(), "find", "--text", "ärger"});
@@ -149,6 +150,9 @@ TEST_F(DiskDescription, ShowGivesItAndFindTextFindsItsLines)
     EXPECT_NE(found.out.find("games.img"), std::string::npos) << found.out;
     EXPECT_NE(found.out.find("\n       description: Ein Spiel für Ärger\n"), std::string::npos) << found.out;
     EXPECT_EQ(found.out.find("tools.img"), std::string::npos) << found.out;
+
+    const auto tabbed = box_fixtures::run_tagbox({catalogue(), "find", "--text", "SHAREWARE"});
+    EXPECT_NE(tabbed.out.find("\n       description: Doom II shareware       v1.9\n"), std::string::npos) << tabbed.out;
 
     const auto none = box_fixtures::run_tagbox({catalogue(), "find", "--text", "quake"});
     EXPECT_EQ(none.status, 1);
