@@ -1,8 +1,10 @@
 // Times the recording of one disk as a label run with a catalogue makes it:
 // the drive opened, its free space and root directory read, the record kept
 // in an SQLite catalogue; once with the root alone and once with the whole
-// tree and every file's SHA-256 as well. The disk is a full 1.44M image of
-// 200 files in 12 folders, made with mtools in FOLDER:
+// tree, every file's SHA-256, the members of its archives and its
+// description as well. The disk is a full 1.44M image of 200 files in 12
+// folders, 10 of them ZIP archives of 20 members each (made with zip), made
+// with mtools in FOLDER:
 //   tagscr_tree_bench FOLDER [REPEATS]
 // One line a figure: median and 95th percentile in milliseconds, and the
 // ratio of the medians (targets: the whole tree under 20 ms and at most
@@ -16,12 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "box/disk_description.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
 #include "box/sqlite_loaded.hpp"
 #include "box/sqlite_store.hpp"
 #include "host/drives/host_drive_bay.hpp"
+#include "host/system/local_time_zone.hpp"
+#include "programs/box/member_lister.hpp"
 
 namespace {
 
@@ -32,8 +37,31 @@ bool mtools(const std::string& command)
     return std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+constexpr int archives = 10;
+constexpr int members_an_archive = 20;
+
+// A ZIP of 20 text members of about 400 bytes each, made with zip.
+bool make_archive(const std::filesystem::path& folder, int number)
+{
+    const auto members = folder / ("members" + std::to_string(number));
+    std::filesystem::create_directories(members);
+    std::string names;
+    for (int member = 0; member < members_an_archive; ++member) {
+        const std::string name = "PART" + std::to_string(member) + ".TXT";
+        std::ofstream text(members / name, std::ios::binary);
+        for (int line = 0; line < 20; ++line) {
+            text << "archive " << number << " member " << member << " line " << line << "\r\n";
+        }
+        names += " " + name;
+    }
+    const std::string command = "cd '" + members.string() + "' && zip -q -9 ../pack" + std::to_string(number) + ".zip" +
+                                names + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 // 12 folders (4 in the root, 2 in each of those), 200 files of about 6.8 KiB
-// spread over the root and the folders: the disk nearly full.
+// spread over the root and the folders, the first 10 of them ZIP archives:
+// the disk nearly full.
 bool make_disk(const std::filesystem::path& folder, const std::string& image)
 {
     if (!mtools("mformat -C -i '" + image + "' -f 1440 -v BENCH ::")) {
@@ -54,17 +82,26 @@ bool make_disk(const std::filesystem::path& folder, const std::string& image)
     }
     const auto content = folder / "content";
     for (int file = 0; file < 200; ++file) {
-        std::ofstream(content, std::ios::binary) << std::string(6900, static_cast<char>('a' + file % 26));
+        const bool archive = file < archives;
+        if (archive && !make_archive(folder, file)) {
+            return false;
+        }
+        if (!archive) {
+            std::ofstream(content, std::ios::binary) << std::string(6900, static_cast<char>('a' + file % 26));
+        }
+        const auto source = archive ? folder / ("pack" + std::to_string(file) + ".zip") : content;
         const std::string& in = folders[static_cast<std::size_t>(file) % folders.size()];
-        const std::string name = (in.empty() ? "" : in + "/") + "FILE" + std::to_string(file) + ".DAT";
-        if (!mtools("mcopy -i '" + image + "' '" + content.string() + "' '::" + name + "'")) {
+        const std::string name = (in.empty() ? "" : in + "/") + (archive ? "PACK" : "FILE") + std::to_string(file) +
+                                 (archive ? ".ZIP" : ".DAT");
+        if (!mtools("mcopy -i '" + image + "' '" + source.string() + "' '::" + name + "'")) {
             return false;
         }
     }
     return true;
 }
 
-// One record as the label run makes it; the tree's entry count, or -1.
+// One record as the label run makes it; the count of the tree's entries
+// and the archives' members, or -1.
 long record_disk(const std::string& image, box::StoreRecorder& recorder, bool whole)
 {
     host::HostDriveBay bay(image, std::nullopt);
@@ -89,12 +126,13 @@ long record_disk(const std::string& image, box::StoreRecorder& recorder, bool wh
             return -1;
         }
         std::vector<std::string> notes;
-        const auto digests = box::file_digests(*opened.drive, tree.value, notes);
+        const auto digests = box::file_digests(*opened.drive, tree.value, notes, programs::list_members, disk.members);
+        disk.description = box::read_description(*opened.drive, tree.value, disk.members, programs::read_member, notes);
         disk.tree_scope = box::TreeScope::whole;
         disk.tree = box::tree_files(tree.value, digests);
         disk.tree_notes = box::tree_notes(tree.value, notes);
     }
-    const long entries = static_cast<long>(disk.tree.size());
+    const long entries = static_cast<long>(disk.tree.size() + disk.members.size());
     return recorder.record(std::move(disk)) ? -1 : entries;
 }
 
@@ -112,6 +150,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tagscr_tree_bench FOLDER [REPEATS]\n");
         return 2;
     }
+    host::settle_local_time_zone();  // as the label programs start
     const std::filesystem::path folder(argv[1]);
     const int repeats = argc == 3 ? std::atoi(argv[2]) : 50;
     const std::string image = (folder / "full.img").string();
@@ -145,7 +184,7 @@ int main(int argc, char** argv)
             }
         }
         medians[whole ? 1 : 0] = at_percent(times, 50);
-        std::printf("%-34s median %7.2f ms  p95 %7.2f ms  (%ld tree entries)\n",
+        std::printf("%-34s median %7.2f ms  p95 %7.2f ms  (%ld tree entries and members)\n",
                     whole ? "record with the whole tree" : "record with the root alone", at_percent(times, 50),
                     at_percent(times, 95), entries);
     }

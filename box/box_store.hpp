@@ -14,6 +14,7 @@
 #include "box/disk_record.hpp"
 #include "box/search_key.hpp"
 #include "box/store_error.hpp"
+#include "box/text_search.hpp"
 
 namespace box {
 
@@ -49,8 +50,9 @@ public:
     // The disks with this number, or with this name (case-insensitive), whole.
     [[nodiscard]] virtual std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) = 0;
 
-    // Puts the tree of `disk` (its scope, tree, notes and archive members)
-    // in place of the one kept for the disk `number`, in one transaction.
+    // Puts the tree of `disk` (its scope, tree, notes, archive members and
+    // description) in place of the one kept for the disk `number`, in one
+    // transaction.
     [[nodiscard]] virtual std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) = 0;
 
     // The disks holding entries that match any of the patterns, in the order
@@ -58,6 +60,11 @@ public:
     // the tree's entries of any other by the last name of their path.
     [[nodiscard]] virtual std::variant<std::vector<FoundDisk>, StoreError> find(
         std::span<const KeyPattern> patterns) = 0;
+
+    // The disks whose searched texts (text_search.hpp) hold `word`, without
+    // regard to the case of a letter, in the order recorded, each with the
+    // first line that holds it.
+    [[nodiscard]] virtual std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) = 0;
 };
 
 }  // namespace box

@@ -2,6 +2,7 @@
 // the disk when it was done with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,6 +79,11 @@ struct MemberListing {
 // it; none: the archives on a disk are not listed).
 using MemberLister = std::function<MemberListing(std::span<const std::uint8_t> bytes)>;
 
+// Reads the member of an archive at `path` (as its listing names it) from the
+// archive's bytes, at most `most` bytes of it; nothing when it cannot.
+using MemberReader = std::function<std::optional<std::string>(std::span<const std::uint8_t> archive,
+                                                              std::string_view path, std::size_t most)>;
+
 // What a record holds of the disk beyond its root listing: nothing more (a
 // record made before the catalogue kept trees), the root alone in `tree` (a
 // real device, read only when asked), or the whole tree.
@@ -116,8 +122,26 @@ struct DiskRecord {
     std::vector<ArchiveMember> members;     // of the archives in `tree`
     std::vector<std::uint8_t> label_bytes;  // the printer bytes of the label(s), once
     std::string printer_kind;               // epson or ibm, for a label
+    // The disk's own description (FILE_ID.DIZ or DESC.SDI, disk_description.hpp)
+    // as text, lines ended by '\n'; empty when it has none.
+    std::string description;
     friend bool operator==(const DiskRecord&, const DiskRecord&) = default;
 };
+
+// A member of an archive in the order a listing of the tree shows it: after
+// the entry of the tree `after` (its place in `tree`; tree.size() for an
+// archive the tree does not hold), at `depth` 1 for a member of an archive
+// of the tree, 2 for a member of an inner archive.
+struct PlacedMember {
+    std::size_t after = 0;
+    std::size_t depth = 1;
+    const ArchiveMember* member = nullptr;
+};
+
+// The members of `disk`, each archive's in their order after the archive's
+// entry, an inner archive's after that member; those of an archive the tree
+// does not hold last. Each member once.
+[[nodiscard]] std::vector<PlacedMember> members_in_tree_order(const DiskRecord& disk);
 
 // A kept disk: its record and the number the store gave it.
 struct StoredDisk {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "box/cp437_text.hpp"
+#include "box/disk_description.hpp"
 #include "box/sha256_digest.hpp"
 #include "machine/dos_attributes.hpp"
 
@@ -115,12 +116,13 @@ std::string tree_notes(const machine::DiskTree& tree, const std::vector<std::str
     return notes;
 }
 
-void read_whole_tree(machine::Drive& drive, DiskRecord& disk, const MemberLister& lister)
+void read_whole_tree(machine::Drive& drive, DiskRecord& disk, const MemberLister& lister, const MemberReader& reader)
 {
     auto tree = drive.whole_tree();
     if (!tree.ok() || !drive.walks_tree()) {
         disk.tree_scope = TreeScope::root;
         disk.tree.clear();
+        disk.description.clear();
         for (const auto& entry : disk.entries) {
             disk.tree.push_back({entry.ext.empty() ? entry.name : entry.name + "." + entry.ext, entry.size, entry.date,
                                  entry.time, entry.attributes, ""});
@@ -133,6 +135,7 @@ void read_whole_tree(machine::Drive& drive, DiskRecord& disk, const MemberLister
     std::vector<std::string> notes;
     disk.members.clear();
     const auto digests = file_digests(drive, tree.value, notes, lister, disk.members);
+    disk.description = read_description(drive, tree.value, disk.members, reader, notes);
     disk.tree_scope = TreeScope::whole;
     disk.tree = tree_files(tree.value, digests);
     disk.tree_notes = tree_notes(tree.value, notes);

@@ -45,8 +45,11 @@ inline constexpr std::uint64_t digest_bound = std::uint64_t{64} << 20;
 
 // The whole tree of the disk in `drive` into `disk`: its scope, entries
 // with their digests, the members of its archives when `lister` is given,
-// and notes (a tree that cannot be read: a note, and the root entries of
-// `disk` as the tree of scope root).
-void read_whole_tree(machine::Drive& drive, DiskRecord& disk, const MemberLister& lister = {});
+// its description (disk_description.hpp; from inside an archive when
+// `reader` is given too), and notes (a tree that cannot be read: a note,
+// and the root entries of `disk` as the tree of scope root, without a
+// description).
+void read_whole_tree(machine::Drive& drive, DiskRecord& disk, const MemberLister& lister = {},
+                     const MemberReader& reader = {});
 
 }  // namespace box

@@ -465,9 +465,14 @@ std::optional<StoreError> PgStore::set_tree(std::int64_t number, const DiskRecor
     };
     std::vector<PqValue> values{number_value(number)};
     append_fields(values, disk_tree_fields(), disk);
-    auto updated =
-        connection_->query("UPDATE disks SET tree_scope = $2::text, tree_notes = $3::text WHERE number = $1::bigint",
-                           values, "replace a disk's tree");
+    std::string assignments;
+    int next = 2;
+    for (const auto& field : disk_tree_fields()) {
+        assignments += (assignments.empty() ? "" : ", ") + std::string(field.column.name) + " = $" +
+                       std::to_string(next++) + (field.column.type == ColumnType::integer ? "::bigint" : "::text");
+    }
+    auto updated = connection_->query("UPDATE disks SET " + assignments + " WHERE number = $1::bigint", values,
+                                      "replace a disk's tree");
     if (auto* fault = std::get_if<ServerFault>(&updated)) {
         return rolled_back(*fault);
     }
@@ -575,6 +580,33 @@ std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const K
             one.tree_matches.emplace_back(position, std::move(file));
         }
         found.push_back(std::move(one));
+    }
+    return found;
+}
+
+std::variant<std::vector<TextMatch>, StoreError> PgStore::find_text(std::string_view word)
+{
+    const auto pattern = like_pattern_of(word);
+    std::vector<PqValue> values;
+    if (pattern) {
+        values.push_back(text_value(*pattern));
+    }
+    auto disks = connection_->query("SELECT " + disk_list() + " FROM disks WHERE " +
+                                        text_condition("ILIKE", "$1::text", pattern.has_value()) + " ORDER BY number",
+                                    values, "find the disks' texts");
+    if (auto* fault = std::get_if<ServerFault>(&disks)) {
+        return error_of(*fault);
+    }
+    const auto& rows = std::get<PqResult>(disks);
+    std::vector<TextMatch> found;
+    for (int row = 0; row < rows.rows(); ++row) {
+        StoredDisk disk;
+        if (auto problem = read_disk(rows, row, 0, disk)) {
+            return *problem;
+        }
+        if (auto match = text_match(disk, word)) {
+            found.push_back(std::move(*match));
+        }
     }
     return found;
 }

@@ -1,9 +1,11 @@
 #include "box/row_codec.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <concepts>
 #include <utility>
+#include <vector>
 
 #include "box/stored_text.hpp"
 
@@ -182,7 +184,11 @@ constexpr std::array disk_table{
     field<&D::station, Form::host_bytes>("station", text, Nulls::never),
     field<&D::tree_scope>("tree_scope", text, Nulls::allowed),
     field<&D::tree_notes, Form::host_bytes>("tree_notes", text, Nulls::allowed),
+    field<&D::description>("description", text, Nulls::allowed),
 };
+
+// The disks' columns that a new reading of the tree replaces.
+constexpr std::array<std::string_view, 3> tree_column_names{"tree_scope", "tree_notes", "description"};
 
 // The columns of the table entries after its disk and position.
 constexpr std::array entry_table{
@@ -219,7 +225,17 @@ constexpr std::array member_table{
 
 std::span<const Field<DiskRecord>> disk_tree_fields()
 {
-    return std::span<const Field<DiskRecord>>(disk_table).last(2);
+    static const auto fields = [] {
+        std::vector<Field<DiskRecord>> chosen;
+        for (const auto& field : disk_table) {
+            if (std::find(tree_column_names.begin(), tree_column_names.end(), field.column.name) !=
+                tree_column_names.end()) {
+                chosen.push_back(field);
+            }
+        }
+        return chosen;
+    }();
+    return fields;
 }
 
 std::span<const Field<TreeFile>> tree_fields()

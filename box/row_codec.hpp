@@ -53,7 +53,8 @@ struct Field {
 [[nodiscard]] std::span<const Field<DiskEntry>> entry_fields();
 [[nodiscard]] std::span<const Field<TreeFile>> tree_fields();
 // The columns of the disks that say what its tree holds (tree_scope,
-// tree_notes): what a new reading of the tree replaces.
+// tree_notes, description): what a new reading of the tree replaces, in
+// the table's order.
 [[nodiscard]] std::span<const Field<DiskRecord>> disk_tree_fields();
 [[nodiscard]] std::span<const Field<ArchiveMember>> member_fields();
 

@@ -181,9 +181,16 @@ CREATE VIRTUAL TABLE tree_keys USING fts5 (
                 db.dialect()));
 }
 
+// Version 6: the disk's own description (its FILE_ID.DIZ or DESC.SDI as
+// text), NULL for a disk recorded before or read without its tree.
+bool add_description(SchemaSession& db)
+{
+    return db.exec("ALTER TABLE disks ADD COLUMN description TEXT;");
+}
+
 constexpr std::array steps{
     UpgradeStep{1, create_first_tables}, UpgradeStep{2, add_search_keys}, UpgradeStep{3, move_keys_to_trigrams},
-    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},
+    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},       UpgradeStep{6, add_description},
 };
 
 // How each database spells the few things they spell differently.

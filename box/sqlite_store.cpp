@@ -383,8 +383,12 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
     if (!transaction.begun()) {
         return db_->error();
     }
-    Statement update(*db_, "UPDATE disks SET tree_scope = :tree_scope, tree_notes = :tree_notes WHERE number = :number",
-                     "replace a disk's tree");
+    std::string assignments;
+    for (const auto& field : disk_tree_fields()) {
+        const std::string_view name = field.column.name;
+        assignments.append(assignments.empty() ? "" : ", ").append(name).append(" = :").append(name);
+    }
+    Statement update(*db_, "UPDATE disks SET " + assignments + " WHERE number = :number", "replace a disk's tree");
     if (!update.bind(":number", ColumnValue{number}) || !update.bind_fields(disk_tree_fields(), disk) ||
         !update.run()) {
         return update.error();
@@ -468,6 +472,32 @@ std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<con
             one.tree_matches.emplace_back(position, std::move(file));
         }
         found.push_back(std::move(one));
+    }
+    return found;
+}
+
+std::variant<std::vector<TextMatch>, StoreError> SqliteStore::find_text(std::string_view word)
+{
+    const auto pattern = like_pattern_of(word);
+    Statement disks(*db_,
+                    "SELECT " + disk_list() + " FROM disks WHERE " + text_condition("LIKE", "?1", pattern.has_value()) +
+                        " ORDER BY number",
+                    "find the disks' texts");
+    if (pattern && !disks.bind(1, std::string_view(*pattern))) {
+        return disks.error();
+    }
+    std::vector<TextMatch> found;
+    while (disks.next_row()) {
+        StoredDisk disk;
+        if (!read_disk(disks, disk)) {
+            return disks.error();
+        }
+        if (auto match = text_match(disk, word)) {
+            found.push_back(std::move(*match));
+        }
+    }
+    if (disks.failed()) {
+        return disks.error();
     }
     return found;
 }

@@ -48,6 +48,7 @@ Fields disk_fields(const StoredDisk& disk)
         {"printer_kind", r.printer_kind},
         {"tree_scope", std::string(box::tree_scope_name(r.tree_scope))},
         {"tree_notes", r.tree_notes},
+        {"description", r.description},
     };
 }
 
@@ -81,6 +82,45 @@ Fields tree_entry_fields(int position, const box::TreeFile& f)
         {"attributes", f.attributes},
         {"path", f.path},
         {"sha256", f.sha256},
+        {"archive", std::string()},
+    };
+}
+
+// A member of an archive on the disk in the tree's columns, as a CSV row
+// gives it: its place among the disk's members, the name and extension of
+// the last part of its path, its path inside the archive, no attributes or
+// digest, and the archive's path in `archive`.
+Fields member_row_fields(int position, const box::ArchiveMember& m)
+{
+    const auto slash = m.path.rfind('/');
+    const std::string last = slash == std::string::npos ? m.path : m.path.substr(slash + 1);
+    const auto dot = last.rfind('.');
+    return {
+        {"position", position},
+        {"name", last.substr(0, dot)},
+        {"ext", dot == std::string::npos ? std::string() : last.substr(dot + 1)},
+        {"size", static_cast<std::int64_t>(m.size)},
+        {"date", iso_date(m.date)},
+        {"time", iso_time(m.time)},
+        {"attributes", std::optional<std::int64_t>()},
+        {"path", m.path},
+        {"sha256", std::string()},
+        {"archive", m.archive_path},
+    };
+}
+
+// A member as an object of a JSON disk's members.
+Fields member_fields(int position, const box::ArchiveMember& m)
+{
+    return {
+        {"position", position},
+        {"archive", m.archive_path},
+        {"path", m.path},
+        {"size", static_cast<std::int64_t>(m.size)},
+        {"date", iso_date(m.date)},
+        {"time", iso_time(m.time)},
+        {"folder", std::int64_t{m.folder ? 1 : 0}},
+        {"inner_archive", std::int64_t{m.inner_archive ? 1 : 0}},
     };
 }
 
@@ -91,6 +131,7 @@ Fields root_entry_fields(int position, const DiskEntry& e)
     auto fields = entry_fields(position, e);
     fields.push_back({"path", e.ext.empty() ? e.name : e.name + "." + e.ext});
     fields.push_back({"sha256", std::string()});
+    fields.push_back({"archive", std::string()});
     return fields;
 }
 
@@ -165,6 +206,12 @@ std::optional<box::StoreError> write_csv(box::BoxStore& store, std::ostream& out
                 write_csv_fields(out, tree_entry_fields(++position, file), false, false);
                 out << "\r\n";
             }
+            position = 0;
+            for (const auto& member : disk.record.members) {
+                write_csv_fields(out, fields, false, true);
+                write_csv_fields(out, member_row_fields(++position, member), false, false);
+                out << "\r\n";
+            }
             return;
         }
         for (const auto& entry : disk.record.entries) {
@@ -195,6 +242,12 @@ std::optional<box::StoreError> write_json(box::BoxStore& store, std::ostream& ou
         for (const auto& file : disk.record.tree) {
             out << (position == 0 ? "\n    " : ",\n    ");
             out << json_object(tree_entry_fields(++position, file));
+        }
+        out << (position == 0 ? "]" : "\n  ]") << ", \"members\": [";
+        position = 0;
+        for (const auto& member : disk.record.members) {
+            out << (position == 0 ? "\n    " : ",\n    ");
+            out << json_object(member_fields(++position, member));
         }
         out << (position == 0 ? "]}" : "\n  ]}");
     });
@@ -295,6 +348,25 @@ void write_html_contents_line(std::ostream& out, const StoredDisk& disk)
     out << "<li><a href=\"#disk-" << disk.number << "\">" << disk_heading(disk) << "</a>\n";
 }
 
+// A member of an archive as a row of the whole disk's table, under its
+// archive's row: the archive's path and its own in the path's cell.
+void write_html_member(std::string& text, const box::PlacedMember& placed)
+{
+    const box::ArchiveMember& m = *placed.member;
+    text += "<tr class=\"member\"><td><td>";
+    for (std::size_t level = 0; level < placed.depth; ++level) {
+        text += "&#8627; ";
+    }
+    text += html_text(m.archive_path + "/" + m.path);
+    text += "<td>";
+    text += std::to_string(m.size);
+    text += "<td>";
+    text += iso_date(m.date);
+    text += "<td>";
+    text += iso_time(m.time);
+    text += "<td><td>\n";
+}
+
 void write_html_disk(std::ostream& out, const StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
@@ -306,6 +378,9 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
         text += ", error " + std::to_string(r.error_number) + " " + html_text(r.error_detail);
     }
     text += "</p>\n";
+    if (!r.description.empty()) {
+        text += "<pre class=\"description\">" + html_text(r.description) + "</pre>\n";
+    }
     if (!r.label_bytes.empty()) {
         if (const auto svg = label_svg(r.label_bytes, r.printer_kind, LabelDrawing::text)) {
             text += "<figure class=\"label\" aria-label=\"the label of disk " + std::to_string(disk.number) + "\">\n" +
@@ -338,6 +413,8 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
             "<h3>The whole disk</h3>\n<table class=\"tree\">\n<thead><tr><th>#<th>Path<th>Size<th>Date<th>Time"
             "<th>Attr<th>SHA-256</thead>\n<tbody>\n";
         position = 0;
+        const auto members = box::members_in_tree_order(r);
+        auto next = members.begin();
         for (const auto& f : r.tree) {
             for (const std::string& part :
                  {std::string("<tr><td>"), std::to_string(++position), std::string("<td>"), html_text(f.path),
@@ -346,6 +423,12 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
                   std::string("<td>"), html_text(f.sha256), std::string("\n")}) {
                 text += part;
             }
+            for (; next != members.end() && next->after + 1 == static_cast<std::size_t>(position); ++next) {
+                write_html_member(text, *next);
+            }
+        }
+        for (; next != members.end(); ++next) {
+            write_html_member(text, *next);
         }
         text += "</tbody>\n</table>\n";
     }

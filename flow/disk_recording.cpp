@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "box/cp437_text.hpp"
+#include "box/disk_description.hpp"
 #include "box/disk_recorder.hpp"
 #include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
@@ -66,6 +67,7 @@ box::DiskRecord record_of(const record::RunState& run, box::Outcome outcome)
             disk.members = *found.tree_members;
         }
         disk.tree_notes = box::tree_notes(*found.tree, found.tree_notes);
+        disk.description = found.description;
     } else if (run.recorder != nullptr && run.tree_reader) {
         disk.tree_scope = box::TreeScope::root;
         for (const auto& entry : disk.entries) {
@@ -93,12 +95,13 @@ void keep(record::RunState& run, box::DiskRecord disk)
 }  // namespace
 
 void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings,
-                          const box::MemberLister& lister)
+                          const box::MemberLister& lister, const box::MemberReader& reader)
 {
     findings.tree.reset();
     findings.tree_digests.clear();
     findings.tree_members.reset();
     findings.tree_notes.clear();
+    findings.description.clear();
     const bool device = findings.source && findings.source->kind == machine::SourceKind::device;
     if (!drive.walks_tree() || (device && !run.whole_device)) {
         return;
@@ -110,6 +113,7 @@ void read_tree_for_record(const record::RunState& run, machine::Drive& drive, re
     }
     auto members = std::make_shared<std::vector<box::ArchiveMember>>();
     findings.tree_digests = box::file_digests(drive, tree.value, findings.tree_notes, lister, *members);
+    findings.description = box::read_description(drive, tree.value, *members, reader, findings.tree_notes);
     findings.tree_members = std::move(members);
     findings.tree = std::move(tree.value);
 }

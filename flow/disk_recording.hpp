@@ -21,9 +21,11 @@ inline constexpr std::string_view box_operation = "catalogue";
 // --whole-device, with each file's SHA-256; a device otherwise gives its
 // root alone. A tree that cannot be read leaves a note, never an error.
 // With `lister` (the program's wiring gives it through its own tree reader)
-// the members of each archive of the tree are listed too.
+// the members of each archive of the tree are listed too; the disk's
+// description is read from the root, and with `reader` from an archive in
+// the root too.
 void read_tree_for_record(const record::RunState& run, machine::Drive& drive, record::DiskFindings& findings,
-                          const box::MemberLister& lister = {});
+                          const box::MemberLister& lister = {}, const box::MemberReader& reader = {});
 
 // A label run begins: what the last one found is forgotten.
 void begin_disk_findings(record::RunState& run);

@@ -31,6 +31,7 @@
 #include "host/system/emergency_exit.hpp"
 #include "host/system/host_clock.hpp"
 #include "host/system/host_file_store.hpp"
+#include "host/system/local_time_zone.hpp"
 #include "host/terminal/ncurses_terminal.hpp"
 #include "machine/clock.hpp"
 #include "machine/sheet_stocks.hpp"
@@ -254,7 +255,7 @@ RunEnd run_on_terminal(host::NcursesTerminal& terminal, const CommandLine& line,
     run.whole_device = line.options.whole_device;
     if (recorder != nullptr) {
         run.tree_reader = [&run](machine::Drive& drive, record::DiskFindings& findings) {
-            flow::read_tree_for_record(run, drive, findings, list_members);
+            flow::read_tree_for_record(run, drive, findings, list_members, read_member);
         };
     }
     RunEnd end;
@@ -300,6 +301,7 @@ std::variant<host::SheetHold, std::string> hold_sheets(const MachineWiring& wiri
 
 int launch(int argc, char** argv, const record::Profile& profile)
 {
+    host::settle_local_time_zone();
     const std::string name(profile.program_name);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = parse_command_line(args);

@@ -7,6 +7,7 @@
 
 #include "box/sqlite_linked.hpp"
 #include "host/system/emergency_exit.hpp"
+#include "host/system/local_time_zone.hpp"
 #include "programs/box/tagbox_run.hpp"
 
 int main(int argc, char** argv)
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     // A signal removes a half-written export; a write past the file-size
     // limit fails (EFBIG) instead of ending the program.
     host::install_emergency_exit();
+    host::settle_local_time_zone();  // before the server's threads
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const bool on_terminal = ::isatty(STDERR_FILENO) == 1;
     return tagbox::run_tagbox(args, box::linked_sqlite(), {std::cout, std::cerr, on_terminal});

@@ -41,6 +41,7 @@ struct DiskFindings {
     std::vector<std::string> tree_digests;
     std::shared_ptr<const std::vector<box::ArchiveMember>> tree_members;
     std::vector<std::string> tree_notes;
+    std::string description;  // of the whole tree's disk (box/disk_description.hpp)
 };
 
 struct RunState {

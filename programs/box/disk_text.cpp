@@ -1,6 +1,9 @@
 #include "programs/box/disk_text.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "box/cp437_text.hpp"
 #include "box/stored_text.hpp"
@@ -63,7 +66,47 @@ std::string dos_time_text(std::uint16_t time)
     return text;
 }
 
+std::string description_lines(const std::string& description)
+{
+    std::string text = "Description\n";
+    std::size_t from = 0;
+    while (from < description.size()) {
+        const auto end = std::min(description.find('\n', from), description.size());
+        text += "  " + text_line(std::string_view(description).substr(from, end - from)) + "\n";
+        from = end + 1;
+    }
+    return text;
+}
+
+// A member of an archive under the archive's line: its figures in the
+// tree's columns and its path inside the archive, indented by `depth`.
+std::string member_line(const box::ArchiveMember& member, std::size_t depth)
+{
+    char size[24];
+    std::snprintf(size, sizeof size, "%9llu", static_cast<unsigned long long>(member.size));
+    return std::string(member.folder ? "    <DIR>" : size) + "  " + dos_date_text(member.date) + "  " +
+           dos_time_text(member.time) + "  " + std::string(2 * depth, ' ') + shown(member.path);
+}
+
 }  // namespace
+
+std::string text_line(std::string_view line)
+{
+    constexpr std::size_t tab_width = 8;
+    std::string text;
+    std::size_t column = 0;
+    for (const char32_t c : box::code_points(line)) {
+        if (c == U'\t') {
+            const std::size_t blanks = tab_width - column % tab_width;
+            text.append(blanks, ' ');
+            column += blanks;
+        } else {
+            box::append_utf8(text, c);
+            ++column;
+        }
+    }
+    return shown(text);
+}
 
 std::string list_line(const box::StoredDisk& disk)
 {
@@ -128,6 +171,9 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
         text += "Volume   " + shown(r.volume_label.value_or("")) +
                 (r.volume_serial ? std::string("  serial ") + serial : "") + "\n";
     }
+    if (!r.description.empty()) {
+        text += description_lines(r.description);
+    }
     text += "\n";
     // The names as the label program's listing screen shows them: six to a row.
     for (std::size_t i = 0; i < r.entries.size(); ++i) {
@@ -146,8 +192,20 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
     case box::TreeScope::root: text += "\nTree: the root alone (a real drive, read without --whole-device)\n"; break;
     case box::TreeScope::whole: text += "\nTree: " + std::to_string(r.tree.size()) + " entries\n"; break;
     }
-    for (const auto& file : r.tree) {
-        text += tree_line(file) + "\n";
+    const auto members = box::members_in_tree_order(r);
+    auto next = members.begin();
+    for (std::size_t i = 0; i <= r.tree.size(); ++i) {
+        if (i < r.tree.size()) {
+            text += tree_line(r.tree[i]) + "\n";
+        }
+        const std::string* archive = nullptr;  // of an archive the tree does not hold, named above its members
+        for (; next != members.end() && next->after == i; ++next) {
+            if (i == r.tree.size() && (archive == nullptr || *archive != next->member->archive_path)) {
+                archive = &next->member->archive_path;
+                text += "Members of " + shown(*archive) + "\n";
+            }
+            text += member_line(*next->member, next->depth) + "\n";
+        }
     }
     std::size_t from = 0;
     while (from < r.tree_notes.size()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "box/box_store.hpp"
 
@@ -15,8 +16,13 @@ namespace tagbox {
 [[nodiscard]] std::string entry_line(const box::DiskEntry& entry);
 // "   123456  3-05-88  9:05a  GAMES\DOOM\DOOM.EXE": an entry of a tree by its path.
 [[nodiscard]] std::string tree_line(const box::TreeFile& file);
-// The disk's fields, and its entries as the label program's listing screen
-// shows them; with `tree`, then every entry of its whole tree by its path,
+// A line of a disk's text (its description) as a terminal or a pipe gets
+// it: each tab set to the next column of eight, the control characters
+// written as their escapes.
+[[nodiscard]] std::string text_line(std::string_view line);
+// The disk's fields, its description, and its entries as the label
+// program's listing screen shows them; with `tree`, then every entry of its
+// whole tree by its path, the members of each archive indented under it,
 // its notes, or that the record holds none.
 [[nodiscard]] std::string disk_listing(const box::StoredDisk& disk, bool tree = false);
 

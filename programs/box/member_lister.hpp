@@ -1,12 +1,15 @@
 // The catalogue's lister of archive members, as the programs wire it: the
 // host's reader of archive directories (host/drives/archive_members.hpp),
-// its listing in the record's form.
+// its listing in the record's form; and its reader of one member.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "box/disk_record.hpp"
@@ -33,6 +36,13 @@ namespace programs {
                                  member.dos_time, member.folder, holds_members});
     }
     return found;
+}
+
+// The catalogue's reader of one member, for a description inside an archive.
+[[nodiscard]] inline std::optional<std::string> read_member(std::span<const std::uint8_t> archive,
+                                                            std::string_view path, std::size_t most)
+{
+    return host::read_member(archive, path, most);
 }
 
 }  // namespace programs

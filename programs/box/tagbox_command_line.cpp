@@ -93,6 +93,8 @@ constexpr std::array tagbox_options{
                      return std::nullopt;
                  }},
     TagboxOption{{"format", 0, Value::one}, take_format},
+    TagboxOption{{"text", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.text, v, "--text wants a word"); }},
     TagboxOption{{"output", 'o', Value::one},
                  [](TagboxLine& l, std::string_view v) { return take_text(l.output, v, ""); }},
     TagboxOption{{"copies", 0, Value::one}, take_copies},
@@ -166,10 +168,25 @@ Problem take_operand(TagboxLine& line, bool& command_given, std::string word)
     return std::nullopt;
 }
 
+// find --text WORD takes no patterns; no other command takes --text.
+Problem check_text_find(const TagboxLine& line)
+{
+    if (line.command != Command::find) {
+        return std::string("--text is for find");
+    }
+    if (!line.words.empty()) {
+        return "find takes PATTERNs or --text WORD, not both ('" + host::shown_word(line.words.front()) + "')";
+    }
+    return std::nullopt;
+}
+
 Problem check_command(const TagboxLine& line, bool command_given)
 {
     if (line.catalogue.empty() || !command_given) {
         return "give a catalogue (a file or a server) and a command (try --help)";
+    }
+    if (line.text) {
+        return check_text_find(line);
     }
     const CommandRule& rule = rule_of(line.command);
     if (line.words.size() < rule.least_words) {
@@ -232,6 +249,7 @@ std::string tagbox_usage()
 {
     return "Usage: tagbox CATALOG list [--json]\n"
            "       tagbox CATALOG find PATTERN...\n"
+           "       tagbox CATALOG find --text WORD\n"
            "       tagbox CATALOG show DISK [--tree]\n"
            "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
            "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
@@ -248,6 +266,8 @@ std::string tagbox_usage()
            "  list              one line a disk, in the order recorded; --json as JSON\n"
            "  find PATTERN      the disks holding files that match: a DOS wildcard (*.EXE,\n"
            "                    GAME?.*), a whole name (DBASE.EXE) or a word in the name\n"
+           "  find --text WORD  the disks whose description (FILE_ID.DIZ) holds WORD, in\n"
+           "                    any case, each with the line that holds it\n"
            "  show DISK         one disk, by number or by name, with its listing\n"
            "  export            the whole box as CSV, JSON or an HTML page with the labels\n"
            "  reprint DISK      the kept label bytes again, N times, to any printer target\n"
@@ -263,6 +283,7 @@ std::string tagbox_usage()
            "                    print its label again\n"
            "  --json            list as JSON\n"
            "  --tree            show the disk's whole tree, every folder, by path\n"
+           "  --text WORD       find the word in the disks' descriptions\n"
            "  --format FORMAT   export as csv, json or html\n"
            "  -o, --output OUT  the file export writes (standard output without it)\n"
            "  --copies N        reprint each label N times (1 to 99)\n"

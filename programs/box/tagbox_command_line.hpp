@@ -3,6 +3,7 @@
 //
 //   tagbox FILE list [--json]
 //   tagbox FILE find PATTERN...
+//   tagbox FILE find --text WORD
 //   tagbox FILE show DISK [--tree]
 //   tagbox FILE export --format csv|json|html [-o OUT]
 //   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
@@ -39,6 +40,7 @@ struct TagboxLine {
     bool tree = false;  // show: the whole tree too
     std::optional<box_export::Format> format;
     std::optional<std::string> output;
+    std::optional<std::string> text;  // find --text: the word looked for in the disks' texts
     int copies = 1;
     std::string printer = "LPT1.PRN";
     bool printer_given = false;             // serve: a reprint form only then

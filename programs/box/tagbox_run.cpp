@@ -126,6 +126,26 @@ int find_entries(Context& c)
     return done;
 }
 
+// find --text WORD: each disk whose texts hold the word, with the text's
+// name and the line that holds it; none is a failure, as grep has it, with
+// a line on the error stream alone.
+int find_texts(Context& c)
+{
+    auto found = c.store.find_text(*c.line.text);
+    if (const auto* error = std::get_if<box::StoreError>(&found)) {
+        return store_failure(c, *error);
+    }
+    const auto& matches = std::get<std::vector<box::TextMatch>>(found);
+    if (matches.empty()) {
+        c.streams.err << "tagbox: no disk's description holds '" << shown(*c.line.text) << "'\n";
+        return failed;
+    }
+    for (const auto& match : matches) {
+        c.streams.out << list_line(match.disk) << "\n       " << match.text << ": " << text_line(match.line) << "\n";
+    }
+    return done;
+}
+
 // The disks a command names, each at least once; a name that is no disk is
 // a failure.
 std::optional<std::vector<box::StoredDisk>> named_disks(Context& c)
@@ -414,7 +434,7 @@ box::DiskRecord read_image(const std::filesystem::path& image)
         disk.entries.push_back(box::entry_of_find_record(record));
     }
     disk.entry_count = static_cast<int>(disk.entries.size());
-    box::read_whole_tree(*opened.drive, disk, programs::list_members);
+    box::read_whole_tree(*opened.drive, disk, programs::list_members, programs::read_member);
     return disk;
 }
 
@@ -557,6 +577,9 @@ int run_command(std::span<const std::string_view> args, const box::SqliteApi& sq
     }
     auto& store = *std::get<std::unique_ptr<box::BoxStore>>(opened);
     Context context{line, store, streams, sqlite};
+    if (line.command == Command::find && line.text) {
+        return find_texts(context);  // the disks' texts, not their names
+    }
     for (const auto& step : command_steps) {
         if (step.command == line.command) {
             return step.run(context);

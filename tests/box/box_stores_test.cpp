@@ -468,6 +468,66 @@ TEST_P(BoxStores, SayWhichColumnOfWhichStatementHoldsAValueThatIsNotTheSchemas)
     }
 }
 
+// A disk's description is kept and read again as it went in, replaced by
+// a new reading of its tree; find_text gives the disks whose description
+// holds a word in any case of its letters, ASCII or code page 437 (a word
+// of ASCII alone is looked up through the server's or the file's own
+// LIKE first), with the first line that holds it; LIKE's own characters
+// in the word are letters like any other.
+TEST_P(BoxStores, KeepTheDescriptionAndFindTheDisksWhoseDescriptionHoldsAWord)
+{
+    auto doom = disk_of("d1", "DOOM", {"FILE_ID.DIZ"});
+    doom.tree_scope = box::TreeScope::whole;
+    doom.description = "DOOM II shareware\nid Software, 100% fun\n";
+    auto games = disk_of("d2", "SPIELE", {"FILE_ID.DIZ"});
+    games.tree_scope = box::TreeScope::whole;
+    games.description = "Mensch ärgere dich nicht\nΣIGMA and ÉCOLE\n";
+    ASSERT_EQ(added(*store_, doom), 1);
+    ASSERT_EQ(added(*store_, games), 2);
+    ASSERT_EQ(added(*store_, disk_of("d3", "PLAIN", {"DOOM.EXE"})), 3);
+    EXPECT_EQ(every_disk(*GetParam().open(place_)).at(1).record, games);
+
+    struct Case {
+        std::string word;
+        std::vector<std::pair<std::int64_t, std::string>> found;  // each disk and its line
+    };
+    const std::vector<Case> cases{
+        {"doom", {{1, "DOOM II shareware"}}},
+        {"SOFTWARE", {{1, "id Software, 100% fun"}}},
+        {"ÄRGERE", {{2, "Mensch ärgere dich nicht"}}},
+        {"σigma", {{2, "ΣIGMA and ÉCOLE"}}},
+        {"école", {{2, "ΣIGMA and ÉCOLE"}}},
+        {"0% f", {{1, "id Software, 100% fun"}}},
+        {"%", {{1, "id Software, 100% fun"}}},
+        {"_", {}},
+        {"o%f", {}},
+        {"ware\nid", {}},
+        {"i", {{1, "DOOM II shareware"}, {2, "Mensch ärgere dich nicht"}}},
+        {"quake", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        auto result = store_->find_text(c.word);
+        ASSERT_TRUE(std::holds_alternative<std::vector<box::TextMatch>>(result))
+            << std::get<box::StoreError>(result).message;
+        std::vector<std::pair<std::int64_t, std::string>> found;
+        for (const auto& match : std::get<std::vector<box::TextMatch>>(result)) {
+            EXPECT_EQ(match.text, "description");
+            found.emplace_back(match.disk.number, match.line);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+
+    auto again = doom;
+    again.description = "QUAKE\n";
+    ASSERT_FALSE(store_->set_tree(1, again));
+    EXPECT_EQ(every_disk(*GetParam().open(place_)).at(0).record.description, "QUAKE\n");
+    const auto quake = std::get<std::vector<box::TextMatch>>(store_->find_text("quake"));
+    ASSERT_EQ(quake.size(), 1u);
+    EXPECT_EQ(quake[0].disk.number, 1);
+    EXPECT_TRUE(std::get<std::vector<box::TextMatch>>(store_->find_text("doom")).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, BoxStores, testing::ValuesIn(store_kinds),
                          [](const testing::TestParamInfo<StoreUnderTest>& kind) {
                              return std::string(kind.param.name);

@@ -183,6 +183,21 @@ TEST_F(RecordingRun, AnImagesRecordHoldsItsWholeTreeWithEachFilesDigest)
     EXPECT_EQ(plain.printed(), p.printed());
 }
 
+// A label run's record keeps the FILE_ID.DIZ of the disk's root as text,
+// its code page 437 bytes as their glyphs; the label is the same bytes.
+TEST_F(RecordingRun, AnImagesRecordKeepsTheDescriptionOfItsRoot)
+{
+    auto& disk = p.drives.disks[1];
+    const std::string description = "Spiele f\x81r DOS\r\n\xC9\xCD\xBB\r\n";
+    disk.entries.push_back(test_kit::file_entry("FILE_ID.DIZ", static_cast<std::uint32_t>(description.size())));
+    disk.contents = {{"FILE_ID.DIZ", std::vector<std::uint8_t>(description.begin(), description.end())}};
+    p.terminal.type("\rDIZ\r");
+    p.go();
+    ASSERT_EQ(recorder.records.size(), 1u);
+    EXPECT_EQ(recorder.records[0].description, "Spiele für DOS\n╔═╗\n");
+    EXPECT_EQ(recorder.records[0].tree_notes.find("FILE_ID.DIZ"), std::string::npos) << recorder.records[0].tree_notes;
+}
+
 // A real device gives its root alone unless the run is given
 // --whole-device: reading every folder at floppy speed is asked for.
 TEST_F(RecordingRun, ADeviceGivesItsRootAloneUnlessAskedForTheWholeTree)

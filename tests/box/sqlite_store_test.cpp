@@ -247,6 +247,40 @@ TEST(SqliteStore, AFileOfVersionFourKeepsItsRootEntriesAndTakesTreesAfterTheUpgr
     }
 }
 
+// A file of version 5 (trees, no descriptions) opens and is upgraded: its
+// disk reads with no description and is found by no word until a new
+// reading of its tree gives it one.
+TEST(SqliteStore, AFileOfVersionFiveTakesDescriptionsAfterTheUpgrade)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "box.db").string();
+    {
+        auto opened =
+            box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        ASSERT_FALSE(box::upgrade_to(db, 5));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, bytes_free, entry_count, "
+                    "station, tree_scope, tree_notes) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', 'OLD DISK', "
+                    "'labelled', 0, 0, 'desk', 'whole', '');"));
+    }
+    auto store = open_file_store(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+    for (const char* word : {"doom", "", "ü"}) {
+        EXPECT_TRUE(std::get<std::vector<box::TextMatch>>(store->find_text(word)).empty()) << word;
+    }
+    auto disk = every_disk(*store).at(0).record;
+    EXPECT_EQ(disk.description, "");
+    disk.description = "DOOM für alle\n";
+    ASSERT_FALSE(store->set_tree(1, disk));
+    for (const char* word : {"doom", "FÜR"}) {
+        const auto found = std::get<std::vector<box::TextMatch>>(store->find_text(word));
+        ASSERT_EQ(found.size(), 1u) << word;
+        EXPECT_EQ(found[0].line, "DOOM für alle");
+    }
+}
+
 // A file of an older schema opened only to be read: brought up to date
 // where it may be written; where it may not (a folder and file of another
 // user's: as root, the open runs as the user nobody), refused saying why,

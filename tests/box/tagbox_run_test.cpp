@@ -326,6 +326,12 @@ TEST_F(Tagbox, ExitStatusIsTwoForUsageAndOneForARunTimeFailure)
         {{}, 2, "tagbox: give a catalogue (a file or a server) and a command (try --help)\n"},
         {{"box.db", "frob"}, 2, "tagbox: unknown command 'frob' (try --help)\n"},
         {{"box.db", "find"}, 2, "tagbox: find wants at least one PATTERN\n"},
+        {{"box.db", "find", "--text", ""}, 2, "tagbox: --text wants a word\n"},
+        {{"box.db", "find", "*.EXE", "--text", "doom"},
+         2,
+         "tagbox: find takes PATTERNs or --text WORD, not both ('*.EXE')\n"},
+        {{"box.db", "show", "1", "--text", "doom"}, 2, "tagbox: --text is for find\n"},
+        {{catalogue(), "find", "--text", "doom"}, 1, "tagbox: no disk's description holds 'doom'\n"},
         {{"box.db", "export"}, 2, "tagbox: export wants --format csv, json or html\n"},
         {{"box.db", "export", "--format", "xml"}, 2, "tagbox: --format wants csv, json or html, not 'xml'\n"},
         {{"box.db", "reprint", "1", "--copies", "0"}, 2, "tagbox: --copies wants a number from 1 to 99, not '0'\n"},
@@ -818,6 +824,75 @@ TEST_F(Tagbox, RescanReadsAgainTheDisksWhoseSourceIsStillThere)
     EXPECT_NE(gone.err.find("box/k1.img is not there"), std::string::npos) << gone.err;
     const auto tools = std::get<std::vector<box::StoredDisk>>(store->disks_called("TOOLS")).at(0);
     EXPECT_EQ(tools.record.tree_scope, box::TreeScope::none);
+}
+
+}  // namespace
+
+namespace {
+
+// The members of a ZIP made with zip on an image made with mtools: show
+// --tree gives them under the archive's line, an inner archive's under
+// that member; each export carries them with their archive (the CSV in its
+// column, the JSON in a disk's members, the HTML page under the archive's
+// row), and the disk's description.
+TEST_F(Tagbox, ShowTreeAndTheExportsGiveTheMembersOfEachArchiveUnderIt)
+{
+    if (!test_kit::mtools_available() || std::system("command -v zip >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "mtools or zip is not installed";
+    }
+    const auto work = folder / "zip";
+    fs::create_directories(work / "docs");
+    test_kit::write_bytes(work / "readme.txt", "abc");
+    test_kit::write_bytes(work / "docs" / "note.txt", "hello");
+    test_kit::write_bytes(work / "x.txt", "0123456789");
+    test_kit::write_bytes(work / "file_id.diz", "Pack of 1994\r\n");
+    const std::string in = "cd " + test_kit::shell_quoted(work.string()) + " && ";
+    ASSERT_EQ(std::system((in + "zip -q inner.zip x.txt && zip -q -r pack.zip readme.txt docs file_id.diz && "
+                                "zip -q -0 pack.zip inner.zip")
+                              .c_str()),
+              0);
+    const auto image = folder / "zips.img";
+    ASSERT_TRUE(test_kit::make_floppy(image, "1440", "ZIPS",
+                                      {{"A.TXT", "a"}, {"PACK.ZIP", test_kit::file_bytes(work / "pack.zip")}}));
+    ASSERT_EQ(run({catalogue(), "add", image.string()}).status, 0);
+
+    const auto tree = run({catalogue(), "show", "4", "--tree"});
+    EXPECT_EQ(tree.status, 0) << tree.err;
+    const std::string figures = R"( +[0-9]+  [ 0-9]{2}-[0-9]{2}-[0-9]{2}  [ 0-9]{2}:[0-9]{2}[ap]  )";
+    const std::regex listed("  PACK\\.ZIP\n" + figures + "  readme\\.txt\n    <DIR>  [^\n]*  docs\n" + figures +
+                            "  docs/note\\.txt\n" + figures + "  file_id\\.diz\n" + figures + "  inner\\.zip\n" +
+                            figures + "    x\\.txt\n(Note|$)");
+    EXPECT_TRUE(std::regex_search(tree.out, listed)) << tree.out;
+    EXPECT_NE(tree.out.find("Description\n  Pack of 1994\n"), std::string::npos) << tree.out;
+
+    const auto csv = folder / "box.csv";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "csv", "-o", csv.string()}).status, 0);
+    EXPECT_TRUE(test_kit::shell_succeeds(
+        "python3 -c 'import csv,sys; r=[x for x in csv.DictReader(open(sys.argv[1], newline=\"\")) "
+        "if x[\"disk\"] == \"4\"]; "
+        "m=[(x[\"archive\"], x[\"path\"], x[\"size\"]) for x in r if x[\"archive\"]]; "
+        "assert (\"PACK.ZIP\", \"docs/note.txt\", \"5\") in m and (\"PACK.ZIP/inner.zip\", \"x.txt\", \"10\") in m, m; "
+        "assert len(m) == 6 and [x[\"path\"] for x in r if not x[\"archive\"]][-2:] == [\"A.TXT\", \"PACK.ZIP\"], r; "
+        "assert all(x[\"description\"] == \"Pack of 1994\\n\" for x in r)' " +
+        test_kit::shell_quoted(csv.string())));
+    const auto json = folder / "box.json";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "json", "-o", json.string()}).status, 0);
+    EXPECT_TRUE(test_kit::shell_succeeds(
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))[3]; m=d[\"members\"]; "
+        "assert [x[\"path\"] for x in m] == [\"readme.txt\", \"docs\", \"docs/note.txt\", \"file_id.diz\", "
+        "\"inner.zip\", \"x.txt\"], m; "
+        "assert m[4][\"archive\"] == \"PACK.ZIP\" and m[4][\"inner_archive\"] == 1; "
+        "assert m[5][\"archive\"] == \"PACK.ZIP/inner.zip\" and m[5][\"size\"] == 10; "
+        "assert m[1][\"folder\"] == 1 and d[\"description\"] == \"Pack of 1994\\n\"' " +
+        test_kit::shell_quoted(json.string())));
+    const auto html = run({catalogue(), "export", "--format", "html"}).out;
+    const auto archive_row = html.find("<td>PACK.ZIP<td>");
+    ASSERT_NE(archive_row, std::string::npos) << html;
+    EXPECT_NE(html.find("<tr class=\"member\"><td><td>&#8627; PACK.ZIP/readme.txt<td>3<td>", archive_row),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<td>&#8627; &#8627; PACK.ZIP/inner.zip/x.txt<td>", archive_row), std::string::npos);
+    EXPECT_NE(html.find("<pre class=\"description\">Pack of 1994\n</pre>"), std::string::npos);
 }
 
 }  // namespace
