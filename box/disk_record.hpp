@@ -116,6 +116,13 @@ struct DiskRecord {
     std::vector<ArchiveMember> members;     // of the archives in `tree`
     std::vector<std::uint8_t> label_bytes;  // the printer bytes of the label(s), once
     std::string printer_kind;               // epson or ibm, for a label
+    // Where the disk sits: its box (host bytes; empty: in none) and its slot
+    // in the box from 1, which the store gives it when it keeps the record.
+    std::string box;
+    std::optional<int> slot;
+    std::string note;               // tagbox note's words (host bytes); empty: none
+    std::vector<std::string> tags;  // tagbox tag's, in their order (kept apart, read with the whole record)
+    std::string printed_name;       // the name its label was printed with, kept at its first rename
     friend bool operator==(const DiskRecord&, const DiskRecord&) = default;
 };
 

@@ -1,5 +1,6 @@
 #include "box/row_codec.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <concepts>
@@ -182,6 +183,10 @@ constexpr std::array disk_table{
     field<&D::station, Form::host_bytes>("station", text, Nulls::never),
     field<&D::tree_scope>("tree_scope", text, Nulls::allowed),
     field<&D::tree_notes, Form::host_bytes>("tree_notes", text, Nulls::allowed),
+    field<&D::box, Form::host_bytes>("box", text, Nulls::allowed),
+    field<&D::slot>("slot", integer, Nulls::allowed),
+    field<&D::note, Form::host_bytes>("note", text, Nulls::allowed),
+    field<&D::printed_name>("printed_name", text, Nulls::allowed),
 };
 
 // The columns of the table entries after its disk and position.
@@ -219,7 +224,10 @@ constexpr std::array member_table{
 
 std::span<const Field<DiskRecord>> disk_tree_fields()
 {
-    return std::span<const Field<DiskRecord>>(disk_table).last(2);
+    const auto* scope = std::find_if(disk_table.begin(), disk_table.end(),
+                                     [](const auto& field) { return field.column.name == "tree_scope"; });
+    return std::span<const Field<DiskRecord>>(disk_table)
+        .subspan(static_cast<std::size_t>(scope - disk_table.begin()), 2);
 }
 
 std::span<const Field<TreeFile>> tree_fields()

@@ -22,6 +22,16 @@ std::optional<std::int64_t> wide(const std::optional<std::uint32_t>& value)
     return value ? std::optional<std::int64_t>(*value) : std::nullopt;
 }
 
+// A disk's tags in one text, a blank between each (a tag holds none).
+std::string tags_text(const std::vector<std::string>& tags)
+{
+    std::string text;
+    for (const auto& tag : tags) {
+        text += (text.empty() ? "" : " ") + tag;
+    }
+    return text;
+}
+
 // The disk's fields, in the order of the CSV header and the JSON object.
 Fields disk_fields(const StoredDisk& disk)
 {
@@ -47,6 +57,11 @@ Fields disk_fields(const StoredDisk& disk)
         {"printer_kind", r.printer_kind},
         {"tree_scope", std::string(box::tree_scope_name(r.tree_scope))},
         {"tree_notes", r.tree_notes},
+        {"box", r.box},
+        {"slot", r.slot ? std::optional<std::int64_t>(*r.slot) : std::nullopt},
+        {"note", r.note},
+        {"tags", tags_text(r.tags)},
+        {"printed_name", r.printed_name},
     };
 }
 
@@ -239,6 +254,20 @@ img.label { display: block; margin: 0.5em 0; border: 1px solid #ddd; }
 <h1>Box catalogue</h1>
 )";
 
+// Where the disk sits, its note and its tags, a line each that it has.
+void write_html_places(std::ostream& out, const box::DiskRecord& r)
+{
+    if (!r.box.empty()) {
+        out << "<p class=\"place\">In " << html_text(box::place_text(r.box, r.slot)) << "</p>\n";
+    }
+    if (!r.note.empty()) {
+        out << "<p class=\"note\">" << html_text(r.note) << "</p>\n";
+    }
+    if (!r.tags.empty()) {
+        out << "<p class=\"tags\">Tags: " << html_text(tags_text(r.tags)) << "</p>\n";
+    }
+}
+
 void write_html_disk(std::ostream& out, const StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
@@ -250,6 +279,7 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
         out << ", error " << r.error_number << " " << html_text(r.error_detail);
     }
     out << "</p>\n";
+    write_html_places(out, r);
     if (!r.label_bytes.empty()) {
         if (const auto svg = label_svg(r.label_bytes, r.printer_kind)) {
             out << "<img class=\"label\" alt=\"the label of disk " << disk.number

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "box/box_store.hpp"
 
@@ -19,5 +20,8 @@ namespace tagbox {
 // shows them; with `tree`, then every entry of its whole tree by its path,
 // its notes, or that the record holds none.
 [[nodiscard]] std::string disk_listing(const box::StoredDisk& disk, bool tree = false);
+// "Changes" and a line a change: when, by which station, what; nothing
+// when there is none.
+[[nodiscard]] std::string change_lines(const std::vector<box::DiskChange>& changes);
 
 }  // namespace tagbox
