@@ -19,6 +19,8 @@
 #include "box/pending_records.hpp"
 #include "box/sqlite_linked.hpp"
 #include "box/station_recorder.hpp"
+#include "programs/box/tagbox_command_line.hpp"
+#include "programs/command_line.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
 #include "tests/box/tagbox_runs.hpp"
@@ -373,6 +375,42 @@ TEST_P(BoxPlaces, ARecordThatWaitedGetsItsSlotWhenTheCatalogueKeepsIt)
     ASSERT_EQ(disks.size(), 2u);
     EXPECT_EQ(disks[1].record.disk_name, "WAITED");
     EXPECT_EQ(box::place_text(disks[1].record.box, disks[1].record.slot), "BOX3/2");
+}
+
+// `tag DISK +TAG -TAG`: a -TAG is a word of the command wherever it
+// stands after the DISK, the options among them read as options (and an
+// option's value that begins with '-' as its value).
+TEST(PlacesLines, ATagToTakeOffIsAWordOfTheCommandAndBoxAnOptionOfTheLabelPrograms)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        std::vector<std::string> words;
+        std::string station;
+    };
+    const std::vector<Case> cases{
+        {{"box.db", "tag", "3", "+A", "-B"}, {"3", "+A", "-B"}, ""},
+        {{"box.db", "tag", "3", "-B", "--station", "desk-2", "+C", "-D"}, {"3", "+C", "-B", "-D"}, "desk-2"},
+        {{"--station", "-x", "box.db", "tag", "3", "-B"}, {"3", "-B"}, "-x"},
+        {{"box.db", "tag", "3", "-B", "--", "-C", "--"}, {"3", "-B", "-C", "--"}, ""},
+        {{"box.db", "--sta=desk-3", "tag", "3", "-B"}, {"3", "-B"}, "desk-3"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = tagbox::parse_tagbox_line(c.args);
+        const auto* line = std::get_if<tagbox::TagboxLine>(&parsed);
+        ASSERT_TRUE(line != nullptr) << std::get<tagbox::TagboxLineError>(parsed).message;
+        EXPECT_EQ(line->words, c.words);
+        EXPECT_EQ(line->station.value_or(""), c.station);
+    }
+    const auto note = tagbox::parse_tagbox_line(std::vector<std::string_view>{"box.db", "note", "3", "-B"});
+    EXPECT_EQ(std::get<tagbox::TagboxLineError>(note).message, "unknown option '-B' (try --help)")
+        << "only tag takes words that begin with '-'";
+    const auto label_line =
+        programs::parse_command_line(std::vector<std::string_view>{"--catalog", "b.db", "--box", "BOX3"});
+    EXPECT_EQ(std::get<programs::CommandLine>(label_line).options.box, "BOX3");
+    EXPECT_EQ(
+        std::get<programs::CommandLineError>(programs::parse_command_line(std::vector<std::string_view>{"--box", ""}))
+            .message,
+        "--box wants a name");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BoxPlaces, testing::ValuesIn(places_stores),
