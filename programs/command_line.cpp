@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "box/catalogue_edits.hpp"
 #include "host/printer/printer_options.hpp"
 #include "host/printer/printer_target_forms.hpp"
 #include "host/system/long_options.hpp"
@@ -164,8 +165,8 @@ constexpr std::array program_options{
                   }},
     ProgramOption{{"box", 0, Value::one},
                   [](CommandLine& line, Values&& values) -> Problem {
-                      if (values.front().empty()) {
-                          return std::string("--box wants a name");
+                      if (auto problem = box::box_name_problem(values.front())) {
+                          return "--box: " + *problem;
                       }
                       line.options.box = std::move(values.front());
                       return std::nullopt;

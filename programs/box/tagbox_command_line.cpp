@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "box/catalogue_edits.hpp"
 #include "host/printer/printer_options.hpp"
 #include "host/system/long_options.hpp"
 
@@ -129,7 +130,13 @@ constexpr std::array tagbox_options{
     TagboxOption{{"token", 0, Value::one},
                  [](TagboxLine& l, std::string_view v) { return take_text(l.token, v, "--token wants a file"); }},
     TagboxOption{{"box", 0, Value::one},
-                 [](TagboxLine& l, std::string_view v) { return take_text(l.box, v, "--box wants a name"); }},
+                 [](TagboxLine& l, std::string_view v) -> Problem {
+                     if (auto problem = box::box_name_problem(v)) {
+                         return "--box: " + *problem;
+                     }
+                     l.box = std::string(v);
+                     return std::nullopt;
+                 }},
     TagboxOption{{"insert", 0, Value::none},
                  [](TagboxLine& l, std::string_view) -> Problem {
                      l.insert = true;

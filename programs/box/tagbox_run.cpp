@@ -596,9 +596,12 @@ std::optional<std::pair<std::string, std::optional<int>>> place_named(const std:
         if (slash == 0 || digits.size() > most_digits || std::stoi(digits) < 1) {
             return std::nullopt;
         }
+        if (box::box_name_problem(word.substr(0, slash))) {
+            return std::nullopt;
+        }
         return std::pair{word.substr(0, slash), std::optional<int>(std::stoi(digits))};
     }
-    if (word.empty()) {
+    if (box::box_name_problem(word)) {
         return std::nullopt;
     }
     return std::pair{word, std::optional<int>()};

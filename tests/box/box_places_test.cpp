@@ -192,6 +192,7 @@ TEST_P(BoxPlaces, MoveTakesFreeSlotsRefusesATakenOneAndInsertMakesRoom)
     for (const auto& [words, said] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"move", "4", "BOX3/0"}, "tagbox: 'BOX3/0' is no BOX or BOX/SLOT (a slot counts from 1)\n"},
              {{"move", "4", "/3"}, "tagbox: '/3' is no BOX or BOX/SLOT (a slot counts from 1)\n"},
+             {{"move", "4", "A/1/3"}, "tagbox: 'A/1/3' is no BOX or BOX/SLOT (a slot counts from 1)\n"},
              {{"move", "4"}, "tagbox: move wants a DISK and a BOX[/SLOT]\n"},
          }) {
         const auto ran = tagbox(words);
@@ -407,10 +408,19 @@ TEST(PlacesLines, ATagToTakeOffIsAWordOfTheCommandAndBoxAnOptionOfTheLabelProgra
     const auto label_line =
         programs::parse_command_line(std::vector<std::string_view>{"--catalog", "b.db", "--box", "BOX3"});
     EXPECT_EQ(std::get<programs::CommandLine>(label_line).options.box, "BOX3");
-    EXPECT_EQ(
-        std::get<programs::CommandLineError>(programs::parse_command_line(std::vector<std::string_view>{"--box", ""}))
-            .message,
-        "--box wants a name");
+    for (const auto& [name, said] : std::vector<std::pair<std::string_view, std::string>>{
+             {"", "--box: a box wants a name"},
+             {"BOX/3", "--box: a box's name may not end in /NUMBER, which names a slot (BOX/SLOT)"},
+         }) {
+        EXPECT_EQ(std::get<programs::CommandLineError>(
+                      programs::parse_command_line(std::vector<std::string_view>{"--box", name}))
+                      .message,
+                  said);
+        EXPECT_EQ(std::get<tagbox::TagboxLineError>(
+                      tagbox::parse_tagbox_line(std::vector<std::string_view>{"box.db", "add", "a.img", "--box", name}))
+                      .message,
+                  said);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BoxPlaces, testing::ValuesIn(places_stores),
