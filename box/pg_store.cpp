@@ -72,11 +72,13 @@ std::string insert_statement(std::size_t entries, bool label)
     std::string disk_marks;
     for (const auto& field : disk_fields()) {
         const std::string mark = "$" + std::to_string(next++);
-        disk_marks += (disk_marks.empty() ? "" : ", ") +
-                      (field.column.name == "slot"
-                           ? "CASE WHEN " + mark + "::text IS NULL THEN NULL ELSE (SELECT " +
-                                 "coalesce(max(slot), 0) + 1 FROM disks WHERE box = " + mark + "::text) END"
-                           : mark);
+        disk_marks += disk_marks.empty() ? "" : ", ";
+        if (field.column.name == "slot") {
+            disk_marks += "CASE WHEN " + mark + "::text IS NULL THEN NULL ELSE (SELECT ";
+            disk_marks += "coalesce(max(slot), 0) + 1 FROM disks WHERE box = " + mark + "::text) END";
+        } else {
+            disk_marks += mark;
+        }
     }
     std::string sql = "WITH d AS (INSERT INTO disks (" + column_names(disk_fields()) + ") VALUES (" + disk_marks +
                       ") ON CONFLICT (record_key) DO NOTHING RETURNING number)";

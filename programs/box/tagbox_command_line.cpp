@@ -333,7 +333,7 @@ std::vector<std::string_view> tags_as_words(std::span<const std::string_view> ar
         tag_command = tag_command || (operands == 2 && word == "tag");
     }
     if (past_options || !dropped_tags.empty()) {
-        kept.push_back("--");
+        kept.emplace_back("--");
         kept.insert(kept.end(), dropped_tags.begin(), dropped_tags.end());
         kept.insert(kept.end(), after_options.begin(), after_options.end());
     }
