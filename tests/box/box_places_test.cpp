@@ -18,6 +18,7 @@
 #include "box/disk_recorder.hpp"
 #include "box/pending_records.hpp"
 #include "box/sqlite_linked.hpp"
+#include "box/sqlite_schema.hpp"
 #include "box/station_recorder.hpp"
 #include "programs/box/tagbox_command_line.hpp"
 #include "programs/command_line.hpp"
@@ -376,6 +377,46 @@ TEST_P(BoxPlaces, ARecordThatWaitedGetsItsSlotWhenTheCatalogueKeepsIt)
     ASSERT_EQ(disks.size(), 2u);
     EXPECT_EQ(disks[1].record.disk_name, "WAITED");
     EXPECT_EQ(box::place_text(disks[1].record.box, disks[1].record.slot), "BOX3/2");
+}
+
+// A file as the catalogue of version 5 (the whole trees) wrote it gets
+// places, notes and tags by the upgrade: its disk in no box, to be placed,
+// tagged and noted, and a disk recorded into a box after it at slot 1.
+TEST(PlacesUpgrade, AFileOfVersionFiveKeepsItsDisksInNoBoxAndTakesPlacesAfterTheUpgrade)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "box.db").string();
+    {
+        auto opened =
+            box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        ASSERT_FALSE(box::upgrade_to(db, 5));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, bytes_free, entry_count, "
+                    "station) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', 'OLD DISK', 'labelled', 0, 0, 'desk');"
+                    "INSERT INTO labels VALUES (1, 'epson', x'1b40');"));
+    }
+    auto store = box_fixtures::open_file_store(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+    auto placed = disk_of("new", "NEW DISK", {});
+    placed.box = "BOX1";
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(placed)));
+    store.reset();
+    const auto tagbox = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), path);
+        return run_tagbox(words);
+    };
+    EXPECT_EQ(
+        tagbox({"list"}).out.find("    1  2023-01-01  OLD DISK              -  0 entries  0 bytes free  labelled\n"),
+        0u)
+        << "in no box";
+    EXPECT_EQ(tagbox({"move", "OLD DISK", "BOX1"}).out, "disk 1 in BOX1/2\n");
+    EXPECT_EQ(tagbox({"tag", "1", "+KEPT"}).status, 0);
+    EXPECT_EQ(tagbox({"rename", "1", "OLDEST"}).status, 0);
+    const auto shown = tagbox({"show", "1"});
+    EXPECT_NE(shown.out.find("Place    BOX1/2\nLabel    printed as OLD DISK\nTags     KEPT\n"), std::string::npos)
+        << shown.out;
 }
 
 // `tag DISK +TAG -TAG`: a -TAG is a word of the command wherever it
