@@ -3,9 +3,10 @@
 // recorder: a fresh key, the time, the SHA-256 of the image file, one
 // transaction a disk, the label tagscr21 prints for it) and times each
 // disk; then times find for an exact name, a prefix, a leading wildcard and
-// a plain word.
+// a plain word. With BOX, each disk goes in that box at its next free slot,
+// which the store chooses.
 //
-//   tagscr_box_bench CATALOG IMAGE DISKS ENTRIES
+//   tagscr_box_bench CATALOG IMAGE DISKS ENTRIES [BOX]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -88,8 +89,8 @@ void time_find(box::BoxStore& store, const char* what, const char* text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: tagscr_box_bench CATALOG IMAGE DISKS ENTRIES\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: tagscr_box_bench CATALOG IMAGE DISKS ENTRIES [BOX]\n");
         return 2;
     }
     const auto& sqlite = box::loaded_sqlite();
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto& store = *std::get<std::unique_ptr<box::SqliteStore>>(opened);
-    box::StoreRecorder recorder(store, "bench");
+    box::StoreRecorder recorder(store, "bench", argc == 6 ? argv[5] : "");
     const int disks = std::stoi(argv[3]);
     const int entries = std::stoi(argv[4]);
     std::vector<double> times;

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "box/catalogue_edits.hpp"
 #include "box/disk_record.hpp"
 #include "box/search_key.hpp"
 #include "box/store_error.hpp"
@@ -65,6 +67,23 @@ public:
     // regard to the case of a letter, in the order recorded, each with the
     // first line that holds it.
     [[nodiscard]] virtual std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) = 0;
+    // The statements of one transaction on this store, for the edits of
+    // catalogue_edits.hpp.
+    [[nodiscard]] virtual std::unique_ptr<EditSession> edit_session() = 0;
+
+    // The edits of catalogue_edits.hpp on this store, each one transaction
+    // logged with `mark` (catalogue_edits.cpp).
+    [[nodiscard]] std::variant<Moved, StoreError> move(std::span<const std::int64_t> disks, const std::string& box,
+                                                       std::optional<int> slot, bool insert, const ChangeMark& mark);
+    [[nodiscard]] std::optional<StoreError> edit(std::int64_t disk, const DiskEdit& edit, const ChangeMark& mark);
+    // Takes the disk out with everything that points at it, its changes too.
+    [[nodiscard]] std::optional<StoreError> remove(std::int64_t disk);
+    // The disks in `box` in slot order, whole.
+    [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_in_box(const std::string& name);
+    // The disks that hold `tag` (as tag_form() keeps it), in the order recorded.
+    [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_tagged(const std::string& tag);
+    // The disk's changes, in the order made.
+    [[nodiscard]] std::variant<std::vector<DiskChange>, StoreError> changes(std::int64_t disk);
 };
 
 }  // namespace box

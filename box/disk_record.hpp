@@ -125,6 +125,13 @@ struct DiskRecord {
     // The disk's own description (FILE_ID.DIZ or DESC.SDI, disk_description.hpp)
     // as text, lines ended by '\n'; empty when it has none.
     std::string description;
+    // Where the disk sits: its box (host bytes; empty: in none) and its slot
+    // in the box from 1, which the store gives it when it keeps the record.
+    std::string box;
+    std::optional<int> slot;
+    std::string note;               // tagbox note's words (host bytes); empty: none
+    std::vector<std::string> tags;  // tagbox tag's, in their order (kept apart, read with the whole record)
+    std::string printed_name;       // the name its label was printed with, kept at its first rename
     friend bool operator==(const DiskRecord&, const DiskRecord&) = default;
 };
 

@@ -9,7 +9,6 @@
 #include "box/record_key.hpp"
 
 namespace box {
-namespace {
 
 std::string utc_now_text()
 {
@@ -20,8 +19,6 @@ std::string utc_now_text()
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;
 }
-
-}  // namespace
 
 std::string station_name(const std::optional<std::string>& given)
 {
@@ -54,6 +51,9 @@ void complete_record(DiskRecord& disk, const std::string& station)
 std::optional<StoreError> StoreRecorder::record(DiskRecord disk)
 {
     complete_record(disk, station_);
+    if (disk.box.empty()) {
+        disk.box = box_;
+    }
     auto kept = store_.add(disk);
     if (auto* error = std::get_if<StoreError>(&kept)) {
         return *error;

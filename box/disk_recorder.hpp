@@ -24,12 +24,17 @@ public:
 
 class StoreRecorder final : public DiskRecorder {
 public:
-    StoreRecorder(BoxStore& store, std::string station) : store_(store), station_(std::move(station)) {}
+    // `box`: the box each disk goes in, at the next free slot (none: in no box).
+    StoreRecorder(BoxStore& store, std::string station, std::string box = {})
+        : store_(store), station_(std::move(station)), box_(std::move(box))
+    {
+    }
     [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override;
 
 private:
     BoxStore& store_;
     std::string station_;
+    std::string box_;
 };
 
 class MemoryRecorder final : public DiskRecorder {
@@ -50,6 +55,9 @@ public:
 // Fills in what the station adds to a record: a fresh key, the time now
 // (UTC), the station's name and, for an image file, its size and SHA-256.
 void complete_record(DiskRecord& disk, const std::string& station);
+
+// The time now, UTC, as a record holds it: 2024-05-01T12:34:56Z.
+[[nodiscard]] std::string utc_now_text();
 
 // The name a station's records carry: `given` (--station), else the host's name.
 [[nodiscard]] std::string station_name(const std::optional<std::string>& given);

@@ -8,6 +8,7 @@
 
 #include "box/cp437_text.hpp"
 #include "box/row_codec.hpp"
+#include "box/stored_text.hpp"
 
 namespace box {
 namespace {
@@ -65,9 +66,22 @@ std::string insert_statement(std::size_t entries, bool label)
         }
         return row;
     };
-    const std::vector<const char*> disk_types(disk_fields().size(), "");
-    std::string sql = "WITH d AS (INSERT INTO disks (" + column_names(disk_fields()) + ") VALUES (" +
-                      marks(disk_types) + ") ON CONFLICT (record_key) DO NOTHING RETURNING number)";
+    // The slot is the server's choice, made in the statement: the one after
+    // the last taken in the box its placeholder names (insert_values sends
+    // the box there; NULL, for a disk in no box, gives none).
+    std::string disk_marks;
+    for (const auto& field : disk_fields()) {
+        const std::string mark = "$" + std::to_string(next++);
+        disk_marks += disk_marks.empty() ? "" : ", ";
+        if (field.column.name == "slot") {
+            disk_marks += "CASE WHEN " + mark + "::text IS NULL THEN NULL ELSE (SELECT ";
+            disk_marks += "coalesce(max(slot), 0) + 1 FROM disks WHERE box = " + mark + "::text) END";
+        } else {
+            disk_marks += mark;
+        }
+    }
+    std::string sql = "WITH d AS (INSERT INTO disks (" + column_names(disk_fields()) + ") VALUES (" + disk_marks +
+                      ") ON CONFLICT (record_key) DO NOTHING RETURNING number)";
     if (entries > 0) {
         // The position, the entry's columns, its search key and reversed key.
         std::vector<const char*> entry_types{"integer"};
@@ -94,6 +108,10 @@ std::vector<PqValue> insert_values(const DiskRecord& r)
 {
     std::vector<PqValue> values;
     append_fields(values, disk_fields(), r);
+    const auto fields = disk_fields();
+    const auto slot = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.column.name == "slot"; });
+    values[static_cast<std::size_t>(slot - fields.begin())] =
+        r.box.empty() ? PqValue{} : text_value(std::get<std::string>(slot[-1].write(r)));
     std::int64_t position = 0;
     for (const auto& e : r.entries) {
         const std::string key = search_key(e.name, e.ext);
@@ -230,7 +248,78 @@ std::optional<std::string> collect_hits(const PqResult& rows, std::span<const Fi
     return std::nullopt;
 }
 
+// Whether a fault is the unique index of the places refusing a slot that
+// another station took meanwhile.
+bool place_taken(const ServerFault& fault)
+{
+    return fault.sqlstate == "23505" && fault.message.find("disks_by_place") != std::string::npos;
+}
+
+// The edits' statements on the server; a transaction that chooses slots
+// holds off other stations' records (which choose slots too) until it ends.
+class PgEditSession final : public EditSession {
+public:
+    PgEditSession(PqConnection& connection, std::function<StoreError(const ServerFault&)> error_of)
+        : connection_(connection), error_of_(std::move(error_of))
+    {
+    }
+
+    bool begin(bool places) override
+    {
+        return kept(connection_.exec("BEGIN", "begin a change")) &&
+               (!places || kept(connection_.exec("LOCK TABLE disks IN SHARE ROW EXCLUSIVE MODE", "hold the places")));
+    }
+    bool commit() override { return kept(connection_.exec("COMMIT", "keep a change")); }
+    void roll_back() override { static_cast<void>(connection_.exec("ROLLBACK", "give up a change")); }
+    bool run(const std::string& sql, std::span<const ColumnValue> values) override
+    {
+        return rows(sql, values, 0, [](std::span<const ColumnValue>) {});
+    }
+    bool rows(const std::string& sql, std::span<const ColumnValue> values, int columns,
+              const std::function<void(std::span<const ColumnValue>)>& take) override
+    {
+        std::vector<PqValue> sent;
+        for (const auto& value : values) {
+            sent.push_back(column_value(value));
+        }
+        auto result = connection_.query(sql, sent);
+        if (auto* fault = std::get_if<ServerFault>(&result)) {
+            return kept(*fault);
+        }
+        const auto& answer = std::get<PqResult>(result);
+        std::vector<ColumnValue> row;
+        for (int at = 0; at < answer.rows(); ++at) {
+            row.clear();
+            for (int column = 0; column < columns; ++column) {
+                row.push_back(answer.value(at, column));
+            }
+            take(row);
+        }
+        return true;
+    }
+    [[nodiscard]] bool keys_apart() const override { return false; }
+    [[nodiscard]] StoreError error() const override { return error_of_(fault_); }
+
+private:
+    bool kept(const std::optional<ServerFault>& fault)
+    {
+        if (fault) {
+            fault_ = *fault;
+        }
+        return !fault;
+    }
+
+    PqConnection& connection_;
+    std::function<StoreError(const ServerFault&)> error_of_;
+    ServerFault fault_;
+};
+
 }  // namespace
+
+std::unique_ptr<EditSession> PgStore::edit_session()
+{
+    return std::make_unique<PgEditSession>(*connection_, [this](const ServerFault& fault) { return error_of(fault); });
+}
 
 std::string like_pattern(const std::string& glob, bool reversed)
 {
@@ -295,6 +384,20 @@ std::optional<StoreError> PgStore::read_disk(const PqResult& rows, int row, int 
 
 std::variant<std::int64_t, StoreError> PgStore::add(const DiskRecord& record)
 {
+    // Two stations filling one box at once may choose one slot: the unique
+    // index of the places refuses the second, which chooses again.
+    constexpr int tries = 50;
+    for (int attempt = 1;; ++attempt) {
+        place_taken_ = false;
+        auto kept = add_once(record);
+        if (!place_taken_ || attempt == tries) {
+            return kept;
+        }
+    }
+}
+
+std::variant<std::int64_t, StoreError> PgStore::add_once(const DiskRecord& record)
+{
     if (record.tree.empty() && record.members.empty()) {
         return add_disk(record);
     }
@@ -333,6 +436,7 @@ std::variant<std::int64_t, StoreError> PgStore::add_disk(const DiskRecord& recor
     auto inserted =
         connection_->query(insert_statement(record.entries.size(), !record.label_bytes.empty()), values, "add a disk");
     if (auto* fault = std::get_if<ServerFault>(&inserted)) {
+        place_taken_ = place_taken(*fault);
         return error_of(*fault);
     }
     const auto* kept = &std::get<PqResult>(inserted);
@@ -404,6 +508,11 @@ std::optional<StoreError> PgStore::fill_whole(StoredDisk& disk)
         disk.record.printer_kind = labels.text(0, 0);
         disk.record.label_bytes = std::move(std::get<std::vector<std::uint8_t>>(bytes));
     }
+    auto tags = tags_of(*edit_session(), disk.number);
+    if (auto* error = std::get_if<StoreError>(&tags)) {
+        return std::move(*error);
+    }
+    disk.record.tags = std::move(std::get<std::vector<std::string>>(tags));
     return std::nullopt;
 }
 

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
     [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
     [[nodiscard]] std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) override;
+    [[nodiscard]] std::unique_ptr<EditSession> edit_session() override;
 
     // Whether the server was lost (the store takes no more).
     [[nodiscard]] bool lost() const { return connection_->lost(); }
@@ -51,11 +52,13 @@ private:
     StoreError unreadable(const std::string& problem) const;
     std::optional<StoreError> read_disk(const PqResult& rows, int row, int first, StoredDisk& disk) const;
     std::optional<StoreError> fill_whole(StoredDisk& disk);
+    std::variant<std::int64_t, StoreError> add_once(const DiskRecord& record);
     // The disk, its root entries and its label in one statement.
     std::variant<std::int64_t, StoreError> add_disk(const DiskRecord& record);
 
     std::unique_ptr<PqConnection> connection_;
-    bool added_now_ = false;  // the last add_disk kept a new disk
+    bool added_now_ = false;    // the last add_disk kept a new disk
+    bool place_taken_ = false;  // the last add_disk chose a slot another station took meanwhile
     std::string shown_;
 };
 

@@ -264,8 +264,9 @@ std::variant<PqResult, ServerFault> PqConnection::answer(const std::string& stat
         PqResult held(api_, result, statement);
         const auto status = api_.result_status(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !fault) {
-            fault = ServerFault{false, trimmed(api_.result_error_message(result)),
-                                refuses_the_values(api_.result_error_field(result, PG_DIAG_SQLSTATE))};
+            const char* sqlstate = api_.result_error_field(result, PG_DIAG_SQLSTATE);
+            fault = ServerFault{false, trimmed(api_.result_error_message(result)), refuses_the_values(sqlstate),
+                                sqlstate != nullptr ? sqlstate : ""};
         }
         kept = std::move(held);
     }

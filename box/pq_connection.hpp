@@ -37,6 +37,7 @@ struct ServerFault {
     bool away = false;
     std::string message;
     bool record_refused = false;
+    std::string sqlstate{};  // the server's code for the error, when it gave one
 };
 
 // One value for $N: text, NULL, or bytes sent as they are.

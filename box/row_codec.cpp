@@ -185,6 +185,10 @@ constexpr std::array disk_table{
     field<&D::tree_scope>("tree_scope", text, Nulls::allowed),
     field<&D::tree_notes, Form::host_bytes>("tree_notes", text, Nulls::allowed),
     field<&D::description>("description", text, Nulls::allowed),
+    field<&D::box, Form::host_bytes>("box", text, Nulls::allowed),
+    field<&D::slot>("slot", integer, Nulls::allowed),
+    field<&D::note, Form::host_bytes>("note", text, Nulls::allowed),
+    field<&D::printed_name>("printed_name", text, Nulls::allowed),
 };
 
 // The disks' columns that a new reading of the tree replaces.

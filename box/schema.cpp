@@ -188,9 +188,51 @@ bool add_description(SchemaSession& db)
     return db.exec("ALTER TABLE disks ADD COLUMN description TEXT;");
 }
 
+// Version 7: where each disk sits, its note and tags, its changes.
+//   disks.box, disks.slot  the box it sits in and its slot there, from 1;
+//                          a unique index, so that two stations filling
+//                          one box never give one slot twice
+//   disks.note             a note of the user's, a plain column that a
+//                          search of the disks' words reads with the rest
+//   disks.printed_name     the name its label was printed with, kept when
+//                          it is first renamed (the label bytes stay)
+//   disk_tags              one row a tag of a disk, indexed by tag
+//   disk_changes           one row a change made to a disk after it was
+//                          recorded: when, by which station, what
+bool add_places_notes_and_tags(SchemaSession& db)
+{
+    return db.exec(spelled(R"(
+ALTER TABLE disks ADD COLUMN box TEXT;
+ALTER TABLE disks ADD COLUMN slot INTEGER;
+ALTER TABLE disks ADD COLUMN note TEXT;
+ALTER TABLE disks ADD COLUMN printed_name TEXT;
+CREATE UNIQUE INDEX disks_by_place ON disks (box, slot);
+CREATE TABLE disk_tags (
+    disk BIGINT NOT NULL REFERENCES disks (number) ON DELETE CASCADE,
+    tag  TEXT NOT NULL,
+    PRIMARY KEY (disk, tag)
+){without_rowid};
+CREATE INDEX disk_tags_by_tag ON disk_tags (tag);
+CREATE TABLE disk_changes (
+    disk       BIGINT NOT NULL REFERENCES disks (number) ON DELETE CASCADE,
+    position   INTEGER NOT NULL,
+    changed_at TEXT NOT NULL,
+    station    TEXT NOT NULL,
+    change     TEXT NOT NULL,
+    PRIMARY KEY (disk, position)
+){without_rowid};
+)",
+                           db.dialect()));
+}
+
 constexpr std::array steps{
-    UpgradeStep{1, create_first_tables}, UpgradeStep{2, add_search_keys}, UpgradeStep{3, move_keys_to_trigrams},
-    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},       UpgradeStep{6, add_description},
+    UpgradeStep{1, create_first_tables},
+    UpgradeStep{2, add_search_keys},
+    UpgradeStep{3, move_keys_to_trigrams},
+    UpgradeStep{4, add_station},
+    UpgradeStep{5, add_trees},
+    UpgradeStep{6, add_description},
+    UpgradeStep{7, add_places_notes_and_tags},
 };
 
 // How each database spells the few things they spell differently.

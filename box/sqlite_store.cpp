@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "box/row_codec.hpp"
+#include "box/stored_text.hpp"
 
 namespace box {
 namespace {
@@ -125,7 +126,9 @@ std::optional<StoreError> insert_label(SqliteDatabase& db, std::int64_t number, 
     return std::nullopt;
 }
 
-// The entries and label of a disk read from the store.
+std::optional<StoreError> fill_tags(SqliteDatabase& db, StoredDisk& disk);
+
+// The entries, label and tags of a disk read from the store.
 std::optional<StoreError> fill_whole(SqliteDatabase& db, StoredDisk& disk)
 {
     Statement entries(db, "SELECT " + column_names(entry_fields()) + " FROM entries WHERE disk = ?1 ORDER BY position",
@@ -158,7 +161,7 @@ std::optional<StoreError> fill_whole(SqliteDatabase& db, StoredDisk& disk)
     if (label.failed()) {
         return label.error();
     }
-    return std::nullopt;
+    return fill_tags(db, disk);
 }
 
 // Whether the table of trigrams answers a GLOB text rightly. SQLite makes
@@ -239,7 +242,94 @@ std::string key_glob(const KeyPattern& pattern)
     return pattern.kind == KeyPattern::Kind::contains ? "*" + glob_literal(pattern.text) + "*" : pattern.text;
 }
 
+// The edits' statements on the file, each value bound by its name ($1...).
+class SqliteEditSession final : public EditSession {
+public:
+    explicit SqliteEditSession(SqliteDatabase& db) : db_(db) {}
+
+    bool begin(bool /*places*/) override { return db_.exec("BEGIN IMMEDIATE"); }
+    bool commit() override { return db_.exec("COMMIT"); }
+    void roll_back() override { db_.exec("ROLLBACK"); }
+    bool run(const std::string& sql, std::span<const ColumnValue> values) override
+    {
+        Statement statement(db_, sql);
+        return bound(statement, values) && statement.run() ? true : failed(statement);
+    }
+    bool rows(const std::string& sql, std::span<const ColumnValue> values, int columns,
+              const std::function<void(std::span<const ColumnValue>)>& take) override
+    {
+        Statement statement(db_, sql);
+        if (!bound(statement, values)) {
+            return failed(statement);
+        }
+        std::vector<ColumnValue> row;
+        while (statement.next_row()) {
+            row.clear();
+            for (int column = 0; column < columns; ++column) {
+                row.push_back(statement.value(column));
+            }
+            take(row);
+        }
+        return statement.failed() ? failed(statement) : true;
+    }
+    [[nodiscard]] bool keys_apart() const override { return true; }
+    [[nodiscard]] StoreError error() const override { return error_ ? *error_ : db_.error(); }
+
+private:
+    static bool bound(Statement& statement, std::span<const ColumnValue> values)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!statement.bind("$" + std::to_string(i + 1), values[i])) {
+                return false;
+            }
+        }
+        return statement.prepared();
+    }
+    bool failed(const Statement& statement)
+    {
+        error_ = statement.error();
+        return false;
+    }
+
+    SqliteDatabase& db_;
+    std::optional<StoreError> error_;
+};
+
+// The slot a disk kept now gets in its box: the one after the last taken
+// (none for a disk in no box). The file's write lock is held from the
+// transaction's start, so that no other writer takes it meanwhile.
+std::optional<StoreError> choose_slot(SqliteDatabase& db, DiskRecord& record)
+{
+    record.slot.reset();
+    if (record.box.empty()) {
+        return std::nullopt;
+    }
+    Statement last(db, "SELECT coalesce(max(slot), 0) + 1 FROM disks WHERE box = ?1", "choose a slot");
+    if (!last.bind(1, std::string_view(stored_text(record.box))) || !last.next_row()) {
+        return last.error();
+    }
+    record.slot = static_cast<int>(last.integer(0));
+    return std::nullopt;
+}
+
+// The disk's tags, into its record.
+std::optional<StoreError> fill_tags(SqliteDatabase& db, StoredDisk& disk)
+{
+    SqliteEditSession session(db);
+    auto tags = tags_of(session, disk.number);
+    if (auto* error = std::get_if<StoreError>(&tags)) {
+        return std::move(*error);
+    }
+    disk.record.tags = std::move(std::get<std::vector<std::string>>(tags));
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::unique_ptr<EditSession> SqliteStore::edit_session()
+{
+    return std::make_unique<SqliteEditSession>(*db_);
+}
 
 SqliteStore::SqliteStore(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
 
@@ -259,11 +349,15 @@ std::variant<std::int64_t, StoreError> SqliteStore::add(const DiskRecord& record
     if (known.failed()) {
         return known.error();
     }
+    DiskRecord placed = record;
+    if (auto problem = choose_slot(*db_, placed)) {
+        return *problem;
+    }
     Statement insert(
         *db_,
         "INSERT INTO disks (" + column_names(disk_fields()) + ") VALUES (" + column_names(disk_fields(), ":") + ")",
         "add a disk");
-    if (!insert.bind_fields(disk_fields(), record) || !insert.run()) {
+    if (!insert.bind_fields(disk_fields(), placed) || !insert.run()) {
         return insert.error();
     }
     const std::int64_t number = db_->api().last_insert_rowid(db_->handle());

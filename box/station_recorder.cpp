@@ -3,11 +3,12 @@
 namespace box {
 
 StationRecorder::StationRecorder(std::unique_ptr<BoxStore> server, ServerOpener reopen, PendingRecords& pending,
-                                 std::string station, std::chrono::seconds retry_after)
+                                 std::string station, std::chrono::seconds retry_after, std::string box)
     : server_(std::move(server)),
       reopen_(std::move(reopen)),
       pending_(pending),
       station_(std::move(station)),
+      box_(std::move(box)),
       retry_after_(retry_after),
       lost_at_(std::chrono::steady_clock::now())
 {
@@ -45,6 +46,9 @@ bool StationRecorder::server_at_hand()
 std::optional<StoreError> StationRecorder::record(DiskRecord disk)
 {
     complete_record(disk, station_);
+    if (disk.box.empty()) {
+        disk.box = box_;
+    }
     if (server_at_hand()) {
         auto kept = server_->add(disk);
         if (std::holds_alternative<std::int64_t>(kept)) {

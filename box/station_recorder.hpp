@@ -25,9 +25,11 @@ using ServerOpener = std::function<std::variant<std::unique_ptr<BoxStore>, Openi
 
 class StationRecorder final : public DiskRecorder {
 public:
-    // `server` is nullptr when it was away at the start.
+    // `server` is nullptr when it was away at the start. `box`: the box each
+    // disk goes in; its slot is the server's choice when it keeps the record,
+    // a waiting record's too.
     StationRecorder(std::unique_ptr<BoxStore> server, ServerOpener reopen, PendingRecords& pending, std::string station,
-                    std::chrono::seconds retry_after);
+                    std::chrono::seconds retry_after, std::string box = {});
 
     [[nodiscard]] std::optional<StoreError> record(DiskRecord disk) override;
 
@@ -38,6 +40,7 @@ private:
     ServerOpener reopen_;
     PendingRecords& pending_;
     std::string station_;
+    std::string box_;
     std::chrono::seconds retry_after_;
     std::chrono::steady_clock::time_point lost_at_;
 };

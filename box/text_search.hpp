@@ -23,6 +23,7 @@ struct SearchedText {
 
 inline constexpr std::array searched_texts{
     SearchedText{"description", "description", &DiskRecord::description},
+    SearchedText{"note", "note", &DiskRecord::note},
 };
 
 // A disk whose texts hold the word: its record (without entries or label),

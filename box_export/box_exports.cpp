@@ -23,6 +23,16 @@ std::optional<std::int64_t> wide(const std::optional<std::uint32_t>& value)
     return value ? std::optional<std::int64_t>(*value) : std::nullopt;
 }
 
+// A disk's tags in one text, a blank between each (a tag holds none).
+std::string tags_text(const std::vector<std::string>& tags)
+{
+    std::string text;
+    for (const auto& tag : tags) {
+        text += (text.empty() ? "" : " ") + tag;
+    }
+    return text;
+}
+
 // The disk's fields, in the order of the CSV header and the JSON object.
 Fields disk_fields(const StoredDisk& disk)
 {
@@ -49,6 +59,11 @@ Fields disk_fields(const StoredDisk& disk)
         {"tree_scope", std::string(box::tree_scope_name(r.tree_scope))},
         {"tree_notes", r.tree_notes},
         {"description", r.description},
+        {"box", r.box},
+        {"slot", r.slot ? std::optional<std::int64_t>(*r.slot) : std::nullopt},
+        {"note", r.note},
+        {"tags", tags_text(r.tags)},
+        {"printed_name", r.printed_name},
     };
 }
 
@@ -367,6 +382,20 @@ void write_html_member(std::string& text, const box::PlacedMember& placed)
     text += "<td><td>\n";
 }
 
+// Where the disk sits, its note and its tags, a line each that it has.
+void write_html_places(std::string& text, const box::DiskRecord& r)
+{
+    if (!r.box.empty()) {
+        text += "<p class=\"place\">In " + html_text(box::place_text(r.box, r.slot)) + "</p>\n";
+    }
+    if (!r.note.empty()) {
+        text += "<p class=\"note\">" + html_text(r.note) + "</p>\n";
+    }
+    if (!r.tags.empty()) {
+        text += "<p class=\"tags\">Tags: " + html_text(tags_text(r.tags)) + "</p>\n";
+    }
+}
+
 void write_html_disk(std::ostream& out, const StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
@@ -381,6 +410,7 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
     if (!r.description.empty()) {
         text += "<pre class=\"description\">" + html_text(r.description) + "</pre>\n";
     }
+    write_html_places(text, r);
     if (!r.label_bytes.empty()) {
         if (const auto svg = label_svg(r.label_bytes, r.printer_kind, LabelDrawing::text)) {
             text += "<figure class=\"label\" aria-label=\"the label of disk " + std::to_string(disk.number) + "\">\n" +

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "box/catalogue_edits.hpp"
 #include "host/printer/printer_options.hpp"
 #include "host/printer/printer_target_forms.hpp"
 #include "host/system/long_options.hpp"
@@ -162,6 +163,14 @@ constexpr std::array program_options{
                       line.options.station = std::move(values.front());
                       return std::nullopt;
                   }},
+    ProgramOption{{"box", 0, Value::one},
+                  [](CommandLine& line, Values&& values) -> Problem {
+                      if (auto problem = box::box_name_problem(values.front())) {
+                          return "--box: " + *problem;
+                      }
+                      line.options.box = std::move(values.front());
+                      return std::nullopt;
+                  }},
     ProgramOption{{"whole-device", 0, Value::none},
                   [](CommandLine& line, Values&&) -> Problem {
                       line.options.whole_device = true;
@@ -228,7 +237,8 @@ std::string usage_text(std::string_view program_name)
            " [--drive-a PATH...] [--drive-b PATH...] [--printer TARGET]\n"
            "         [--timeout S] [--stock NAME] [--stock-file PATH] [--stock-force]\n"
            "         [--start N] [--offset X,Y] [--keep-offset] [--keep PATH]\n"
-           "         [--catalog DB] [--station NAME] [--whole-device] [--copies N]\n"
+           "         [--catalog DB] [--station NAME] [--box NAME] [--whole-device]\n"
+           "         [--copies N]\n"
            "Prints labels for floppy disks from the root directory of drive A or B.\n"
            "\n"
            "  --drive-a PATH    drive A: a floppy image (plain, ImageDisk, TeleDisk, CopyQM\n"
@@ -258,6 +268,7 @@ std::string usage_text(std::string_view program_name)
            "                    'host=HOST ...'), whose records wait in DISKS.PND\n"
            "                    while it is away\n"
            "  --station NAME    the station the records name (default: the host name)\n"
+           "  --box NAME        put each disk recorded in this box, at its next free slot\n"
            "  --whole-device    record every folder of a real drive's disk too, not only\n"
            "                    its root (an image or folder is always read whole)\n"
            "  --copies N        print each label N times (1 to 99)\n"

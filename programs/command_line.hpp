@@ -42,6 +42,7 @@ struct MachineWiring {
 struct RunOptions {
     std::optional<std::string> catalog;  // --catalog: the box catalogue's file or server
     std::optional<std::string> station;  // --station: the name the records carry
+    std::optional<std::string> box;      // --box: the box the disks go in, each at the next free slot
     int copies = 1;                      // --copies: each label this many times
     bool whole_device = false;           // --whole-device: a device's whole tree in its record
 };

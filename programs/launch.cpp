@@ -91,7 +91,8 @@ struct OpenStore {
 constexpr auto waiting_records_time = std::chrono::seconds(5);
 constexpr auto server_retry_time = std::chrono::seconds(30);
 
-std::variant<OpenStore, std::string> open_file_store_of(const box::StoreRequest& request, const std::string& station)
+std::variant<OpenStore, std::string> open_file_store_of(const box::StoreRequest& request, const std::string& station,
+                                                        const std::string& box_name)
 {
     auto opened = box::open_store(request);
     if (auto* fault = std::get_if<box::OpeningFault>(&opened)) {
@@ -99,11 +100,12 @@ std::variant<OpenStore, std::string> open_file_store_of(const box::StoreRequest&
     }
     OpenStore catalogue;
     catalogue.store = std::move(std::get<std::unique_ptr<box::BoxStore>>(opened));
-    catalogue.recorder = std::make_unique<box::StoreRecorder>(*catalogue.store, station);
+    catalogue.recorder = std::make_unique<box::StoreRecorder>(*catalogue.store, station, box_name);
     return catalogue;
 }
 
-std::variant<OpenStore, std::string> open_server_store_of(const box::StoreRequest& request, const std::string& station)
+std::variant<OpenStore, std::string> open_server_store_of(const box::StoreRequest& request, const std::string& station,
+                                                          const std::string& box_name)
 {
     if (request.sqlite == nullptr) {
         return request.sqlite_problem;  // the pending file is an SQLite file
@@ -127,7 +129,7 @@ std::variant<OpenStore, std::string> open_server_store_of(const box::StoreReques
     }
     catalogue.recorder = std::make_unique<box::StationRecorder>(
         std::move(server), [request] { return box::open_store(request); }, *catalogue.pending, station,
-        server_retry_time);
+        server_retry_time, box_name);
     return catalogue;
 }
 
@@ -143,8 +145,9 @@ std::variant<OpenStore, std::string> open_store(const RunOptions& options)
     request.sqlite = sqlite.get();
     request.sqlite_problem = "--catalog: " + sqlite.problem();
     const std::string station = box::station_name(options.station);
-    return box::store_kind(request.where) == box::StoreKind::file ? open_file_store_of(request, station)
-                                                                  : open_server_store_of(request, station);
+    const std::string box_name = options.box.value_or("");
+    return box::store_kind(request.where) == box::StoreKind::file ? open_file_store_of(request, station, box_name)
+                                                                  : open_server_store_of(request, station, box_name);
 }
 
 // After the exit screen: how many of the run's records (and earlier ones)

@@ -78,6 +78,36 @@ std::string description_lines(const std::string& description)
     return text;
 }
 
+// "  BOX3/7" after a disk's line when it sits in a box.
+std::string place_words(const box::DiskRecord& r)
+{
+    return r.box.empty() ? std::string() : "  " + shown(box::place_text(r.box, r.slot));
+}
+
+// The lines of show for where the disk sits, its name on the label when it
+// was renamed after, its note and its tags.
+std::string place_lines(const box::DiskRecord& r)
+{
+    std::string text;
+    if (!r.box.empty()) {
+        text += "Place    " + shown(box::place_text(r.box, r.slot)) + "\n";
+    }
+    if (!r.printed_name.empty() && r.printed_name != r.disk_name) {
+        text += "Label    printed as " + shown(r.printed_name) + "\n";
+    }
+    if (!r.note.empty()) {
+        text += "Note     " + shown(r.note) + "\n";
+    }
+    if (!r.tags.empty()) {
+        text += "Tags    ";
+        for (const auto& tag : r.tags) {
+            text += " " + shown(tag);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 // A member of an archive under the archive's line: its figures in the
 // tree's columns and its path inside the archive, indented by `depth`.
 std::string member_line(const box::ArchiveMember& member, std::size_t depth)
@@ -115,7 +145,7 @@ std::string list_line(const box::StoredDisk& disk)
     std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(disk.number));
     return std::string(number) + "  " + shown(r.recorded_at.substr(0, 10)) + "  " + padded(shown(r.disk_name), 20) +
            "  " + (r.source_path.empty() ? "-" : shown(r.source_path)) + "  " + std::to_string(r.entry_count) +
-           " entries  " + grouped(r.bytes_free) + " bytes free  " + outcome_text(r);
+           " entries  " + grouped(r.bytes_free) + " bytes free  " + outcome_text(r) + place_words(r);
 }
 
 std::string list_json(const box::StoredDisk& disk)
@@ -133,6 +163,8 @@ std::string list_json(const box::StoredDisk& disk)
     if (r.outcome == box::Outcome::error) {
         fields.push_back({"error_number", r.error_number});
     }
+    fields.push_back({"box", r.box});
+    fields.push_back({"slot", r.slot ? std::optional<std::int64_t>(*r.slot) : std::nullopt});
     return box_export::json_object(fields);
 }
 
@@ -174,6 +206,7 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
     if (!r.description.empty()) {
         text += description_lines(r.description);
     }
+    text += place_lines(r);
     text += "\n";
     // The names as the label program's listing screen shows them: six to a row.
     for (std::size_t i = 0; i < r.entries.size(); ++i) {
@@ -212,6 +245,22 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
         const auto end = r.tree_notes.find('\n', from);
         text += "Note: " + shown(r.tree_notes.substr(from, end - from)) + "\n";
         from = end == std::string::npos ? r.tree_notes.size() : end + 1;
+    }
+    return text;
+}
+
+}  // namespace tagbox
+
+namespace tagbox {
+
+std::string change_lines(const std::vector<box::DiskChange>& changes)
+{
+    if (changes.empty()) {
+        return {};
+    }
+    std::string text = "\nChanges\n";
+    for (const auto& change : changes) {
+        text += shown(change.at) + "  " + shown(change.station) + "  " + shown(change.what) + "\n";
     }
     return text;
 }

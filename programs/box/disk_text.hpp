@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "box/box_store.hpp"
 
@@ -25,5 +26,8 @@ namespace tagbox {
 // whole tree by its path, the members of each archive indented under it,
 // its notes, or that the record holds none.
 [[nodiscard]] std::string disk_listing(const box::StoredDisk& disk, bool tree = false);
+// "Changes" and a line a change: when, by which station, what; nothing
+// when there is none.
+[[nodiscard]] std::string change_lines(const std::vector<box::DiskChange>& changes);
 
 }  // namespace tagbox

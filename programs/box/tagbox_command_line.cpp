@@ -1,8 +1,10 @@
 #include "programs/box/tagbox_command_line.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
+#include "box/catalogue_edits.hpp"
 #include "host/printer/printer_options.hpp"
 #include "host/system/long_options.hpp"
 
@@ -24,7 +26,10 @@ constexpr std::array command_rules{
     CommandRule{"show", Command::show, 1, "DISK"},       CommandRule{"export", Command::export_box, 0, ""},
     CommandRule{"reprint", Command::reprint, 1, "DISK"}, CommandRule{"add", Command::add, 1, "IMAGE"},
     CommandRule{"sync", Command::sync, 0, ""},           CommandRule{"serve", Command::serve, 0, ""},
-    CommandRule{"rescan", Command::rescan, 1, "DISK"},
+    CommandRule{"rescan", Command::rescan, 1, "DISK"},   CommandRule{"move", Command::move, 1, "DISK"},
+    CommandRule{"box", Command::box, 1, "NAME"},         CommandRule{"note", Command::note, 1, "DISK"},
+    CommandRule{"tag", Command::tag, 1, "DISK"},         CommandRule{"rename", Command::rename, 1, "DISK"},
+    CommandRule{"remove", Command::remove, 1, "DISK"},
 };
 
 const CommandRule* rule_named(std::string_view name)
@@ -126,6 +131,21 @@ constexpr std::array tagbox_options{
                  }},
     TagboxOption{{"token", 0, Value::one},
                  [](TagboxLine& l, std::string_view v) { return take_text(l.token, v, "--token wants a file"); }},
+    TagboxOption{{"box", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) -> Problem {
+                     if (auto problem = box::box_name_problem(v)) {
+                         return "--box: " + *problem;
+                     }
+                     l.box = std::string(v);
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"insert", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.insert = true;
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"tag", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) { return take_text(l.tag, v, "--tag wants a tag"); }},
     TagboxOption{{"help", 'h', Value::none},
                  [](TagboxLine& l, std::string_view) -> Problem {
                      l.help = true;
@@ -177,6 +197,62 @@ Problem check_text_find(const TagboxLine& line)
     if (!line.words.empty()) {
         return "find takes PATTERNs or --text WORD, not both ('" + host::shown_word(line.words.front()) + "')";
     }
+    if (line.tag) {
+        return std::string("find takes --text WORD or --tag TAG, not both");
+    }
+    return std::nullopt;
+}
+
+// The words of the commands that place, note, tag, rename and remove
+// disks, and of find --tag.
+Problem places_problem(const TagboxLine& line)
+{
+    if (line.command == Command::find && line.tag && !line.words.empty()) {
+        return std::string("find takes --tag TAG or PATTERNs, not both");
+    }
+    // What each wants after its DISK.
+    const auto second = [&](const char* what) -> Problem {
+        if (line.words.size() == 1) {
+            return std::string(rule_of(line.command).name) + " wants a DISK and " + what;
+        }
+        return std::nullopt;
+    };
+    if (line.command == Command::move) {
+        return second("a BOX[/SLOT]");
+    }
+    if (line.command == Command::note) {
+        if (auto problem = second("a TEXT (\"\" takes the note away)")) {
+            return problem;
+        }
+    }
+    if (line.command == Command::tag) {
+        if (auto problem = second("a +TAG or -TAG")) {
+            return problem;
+        }
+    }
+    if (line.command == Command::rename) {
+        if (auto problem = second("a NAME")) {
+            return problem;
+        }
+    }
+    if (line.command == Command::box && line.words.size() > 1) {
+        return std::string("box takes one NAME");
+    }
+    if (line.command == Command::rename && line.words.size() > 2) {
+        return std::string("rename takes one DISK and a NAME (quote a name of several words)");
+    }
+    if (line.command == Command::note && line.words.size() > 2) {
+        return std::string("note takes one DISK and a TEXT (quote a text of several words)");
+    }
+    if (line.command == Command::tag) {
+        for (std::size_t i = 1; i < line.words.size(); ++i) {
+            const std::string& word = line.words[i];
+            if (word.size() < 2 || (word[0] != '+' && word[0] != '-') ||
+                word.find_first_of(" \t\r\n,") != std::string::npos) {
+                return "tag wants +TAG or -TAG (no blanks or commas), not '" + host::shown_word(word) + "'";
+            }
+        }
+    }
     return std::nullopt;
 }
 
@@ -189,7 +265,10 @@ Problem check_command(const TagboxLine& line, bool command_given)
         return check_text_find(line);
     }
     const CommandRule& rule = rule_of(line.command);
-    if (line.words.size() < rule.least_words) {
+    if (auto problem = places_problem(line)) {
+        return problem;
+    }
+    if (line.words.size() < rule.least_words && !(line.command == Command::find && line.tag)) {
         return std::string(rule.name) + " wants at least one " + std::string(rule.word_name);
     }
     if (rule.least_words == 0 && !line.words.empty()) {
@@ -219,10 +298,75 @@ host::PrinterOptions reprint_options(const TagboxLine& line)
     return options;
 }
 
-std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std::string_view> args)
+namespace {
+
+// Whether an option word takes the next word as its value (--name, a
+// unique beginning of one, or -o).
+bool takes_next_word(std::string_view word)
+{
+    if (word.starts_with("--")) {
+        const std::string_view name = word.substr(2);
+        if (name.find('=') != std::string_view::npos) {
+            return false;
+        }
+        return std::any_of(option_forms.begin(), option_forms.end(), [&](const host::LongOption& form) {
+            return form.value != Value::none && form.name.starts_with(name) && !name.empty();
+        });
+    }
+    return std::any_of(option_forms.begin(), option_forms.end(), [&](const host::LongOption& form) {
+        return form.letter != 0 && form.value != Value::none && word == std::string{'-', form.letter};
+    });
+}
+
+// `tag DISK +TAG -TAG`: each -TAG is a word of the command, not an option;
+// they go after a "--", in their order, which ends the options.
+std::vector<std::string_view> tags_as_words(std::span<const std::string_view> args)
+{
+    std::vector<std::string_view> kept;
+    std::vector<std::string_view> dropped_tags;
+    std::vector<std::string_view> after_options;
+    int operands = 0;
+    bool tag_command = false;
+    bool past_options = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view word = args[i];
+        if (past_options) {
+            after_options.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            past_options = true;
+            continue;
+        }
+        if (tag_command && operands >= 3 && word.size() > 1 && word[0] == '-' && word[1] != '-') {
+            dropped_tags.push_back(word);
+            continue;
+        }
+        kept.push_back(word);
+        if (word.size() > 1 && word[0] == '-') {
+            if (takes_next_word(word) && i + 1 < args.size()) {
+                kept.push_back(args[++i]);
+            }
+            continue;
+        }
+        ++operands;
+        tag_command = tag_command || (operands == 2 && word == "tag");
+    }
+    if (past_options || !dropped_tags.empty()) {
+        kept.emplace_back("--");
+        kept.insert(kept.end(), dropped_tags.begin(), dropped_tags.end());
+        kept.insert(kept.end(), after_options.begin(), after_options.end());
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::variant<TagboxLine, TagboxLineError> parse_tagbox_line(std::span<const std::string_view> given)
 {
     TagboxLine line;
     bool command_given = false;
+    const auto args = tags_as_words(given);
     host::LongOptionReader reader(args, option_forms, host::Operands::taken);
     while (auto word = reader.next()) {
         auto problem = word->option == nullptr
@@ -258,6 +402,13 @@ std::string tagbox_usage()
            "       tagbox CATALOG sync [--pending FILE]\n"
            "       tagbox CATALOG serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]\n"
            "       tagbox CATALOG rescan DISK...\n"
+           "       tagbox CATALOG move DISK... BOX[/SLOT] [--insert]\n"
+           "       tagbox CATALOG box NAME\n"
+           "       tagbox CATALOG note DISK TEXT\n"
+           "       tagbox CATALOG tag DISK +TAG|-TAG...\n"
+           "       tagbox CATALOG find --tag TAG\n"
+           "       tagbox CATALOG rename DISK NAME\n"
+           "       tagbox CATALOG remove DISK...\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
            "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
            "CATALOG is an SQLite file, or a PostgreSQL server: postgresql://HOST/DB or\n"
@@ -276,6 +427,14 @@ std::string tagbox_usage()
            "                    still there, for their whole tree\n"
            "  add IMAGE         images, folders of them, 'box/*.imd' or @LIST, read as the\n"
            "                    drives read them and recorded without a label\n"
+           "  move DISK BOX     put the disks in BOX at its next free slots, or from SLOT\n"
+           "                    on (BOX/SLOT): a slot taken is refused, unless --insert\n"
+           "  box NAME          the disks in a box, in slot order\n"
+           "  note DISK TEXT    a disk's note (an empty TEXT takes it away)\n"
+           "  tag DISK +T -T    give a disk tags, or take them off; find --tag TAG lists\n"
+           "                    the disks with a tag\n"
+           "  rename DISK NAME  a disk's new name (its kept label keeps the old one)\n"
+           "  remove DISK       take disks out of the catalogue with all they hold\n"
            "  sync              send the records that wait in DISKS.PND (a station's,\n"
            "                    when the server was away) to CATALOG, in order\n"
            "  serve             the box as web pages to browse, search and download, at\n"
@@ -293,7 +452,11 @@ std::string tagbox_usage()
            "  --stock-file PATH a template file or folder to look in first\n"
            "  --stock-force     reprint on a stock too small for a label, clipped\n"
            "  --offset X,Y      move everything on the sheets (1.5mm,-0.8mm; within 1 in)\n"
-           "  --station NAME    the station add records as (default: the host name)\n"
+           "  --station NAME    the station add records as, and that the changes name\n"
+           "                    (default: the host name)\n"
+           "  --box NAME        add: put each disk in this box, at its next free slot\n"
+           "  --insert          move: the disks at and after SLOT move up to make room\n"
+           "  --tag TAG         find: the disks that have this tag\n"
            "  --pending FILE    the file of waiting records sync sends (DISKS.PND)\n"
            "  --listen ADDR:PORT where serve listens (127.0.0.1:8080; [::1]:8080); an\n"
            "                    address other than loopback wants --token\n"

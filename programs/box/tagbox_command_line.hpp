@@ -12,6 +12,13 @@
 //   tagbox FILE sync [--pending FILE]
 //   tagbox FILE serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]
 //   tagbox FILE rescan DISK...
+//   tagbox FILE move DISK... BOX[/SLOT] [--insert]
+//   tagbox FILE box NAME
+//   tagbox FILE note DISK TEXT
+//   tagbox FILE tag DISK +TAG|-TAG...
+//   tagbox FILE find --tag TAG
+//   tagbox FILE rename DISK NAME
+//   tagbox FILE remove DISK...
 //
 // FILE may also be a PostgreSQL server's connection (store_kinds.hpp).
 #pragma once
@@ -28,7 +35,23 @@
 
 namespace tagbox {
 
-enum class Command { list, find, show, export_box, reprint, add, sync, serve, rescan };
+enum class Command {
+    list,
+    find,
+    show,
+    export_box,
+    reprint,
+    add,
+    sync,
+    serve,
+    rescan,
+    move,
+    box,
+    note,
+    tag,
+    rename,
+    remove,
+};
 
 struct TagboxLine {
     bool help = false;
@@ -52,6 +75,9 @@ struct TagboxLine {
     std::optional<std::string> pending;     // sync: the file of waiting records
     std::string listen = "127.0.0.1:8080";  // serve: the address it listens on
     std::optional<std::string> token;       // serve: the file that holds the token
+    std::optional<std::string> box;         // add: the box the disks go in
+    bool insert = false;                    // move: make room at the slot
+    std::optional<std::string> tag;         // find: the disks with this tag
 };
 
 struct TagboxLineError {

@@ -99,8 +99,15 @@ int list_disks(Context& c)
     return problem ? store_failure(c, *problem) : done;
 }
 
+int find_tagged(Context& c);
+int show_changes(Context& c, std::int64_t number);
+void say_printed_names(Context& c, const std::vector<box::StoredDisk>& disks);
+
 int find_entries(Context& c)
 {
+    if (c.line.tag) {
+        return find_tagged(c);
+    }
     std::vector<box::KeyPattern> patterns;
     for (const auto& word : c.line.words) {
         const auto pattern = box::key_pattern(word);
@@ -176,6 +183,9 @@ int show_disk(Context& c)
     }
     for (const auto& disk : *disks) {
         c.streams.out << disk_listing(disk, c.line.tree);
+        if (const int status = show_changes(c, disk.number); status != done) {
+            return status;
+        }
     }
     return done;
 }
@@ -310,7 +320,15 @@ int reprint(Context& c)
     if (!disks) {
         return failed;
     }
+    say_printed_names(c, *disks);
     return print_labels(c.line, *disks, c.streams.out, c.streams.err);
+}
+
+// The commands that change kept disks, which open the catalogue to write.
+bool changes_disks(Command command)
+{
+    constexpr std::array changing{Command::move, Command::note, Command::tag, Command::rename, Command::remove};
+    return std::find(changing.begin(), changing.end(), command) != changing.end();
 }
 
 box::StoreRequest store_request(const TagboxLine& line, const box::SqliteApi& sqlite, bool creates)
@@ -318,7 +336,7 @@ box::StoreRequest store_request(const TagboxLine& line, const box::SqliteApi& sq
     box::StoreRequest request;
     request.where = line.catalogue;
     request.creation = creates ? box::SqliteStore::Creation::allowed : box::SqliteStore::Creation::refused;
-    const bool writes = creates || line.command == Command::rescan;
+    const bool writes = creates || line.command == Command::rescan || changes_disks(line.command);
     request.access = writes ? box::SqliteStore::Access::read_write : box::SqliteStore::Access::read_only;
     request.sqlite = &sqlite;
     return request;
@@ -448,7 +466,7 @@ int add_images(Context& c)
     const auto& wiring = std::get<host::DriveWiring>(wired);
     const std::vector<std::filesystem::path> images =
         wiring.box ? wiring.box->images : std::vector<std::filesystem::path>{*wiring.path};
-    box::StoreRecorder recorder(c.store, box::station_name(c.line.station));
+    box::StoreRecorder recorder(c.store, box::station_name(c.line.station), c.line.box.value_or(""));
     std::size_t unreadable = 0;
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (c.streams.progress) {
@@ -534,6 +552,213 @@ int rescan_disks(Context& c)
     return read == disks->size() ? done : failed;
 }
 
+// The one disk a word names: a number, or a name that only one disk has;
+// a name that several have is refused with their numbers.
+std::optional<box::StoredDisk> one_disk(Context& c, const std::string& word)
+{
+    auto called = c.store.disks_called(word);
+    if (const auto* error = std::get_if<box::StoreError>(&called)) {
+        store_failure(c, *error);
+        return std::nullopt;
+    }
+    auto& these = std::get<std::vector<box::StoredDisk>>(called);
+    if (these.empty()) {
+        c.streams.err << "tagbox: " << shown(box::shown_where(c.line.catalogue)) << ": no disk " << shown(word) << "\n";
+        return std::nullopt;
+    }
+    if (these.size() > 1) {
+        std::string numbers;
+        for (const auto& disk : these) {
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(disk.number);
+        }
+        c.streams.err << "tagbox: " << these.size() << " disks are called " << shown(word) << " (" << numbers
+                      << "): give the number of one\n";
+        return std::nullopt;
+    }
+    return std::move(these.front());
+}
+
+// Who makes a change, and when.
+box::ChangeMark change_mark(const Context& c)
+{
+    return {box::station_name(c.line.station), box::utc_now_text()};
+}
+
+int show_changes(Context& c, std::int64_t number)
+{
+    auto changes = c.store.changes(number);
+    if (const auto* error = std::get_if<box::StoreError>(&changes)) {
+        return store_failure(c, *error);
+    }
+    c.streams.out << change_lines(std::get<std::vector<box::DiskChange>>(changes));
+    return done;
+}
+
+// A renamed disk's kept label shows the name it was printed with.
+void say_printed_names(Context& c, const std::vector<box::StoredDisk>& disks)
+{
+    for (const auto& disk : disks) {
+        const auto& r = disk.record;
+        if (!r.label_bytes.empty() && !r.printed_name.empty() && r.printed_name != r.disk_name) {
+            c.streams.err << "tagbox: disk " << disk.number << ": the label shows the name it was printed with, "
+                          << shown(r.printed_name) << ", not " << shown(r.disk_name) << "\n";
+        }
+    }
+}
+
+// BOX or BOX/SLOT: the box and the slot; a slot counts from 1.
+std::optional<std::pair<std::string, std::optional<int>>> place_named(const std::string& word)
+{
+    const auto slash = word.rfind('/');
+    if (slash != std::string::npos && slash + 1 < word.size() &&
+        word.find_first_not_of("0123456789", slash + 1) == std::string::npos) {
+        const std::string digits = word.substr(slash + 1);
+        constexpr std::size_t most_digits = 6;
+        if (slash == 0 || digits.size() > most_digits || std::stoi(digits) < 1) {
+            return std::nullopt;
+        }
+        if (box::box_name_problem(word.substr(0, slash))) {
+            return std::nullopt;
+        }
+        return std::pair{word.substr(0, slash), std::optional<int>(std::stoi(digits))};
+    }
+    if (box::box_name_problem(word)) {
+        return std::nullopt;
+    }
+    return std::pair{word, std::optional<int>()};
+}
+
+int move_disks(Context& c)
+{
+    const std::string& where = c.line.words.back();
+    const auto place = place_named(where);
+    if (!place) {
+        c.streams.err << "tagbox: '" << shown(where) << "' is no BOX or BOX/SLOT (a slot counts from 1)\n";
+        return usage_error;
+    }
+    std::vector<std::int64_t> numbers;
+    for (std::size_t i = 0; i + 1 < c.line.words.size(); ++i) {
+        const auto disk = one_disk(c, c.line.words[i]);
+        if (!disk) {
+            return failed;
+        }
+        if (std::find(numbers.begin(), numbers.end(), disk->number) == numbers.end()) {
+            numbers.push_back(disk->number);
+        }
+    }
+    auto moved = c.store.move(numbers, place->first, place->second, c.line.insert, change_mark(c));
+    if (const auto* error = std::get_if<box::StoreError>(&moved)) {
+        return store_failure(c, *error);
+    }
+    const auto& result = std::get<box::Moved>(moved);
+    if (result.taken) {
+        c.streams.err << "tagbox: " << shown(box::place_text(place->first, result.taken->second)) << " holds disk "
+                      << result.taken->first << "; nothing moved (--insert makes room)\n";
+        return failed;
+    }
+    for (const auto& [number, slot] : result.slots) {
+        c.streams.out << "disk " << number << " in " << shown(box::place_text(place->first, slot)) << "\n";
+    }
+    return done;
+}
+
+int list_box(Context& c)
+{
+    auto disks = c.store.disks_in_box(c.line.words.front());
+    if (const auto* error = std::get_if<box::StoreError>(&disks)) {
+        return store_failure(c, *error);
+    }
+    const auto& in_box = std::get<std::vector<box::StoredDisk>>(disks);
+    if (in_box.empty()) {
+        c.streams.err << "tagbox: no disk in box " << shown(c.line.words.front()) << "\n";
+        return failed;
+    }
+    for (const auto& disk : in_box) {
+        c.streams.out << list_line(disk) << "\n";
+    }
+    return done;
+}
+
+int edit_one(Context& c, const box::DiskEdit& edit, const std::string& said)
+{
+    const auto disk = one_disk(c, c.line.words.front());
+    if (!disk) {
+        return failed;
+    }
+    if (const auto problem = c.store.edit(disk->number, edit, change_mark(c))) {
+        return store_failure(c, *problem);
+    }
+    c.streams.out << "disk " << disk->number << ": " << said << "\n";
+    return done;
+}
+
+int note_disk(Context& c)
+{
+    box::DiskEdit edit;
+    edit.note = c.line.words.at(1);
+    return edit_one(c, edit, edit.note->empty() ? "note removed" : "note kept");
+}
+
+int tag_disk(Context& c)
+{
+    box::DiskEdit edit;
+    std::string said = "tags";
+    for (std::size_t i = 1; i < c.line.words.size(); ++i) {
+        const std::string& word = c.line.words[i];
+        (word.front() == '+' ? edit.add_tags : edit.drop_tags).push_back(word.substr(1));
+        said += " " + word.substr(0, 1) + shown(box::tag_form(word.substr(1)));
+    }
+    return edit_one(c, edit, said);
+}
+
+int find_tagged(Context& c)
+{
+    auto disks = c.store.disks_tagged(*c.line.tag);
+    if (const auto* error = std::get_if<box::StoreError>(&disks)) {
+        return store_failure(c, *error);
+    }
+    const auto& tagged = std::get<std::vector<box::StoredDisk>>(disks);
+    if (tagged.empty()) {
+        c.streams.err << "tagbox: no disk has the tag " << shown(box::tag_form(*c.line.tag)) << "\n";
+        return failed;
+    }
+    for (const auto& disk : tagged) {
+        c.streams.out << list_line(disk) << "\n";
+    }
+    return done;
+}
+
+int rename_disk(Context& c)
+{
+    const std::string& name = c.line.words.at(1);
+    if (name.empty() || !box::is_utf8(name)) {
+        c.streams.err << "tagbox: '" << shown(name) << "' is no name (give one of UTF-8 text)\n";
+        return usage_error;
+    }
+    box::DiskEdit edit;
+    edit.name = name;
+    return edit_one(c, edit, "now called " + shown(name));
+}
+
+int remove_disks(Context& c)
+{
+    std::vector<box::StoredDisk> disks;
+    for (const auto& word : c.line.words) {
+        auto disk = one_disk(c, word);
+        if (!disk) {
+            return failed;
+        }
+        disks.push_back(std::move(*disk));
+    }
+    for (const auto& disk : disks) {
+        if (const auto problem = c.store.remove(disk.number)) {
+            return store_failure(c, *problem);
+        }
+        c.streams.out << "removed disk " << disk.number << " (" << shown(disk.record.disk_name) << ")\n";
+    }
+    return done;
+}
+
 struct CommandStep {
     Command command;
     int (*run)(Context&);
@@ -544,7 +769,10 @@ constexpr std::array command_steps{
     CommandStep{Command::show, show_disk},      CommandStep{Command::export_box, export_box},
     CommandStep{Command::reprint, reprint},     CommandStep{Command::add, add_images},
     CommandStep{Command::sync, sync_pending},   CommandStep{Command::serve, serve_box},
-    CommandStep{Command::rescan, rescan_disks},
+    CommandStep{Command::rescan, rescan_disks}, CommandStep{Command::move, move_disks},
+    CommandStep{Command::box, list_box},        CommandStep{Command::note, note_disk},
+    CommandStep{Command::tag, tag_disk},        CommandStep{Command::rename, rename_disk},
+    CommandStep{Command::remove, remove_disks},
 };
 
 // Commands that may make the catalogue's tables on an empty file or database,

@@ -103,7 +103,9 @@ TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
                                  "ALTER TABLE disks DROP COLUMN station; ALTER TABLE disks DROP COLUMN tree_scope;"
                                  "ALTER TABLE disks DROP COLUMN tree_notes; DROP TABLE tree_entries;"
                                  "DROP TABLE archive_members; ALTER TABLE disks DROP COLUMN description;"
-                                 "UPDATE box_schema SET version = 2"));
+                                 "DROP TABLE disk_tags; DROP TABLE disk_changes; ALTER TABLE disks DROP COLUMN box;"
+                                 "ALTER TABLE disks DROP COLUMN slot; ALTER TABLE disks DROP COLUMN note;"
+                                 "ALTER TABLE disks DROP COLUMN printed_name; UPDATE box_schema SET version = 2"));
     auto store = open_server_store(conninfo_);
     ASSERT_TRUE(store);
     EXPECT_EQ(server_->query(database_, "SELECT version FROM box_schema"),

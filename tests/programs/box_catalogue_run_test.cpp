@@ -100,6 +100,46 @@ TEST_F(BoxCatalogueRun, AFileThatIsNoCatalogueIsRefusedBeforeTheFirstScreen)
     EXPECT_FALSE(fs::exists(folder_ / "notes.txt-wal"));
 }
 
+// --box: each disk of the run goes in the box at its next free slot, after
+// the disks the box held already; the labels print as without it.
+TEST_F(BoxCatalogueRun, ARunWithABoxPutsEachDiskAtTheNextFreeSlot)
+{
+    {
+        auto store = box_fixtures::open_file_store((folder_ / "box.db").string());
+        ASSERT_TRUE(store);
+        auto before = box_fixtures::disk_of("before", "BEFORE", {});
+        before.box = "BOX3";
+        ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(before)));
+    }
+    const std::string program = test_kit::built_program("tagscr21").string();
+    test_kit::ProgramTerminal t(program + " --drive-a box/ --printer labels.prn --catalog box.db --box BOX3",
+                                folder_.path());
+    ASSERT_TRUE(t.setup("J SMITH", "a", "E"));
+    ASSERT_TRUE(t.choose_sort("D"));
+    for (const char* name : {"ONE", "TWO", "THREE"}) {
+        ASSERT_TRUE(t.start_label());
+        ASSERT_TRUE(t.name_disk(name));
+    }
+    ASSERT_TRUE(t.leave());
+
+    auto store = box_fixtures::open_file_store((folder_ / "box.db").string());
+    ASSERT_TRUE(store);
+    std::vector<box::StoredDisk> disks;
+    ASSERT_FALSE(store->each_disk(true, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));
+    ASSERT_EQ(disks.size(), 4u);
+    std::string labels;
+    for (int slot = 1; slot <= 4; ++slot) {
+        const auto& r = disks[static_cast<std::size_t>(slot - 1)].record;
+        EXPECT_EQ(r.box, "BOX3");
+        EXPECT_EQ(r.slot, slot) << r.disk_name;
+        if (slot > 1) {
+            labels += std::string(r.label_bytes.begin(), r.label_bytes.end());
+        }
+    }
+    EXPECT_EQ(disks[3].record.disk_name, "THREE");
+    EXPECT_EQ(test_kit::file_bytes(folder_ / "labels.prn"), labels);
+}
+
 // The rows that `line` takes on an 80-column terminal, as rows() gives them.
 std::vector<std::string> rows_of(const std::string& line)
 {
