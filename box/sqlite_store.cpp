@@ -1,7 +1,8 @@
 #include "box/sqlite_store.hpp"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <cerrno>
 #include <string>
 #include <type_traits>
 
@@ -53,8 +54,18 @@ std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number
     return std::nullopt;
 }
 
-// The rows of a disk's tree or archive members, each at its place from 1;
-// a tree entry with its key in the tree's table of trigrams.
+std::string row_key(const TreeFile& file)
+{
+    return path_search_key(file.path);
+}
+
+std::string row_key(const ArchiveMember& member)
+{
+    return member_search_key(member.path);
+}
+
+// The rows of a disk's tree or archive members, each at its place from 1,
+// each with its key in its table of trigrams.
 template <typename Row>
 std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
                                       std::span<const Field<Row>> fields, const std::vector<Row>& rows)
@@ -70,6 +81,9 @@ std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table
     if constexpr (std::is_same_v<Row, TreeFile>) {
         keyed.emplace(db, "INSERT INTO tree_keys (key, disk, position) VALUES (:key, :disk, :position)",
                       "add a tree entry's key");
+    } else if constexpr (std::is_same_v<Row, ArchiveMember>) {
+        keyed.emplace(db, "INSERT INTO member_keys (key, disk, position) VALUES (:key, :disk, :position)",
+                      "add an archive member's key");
     }
     std::int64_t position = 0;
     for (const auto& row : rows) {
@@ -79,9 +93,9 @@ std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table
             !insert.run()) {
             return insert.error();
         }
-        if constexpr (std::is_same_v<Row, TreeFile>) {
+        if (keyed) {
             keyed->reset();
-            if (!keyed->bind(":key", path_search_key(row.path)) || !keyed->bind(":disk", number) ||
+            if (!keyed->bind(":key", row_key(row)) || !keyed->bind(":disk", number) ||
                 !keyed->bind(":position", position) || !keyed->run()) {
                 return keyed->error();
             }
@@ -193,51 +207,77 @@ bool trigrams_answer(std::string_view glob)
     return true;
 }
 
-// The entries that match one pattern, each with its disk: the keys that
-// the table of trigrams gives for its GLOB text (or, where it cannot answer
-// rightly, every key that matches it: the '+' keeps the GLOB from the
-// table's index), and for a plain word, those whose name or extension holds
-// it (the key holds both, and more: the blanks between).
-std::string matching_entries(bool word, bool by_trigrams)
-{
-    std::string sql = "SELECT e.position, " + column_names(entry_fields(), "e.") + ", " + disk_list("d.") +
-                      " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
-                      " CROSS JOIN disks AS d ON d.number = e.disk WHERE d.tree_scope IS NULL AND " +
-                      (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
-    if (word) {
-        sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
-    }
-    return sql;
-}
-
-// The same of the tree entries of the disks that hold a tree; a plain word
-// is checked on the last name of the path (path_holds_word).
-constexpr int found_entry_first_column_of_tree = 1;
-
-std::string matching_tree_entries(bool by_trigrams)
-{
-    return "SELECT t.position, " + column_names(tree_fields(), "t.") + ", " + disk_list("d.") +
-           " FROM tree_keys AS k CROSS JOIN tree_entries AS t ON t.disk = k.disk AND t.position = k.position"
-           " CROSS JOIN disks AS d ON d.number = t.disk WHERE " +
-           (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
-}
-
-int found_tree_disk_first_column()
-{
-    return found_entry_first_column_of_tree + static_cast<int>(tree_fields().size());
-}
-
-// Where the entry's and the disk's columns begin in a row of matching_entries.
-constexpr int found_entry_first_column = 1;
-int found_disk_first_column()
-{
-    return found_entry_first_column + static_cast<int>(entry_fields().size());
-}
-
 std::string key_glob(const KeyPattern& pattern)
 {
     return pattern.kind == KeyPattern::Kind::contains ? "*" + glob_literal(pattern.text) + "*" : pattern.text;
 }
+
+// The three tables a find looks in, each with its table of trigrams.
+struct FoundKind {
+    int kind;  // the place of its rows in a disk's matches
+    const char* table;
+    const char* keys;
+    std::string columns;
+    int count;
+};
+
+// The places (disk, position) in one table of trigrams whose keys match any
+// of the patterns, each once: the keys that the table gives for a pattern's
+// GLOB text (?N) or, where it cannot answer rightly, every key that matches
+// it (the '+' keeps the GLOB from the table's index); a plain word must
+// stand in the name (the key's first eight characters) or the extension
+// (its last three), not across the blanks between.
+std::string matching_places(const char* keys, std::span<const std::string> globs, std::span<const KeyPattern> patterns)
+{
+    std::string sql;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        const std::string at = "?" + std::to_string(i + 1);
+        sql += std::string(i == 0 ? "" : " UNION ") + "SELECT disk, position FROM " + keys + " WHERE " +
+               (trigrams_answer(globs[i]) ? "key" : "+key") + " GLOB " + at;
+        if (patterns[i].kind == KeyPattern::Kind::contains) {
+            sql += " AND (substr(key, 1, 8) GLOB " + at + " OR substr(key, 9) GLOB " + at + ")";
+        }
+    }
+    return sql;
+}
+
+// Every match of a find in one statement, ordered by disk, table and
+// position, each row the disk, the table's place, the position and the
+// row's columns from the fourth on (NULLs after the shorter rows): the root
+// entries of the disks without a tree, the entries of the trees and the
+// members of their archives.
+std::string matching_rows(std::span<const std::string> globs, std::span<const KeyPattern> patterns)
+{
+    const std::array kinds{
+        FoundKind{1, "entries", "entry_keys", column_names(entry_fields(), "r."),
+                  static_cast<int>(entry_fields().size())},
+        FoundKind{2, "tree_entries", "tree_keys", column_names(tree_fields(), "r."),
+                  static_cast<int>(tree_fields().size())},
+        FoundKind{3, "archive_members", "member_keys", column_names(member_fields(), "r."),
+                  static_cast<int>(member_fields().size())},
+    };
+    int widest = 0;
+    for (const auto& kind : kinds) {
+        widest = std::max(widest, kind.count);
+    }
+    std::string sql;
+    for (const auto& kind : kinds) {
+        sql += sql.empty() ? "" : " UNION ALL ";
+        sql += "SELECT r.disk, " + std::to_string(kind.kind) + ", r.position, " + kind.columns;
+        for (int i = kind.count; i < widest; ++i) {
+            sql += ", NULL";
+        }
+        sql += " FROM (" + matching_places(kind.keys, globs, patterns) + ") AS k CROSS JOIN " + kind.table +
+               " AS r ON r.disk = k.disk AND r.position = k.position";
+        if (kind.kind == 1) {
+            sql += " CROSS JOIN disks AS d ON d.number = r.disk WHERE d.tree_scope IS NULL";
+        }
+    }
+    return sql + " ORDER BY 1, 2, 3";
+}
+
+// Where a row's columns begin in a row of matching_rows.
+constexpr int found_row_first_column = 3;
 
 }  // namespace
 
@@ -339,8 +379,8 @@ std::variant<SqliteStore::Removal, StoreError> SqliteStore::remove_if(
     // entries are out of order.
     for (const char* sql : {"DELETE FROM entry_keys WHERE disk = ?1", "DELETE FROM entries WHERE disk = ?1",
                             "DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
-                            "DELETE FROM archive_members WHERE disk = ?1", "DELETE FROM labels WHERE disk = ?1",
-                            "DELETE FROM disks WHERE number = ?1"}) {
+                            "DELETE FROM member_keys WHERE disk = ?1", "DELETE FROM archive_members WHERE disk = ?1",
+                            "DELETE FROM labels WHERE disk = ?1", "DELETE FROM disks WHERE number = ?1"}) {
         Statement gone(*db_, sql);
         if (!gone.bind(1, number) || !gone.run()) {
             return gone.error();
@@ -390,7 +430,7 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
         return update.error();
     }
     for (const char* sql : {"DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
-                            "DELETE FROM archive_members WHERE disk = ?1"}) {
+                            "DELETE FROM member_keys WHERE disk = ?1", "DELETE FROM archive_members WHERE disk = ?1"}) {
         Statement gone(*db_, sql, "replace a disk's tree");
         if (!gone.bind(1, number) || !gone.run()) {
             return gone.error();
@@ -408,68 +448,68 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
     return std::nullopt;
 }
 
-std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<const KeyPattern> patterns)
+std::optional<StoreError> SqliteStore::find_each(std::span<const KeyPattern> patterns, const FoundTake& take)
 {
+    if (patterns.empty()) {
+        return std::nullopt;
+    }
     const ReadSnapshot snapshot(*db_);
-    std::map<std::int64_t, std::pair<StoredDisk, std::map<int, DiskEntry>>> hits;
-    std::map<std::int64_t, std::map<int, TreeFile>> tree_hits;
+    std::vector<std::string> globs;
     for (const auto& pattern : patterns) {
-        const bool word = pattern.kind == KeyPattern::Kind::contains;
-        const std::string glob = key_glob(pattern);
-        Statement matching(*db_, matching_entries(word, trigrams_answer(glob)), "find entries");
-        if (!matching.bind(1, std::string_view(glob)) || (word && !matching.bind(2, std::string_view(pattern.text)))) {
+        globs.push_back(key_glob(pattern));
+    }
+    Statement matching(*db_, matching_rows(globs, patterns), "find entries");
+    for (std::size_t i = 0; i < globs.size(); ++i) {
+        if (!matching.bind(static_cast<int>(i + 1), std::string_view(globs[i]))) {
             return matching.error();
         }
-        while (matching.next_row()) {
-            auto [hit, first] = hits.try_emplace(matching.integer(found_disk_first_column()));
-            if (first && !read_disk(matching, hit->second.first, found_disk_first_column())) {
-                return matching.error();
+    }
+    Statement disk_row(*db_, "SELECT " + disk_list() + " FROM disks WHERE number = ?1", "read the disks found");
+    StoredDisk disk;
+    bool have_disk = false;
+    FoundMatch entry{std::in_place_type<DiskEntry>};
+    FoundMatch file{std::in_place_type<TreeFile>};
+    FoundMatch member{std::in_place_type<ArchiveMember>};
+    while (matching.next_row()) {
+        const std::int64_t number = matching.integer(0);
+        if (!have_disk || disk.number != number) {
+            disk_row.reset();
+            if (!disk_row.bind(1, number)) {
+                return disk_row.error();
             }
-            DiskEntry entry;
-            if (!matching.read(entry, entry_fields(), found_entry_first_column)) {
-                return matching.error();
+            if (!disk_row.next_row()) {
+                return disk_row.failed()
+                           ? disk_row.error()
+                           : StoreError{EIO, "the disk " + std::to_string(number) + " of a match is gone"};
             }
-            hit->second.second.emplace(static_cast<int>(matching.integer(0)), std::move(entry));
+            disk = StoredDisk{};
+            if (!read_disk(disk_row, disk)) {
+                return disk_row.error();
+            }
+            have_disk = true;
         }
-        if (matching.failed()) {
+        const auto kind = matching.integer(1);
+        const FoundMatch* read = nullptr;
+        bool good = false;
+        if (kind == 1) {
+            good = matching.read(std::get<DiskEntry>(entry), entry_fields(), found_row_first_column);
+            read = &entry;
+        } else if (kind == 2) {
+            good = matching.read(std::get<TreeFile>(file), tree_fields(), found_row_first_column);
+            read = &file;
+        } else {
+            good = matching.read(std::get<ArchiveMember>(member), member_fields(), found_row_first_column);
+            read = &member;
+        }
+        if (!good) {
             return matching.error();
         }
-        Statement in_trees(*db_, matching_tree_entries(trigrams_answer(glob)), "find tree entries");
-        if (!in_trees.bind(1, std::string_view(glob))) {
-            return in_trees.error();
-        }
-        while (in_trees.next_row()) {
-            TreeFile file;
-            if (!in_trees.read(file, tree_fields(), found_entry_first_column_of_tree)) {
-                return in_trees.error();
-            }
-            if (word && !path_holds_word(file.path, pattern.text)) {
-                continue;
-            }
-            const std::int64_t number = in_trees.integer(found_tree_disk_first_column());
-            auto [hit, first] = hits.try_emplace(number);
-            if (first && !read_disk(in_trees, hit->second.first, found_tree_disk_first_column())) {
-                return in_trees.error();
-            }
-            tree_hits[number].emplace(static_cast<int>(in_trees.integer(0)), std::move(file));
-        }
-        if (in_trees.failed()) {
-            return in_trees.error();
-        }
+        take(disk, static_cast<int>(matching.integer(2)), *read);
     }
-    std::vector<FoundDisk> found;
-    found.reserve(hits.size());
-    for (auto& [number, hit] : hits) {
-        FoundDisk one{std::move(hit.first), {}, {}};
-        for (auto& [position, entry] : hit.second) {
-            one.matches.emplace_back(position, std::move(entry));
-        }
-        for (auto& [position, file] : tree_hits[number]) {
-            one.tree_matches.emplace_back(position, std::move(file));
-        }
-        found.push_back(std::move(one));
+    if (matching.failed()) {
+        return matching.error();
     }
-    return found;
+    return std::nullopt;
 }
 
 }  // namespace box

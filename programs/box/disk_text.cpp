@@ -110,6 +110,24 @@ std::string tree_line(const box::TreeFile& file)
            dos_time_text(file.time) + "  " + shown(file.path);
 }
 
+std::string member_line(const box::ArchiveMember& member)
+{
+    char size[24];
+    std::snprintf(size, sizeof size, "%9llu", static_cast<unsigned long long>(member.size));
+    return std::string(member.folder ? "    <DIR>" : size) + "  " + dos_date_text(member.date) + "  " +
+           dos_time_text(member.time) + "  " + shown(member.path) + " in " + shown(member.archive_path);
+}
+
+std::string found_line(const box::FoundMatch& match)
+{
+    struct Line {
+        std::string operator()(const box::DiskEntry& entry) const { return entry_line(entry); }
+        std::string operator()(const box::TreeFile& file) const { return tree_line(file); }
+        std::string operator()(const box::ArchiveMember& member) const { return member_line(member); }
+    };
+    return std::visit(Line{}, match);
+}
+
 std::string disk_listing(const box::StoredDisk& disk, bool tree)
 {
     const box::DiskRecord& r = disk.record;

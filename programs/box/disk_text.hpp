@@ -15,6 +15,12 @@ namespace tagbox {
 [[nodiscard]] std::string entry_line(const box::DiskEntry& entry);
 // "   123456  3-05-88  9:05a  GAMES\DOOM\DOOM.EXE": an entry of a tree by its path.
 [[nodiscard]] std::string tree_line(const box::TreeFile& file);
+// "     4096  3-05-88  9:05a  DOOM/README.TXT in GAMES\DOOM.ZIP": a member of an
+// archive by its path in the archive, and the archive's path on the disk.
+[[nodiscard]] std::string member_line(const box::ArchiveMember& member);
+// A match of a find as the line under its disk shows it: entry_line,
+// tree_line or member_line.
+[[nodiscard]] std::string found_line(const box::FoundMatch& match);
 // The disk's fields, and its entries as the label program's listing screen
 // shows them; with `tree`, then every entry of its whole tree by its path,
 // its notes, or that the record holds none.

@@ -98,6 +98,8 @@ int list_disks(Context& c)
     return problem ? store_failure(c, *problem) : done;
 }
 
+// The matches as they are read: each disk's line, then its matching
+// entries under it. No match at all is exit status 1, as grep has it.
 int find_entries(Context& c)
 {
     std::vector<box::KeyPattern> patterns;
@@ -109,18 +111,27 @@ int find_entries(Context& c)
         }
         patterns.push_back(*pattern);
     }
-    auto found = c.store.find(patterns);
-    if (const auto* error = std::get_if<box::StoreError>(&found)) {
-        return store_failure(c, *error);
+    std::int64_t shown_disk = 0;
+    bool any = false;
+    const auto problem =
+        c.store.find_each(patterns, [&](const box::StoredDisk& disk, int, const box::FoundMatch& match) {
+            if (!any || disk.number != shown_disk) {
+                c.streams.out << list_line(disk) << "\n";
+                shown_disk = disk.number;
+                any = true;
+            }
+            c.streams.out << "       " << found_line(match) << "\n";
+        });
+    if (problem) {
+        return store_failure(c, *problem);
     }
-    for (const auto& disk : std::get<std::vector<box::FoundDisk>>(found)) {
-        c.streams.out << list_line(disk.disk) << "\n";
-        for (const auto& [position, entry] : disk.matches) {
-            c.streams.out << "       " << entry_line(entry) << "\n";
+    if (!any) {
+        std::string words;
+        for (const auto& word : c.line.words) {
+            words += (words.empty() ? "" : " ") + shown(word);
         }
-        for (const auto& [position, file] : disk.tree_matches) {
-            c.streams.out << "       " << tree_line(file) << "\n";
-        }
+        c.streams.err << "tagbox: nothing matches " << words << "\n";
+        return failed;
     }
     return done;
 }

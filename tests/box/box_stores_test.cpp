@@ -326,11 +326,11 @@ TEST_P(BoxStores, FindByExactNamePrefixLeadingWildcardAndWord)
         {"*.OVL", {{"TWO", {"dbase"}}}},
         {"base", {{"ONE", {"DBASE"}}, {"TWO", {"dbase"}}}},
         {"*.XYZ", {}},
-        {"üß", {{"LIEDER", {"üß"}}}},
+        {"üß", {{"LIEDER", {"GRÜßE", "üß"}}}},
         {"ß", {{"LIEDER", {"GRÜßE", "üß"}}}},
         {"♪", {{"LIEDER", {"♪", "LIED♪", "MUSIK"}}}},
         {"♪♪", {{"LIEDER", {"MUSIK"}}}},
-        {"Üß", {{"LIEDER", {"GRÜßE"}}}},
+        {"Üß", {{"LIEDER", {"GRÜßE", "üß"}}}},
         {"üß*.*", {{"LIEDER", {"üß"}}}},
         {"♪?.*", {{"LIEDER", {"♪"}}}},
         {"*.♪♪?", {{"LIEDER", {"MUSIK"}}}},
@@ -462,8 +462,8 @@ TEST_P(BoxStores, SayWhichColumnOfWhichStatementHoldsAValueThatIsNotTheSchemas)
         const auto& said = std::get<box::StoreError>(found).message;
         EXPECT_NE(said.find(c.column), std::string::npos) << said;
         const bool file = std::string(GetParam().name) == "sqlite";
-        // The server reads the disks of a find apart from their entries.
-        const std::string find_statement = file || c.read_whole != "read the disks" ? c.find : "read the disks found";
+        // The file store reads the disks of a find apart from their entries.
+        const std::string find_statement = !file || c.read_whole != "read the disks" ? c.find : "read the disks found";
         EXPECT_NE(said.find(find_statement + ": "), std::string::npos) << said;
     }
 }

@@ -317,7 +317,7 @@ TEST_F(Tagbox, TakesTheFormsOfGetoptLong)
         {{"--json", catalogue(), "list"}, 0, json.out, ""},
         {{catalogue(), "export", "--form=csv"}, 0, csv.out, ""},
         {{catalogue(), "export", "--fo", "csv", "--output=" + (folder / "o.csv").string()}, 0, "", ""},
-        {{catalogue(), "find", "--", "-X"}, 0, "", ""},
+        {{catalogue(), "find", "--", "-X"}, 1, "", "tagbox: nothing matches -X\n"},
         {{catalogue(), "show", "--", "--help"}, 1, "", "tagbox: " + catalogue() + ": no disk --help\n"},
         {{catalogue(), "list", "--", "more"}, 2, "", "tagbox: list takes no words, not 'more'\n"},
         {{catalogue(), "list", "--st=x"},
