@@ -138,6 +138,9 @@ bool path_holds_word(std::string_view path, std::string_view word)
 
 std::string member_search_key(std::string_view path)
 {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) {
+        path.remove_suffix(1);  // a folder's "docs/"
+    }
     const auto slash = path.find_last_of("/\\");
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     // An archive made on DOS holds its names in code page 437.

@@ -27,9 +27,9 @@ inline constexpr std::size_t key_length = 11;
 // key of DOOM and EXE).
 [[nodiscard]] std::string path_search_key(std::string_view path);
 
-// The member of an archive by the last name of its path ('/' or '\\'
-// between its folders), the bytes of a name that is no UTF-8 taken as code
-// page 437.
+// The key of an archive member by the last name of its path ('/' or '\\'
+// between its folders and after a folder's name), the bytes of a name that
+// is no UTF-8 taken as code page 437.
 [[nodiscard]] std::string member_search_key(std::string_view path);
 
 // A character, and text, as the keys hold them: a small letter as its capital.

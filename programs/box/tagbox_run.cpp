@@ -16,6 +16,7 @@
 #include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
 #include "box/pending_records.hpp"
+#include "box/pg_store.hpp"
 #include "box/store_kinds.hpp"
 #include "box/store_opening.hpp"
 #include "box/stored_text.hpp"
@@ -524,6 +525,18 @@ int rescan_disks(Context& c)
     return read == disks->size() ? done : failed;
 }
 
+// A server catalogue just brought up to date without trigram indexes (its
+// user may not create pg_trgm, or the server has none): said once, as the
+// upgrade happens.
+void say_what_word_finds_cost(const box::BoxStore& store, const TagboxLine& line, TagboxStreams& streams)
+{
+    const auto* server = dynamic_cast<const box::PgStore*>(&store);
+    if (server != nullptr && server->upgraded() && !server->words_by_trigrams()) {
+        streams.err << "tagbox: " << shown(box::shown_where(line.catalogue))
+                    << ": no trigram indexes (pg_trgm cannot be had here): plain-word finds read every entry\n";
+    }
+}
+
 struct CommandStep {
     Command command;
     int (*run)(Context&);
@@ -566,6 +579,7 @@ int run_command(std::span<const std::string_view> args, const box::SqliteApi& sq
         return failed;
     }
     auto& store = *std::get<std::unique_ptr<box::BoxStore>>(opened);
+    say_what_word_finds_cost(store, line, streams);
     Context context{line, store, streams, sqlite};
     for (const auto& step : command_steps) {
         if (step.command == line.command) {
