@@ -19,6 +19,15 @@ in the same run:
   lost, doubled   the disks, keys and numbers the catalogue holds afterwards
   find            an exact name, a prefix and a leading wildcard over the
                   million entries, the best of five (target: under 100 ms)
+
+and then on the server alone:
+
+  plain word      tagbox find ME40 (a plain word, 1,000 matches), its output
+                  thrown away, beside the hand-made query of the trigram
+                  index (psql, LIKE '%ME40%' on the key column) and the same
+                  query with the index scans turned off (every key read):
+                  the best of five runs of each program, connection
+                  included (target: tagbox within 1.5 times the hand-made)
 """
 import argparse
 import os
@@ -76,6 +85,11 @@ class PrivateServer:
     def connection(self):
         return "host=%s dbname=box user=bench" % self.sockets
 
+    def query(self, sql):
+        return subprocess.run([os.path.join(self.programs, "psql"), "-X", "-A", "-t", "-h", self.sockets, "-U",
+                               "bench", "box", "-c", sql], check=True, stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+
 
 def stations_at_once(bench, catalogue, image, stations, disks, entries):
     """Each station's median and p95 milliseconds a disk, and the seconds all took."""
@@ -89,6 +103,27 @@ def stations_at_once(bench, catalogue, image, stations, disks, entries):
             raise SystemExit("a station failed on " + catalogue)
         figures.append(tuple(float(x) for x in out.split()))
     return figures, time.perf_counter() - start
+
+
+def best_of_five(command):
+    times = []
+    for _ in range(5):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        times.append(time.perf_counter() - start)
+    return min(times) * 1000
+
+
+def word_figures(programs, tagbox, server, word):
+    """Milliseconds of tagbox find WORD, of the hand-made trigram query and
+    of the same query reading every key."""
+    query = ("SELECT e.disk, e.position, e.name, e.ext, e.size, e.date, e.time FROM entries AS e "
+             "WHERE e.search_key LIKE '%%%s%%' ORDER BY e.disk, e.position" % word)
+    psql = [os.path.join(programs, "psql"), "-X", "-q", "-A", "-t", "-h", server.sockets, "-U", "bench", "box"]
+    indexed = server.query("SELECT count(*) FROM pg_indexes WHERE indexname = 'entries_by_trigrams'") == "1"
+    return (best_of_five([tagbox, server.connection(), "find", word]), best_of_five(psql + ["-c", query]),
+            best_of_five(psql + ["-c", "SET enable_bitmapscan = off; SET enable_indexscan = off; " + query]),
+            indexed)
 
 
 def answer(bench, mode, catalogue):
@@ -108,8 +143,9 @@ def main():
         print("PostgreSQL's server is not installed (Debian package postgresql): nothing measured")
         return 1
     if not args.no_build:
-        lt.build_for_release(args.build_dir, ["tagscr_box_station_bench"])
+        lt.build_for_release(args.build_dir, ["tagscr_box_station_bench", "tagbox"])
     bench = os.path.join(args.build_dir, "bench", "tagscr_box_station_bench")
+    tagbox = os.path.join(args.build_dir, "programs", "tagbox")
     with tempfile.TemporaryDirectory() as folder:
         os.chmod(folder, 0o755)  # the server's user reaches its folder inside
         image = os.path.join(folder, "disk.img")
@@ -125,6 +161,7 @@ def main():
                 disks, keys, numbers, entries = (int(x) for x in answer(bench, "count", catalogue)[0].split())
                 finds = [line.split() for line in answer(bench, "find", catalogue) if line]
                 results[name] = (figures, seconds, (disks, keys, numbers, entries), finds)
+            words = word_figures(programs, tagbox, server, "ME40")
         finally:
             server.stop()
     wanted = args.stations * args.disks
@@ -146,6 +183,9 @@ def main():
         lite = results["SQLite"][3][index]
         print("%-44s %14s %14s" % ("find %s %s, ms (entries)" % (what, pg[0]), "%.2f (%s)" % (float(pg[1]), pg[2]),
                                    "%.2f (%s)" % (float(lite[1]), lite[2])))
+    print("plain word ME40 on the server (trigram indexes %s), ms: tagbox find %.1f, hand-made query %.1f "
+          "(%.2fx), every key read %.1f" % ("made" if words[3] else "missing", words[0], words[1],
+                                            words[0] / words[1], words[2]))
     return 0
 
 

@@ -235,37 +235,46 @@ std::string any_small_letter(const std::string& column, bool glob)
 // both cases (search_key.hpp), and the members of the archives get search
 // keys of their own, by the last name of their path, as the tree's entries
 // have them: on SQLite in the table of trigrams member_keys, on a server in
-// two indexed columns. On a server that has the extension pg_trgm and lets
-// this user create it, the key columns of entries, tree_entries and
-// archive_members get trigram indexes (GIN), which a plain word's LIKE
-// '%WORD%' takes; where it may not, the step goes on without them (in a
-// savepoint, so that the refusal does not end the upgrade), and such a
-// find reads every key.
+// two indexed columns. On SQLite each key's rowid is made of its disk and
+// place (keys_a_disk), the tables of versions 3 and 5 made again so. On a
+// server that has the extension pg_trgm and lets this user create it, the
+// key columns of entries, tree_entries and archive_members get trigram
+// indexes (GIN), which a plain word's LIKE '%WORD%' takes; where it may
+// not, the step goes on without them (in a savepoint, so that the refusal
+// does not end the upgrade), and such a find reads every key.
 bool fold_keys_and_key_members(SchemaSession& db)
 {
     if (db.dialect().keys_in_trigrams) {
+        const std::string rowid = "disk * " + std::to_string(keys_a_disk) + " + position";
+        const std::string trigrams =
+            " USING fts5 (key, disk UNINDEXED, position UNINDEXED, tokenize = 'trigram case_sensitive 1', "
+            "detail = none);";
         for (const std::string table : {"entry_keys", "tree_keys"}) {
+            // The keys again, at the rowids of their places.
+            if (!db.exec("CREATE VIRTUAL TABLE " + table + "_in_order" + trigrams + "INSERT INTO " + table +
+                         "_in_order (rowid, key, disk, position) SELECT " + rowid + ", key, disk, position FROM " +
+                         table + " ORDER BY disk, position; DROP TABLE " + table + "; ALTER TABLE " + table +
+                         "_in_order RENAME TO " + table + ";")) {
+                return false;
+            }
             if (!fold_old_keys(db, "SELECT key, rowid FROM " + table + " WHERE " + any_small_letter("key", true), 2,
                                "UPDATE " + table + " SET key = $1 WHERE rowid = CAST($2 AS INTEGER)", false)) {
                 return false;
             }
         }
-        if (!db.exec(R"(
-CREATE VIRTUAL TABLE member_keys USING fts5 (
-    key, disk UNINDEXED, position UNINDEXED,
-    tokenize = 'trigram case_sensitive 1', detail = none
-);
-)")) {
+        if (!db.exec("CREATE VIRTUAL TABLE member_keys" + trigrams)) {
             return false;
         }
         return db.each_row(
             "SELECT disk, position, path FROM archive_members ORDER BY disk, position", 3,
             [&](std::span<const std::string> row) {
-                const std::array<std::string, 3> values{member_search_key(original_bytes(row[2])), row[0], row[1]};
-                return db.run(
-                    "INSERT INTO member_keys (key, disk, position) "
-                    "VALUES ($1, CAST($2 AS INTEGER), CAST($3 AS INTEGER))",
-                    values);
+                // $1, $2 and $3 in the order written: SQLite numbers them so.
+                const std::array<std::string, 3> values{row[0], row[1], member_search_key(original_bytes(row[2]))};
+                const std::string disk = "CAST($1 AS INTEGER)";
+                const std::string place = "CAST($2 AS INTEGER)";
+                return db.run("INSERT INTO member_keys (rowid, key, disk, position) VALUES (" + disk + " * " +
+                                  std::to_string(keys_a_disk) + " + " + place + ", $3, " + disk + ", " + place + ")",
+                              values);
             });
     }
     for (const std::string table : {"entries", "tree_entries"}) {

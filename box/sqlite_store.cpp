@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "box/row_codec.hpp"
+#include "box/sqlite_schema.hpp"
 
 namespace box {
 namespace {
@@ -24,6 +27,13 @@ bool read_disk(Statement& row, StoredDisk& disk, int first = 0)
     return row.read(disk.record, disk_fields(), first + 1);
 }
 
+// A key's rowid in its table of trigrams, of :disk and :position
+// (keys_a_disk).
+std::string key_rowid()
+{
+    return ":disk * " + std::to_string(keys_a_disk) + " + :position";
+}
+
 // Each entry with its key in the table of trigrams, every value bound by
 // its column's name.
 std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number, const std::vector<DiskEntry>& entries)
@@ -35,8 +45,9 @@ std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number
                      "INSERT INTO entries (disk, position, " + column_names(entry_fields()) +
                          ") VALUES (:disk, :position, " + column_names(entry_fields(), ":") + ")",
                      "add an entry");
-    Statement keyed(db, "INSERT INTO entry_keys (key, disk, position) VALUES (:key, :disk, :position)",
-                    "add an entry's key");
+    Statement keyed(
+        db, "INSERT INTO entry_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
+        "add an entry's key");
     std::int64_t position = 0;
     for (const auto& e : entries) {
         ++position;
@@ -79,11 +90,15 @@ std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table
                      "add a row of " + std::string(table));
     std::optional<Statement> keyed;
     if constexpr (std::is_same_v<Row, TreeFile>) {
-        keyed.emplace(db, "INSERT INTO tree_keys (key, disk, position) VALUES (:key, :disk, :position)",
-                      "add a tree entry's key");
+        keyed.emplace(
+            db,
+            "INSERT INTO tree_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
+            "add a tree entry's key");
     } else if constexpr (std::is_same_v<Row, ArchiveMember>) {
-        keyed.emplace(db, "INSERT INTO member_keys (key, disk, position) VALUES (:key, :disk, :position)",
-                      "add an archive member's key");
+        keyed.emplace(
+            db,
+            "INSERT INTO member_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
+            "add an archive member's key");
     }
     std::int64_t position = 0;
     for (const auto& row : rows) {
@@ -212,72 +227,73 @@ std::string key_glob(const KeyPattern& pattern)
     return pattern.kind == KeyPattern::Kind::contains ? "*" + glob_literal(pattern.text) + "*" : pattern.text;
 }
 
-// The three tables a find looks in, each with its table of trigrams.
-struct FoundKind {
-    int kind;  // the place of its rows in a disk's matches
-    const char* table;
-    const char* keys;
-    std::string columns;
-    int count;
-};
-
-// The places (disk, position) in one table of trigrams whose keys match any
-// of the patterns, each once: the keys that the table gives for a pattern's
-// GLOB text (?N) or, where it cannot answer rightly, every key that matches
-// it (the '+' keeps the GLOB from the table's index); a plain word must
-// stand in the name (the key's first eight characters) or the extension
-// (its last three), not across the blanks between.
-std::string matching_places(const char* keys, std::span<const std::string> globs, std::span<const KeyPattern> patterns)
+// The matches of one pattern in one table, in the order of the disks and
+// of their places, as the table of trigrams gives its keys (by rowid,
+// keys_a_disk), each row the disk, the position and the row's columns: the
+// keys that the table gives for the pattern's GLOB text or, where it cannot
+// answer rightly, every key that matches it (the '+' keeps the GLOB from
+// the table's index); a plain word must stand in the name (the key's first
+// eight characters) or the extension (its last three), not across the
+// blanks between. The root entries are those of the disks without a tree.
+std::string matching_rows(const char* table, const char* keys, const std::string& columns, bool word, bool by_trigrams)
 {
-    std::string sql;
-    for (std::size_t i = 0; i < patterns.size(); ++i) {
-        const std::string at = "?" + std::to_string(i + 1);
-        sql += std::string(i == 0 ? "" : " UNION ") + "SELECT disk, position FROM " + keys + " WHERE " +
-               (trigrams_answer(globs[i]) ? "key" : "+key") + " GLOB " + at;
-        if (patterns[i].kind == KeyPattern::Kind::contains) {
-            sql += " AND (substr(key, 1, 8) GLOB " + at + " OR substr(key, 9) GLOB " + at + ")";
-        }
+    std::string sql = "SELECT k.disk, k.position, " + columns + " FROM " + keys + " AS k CROSS JOIN " + table +
+                      " AS r ON r.disk = k.disk AND r.position = k.position";
+    if (std::string_view(table) == "entries") {
+        sql += " CROSS JOIN disks AS d ON d.number = r.disk WHERE d.tree_scope IS NULL AND ";
+    } else {
+        sql += " WHERE ";
     }
-    return sql;
-}
-
-// Every match of a find in one statement, ordered by disk, table and
-// position, each row the disk, the table's place, the position and the
-// row's columns from the fourth on (NULLs after the shorter rows): the root
-// entries of the disks without a tree, the entries of the trees and the
-// members of their archives.
-std::string matching_rows(std::span<const std::string> globs, std::span<const KeyPattern> patterns)
-{
-    const std::array kinds{
-        FoundKind{1, "entries", "entry_keys", column_names(entry_fields(), "r."),
-                  static_cast<int>(entry_fields().size())},
-        FoundKind{2, "tree_entries", "tree_keys", column_names(tree_fields(), "r."),
-                  static_cast<int>(tree_fields().size())},
-        FoundKind{3, "archive_members", "member_keys", column_names(member_fields(), "r."),
-                  static_cast<int>(member_fields().size())},
-    };
-    int widest = 0;
-    for (const auto& kind : kinds) {
-        widest = std::max(widest, kind.count);
+    sql += std::string(by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
+    if (word) {
+        sql += " AND (substr(k.key, 1, 8) GLOB ?1 OR substr(k.key, 9) GLOB ?1)";
     }
-    std::string sql;
-    for (const auto& kind : kinds) {
-        sql += sql.empty() ? "" : " UNION ALL ";
-        sql += "SELECT r.disk, " + std::to_string(kind.kind) + ", r.position, " + kind.columns;
-        for (int i = kind.count; i < widest; ++i) {
-            sql += ", NULL";
-        }
-        sql += " FROM (" + matching_places(kind.keys, globs, patterns) + ") AS k CROSS JOIN " + kind.table +
-               " AS r ON r.disk = k.disk AND r.position = k.position";
-        if (kind.kind == 1) {
-            sql += " CROSS JOIN disks AS d ON d.number = r.disk WHERE d.tree_scope IS NULL";
-        }
-    }
-    return sql + " ORDER BY 1, 2, 3";
+    return sql + " ORDER BY k.rowid";
 }
 
 // Where a row's columns begin in a row of matching_rows.
-constexpr int found_row_first_column = 3;
+constexpr int found_row_first_column = 2;
+
+// One table's matches of one pattern, read a row ahead: the next row's
+// disk, table and place, by which the streams of a find are merged.
+struct FoundStream {
+    int kind = 0;  // 0 the root entries, 1 the tree's entries, 2 the members
+    std::unique_ptr<Statement> rows;
+    bool more = false;
+    std::tuple<std::int64_t, int, std::int64_t> next{};
+
+    bool step()
+    {
+        more = rows->next_row();
+        if (more) {
+            next = {rows->integer(0), kind, rows->integer(1)};
+        }
+        return more || !rows->failed();
+    }
+};
+
+// The page cache a find reads through: it reads each page of its matches
+// about once, so that the catalogue's large cache (for recording) would
+// only hold memory; the cache as it was after it.
+class FindCache {
+public:
+    explicit FindCache(SqliteDatabase& db) : db_(db), before_(pragma_number(db, "cache_size"))
+    {
+        static_cast<void>(db_.exec("PRAGMA cache_size = -8192"));
+    }
+    ~FindCache()
+    {
+        if (before_) {
+            static_cast<void>(db_.exec(("PRAGMA cache_size = " + std::to_string(*before_)).c_str()));
+        }
+    }
+    FindCache(const FindCache&) = delete;
+    FindCache& operator=(const FindCache&) = delete;
+
+private:
+    SqliteDatabase& db_;
+    std::optional<std::int64_t> before_;
+};
 
 }  // namespace
 
@@ -450,18 +466,33 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
 
 std::optional<StoreError> SqliteStore::find_each(std::span<const KeyPattern> patterns, const FoundTake& take)
 {
-    if (patterns.empty()) {
-        return std::nullopt;
-    }
+    const FindCache cache(*db_);
     const ReadSnapshot snapshot(*db_);
-    std::vector<std::string> globs;
+    struct Table {
+        const char* table;
+        const char* keys;
+        std::string columns;
+    };
+    const std::array tables{
+        Table{"entries", "entry_keys", column_names(entry_fields(), "r.")},
+        Table{"tree_entries", "tree_keys", column_names(tree_fields(), "r.")},
+        Table{"archive_members", "member_keys", column_names(member_fields(), "r.")},
+    };
+    std::vector<FoundStream> streams;
     for (const auto& pattern : patterns) {
-        globs.push_back(key_glob(pattern));
-    }
-    Statement matching(*db_, matching_rows(globs, patterns), "find entries");
-    for (std::size_t i = 0; i < globs.size(); ++i) {
-        if (!matching.bind(static_cast<int>(i + 1), std::string_view(globs[i]))) {
-            return matching.error();
+        const std::string glob = key_glob(pattern);
+        for (std::size_t kind = 0; kind < tables.size(); ++kind) {
+            const auto& t = tables[kind];
+            auto& stream = streams.emplace_back();
+            stream.kind = static_cast<int>(kind);
+            stream.rows = std::make_unique<Statement>(
+                *db_,
+                matching_rows(t.table, t.keys, t.columns, pattern.kind == KeyPattern::Kind::contains,
+                              trigrams_answer(glob)),
+                "find entries");
+            if (!stream.rows->bind(1, std::string_view(glob)) || !stream.step()) {
+                return stream.rows->error();
+            }
         }
     }
     Statement disk_row(*db_, "SELECT " + disk_list() + " FROM disks WHERE number = ?1", "read the disks found");
@@ -470,8 +501,20 @@ std::optional<StoreError> SqliteStore::find_each(std::span<const KeyPattern> pat
     FoundMatch entry{std::in_place_type<DiskEntry>};
     FoundMatch file{std::in_place_type<TreeFile>};
     FoundMatch member{std::in_place_type<ArchiveMember>};
-    while (matching.next_row()) {
-        const std::int64_t number = matching.integer(0);
+    for (;;) {
+        // The stream whose next row comes first; the same row of another
+        // pattern is passed over.
+        FoundStream* first = nullptr;
+        for (auto& stream : streams) {
+            if (stream.more && (first == nullptr || stream.next < first->next)) {
+                first = &stream;
+            }
+        }
+        if (first == nullptr) {
+            break;
+        }
+        const auto at = first->next;
+        const std::int64_t number = std::get<0>(at);
         if (!have_disk || disk.number != number) {
             disk_row.reset();
             if (!disk_row.bind(1, number)) {
@@ -488,26 +531,31 @@ std::optional<StoreError> SqliteStore::find_each(std::span<const KeyPattern> pat
             }
             have_disk = true;
         }
-        const auto kind = matching.integer(1);
-        const FoundMatch* read = nullptr;
-        bool good = false;
-        if (kind == 1) {
-            good = matching.read(std::get<DiskEntry>(entry), entry_fields(), found_row_first_column);
-            read = &entry;
-        } else if (kind == 2) {
-            good = matching.read(std::get<TreeFile>(file), tree_fields(), found_row_first_column);
-            read = &file;
-        } else {
-            good = matching.read(std::get<ArchiveMember>(member), member_fields(), found_row_first_column);
-            read = &member;
-        }
+        auto& row = *first->rows;
+        FoundMatch* read = first->kind == 0 ? &entry : first->kind == 1 ? &file : &member;
+        const bool good = std::visit(
+            [&](auto& kept) {
+                using Row = std::decay_t<decltype(kept)>;
+                if constexpr (std::is_same_v<Row, DiskEntry>) {
+                    return row.read(kept, entry_fields(), found_row_first_column);
+                } else if constexpr (std::is_same_v<Row, TreeFile>) {
+                    return row.read(kept, tree_fields(), found_row_first_column);
+                } else {
+                    return row.read(kept, member_fields(), found_row_first_column);
+                }
+            },
+            *read);
         if (!good) {
-            return matching.error();
+            return row.error();
         }
-        take(disk, static_cast<int>(matching.integer(2)), *read);
-    }
-    if (matching.failed()) {
-        return matching.error();
+        take(disk, static_cast<int>(std::get<2>(at)), *read);
+        for (auto& stream : streams) {
+            while (stream.more && stream.next <= at) {
+                if (!stream.step()) {
+                    return stream.rows->error();
+                }
+            }
+        }
     }
     return std::nullopt;
 }

@@ -432,12 +432,16 @@ TEST_P(BoxStores, FindOfAHugeAnswerStaysWithinAFewMegabytes)
     ASSERT_GE(child, 0);
     if (child == 0) {
         test_kit::bound_address_space(mapped_bytes() + 48 * 1024 * 1024);
-        LineCounter counter;
-        std::ostream out(&counter);
-        std::ostringstream err;
-        const std::vector<std::string_view> args{place_, "find", "*.DAT"};
-        const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
-        ::_exit(status == 0 && counter.lines == matches + 1 ? 0 : 1);
+        try {
+            LineCounter counter;
+            std::ostream out(&counter);
+            std::ostringstream err;
+            const std::vector<std::string_view> args{place_, "find", "*.DAT"};
+            const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
+            ::_exit(status == 0 && counter.lines == matches + 1 ? 0 : 1);
+        } catch (...) {
+            ::_exit(3);  // out of memory
+        }
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -279,7 +279,7 @@ TEST(SqliteStore, AFileOfVersionFiveUpgradedFindsFoldedNamesAndArchiveMembers)
             " (2, 2, 'PACK.ZIP', '\\x8ERGER.BAK', 5, 0, 0, 0, 0), (2, 3, 'PACK.ZIP', 'other.txt', 5, 0, 0, 0, 0);"));
     }
     auto store = open_file_store(path);
-    ASSERT_TRUE(store);
+    ASSERT_TRUE(store) << open_problem(path);
     EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
     const std::vector<std::string> every{"1: \xC3\xA4rger.txt", "2: GAMES\\\xC3\xA4rger.doc",
                                          "2: PACK.ZIP > docs/\xC3\xA4rger.txt", "2: PACK.ZIP > \x8ERGER.BAK"};
