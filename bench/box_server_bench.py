@@ -22,12 +22,11 @@ in the same run:
 
 and then on the server alone:
 
-  plain word      tagbox find ME40 (a plain word, 1,000 matches), its output
-                  thrown away, beside the hand-made query of the trigram
-                  index (psql, LIKE '%ME40%' on the key column) and the same
-                  query with the index scans turned off (every key read):
-                  the best of five runs of each program, connection
-                  included (target: tagbox within 1.5 times the hand-made)
+  plain word      the store's find of ME40 (a plain word; the best of five,
+                  in the station benchmark) beside the hand-made query of the
+                  trigram index (LIKE '%ME40%' on the key column, timed by
+                  psql) and the same query with the index scans turned off
+                  (every key read) (target: within 1.5 times the hand-made)
 """
 import argparse
 import os
@@ -105,25 +104,25 @@ def stations_at_once(bench, catalogue, image, stations, disks, entries):
     return figures, time.perf_counter() - start
 
 
-def best_of_five(command):
-    times = []
-    for _ in range(5):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return min(times) * 1000
-
-
-def word_figures(programs, tagbox, server, word):
-    """Milliseconds of tagbox find WORD, of the hand-made trigram query and
-    of the same query reading every key."""
+def word_figures(programs, server, word):
+    """The best of five milliseconds of the hand-made trigram query of WORD,
+    and of the same query with the index scans turned off (every key read),
+    as psql times them (its own start and connection left out, as the
+    station benchmark's finds leave theirs)."""
     query = ("SELECT e.disk, e.position, e.name, e.ext, e.size, e.date, e.time FROM entries AS e "
              "WHERE e.search_key LIKE '%%%s%%' ORDER BY e.disk, e.position" % word)
-    psql = [os.path.join(programs, "psql"), "-X", "-q", "-A", "-t", "-h", server.sockets, "-U", "bench", "box"]
+    psql = [os.path.join(programs, "psql"), "-X", "-q", "-A", "-t", "-h", server.sockets, "-U", "bench", "box",
+            "-c", "\\timing on"]
+    figures = []
+    for setting in ("", "SET enable_bitmapscan = off; SET enable_indexscan = off; "):
+        times = []
+        for _ in range(5):
+            out = subprocess.run(psql + ["-c", setting + query], check=True, stdout=subprocess.PIPE,
+                                 text=True).stdout
+            times.append(float([line for line in out.split("\n") if line.startswith("Time:")][-1].split()[1]))
+        figures.append(min(times))
     indexed = server.query("SELECT count(*) FROM pg_indexes WHERE indexname = 'entries_by_trigrams'") == "1"
-    return (best_of_five([tagbox, server.connection(), "find", word]), best_of_five(psql + ["-c", query]),
-            best_of_five(psql + ["-c", "SET enable_bitmapscan = off; SET enable_indexscan = off; " + query]),
-            indexed)
+    return figures[0], figures[1], indexed
 
 
 def answer(bench, mode, catalogue):
@@ -143,9 +142,8 @@ def main():
         print("PostgreSQL's server is not installed (Debian package postgresql): nothing measured")
         return 1
     if not args.no_build:
-        lt.build_for_release(args.build_dir, ["tagscr_box_station_bench", "tagbox"])
+        lt.build_for_release(args.build_dir, ["tagscr_box_station_bench"])
     bench = os.path.join(args.build_dir, "bench", "tagscr_box_station_bench")
-    tagbox = os.path.join(args.build_dir, "programs", "tagbox")
     with tempfile.TemporaryDirectory() as folder:
         os.chmod(folder, 0o755)  # the server's user reaches its folder inside
         image = os.path.join(folder, "disk.img")
@@ -161,7 +159,7 @@ def main():
                 disks, keys, numbers, entries = (int(x) for x in answer(bench, "count", catalogue)[0].split())
                 finds = [line.split() for line in answer(bench, "find", catalogue) if line]
                 results[name] = (figures, seconds, (disks, keys, numbers, entries), finds)
-            words = word_figures(programs, tagbox, server, "ME40")
+            words = word_figures(programs, server, "ME40")
         finally:
             server.stop()
     wanted = args.stations * args.disks
@@ -178,14 +176,15 @@ def main():
     doubled = {name: results[name][2][0] - results[name][2][1] for name in results}
     print("%-44s %14s %14s" % ("lost / doubled", "%d / %d" % (lost["PostgreSQL"], doubled["PostgreSQL"]),
                                "%d / %d" % (lost["SQLite"], doubled["SQLite"])))
-    for index, what in enumerate(("exact name", "prefix", "leading wildcard")):
+    for index, what in enumerate(("exact name", "prefix", "leading wildcard", "plain word")):
         pg = results["PostgreSQL"][3][index]
         lite = results["SQLite"][3][index]
         print("%-44s %14s %14s" % ("find %s %s, ms (entries)" % (what, pg[0]), "%.2f (%s)" % (float(pg[1]), pg[2]),
                                    "%.2f (%s)" % (float(lite[1]), lite[2])))
-    print("plain word ME40 on the server (trigram indexes %s), ms: tagbox find %.1f, hand-made query %.1f "
-          "(%.2fx), every key read %.1f" % ("made" if words[3] else "missing", words[0], words[1],
-                                            words[0] / words[1], words[2]))
+    store = float(results["PostgreSQL"][3][3][1])
+    print("plain word ME40 on the server (trigram indexes %s), ms: the store's find %.2f, the hand-made query "
+          "%.2f (%.2fx), every key read %.2f" % ("made" if words[2] else "missing", store, words[0], store / words[0],
+                                                words[1]))
     return 0
 
 

@@ -230,11 +230,11 @@ std::string nulls(std::span<const Field<Row>> fields)
 }
 
 template <typename Row>
-std::string columns_of(std::span<const Field<Row>> fields)
+std::string columns_of(std::span<const Field<Row>> fields, std::string_view prefix = {})
 {
     std::string sql;
     for (const auto& field : fields) {
-        sql += ", " + std::string(field.column.name) + "::text";
+        sql.append(", ").append(prefix).append(field.column.name).append("::text AS ").append(field.column.name);
     }
     return sql;
 }
@@ -264,7 +264,12 @@ std::string key_condition(const KeyPattern& pattern, int at, std::vector<PqValue
 // position: first a row of each disk with matches (table 0, its columns
 // from the fourth on), then its matches of each table (1 the root entries
 // of a disk without a tree, 2 the tree's entries, 3 the archives' members),
-// each row's columns after the disk's, in the place of its table.
+// each row's columns after the disk's, in the place of its table. The root
+// entries of a disk with a tree are matched too, and passed over as they
+// are read, after the disk's row: a join with the disks here was planned as
+// a loop over every disk, or over every pair of rows, on the guesses of a
+// catalogue not yet analysed (seconds for a prefix). A disk whose only
+// matches are such root entries has its row, and nothing after it.
 std::string matching_rows(std::span<const KeyPattern> patterns, std::vector<PqValue>& values)
 {
     std::string condition;
@@ -272,19 +277,22 @@ std::string matching_rows(std::span<const KeyPattern> patterns, std::vector<PqVa
         condition += (i == 0 ? "" : " OR ") + key_condition(patterns[i], static_cast<int>(i + 1), values);
     }
     const auto prefixed = [](auto fields) { return ", " + column_names(fields, "r."); };
-    return "WITH e AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(entry_fields()) +
-           " FROM entries AS r JOIN disks AS d ON d.number = r.disk WHERE d.tree_scope IS NULL AND (" + condition +
-           ")), t AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(tree_fields()) +
-           " FROM tree_entries AS r WHERE " + condition + "), m AS MATERIALIZED (SELECT r.disk, r.position" +
-           prefixed(member_fields()) + " FROM archive_members AS r WHERE " + condition + ") SELECT number, 0, 0" +
-           columns_of(disk_fields()) + nulls(entry_fields()) + nulls(tree_fields()) + nulls(member_fields()) +
-           " FROM disks WHERE number IN (SELECT disk FROM e UNION SELECT disk FROM t UNION SELECT disk FROM m)"
-           " UNION ALL SELECT disk, 1, position" +
-           nulls(disk_fields()) + columns_of(entry_fields()) + nulls(tree_fields()) + nulls(member_fields()) +
-           " FROM e UNION ALL SELECT disk, 2, position" + nulls(disk_fields()) + nulls(entry_fields()) +
-           columns_of(tree_fields()) + nulls(member_fields()) + " FROM t UNION ALL SELECT disk, 3, position" +
-           nulls(disk_fields()) + nulls(entry_fields()) + nulls(tree_fields()) + columns_of(member_fields()) +
-           " FROM m ORDER BY 1, 2, 3";
+    std::string sql = "WITH e AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(entry_fields()) +
+                      " FROM entries AS r WHERE " + condition + ")";
+    sql += ", t AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(tree_fields()) +
+           " FROM tree_entries AS r WHERE " + condition + ")";
+    sql += ", m AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(member_fields()) +
+           " FROM archive_members AS r WHERE " + condition + ")";
+    sql += " SELECT number, 0, 0" + columns_of(disk_fields()) + nulls(entry_fields()) + nulls(tree_fields()) +
+           nulls(member_fields()) +
+           " FROM disks WHERE number IN (SELECT disk FROM e UNION SELECT disk FROM t UNION SELECT disk FROM m)";
+    sql += " UNION ALL SELECT disk, 1, position" + nulls(disk_fields()) + columns_of(entry_fields()) +
+           nulls(tree_fields()) + nulls(member_fields()) + " FROM e";
+    sql += " UNION ALL SELECT disk, 2, position" + nulls(disk_fields()) + nulls(entry_fields()) +
+           columns_of(tree_fields()) + nulls(member_fields()) + " FROM t";
+    sql += " UNION ALL SELECT disk, 3, position" + nulls(disk_fields()) + nulls(entry_fields()) + nulls(tree_fields()) +
+           columns_of(member_fields()) + " FROM m";
+    return sql + " ORDER BY 1, 2, 3";
 }
 
 // The rows of a find fetched at a time from its cursor.
@@ -560,6 +568,11 @@ std::optional<StoreError> PgStore::find_each(std::span<const KeyPattern> pattern
     if (snapshot.fault()) {
         return error_of(*snapshot.fault());
     }
+    // A find's statement is costed high on the guesses of a catalogue not
+    // yet analysed, where compiling it (JIT) took longer than running it.
+    if (auto fault = connection_->exec("SET LOCAL jit = off", "find entries")) {
+        return error_of(*fault);
+    }
     std::vector<PqValue> values;
     const std::string sql = matching_rows(patterns, values);
     auto declared = connection_->query("DECLARE found NO SCROLL CURSOR FOR " + sql, values, "find entries");
@@ -616,7 +629,9 @@ std::optional<StoreError> PgStore::find_each(std::span<const KeyPattern> pattern
             if (problem) {
                 return unreadable(*problem);
             }
-            if (read != nullptr) {
+            // A disk with a tree is found by its tree's entries, its root's among them.
+            const bool root_of_a_tree = read == &entry && disk.record.tree_scope != TreeScope::none;
+            if (read != nullptr && !root_of_a_tree) {
                 take(disk, static_cast<int>(std::get<std::int64_t>(position)), *read);
             }
         }

@@ -226,7 +226,7 @@ std::string any_small_letter(const std::string& column, bool glob)
     for (const char32_t c : code_points(small_letters)) {
         std::string letter;
         append_utf8(letter, c);
-        condition += (condition.empty() ? "" : " OR ") + column + " LIKE '%" + letter + "%'";
+        condition.append(condition.empty() ? "" : " OR ").append(column).append(" LIKE '%").append(letter).append("%'");
     }
     return "(" + condition + ")";
 }
@@ -251,10 +251,22 @@ bool fold_keys_and_key_members(SchemaSession& db)
             "detail = none);";
         for (const std::string table : {"entry_keys", "tree_keys"}) {
             // The keys again, at the rowids of their places.
-            if (!db.exec("CREATE VIRTUAL TABLE " + table + "_in_order" + trigrams + "INSERT INTO " + table +
-                         "_in_order (rowid, key, disk, position) SELECT " + rowid + ", key, disk, position FROM " +
-                         table + " ORDER BY disk, position; DROP TABLE " + table + "; ALTER TABLE " + table +
-                         "_in_order RENAME TO " + table + ";")) {
+            std::string again = "CREATE VIRTUAL TABLE " + table + "_in_order";
+            again.append(trigrams)
+                .append("INSERT INTO ")
+                .append(table)
+                .append("_in_order (rowid, key, disk, position) SELECT ");
+            again.append(rowid)
+                .append(", key, disk, position FROM ")
+                .append(table)
+                .append(" ORDER BY disk, position; DROP TABLE ");
+            again.append(table)
+                .append("; ALTER TABLE ")
+                .append(table)
+                .append("_in_order RENAME TO ")
+                .append(table)
+                .append(";");
+            if (!db.exec(again)) {
                 return false;
             }
             if (!fold_old_keys(db, "SELECT key, rowid FROM " + table + " WHERE " + any_small_letter("key", true), 2,

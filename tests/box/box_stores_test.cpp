@@ -431,7 +431,7 @@ TEST_P(BoxStores, FindOfAHugeAnswerStaysWithinAFewMegabytes)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        test_kit::bound_address_space(mapped_bytes() + 48 * 1024 * 1024);
+        test_kit::bound_address_space(mapped_bytes() + (std::size_t{48} << 20));
         try {
             LineCounter counter;
             std::ostream out(&counter);
