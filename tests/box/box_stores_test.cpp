@@ -337,6 +337,38 @@ TEST_P(BoxStores, FindFoldsTheLettersOfCodePage437AndFindsArchiveMembersWithThei
     }
 }
 
+// A disk read again after others were recorded keeps its place in a find's
+// answer: the disks in their order, each once with its matches together,
+// whatever order their keys were kept in.
+TEST_P(BoxStores, FindGivesTheDisksInTheirOrderAfterOneIsReadAgain)
+{
+    const auto with_tree = [](const std::string& key, const std::vector<std::string>& paths) {
+        auto disk = disk_of(key, key, {});
+        disk.tree_scope = box::TreeScope::whole;
+        for (const auto& path : paths) {
+            disk.tree.push_back({path, 1, 0, 0, 0x20, ""});
+        }
+        disk.members = {{paths.front(), key + ".TXT", 1, 0, 0, false, false}};
+        return disk;
+    };
+    ASSERT_EQ(added(*store_, with_tree("A", {"A.ZIP", "A1.TXT"})), 1);
+    ASSERT_EQ(added(*store_, with_tree("B", {"B.ZIP", "B1.TXT"})), 2);
+    ASSERT_FALSE(store_->set_tree(1, with_tree("A", {"A.ZIP", "A2.TXT", "A3.TXT"})));
+    ASSERT_EQ(added(*store_, with_tree("C", {"C.ZIP", "C1.TXT"})), 3);
+    std::vector<std::string> found;
+    for (const auto& disk : this->found("*.TXT")) {
+        std::string line = std::to_string(disk.disk.number) + ":";
+        for (const auto& [position, file] : disk.tree_matches) {
+            line += " " + file.path;
+        }
+        for (const auto& [position, member] : disk.member_matches) {
+            line += " " + member.path;
+        }
+        found.push_back(line);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"1: A2.TXT A3.TXT A.TXT", "2: B1.TXT B.TXT", "3: C1.TXT C.TXT"}));
+}
+
 // tagbox find answers as grep does: the matches and exit status 0; no match
 // at all, nothing on the standard output, one line on the standard error
 // and exit status 1; a word that is no pattern, exit status 2. A member is
