@@ -15,12 +15,19 @@ then, in a temporary folder:
   find               an exact name, a prefix, a leading wildcard and a plain
                      word over the million entries, the best of five
                      (target: under 100 ms)
+  find stream        tagbox find of a pattern with 250,000 matches (S*), its
+                     output thrown away: the CPU time and the peak resident
+                     memory of the child (getrusage through wait4; target:
+                     at most 32 MiB), when its first line came, and the CPU
+                     time of the same rows from the sqlite3 shell on the same
+                     file (target: tagbox within 1.5 times that)
   export             tagbox export of the whole file as CSV, JSON and HTML
   file size          of the catalogue
   add                tagbox add over 1,000 plain and 100 ImageDisk images
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -40,6 +47,48 @@ def timed(*command):
     start = time.perf_counter()
     run(*command)
     return time.perf_counter() - start
+
+
+def measured(command):
+    """The child's CPU seconds, its peak resident MiB, the seconds until its
+    first line and its lines, its output read and thrown away."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE)
+    first = None
+    lines = 0
+    while True:
+        block = child.stdout.read1(1 << 16)
+        if not block:
+            break
+        if first is None:
+            first = time.perf_counter() - start
+        lines += block.count(b"\n")
+    _, status, usage = os.wait4(child.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit("%s failed" % command[0])
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, first or 0, lines
+
+
+# The query of the store's find on the root entries typed into the sqlite3
+# shell (box/sqlite_store.cpp: the keys' table in its order, each entry
+# with its disk's tree_scope), and the same with every column of the disk
+# on each row, as one would type it to see the disks too.
+STORE_FIND = ("SELECT k.disk, k.position, e.name, e.ext, e.size, e.date, e.time, e.attributes FROM entry_keys AS k "
+              "CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position CROSS JOIN disks AS d "
+              "ON d.number = e.disk WHERE d.tree_scope IS NULL AND k.key GLOB '%s' ORDER BY k.rowid")
+JOINED_FIND = ("SELECT d.*, e.* FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk "
+               "AND e.position = k.position CROSS JOIN disks AS d ON d.number = e.disk "
+               "WHERE d.tree_scope IS NULL AND k.key GLOB '%s' ORDER BY k.rowid")
+
+
+def find_figures(tagbox, catalogue, pattern, glob):
+    cpu, rss, first, lines = measured([tagbox, catalogue, "find", pattern])
+    print("find stream %-8s %d lines: %.2f s CPU, peak RSS %.1f MiB, first line after %.0f ms"
+          % (pattern, lines, cpu, rss, first * 1000))
+    for what, sql in (("the store's query", STORE_FIND), ("with the disks", JOINED_FIND)):
+        shell_cpu, shell_rss, _, shell_lines = measured(["sqlite3", catalogue, sql % glob])
+        print("  sqlite3 shell, %-17s %d rows: %.2f s CPU, peak RSS %.1f MiB; tagbox takes %.2fx its CPU"
+              % (what, shell_lines, shell_cpu, shell_rss, cpu / shell_cpu if shell_cpu else 0))
 
 
 def make_image(path, files):
@@ -83,6 +132,7 @@ def main():
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build-release"))
     parser.add_argument("--disks", type=int, default=10000)
     parser.add_argument("--entries", type=int, default=100)
+    parser.add_argument("--keep", metavar="FILE", help="copy the catalogue made to FILE")
     args = parser.parse_args()
     if not args.no_build:
         lt.build_for_release(args.build_dir, ["tagscr_box_bench", "tagbox"])
@@ -93,6 +143,9 @@ def main():
         make_image(image, ["A%d.TXT" % i for i in range(10)])
         catalogue = os.path.join(folder, "box.db")
         subprocess.run([bench, catalogue, image, str(args.disks), str(args.entries)], check=True)
+        find_figures(tagbox, catalogue, "S*", "S??????????")
+        if args.keep:
+            shutil.copyfile(catalogue, args.keep)
         for form in ("csv", "json", "html"):
             out = os.path.join(folder, "box." + form)
             seconds = timed(tagbox, catalogue, "export", "--format", form, "-o", out)

@@ -19,6 +19,14 @@ in the same run:
   lost, doubled   the disks, keys and numbers the catalogue holds afterwards
   find            an exact name, a prefix and a leading wildcard over the
                   million entries, the best of five (target: under 100 ms)
+
+and then on the server alone:
+
+  plain word      the store's find of ME40 (a plain word; the best of five,
+                  in the station benchmark) beside the hand-made query of the
+                  trigram index (LIKE '%ME40%' on the key column, timed by
+                  psql) and the same query with the index scans turned off
+                  (every key read) (target: within 1.5 times the hand-made)
 """
 import argparse
 import os
@@ -76,6 +84,11 @@ class PrivateServer:
     def connection(self):
         return "host=%s dbname=box user=bench" % self.sockets
 
+    def query(self, sql):
+        return subprocess.run([os.path.join(self.programs, "psql"), "-X", "-A", "-t", "-h", self.sockets, "-U",
+                               "bench", "box", "-c", sql], check=True, stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+
 
 def stations_at_once(bench, catalogue, image, stations, disks, entries):
     """Each station's median and p95 milliseconds a disk, and the seconds all took."""
@@ -89,6 +102,27 @@ def stations_at_once(bench, catalogue, image, stations, disks, entries):
             raise SystemExit("a station failed on " + catalogue)
         figures.append(tuple(float(x) for x in out.split()))
     return figures, time.perf_counter() - start
+
+
+def word_figures(programs, server, word):
+    """The best of five milliseconds of the hand-made trigram query of WORD,
+    and of the same query with the index scans turned off (every key read),
+    as psql times them (its own start and connection left out, as the
+    station benchmark's finds leave theirs)."""
+    query = ("SELECT e.disk, e.position, e.name, e.ext, e.size, e.date, e.time FROM entries AS e "
+             "WHERE e.search_key LIKE '%%%s%%' ORDER BY e.disk, e.position" % word)
+    psql = [os.path.join(programs, "psql"), "-X", "-q", "-A", "-t", "-h", server.sockets, "-U", "bench", "box",
+            "-c", "\\timing on"]
+    figures = []
+    for setting in ("", "SET enable_bitmapscan = off; SET enable_indexscan = off; "):
+        times = []
+        for _ in range(5):
+            out = subprocess.run(psql + ["-c", setting + query], check=True, stdout=subprocess.PIPE,
+                                 text=True).stdout
+            times.append(float([line for line in out.split("\n") if line.startswith("Time:")][-1].split()[1]))
+        figures.append(min(times))
+    indexed = server.query("SELECT count(*) FROM pg_indexes WHERE indexname = 'entries_by_trigrams'") == "1"
+    return figures[0], figures[1], indexed
 
 
 def answer(bench, mode, catalogue):
@@ -125,6 +159,7 @@ def main():
                 disks, keys, numbers, entries = (int(x) for x in answer(bench, "count", catalogue)[0].split())
                 finds = [line.split() for line in answer(bench, "find", catalogue) if line]
                 results[name] = (figures, seconds, (disks, keys, numbers, entries), finds)
+            words = word_figures(programs, server, "ME40")
         finally:
             server.stop()
     wanted = args.stations * args.disks
@@ -141,11 +176,15 @@ def main():
     doubled = {name: results[name][2][0] - results[name][2][1] for name in results}
     print("%-44s %14s %14s" % ("lost / doubled", "%d / %d" % (lost["PostgreSQL"], doubled["PostgreSQL"]),
                                "%d / %d" % (lost["SQLite"], doubled["SQLite"])))
-    for index, what in enumerate(("exact name", "prefix", "leading wildcard")):
+    for index, what in enumerate(("exact name", "prefix", "leading wildcard", "plain word")):
         pg = results["PostgreSQL"][3][index]
         lite = results["SQLite"][3][index]
         print("%-44s %14s %14s" % ("find %s %s, ms (entries)" % (what, pg[0]), "%.2f (%s)" % (float(pg[1]), pg[2]),
                                    "%.2f (%s)" % (float(lite[1]), lite[2])))
+    store = float(results["PostgreSQL"][3][3][1])
+    print("plain word ME40 on the server (trigram indexes %s), ms: the store's find %.2f, the hand-made query "
+          "%.2f (%.2fx), every key read %.2f" % ("made" if words[2] else "missing", store, words[0], store / words[0],
+                                                words[1]))
     return 0
 
 

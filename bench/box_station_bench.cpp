@@ -90,16 +90,20 @@ int record(box::BoxStore& store, const std::string& image, const std::string& st
 // The best of five finds of each kind, and the entries each found.
 int find(box::BoxStore& store)
 {
-    for (const char* text : {"GAME4000.E00", "INSTALL99*", "*.E17"}) {
+    for (const char* text : {"GAME4000.E00", "INSTALL99*", "*.E17", "ME40"}) {
         std::vector<double> times;
         std::size_t found = 0;
         for (int i = 0; i < 5; ++i) {
             const auto start = Clock::now();
             const auto pattern = std::vector{*box::key_pattern(text)};
-            const auto disks = std::get<std::vector<box::FoundDisk>>(store.find(pattern));
+            const auto answer = store.find(pattern);
             times.push_back(milliseconds_since(start));
+            if (const auto* error = std::get_if<box::StoreError>(&answer)) {
+                std::fprintf(stderr, "%s\n", error->message.c_str());
+                return 1;
+            }
             found = 0;
-            for (const auto& disk : disks) {
+            for (const auto& disk : std::get<std::vector<box::FoundDisk>>(answer)) {
                 found += disk.matches.size();
             }
         }

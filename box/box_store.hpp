@@ -31,7 +31,15 @@ struct FoundDisk {
     StoredDisk disk;  // its record without entries or label
     std::vector<std::pair<int, DiskEntry>> matches;
     std::vector<std::pair<int, TreeFile>> tree_matches;
+    std::vector<std::pair<int, ArchiveMember>> member_matches;
 };
+
+// One thing a find matched: a root entry of a disk without a tree, an entry
+// of a disk's tree, or a member of an archive in the tree.
+using FoundMatch = std::variant<DiskEntry, TreeFile, ArchiveMember>;
+// Takes each match as it is read, with its disk (its record without entries
+// or label) and its place in its table (from 1).
+using FoundTake = std::function<void(const StoredDisk& disk, int position, const FoundMatch& match)>;
 
 class BoxStore {
 public:
@@ -59,14 +67,22 @@ public:
 
     // The disks holding entries that match any of the patterns, in the order
     // recorded, each entry once: the root entries of a disk without a tree,
-    // the tree's entries of any other by the last name of their path.
-    [[nodiscard]] virtual std::variant<std::vector<FoundDisk>, StoreError> find(
-        std::span<const KeyPattern> patterns) = 0;
+    // the tree's entries of any other by the last name of their path, and
+    // the members of its archives by the last name of theirs.
+    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns);
+
+    // The same matches handed to `take` one at a time as they are read, by
+    // disk in the order recorded, and in a disk its root entries, its tree's
+    // entries, then its archives' members, each in its order: the memory
+    // the find takes does not grow with its matches.
+    [[nodiscard]] virtual std::optional<StoreError> find_each(std::span<const KeyPattern> patterns,
+                                                              const FoundTake& take) = 0;
 
     // The disks whose searched texts (text_search.hpp) hold `word`, without
     // regard to the case of a letter, in the order recorded, each with the
     // first line that holds it.
     [[nodiscard]] virtual std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) = 0;
+
     // The statements of one transaction on this store, for the edits of
     // catalogue_edits.hpp.
     [[nodiscard]] virtual std::unique_ptr<EditSession> edit_session() = 0;

@@ -284,7 +284,7 @@ std::optional<StoreError> remove_disk(EditSession& db, std::int64_t disk)
     // file's tables of trigrams hold no foreign key.
     std::vector<const char*> tables;
     if (db.keys_apart()) {
-        tables = {"entry_keys", "tree_keys"};
+        tables = {"entry_keys", "tree_keys", "member_keys"};
     }
     tables.insert(tables.end(), {"entries", "tree_entries", "archive_members", "labels", "disk_tags", "disk_changes"});
     const std::array<ColumnValue, 1> number{disk};

@@ -154,7 +154,18 @@ std::variant<std::unique_ptr<PgStore>, ServerFault> PgStore::open(const PqApi& a
     if (const auto problem = upgrade_to(session, current_schema_version())) {
         return ServerFault{session.fault().away, shown + ": " + problem->message};
     }
-    return std::make_unique<PgStore>(std::move(connection), shown);
+    auto indexed = connection->query(
+        "SELECT count(*) FROM pg_catalog.pg_indexes WHERE schemaname = current_schema() AND indexname = "
+        "'entries_by_trigrams'",
+        {}, "look up the trigram indexes");
+    if (auto* fault = std::get_if<ServerFault>(&indexed)) {
+        return ServerFault{fault->away, shown + ": " + fault->message};
+    }
+    const bool by_trigrams = std::get<PqResult>(indexed).text(0, 0) != "0";
+    auto store = std::make_unique<PgStore>(std::move(connection), shown);
+    store->words_by_trigrams_ = by_trigrams;
+    store->upgraded_ = *version < current_schema_version();
+    return store;
 }
 
 }  // namespace box

@@ -132,11 +132,25 @@ std::vector<PqValue> insert_values(const DiskRecord& r)
 constexpr std::size_t parameters_per_statement = 60000;
 
 // The statement that keeps `count` rows of `table` for disk $1, each row
-// its position, the fields' columns and, for a tree entry, its two keys.
+// its position, the fields' columns and, for a tree entry or an archive
+// member, its two keys.
+template <typename Row>
+constexpr bool keyed_row = std::is_same_v<Row, TreeFile> || std::is_same_v<Row, ArchiveMember>;
+
+std::string row_key(const TreeFile& file)
+{
+    return path_search_key(file.path);
+}
+
+std::string row_key(const ArchiveMember& member)
+{
+    return member_search_key(member.path);
+}
+
 template <typename Row>
 std::string rows_statement(std::string_view table, std::span<const Field<Row>> fields, std::size_t count)
 {
-    constexpr bool keyed = std::is_same_v<Row, TreeFile>;
+    constexpr bool keyed = keyed_row<Row>;
     std::string sql = "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) +
                       (keyed ? ", search_key, reversed_key" : "") + ") VALUES ";
     int next = 2;
@@ -160,7 +174,7 @@ template <typename Row>
 std::optional<ServerFault> insert_rows(PqConnection& connection, std::string_view table, std::int64_t number,
                                        std::span<const Field<Row>> fields, const std::vector<Row>& rows)
 {
-    constexpr bool keyed = std::is_same_v<Row, TreeFile>;
+    constexpr bool keyed = keyed_row<Row>;
     const std::size_t per_row = 1 + fields.size() + (keyed ? 2 : 0);
     const std::size_t rows_per_statement = parameters_per_statement / per_row;
     for (std::size_t first = 0; first < rows.size(); first += rows_per_statement) {
@@ -170,7 +184,7 @@ std::optional<ServerFault> insert_rows(PqConnection& connection, std::string_vie
             values.push_back(number_value(static_cast<std::int64_t>(i + 1)));
             append_fields(values, fields, rows[i]);
             if constexpr (keyed) {
-                const std::string key = path_search_key(rows[i].path);
+                const std::string key = row_key(rows[i]);
                 values.push_back(text_value(key));
                 values.push_back(text_value(reversed_key(key)));
             }
@@ -220,32 +234,17 @@ private:
     std::optional<ServerFault> fault_;
 };
 
-// The rows of a find, each a disk, a place and the record's fields from the
-// third column on, into `hits` by disk and place; those `keep` refuses are
-// passed over. A row that is not what the schema holds is the problem.
-template <typename Row, typename Keep>
-std::optional<std::string> collect_hits(const PqResult& rows, std::span<const Field<Row>> fields,
-                                        std::map<std::int64_t, std::map<int, Row>>& hits, const Keep& keep)
+// The columns of a row of a find, all as text (the server's own text of
+// each value, which read_fields reads as it reads a table's), or NULLs in
+// the place of another table's columns.
+template <typename Row>
+std::string nulls(std::span<const Field<Row>> fields)
 {
-    for (int row = 0; row < rows.rows(); ++row) {
-        auto disk = rows.integer(row, 0);
-        auto position = rows.integer(row, 1);
-        Row found;
-        auto problem = rows.read(found, fields, row, 2);
-        if (auto* said = std::get_if<std::string>(&disk)) {
-            problem = *said;
-        } else if (auto* told = std::get_if<std::string>(&position)) {
-            problem = *told;
-        }
-        if (problem) {
-            return problem;
-        }
-        if (keep(found)) {
-            hits[std::get<std::int64_t>(disk)].emplace(static_cast<int>(std::get<std::int64_t>(position)),
-                                                       std::move(found));
-        }
+    std::string sql;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        sql += ", NULL::text";
     }
-    return std::nullopt;
+    return sql;
 }
 
 // Whether a fault is the unique index of the places refusing a slot that
@@ -313,6 +312,74 @@ private:
     std::function<StoreError(const ServerFault&)> error_of_;
     ServerFault fault_;
 };
+template <typename Row>
+std::string columns_of(std::span<const Field<Row>> fields, std::string_view prefix = {})
+{
+    std::string sql;
+    for (const auto& field : fields) {
+        sql.append(", ").append(prefix).append(field.column.name).append("::text AS ").append(field.column.name);
+    }
+    return sql;
+}
+
+// The condition on a row's keys (alias r) of one pattern, its value $N: a
+// plain word in the name (the key's first eight characters) or the
+// extension (its last three), by LIKE '%WORD%', which trigram indexes
+// take; a pattern that starts with a wildcard by the reversed key's
+// B-tree index; any other by the key's.
+std::string key_condition(const KeyPattern& pattern, int at, std::vector<PqValue>& values)
+{
+    const std::string value = "$" + std::to_string(at);
+    if (pattern.kind == KeyPattern::Kind::contains) {
+        values.push_back(text_value("%" + like_pattern(glob_literal(pattern.text), false) + "%"));
+        return "(r.search_key LIKE " + value + " AND (substr(r.search_key, 1, 8) LIKE " + value +
+               " OR substr(r.search_key, 9) LIKE " + value + "))";
+    }
+    if (pattern.reversed_suffix.size() > pattern.prefix.size()) {
+        values.push_back(text_value(like_pattern(pattern.text, true)));
+        return "r.reversed_key LIKE " + value;
+    }
+    values.push_back(text_value(like_pattern(pattern.text, false)));
+    return "r.search_key LIKE " + value;
+}
+
+// Every match of a find in one statement, ordered by disk, table and
+// position: first a row of each disk with matches (table 0, its columns
+// from the fourth on), then its matches of each table (1 the root entries
+// of a disk without a tree, 2 the tree's entries, 3 the archives' members),
+// each row's columns after the disk's, in the place of its table. The root
+// entries of a disk with a tree are matched too, and passed over as they
+// are read, after the disk's row: a join with the disks here was planned as
+// a loop over every disk, or over every pair of rows, on the guesses of a
+// catalogue not yet analysed (seconds for a prefix). A disk whose only
+// matches are such root entries has its row, and nothing after it.
+std::string matching_rows(std::span<const KeyPattern> patterns, std::vector<PqValue>& values)
+{
+    std::string condition;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        condition += (i == 0 ? "" : " OR ") + key_condition(patterns[i], static_cast<int>(i + 1), values);
+    }
+    const auto prefixed = [](auto fields) { return ", " + column_names(fields, "r."); };
+    std::string sql = "WITH e AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(entry_fields()) +
+                      " FROM entries AS r WHERE " + condition + ")";
+    sql += ", t AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(tree_fields()) +
+           " FROM tree_entries AS r WHERE " + condition + ")";
+    sql += ", m AS MATERIALIZED (SELECT r.disk, r.position" + prefixed(member_fields()) +
+           " FROM archive_members AS r WHERE " + condition + ")";
+    sql += " SELECT number, 0, 0" + columns_of(disk_fields()) + nulls(entry_fields()) + nulls(tree_fields()) +
+           nulls(member_fields()) +
+           " FROM disks WHERE number IN (SELECT disk FROM e UNION SELECT disk FROM t UNION SELECT disk FROM m)";
+    sql += " UNION ALL SELECT disk, 1, position" + nulls(disk_fields()) + columns_of(entry_fields()) +
+           nulls(tree_fields()) + nulls(member_fields()) + " FROM e";
+    sql += " UNION ALL SELECT disk, 2, position" + nulls(disk_fields()) + nulls(entry_fields()) +
+           columns_of(tree_fields()) + nulls(member_fields()) + " FROM t";
+    sql += " UNION ALL SELECT disk, 3, position" + nulls(disk_fields()) + nulls(entry_fields()) + nulls(tree_fields()) +
+           columns_of(member_fields()) + " FROM m";
+    return sql + " ORDER BY 1, 2, 3";
+}
+
+// The rows of a find fetched at a time from its cursor.
+constexpr int rows_a_fetch = 2000;
 
 }  // namespace
 
@@ -605,92 +672,87 @@ std::optional<StoreError> PgStore::set_tree(std::int64_t number, const DiskRecor
     return std::nullopt;
 }
 
-std::variant<std::vector<FoundDisk>, StoreError> PgStore::find(std::span<const KeyPattern> patterns)
+std::optional<StoreError> PgStore::find_each(std::span<const KeyPattern> patterns, const FoundTake& take)
 {
+    if (patterns.empty()) {
+        return std::nullopt;
+    }
     const ServerSnapshot snapshot(*connection_);
     if (snapshot.fault()) {
         return error_of(*snapshot.fault());
     }
-    std::map<std::int64_t, std::map<int, DiskEntry>> hits;
-    std::map<std::int64_t, std::map<int, TreeFile>> tree_hits;
-    for (const auto& pattern : patterns) {
-        std::string condition;
-        std::string tree_condition;
-        std::vector<PqValue> values;
-        if (pattern.kind == KeyPattern::Kind::contains) {
-            condition = "strpos(upper(e.name COLLATE \"C\"), $1) > 0 OR strpos(upper(e.ext COLLATE \"C\"), $1) > 0";
-            tree_condition = "strpos(t.search_key, $1) > 0";
-            values.push_back(text_value(pattern.text));
-        } else if (pattern.reversed_suffix.size() > pattern.prefix.size()) {
-            // The reversed key's index: a pattern that starts with a wildcard.
-            condition = "e.reversed_key LIKE $1";
-            tree_condition = "t.reversed_key LIKE $1";
-            values.push_back(text_value(like_pattern(pattern.text, true)));
-        } else {
-            condition = "e.search_key LIKE $1";
-            tree_condition = "t.search_key LIKE $1";
-            values.push_back(text_value(like_pattern(pattern.text, false)));
-        }
-        // The tree's entries of the disks that hold a tree; a plain word is
-        // checked on the last name of the path (path_holds_word).
-        auto in_trees = connection_->query("SELECT t.disk, t.position, " + column_names(tree_fields(), "t.") +
-                                               " FROM tree_entries AS t WHERE " + tree_condition,
-                                           values, "find tree entries");
-        if (auto* fault = std::get_if<ServerFault>(&in_trees)) {
-            return error_of(*fault);
-        }
-        const auto in_path = [&pattern](const TreeFile& file) {
-            return pattern.kind != KeyPattern::Kind::contains || path_holds_word(file.path, pattern.text);
-        };
-        if (auto problem = collect_hits(std::get<PqResult>(in_trees), tree_fields(), tree_hits, in_path)) {
-            return unreadable(*problem);
-        }
-        auto matching = connection_->query("SELECT e.disk, e.position, " + column_names(entry_fields(), "e.") +
-                                               " FROM entries AS e JOIN disks AS d ON d.number = e.disk"
-                                               " WHERE d.tree_scope IS NULL AND (" +
-                                               condition + ")",
-                                           values, "find entries");
-        if (auto* fault = std::get_if<ServerFault>(&matching)) {
-            return error_of(*fault);
-        }
-        const auto every_entry = [](const DiskEntry&) { return true; };
-        if (auto problem = collect_hits(std::get<PqResult>(matching), entry_fields(), hits, every_entry)) {
-            return unreadable(*problem);
-        }
-    }
-    std::vector<FoundDisk> found;
-    for (const auto& [number, files] : tree_hits) {
-        hits.try_emplace(number);
-    }
-    if (hits.empty()) {
-        return found;
-    }
-    std::string numbers = "{";
-    for (const auto& [number, entries] : hits) {
-        numbers += (numbers.size() > 1 ? "," : "") + std::to_string(number);
-    }
-    const std::vector<PqValue> wanted{text_value(numbers + "}")};
-    auto disks =
-        connection_->query("SELECT " + disk_list() + " FROM disks WHERE number = ANY($1::bigint[]) ORDER BY number",
-                           wanted, "read the disks found");
-    if (auto* fault = std::get_if<ServerFault>(&disks)) {
+    // A find's statement is costed high on the guesses of a catalogue not
+    // yet analysed, where compiling it (JIT) took longer than running it.
+    if (auto fault = connection_->exec("SET LOCAL jit = off", "find entries")) {
         return error_of(*fault);
     }
-    const auto& rows = std::get<PqResult>(disks);
-    for (int row = 0; row < rows.rows(); ++row) {
-        FoundDisk one;
-        if (auto problem = read_disk(rows, row, 0, one.disk)) {
-            return *problem;
-        }
-        for (auto& [position, entry] : hits[one.disk.number]) {
-            one.matches.emplace_back(position, std::move(entry));
-        }
-        for (auto& [position, file] : tree_hits[one.disk.number]) {
-            one.tree_matches.emplace_back(position, std::move(file));
-        }
-        found.push_back(std::move(one));
+    std::vector<PqValue> values;
+    const std::string sql = matching_rows(patterns, values);
+    auto declared = connection_->query("DECLARE found NO SCROLL CURSOR FOR " + sql, values, "find entries");
+    if (auto* fault = std::get_if<ServerFault>(&declared)) {
+        return error_of(*fault);
     }
-    return found;
+    const int disk_first = 3;
+    const int entry_first = disk_first + static_cast<int>(disk_fields().size());
+    const int tree_first = entry_first + static_cast<int>(entry_fields().size());
+    const int member_first = tree_first + static_cast<int>(tree_fields().size());
+    StoredDisk disk;
+    FoundMatch entry{std::in_place_type<DiskEntry>};
+    FoundMatch file{std::in_place_type<TreeFile>};
+    FoundMatch member{std::in_place_type<ArchiveMember>};
+    for (;;) {
+        auto fetched = connection_->query("FETCH " + std::to_string(rows_a_fetch) + " FROM found", {}, "find entries");
+        if (auto* fault = std::get_if<ServerFault>(&fetched)) {
+            return error_of(*fault);
+        }
+        const auto& rows = std::get<PqResult>(fetched);
+        if (rows.rows() == 0) {
+            break;
+        }
+        for (int row = 0; row < rows.rows(); ++row) {
+            auto number = rows.integer(row, 0);
+            auto kind = rows.integer(row, 1);
+            auto position = rows.integer(row, 2);
+            for (auto* value : {&number, &kind, &position}) {
+                if (auto* problem = std::get_if<std::string>(value)) {
+                    return unreadable(*problem);
+                }
+            }
+            std::optional<std::string> problem;
+            const FoundMatch* read = nullptr;
+            switch (std::get<std::int64_t>(kind)) {
+            case 0:
+                disk = StoredDisk{};
+                disk.number = std::get<std::int64_t>(number);
+                problem = rows.read(disk.record, disk_fields(), row, disk_first);
+                break;
+            case 1:
+                problem = rows.read(std::get<DiskEntry>(entry), entry_fields(), row, entry_first);
+                read = &entry;
+                break;
+            case 2:
+                problem = rows.read(std::get<TreeFile>(file), tree_fields(), row, tree_first);
+                read = &file;
+                break;
+            default:
+                problem = rows.read(std::get<ArchiveMember>(member), member_fields(), row, member_first);
+                read = &member;
+                break;
+            }
+            if (problem) {
+                return unreadable(*problem);
+            }
+            // A disk with a tree is found by its tree's entries, its root's among them.
+            const bool root_of_a_tree = read == &entry && disk.record.tree_scope != TreeScope::none;
+            if (read != nullptr && !root_of_a_tree) {
+                take(disk, static_cast<int>(std::get<std::int64_t>(position)), *read);
+            }
+        }
+    }
+    if (auto fault = connection_->exec("CLOSE found", "find entries")) {
+        return error_of(*fault);
+    }
+    return std::nullopt;
 }
 
 std::variant<std::vector<TextMatch>, StoreError> PgStore::find_text(std::string_view word)

@@ -38,9 +38,16 @@ public:
                                                       const std::function<void(const StoredDisk&)>& take) override;
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
     [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
-    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
     [[nodiscard]] std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) override;
     [[nodiscard]] std::unique_ptr<EditSession> edit_session() override;
+    [[nodiscard]] std::optional<StoreError> find_each(std::span<const KeyPattern> patterns,
+                                                      const FoundTake& take) override;
+
+    // Whether the server finds a plain word through trigram indexes
+    // (pg_trgm); without them such a find reads every key.
+    [[nodiscard]] bool words_by_trigrams() const { return words_by_trigrams_; }
+    // Whether opening it brought its schema up to date.
+    [[nodiscard]] bool upgraded() const { return upgraded_; }
 
     // Whether the server was lost (the store takes no more).
     [[nodiscard]] bool lost() const { return connection_->lost(); }
@@ -59,6 +66,8 @@ private:
     std::unique_ptr<PqConnection> connection_;
     bool added_now_ = false;    // the last add_disk kept a new disk
     bool place_taken_ = false;  // the last add_disk chose a slot another station took meanwhile
+    bool words_by_trigrams_ = false;
+    bool upgraded_ = false;
     std::string shown_;
 };
 

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
+#include "box/cp437_text.hpp"
 #include "box/search_key.hpp"
+#include "box/stored_text.hpp"
 
 namespace box {
 namespace {
@@ -225,6 +228,163 @@ CREATE TABLE disk_changes (
                            db.dialect()));
 }
 
+// The keys of version 5 and before upper-cased the ASCII letters alone: a
+// key that holds a small letter of code page 437 folds it now. Few do (DOS
+// writes its names in capitals), so each is found by those letters and
+// rewritten; on SQLite by the row of its table of trigrams, on a server by
+// its entry's key columns. The letters: each glyph of the code page's upper
+// half that folded() changes.
+std::string small_letters()
+{
+    std::string letters;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string glyph = text_from_cp437(std::string(1, static_cast<char>(byte)));
+        if (folded_text(glyph) != glyph) {
+            letters += glyph;
+        }
+    }
+    return letters;
+}
+
+// `select` gives each key and the columns that name its row, `update`
+// takes the folded key (and its reversed form, `reversed`) and those columns.
+bool fold_old_keys(SchemaSession& db, const std::string& select, int columns, const std::string& update, bool reversed)
+{
+    std::vector<std::vector<std::string>> rows;
+    const bool read = db.each_row(select, columns, [&](std::span<const std::string> row) {
+        rows.emplace_back(row.begin(), row.end());
+        return true;
+    });
+    if (!read) {
+        return false;
+    }
+    for (auto& row : rows) {
+        const std::string folded = folded_text(row[0]);
+        std::vector<std::string> values{folded};
+        if (reversed) {
+            values.push_back(reversed_key(folded));
+        }
+        values.insert(values.end(), row.begin() + 1, row.end());
+        if (!db.run(update, values)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string any_small_letter(const std::string& column, bool glob)
+{
+    if (glob) {
+        return column + " GLOB '*[" + small_letters() + "]*'";
+    }
+    std::string condition;
+    for (const char32_t c : code_points(small_letters())) {
+        std::string letter;
+        append_utf8(letter, c);
+        condition.append(condition.empty() ? "" : " OR ").append(column).append(" LIKE '%").append(letter).append("%'");
+    }
+    return "(" + condition + ")";
+}
+
+// Version 8: the keys fold the letters of code page 437 that it holds in
+// both cases (search_key.hpp), and the members of the archives get search
+// keys of their own, by the last name of their path, as the tree's entries
+// have them: on SQLite in the table of trigrams member_keys, on a server in
+// two indexed columns. On SQLite each key's rowid is made of its disk and
+// place (keys_a_disk), the tables of versions 3 and 5 made again so. On a
+// server that has the extension pg_trgm and lets this user create it, the
+// key columns of entries, tree_entries and archive_members get trigram
+// indexes (GIN), which a plain word's LIKE '%WORD%' takes; where it may
+// not, the step goes on without them (in a savepoint, so that the refusal
+// does not end the upgrade), and such a find reads every key.
+bool fold_keys_and_key_members(SchemaSession& db)
+{
+    if (db.dialect().keys_in_trigrams) {
+        const std::string rowid = "disk * " + std::to_string(keys_a_disk) + " + position";
+        const std::string trigrams =
+            " USING fts5 (key, disk UNINDEXED, position UNINDEXED, tokenize = 'trigram case_sensitive 1', "
+            "detail = none);";
+        for (const std::string table : {"entry_keys", "tree_keys"}) {
+            // The keys again, at the rowids of their places.
+            std::string again = "CREATE VIRTUAL TABLE " + table + "_in_order";
+            again.append(trigrams)
+                .append("INSERT INTO ")
+                .append(table)
+                .append("_in_order (rowid, key, disk, position) SELECT ");
+            again.append(rowid)
+                .append(", key, disk, position FROM ")
+                .append(table)
+                .append(" ORDER BY disk, position; DROP TABLE ");
+            again.append(table)
+                .append("; ALTER TABLE ")
+                .append(table)
+                .append("_in_order RENAME TO ")
+                .append(table)
+                .append(";");
+            if (!db.exec(again)) {
+                return false;
+            }
+            if (!fold_old_keys(db, "SELECT key, rowid FROM " + table + " WHERE " + any_small_letter("key", true), 2,
+                               "UPDATE " + table + " SET key = $1 WHERE rowid = CAST($2 AS INTEGER)", false)) {
+                return false;
+            }
+        }
+        if (!db.exec("CREATE VIRTUAL TABLE member_keys" + trigrams)) {
+            return false;
+        }
+        return db.each_row(
+            "SELECT disk, position, path FROM archive_members ORDER BY disk, position", 3,
+            [&](std::span<const std::string> row) {
+                // $1, $2 and $3 in the order written: SQLite numbers them so.
+                const std::array<std::string, 3> values{row[0], row[1], member_search_key(original_bytes(row[2]))};
+                const std::string disk = "CAST($1 AS INTEGER)";
+                const std::string place = "CAST($2 AS INTEGER)";
+                return db.run("INSERT INTO member_keys (rowid, key, disk, position) VALUES (" + disk + " * " +
+                                  std::to_string(keys_a_disk) + " + " + place + ", $3, " + disk + ", " + place + ")",
+                              values);
+            });
+    }
+    for (const std::string table : {"entries", "tree_entries"}) {
+        if (!fold_old_keys(
+                db,
+                "SELECT search_key, disk, position FROM " + table + " WHERE " + any_small_letter("search_key", false),
+                3,
+                "UPDATE " + table +
+                    " SET search_key = $1, reversed_key = $2 WHERE disk = $3::bigint AND position = "
+                    "$4::integer",
+                true)) {
+            return false;
+        }
+    }
+    if (!db.exec(spelled("ALTER TABLE archive_members ADD COLUMN search_key {key_text} NOT NULL DEFAULT '';"
+                         "ALTER TABLE archive_members ADD COLUMN reversed_key {key_text} NOT NULL DEFAULT '';",
+                         db.dialect()))) {
+        return false;
+    }
+    const bool keyed =
+        db.each_row("SELECT disk, position, path FROM archive_members", 3, [&](std::span<const std::string> row) {
+            const std::string key = member_search_key(original_bytes(row[2]));
+            const std::array<std::string, 4> values{key, reversed_key(key), row[0], row[1]};
+            return db.run(
+                "UPDATE archive_members SET search_key = $1, reversed_key = $2 "
+                "WHERE disk = $3::bigint AND position = $4::integer",
+                values);
+        });
+    if (!keyed || !db.exec("CREATE INDEX archive_members_by_key ON archive_members (search_key);"
+                           "CREATE INDEX archive_members_by_reversed_key ON archive_members (reversed_key);")) {
+        return false;
+    }
+    if (!db.exec("SAVEPOINT trigrams")) {
+        return false;
+    }
+    const bool indexed = db.exec(
+        "CREATE EXTENSION IF NOT EXISTS pg_trgm;"
+        "CREATE INDEX entries_by_trigrams ON entries USING gin (search_key gin_trgm_ops);"
+        "CREATE INDEX tree_entries_by_trigrams ON tree_entries USING gin (search_key gin_trgm_ops);"
+        "CREATE INDEX archive_members_by_trigrams ON archive_members USING gin (search_key gin_trgm_ops);");
+    return db.exec(indexed ? "RELEASE SAVEPOINT trigrams" : "ROLLBACK TO SAVEPOINT trigrams");
+}
+
 constexpr std::array steps{
     UpgradeStep{1, create_first_tables},
     UpgradeStep{2, add_search_keys},
@@ -233,6 +393,7 @@ constexpr std::array steps{
     UpgradeStep{5, add_trees},
     UpgradeStep{6, add_description},
     UpgradeStep{7, add_places_notes_and_tags},
+    UpgradeStep{8, fold_keys_and_key_members},
 };
 
 // How each database spells the few things they spell differently.

@@ -20,6 +20,12 @@ inline constexpr std::int64_t box_application_id = 0x54674278;
 
 [[nodiscard]] int current_schema_version();
 
+// On SQLite, the rowid of a key in a table of trigrams (entry_keys,
+// tree_keys, member_keys) from version 8 on: its disk's number times this,
+// plus its place, so that the table gives the keys a find matched in the
+// order of the disks and of their entries, with nothing to sort.
+inline constexpr std::int64_t keys_a_disk = std::int64_t{1} << 32;
+
 // Brings the database up to `version` (at most the current one) in one
 // transaction; the error, if any. Steps that another program made
 // meanwhile are not made again.

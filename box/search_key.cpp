@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "box/cp437_text.hpp"
+#include "box/stored_text.hpp"
 
 namespace box {
 namespace {
@@ -11,9 +12,33 @@ constexpr std::size_t name_width = 8;
 constexpr std::size_t ext_width = 3;
 constexpr char32_t any_character = U'?';
 
+}  // namespace
+
+char32_t folded(char32_t c)
+{
+    if (c >= U'a' && c <= U'z') {
+        return c - U'a' + U'A';
+    }
+    // The small letters of code page 437's glyphs and of their blocks
+    // beside them: in Latin-1 (à to þ, ÿ) and in Greek the capital is 0x20
+    // below the small one (but for ÷ and the final ς).
+    if (c >= U'\u00E0' && c <= U'\u00FE' && c != U'\u00F7') {
+        return c - 0x20;
+    }
+    if (c == U'\u00FF') {
+        return U'\u0178';
+    }
+    if (c >= U'\u03B1' && c <= U'\u03C9' && c != U'\u03C2') {
+        return c - 0x20;
+    }
+    return c;
+}
+
+namespace {
+
 char32_t upper(char32_t c)
 {
-    return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c;
+    return folded(c);
 }
 
 // One part of a name, upper-cased and padded to `width` code points.
@@ -74,13 +99,22 @@ void append_glob_literal(std::string& glob, char32_t c)
     }
 }
 
-std::string upper_text(std::string_view text)
+}  // namespace
+
+std::string folded_text(std::string_view text)
 {
     std::string out;
     for (const char32_t c : code_points(text)) {
         append_utf8(out, upper(c));
     }
     return out;
+}
+
+namespace {
+
+std::string upper_text(std::string_view text)
+{
+    return folded_text(text);
 }
 
 }  // namespace
@@ -100,6 +134,21 @@ bool path_holds_word(std::string_view path, std::string_view word)
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = last.find('.');
     return holds(last.substr(0, dot)) || (dot != std::string_view::npos && holds(last.substr(dot + 1)));
+}
+
+std::string member_search_key(std::string_view path)
+{
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) {
+        path.remove_suffix(1);  // a folder's "docs/"
+    }
+    const auto slash = path.find_last_of("/\\");
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // An archive made on DOS holds its names in code page 437.
+    const std::string text = is_utf8(last) ? std::string(last) : text_from_cp437(last);
+    const auto dot = std::string_view(text).find('.');
+    const std::string_view name = std::string_view(text).substr(0, dot);
+    return dot == std::string_view::npos ? search_key(name, {})
+                                         : search_key(name, std::string_view(text).substr(dot + 1));
 }
 
 std::string search_key(std::string_view name, std::string_view ext)

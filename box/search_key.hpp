@@ -1,5 +1,6 @@
 // The forms of a file name that the catalogue's find looks names up by:
-// the name and extension upper-cased (ASCII letters) and padded with blanks
+// the name and extension upper-cased (the ASCII letters and the small
+// Latin and Greek letters of code page 437, folded()) and padded with blanks
 // to 8 and 3 characters, as FAT holds them ("GAME    EXE"), and the same
 // characters in reverse order ("EXE    EMAG"). The SQLite store keeps the
 // first in a table of trigrams (schema.cpp); a store with B-tree indexes
@@ -25,6 +26,15 @@ inline constexpr std::size_t key_length = 11;
 // The key of the last name of a tree entry's path ("GAMES\\DOOM.EXE": the
 // key of DOOM and EXE).
 [[nodiscard]] std::string path_search_key(std::string_view path);
+
+// The key of an archive member by the last name of its path ('/' or '\\'
+// between its folders and after a folder's name), the bytes of a name that
+// is no UTF-8 taken as code page 437.
+[[nodiscard]] std::string member_search_key(std::string_view path);
+
+// A character, and text, as the keys hold them: a small letter as its capital.
+[[nodiscard]] char32_t folded(char32_t c);
+[[nodiscard]] std::string folded_text(std::string_view text);
 
 struct KeyPattern {
     enum class Kind { glob, contains };

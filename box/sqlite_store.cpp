@@ -1,11 +1,15 @@
 #include "box/sqlite_store.hpp"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <cerrno>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "box/row_codec.hpp"
+#include "box/sqlite_schema.hpp"
 #include "box/stored_text.hpp"
 
 namespace box {
@@ -24,6 +28,13 @@ bool read_disk(Statement& row, StoredDisk& disk, int first = 0)
     return row.read(disk.record, disk_fields(), first + 1);
 }
 
+// A key's rowid in its table of trigrams, of :disk and :position
+// (keys_a_disk).
+std::string key_rowid()
+{
+    return ":disk * " + std::to_string(keys_a_disk) + " + :position";
+}
+
 // Each entry with its key in the table of trigrams, every value bound by
 // its column's name.
 std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number, const std::vector<DiskEntry>& entries)
@@ -35,8 +46,9 @@ std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number
                      "INSERT INTO entries (disk, position, " + column_names(entry_fields()) +
                          ") VALUES (:disk, :position, " + column_names(entry_fields(), ":") + ")",
                      "add an entry");
-    Statement keyed(db, "INSERT INTO entry_keys (key, disk, position) VALUES (:key, :disk, :position)",
-                    "add an entry's key");
+    Statement keyed(
+        db, "INSERT INTO entry_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
+        "add an entry's key");
     std::int64_t position = 0;
     for (const auto& e : entries) {
         ++position;
@@ -54,8 +66,18 @@ std::optional<StoreError> insert_entries(SqliteDatabase& db, std::int64_t number
     return std::nullopt;
 }
 
-// The rows of a disk's tree or archive members, each at its place from 1;
-// a tree entry with its key in the tree's table of trigrams.
+std::string row_key(const TreeFile& file)
+{
+    return path_search_key(file.path);
+}
+
+std::string row_key(const ArchiveMember& member)
+{
+    return member_search_key(member.path);
+}
+
+// The rows of a disk's tree or archive members, each at its place from 1,
+// each with its key in its table of trigrams.
 template <typename Row>
 std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
                                       std::span<const Field<Row>> fields, const std::vector<Row>& rows)
@@ -69,8 +91,15 @@ std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table
                      "add a row of " + std::string(table));
     std::optional<Statement> keyed;
     if constexpr (std::is_same_v<Row, TreeFile>) {
-        keyed.emplace(db, "INSERT INTO tree_keys (key, disk, position) VALUES (:key, :disk, :position)",
-                      "add a tree entry's key");
+        keyed.emplace(
+            db,
+            "INSERT INTO tree_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
+            "add a tree entry's key");
+    } else if constexpr (std::is_same_v<Row, ArchiveMember>) {
+        keyed.emplace(
+            db,
+            "INSERT INTO member_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
+            "add an archive member's key");
     }
     std::int64_t position = 0;
     for (const auto& row : rows) {
@@ -80,9 +109,9 @@ std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table
             !insert.run()) {
             return insert.error();
         }
-        if constexpr (std::is_same_v<Row, TreeFile>) {
+        if (keyed) {
             keyed->reset();
-            if (!keyed->bind(":key", path_search_key(row.path)) || !keyed->bind(":disk", number) ||
+            if (!keyed->bind(":key", row_key(row)) || !keyed->bind(":disk", number) ||
                 !keyed->bind(":position", position) || !keyed->run()) {
                 return keyed->error();
             }
@@ -196,47 +225,6 @@ bool trigrams_answer(std::string_view glob)
     return true;
 }
 
-// The entries that match one pattern, each with its disk: the keys that
-// the table of trigrams gives for its GLOB text (or, where it cannot answer
-// rightly, every key that matches it: the '+' keeps the GLOB from the
-// table's index), and for a plain word, those whose name or extension holds
-// it (the key holds both, and more: the blanks between).
-std::string matching_entries(bool word, bool by_trigrams)
-{
-    std::string sql = "SELECT e.position, " + column_names(entry_fields(), "e.") + ", " + disk_list("d.") +
-                      " FROM entry_keys AS k CROSS JOIN entries AS e ON e.disk = k.disk AND e.position = k.position"
-                      " CROSS JOIN disks AS d ON d.number = e.disk WHERE d.tree_scope IS NULL AND " +
-                      (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
-    if (word) {
-        sql += " AND (instr(upper(e.name), ?2) > 0 OR instr(upper(e.ext), ?2) > 0)";
-    }
-    return sql;
-}
-
-// The same of the tree entries of the disks that hold a tree; a plain word
-// is checked on the last name of the path (path_holds_word).
-constexpr int found_entry_first_column_of_tree = 1;
-
-std::string matching_tree_entries(bool by_trigrams)
-{
-    return "SELECT t.position, " + column_names(tree_fields(), "t.") + ", " + disk_list("d.") +
-           " FROM tree_keys AS k CROSS JOIN tree_entries AS t ON t.disk = k.disk AND t.position = k.position"
-           " CROSS JOIN disks AS d ON d.number = t.disk WHERE " +
-           (by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
-}
-
-int found_tree_disk_first_column()
-{
-    return found_entry_first_column_of_tree + static_cast<int>(tree_fields().size());
-}
-
-// Where the entry's and the disk's columns begin in a row of matching_entries.
-constexpr int found_entry_first_column = 1;
-int found_disk_first_column()
-{
-    return found_entry_first_column + static_cast<int>(entry_fields().size());
-}
-
 std::string key_glob(const KeyPattern& pattern)
 {
     return pattern.kind == KeyPattern::Kind::contains ? "*" + glob_literal(pattern.text) + "*" : pattern.text;
@@ -323,6 +311,73 @@ std::optional<StoreError> fill_tags(SqliteDatabase& db, StoredDisk& disk)
     disk.record.tags = std::move(std::get<std::vector<std::string>>(tags));
     return std::nullopt;
 }
+// The matches of one pattern in one table, in the order of the disks and
+// of their places, as the table of trigrams gives its keys (by rowid,
+// keys_a_disk), each row the disk, the position and the row's columns: the
+// keys that the table gives for the pattern's GLOB text or, where it cannot
+// answer rightly, every key that matches it (the '+' keeps the GLOB from
+// the table's index); a plain word must stand in the name (the key's first
+// eight characters) or the extension (its last three), not across the
+// blanks between. The root entries are those of the disks without a tree.
+std::string matching_rows(const char* table, const char* keys, const std::string& columns, bool word, bool by_trigrams)
+{
+    std::string sql = "SELECT k.disk, k.position, " + columns + " FROM " + keys + " AS k CROSS JOIN " + table +
+                      " AS r ON r.disk = k.disk AND r.position = k.position";
+    if (std::string_view(table) == "entries") {
+        sql += " CROSS JOIN disks AS d ON d.number = r.disk WHERE d.tree_scope IS NULL AND ";
+    } else {
+        sql += " WHERE ";
+    }
+    sql += std::string(by_trigrams ? "k.key" : "+k.key") + " GLOB ?1";
+    if (word) {
+        sql += " AND (substr(k.key, 1, 8) GLOB ?1 OR substr(k.key, 9) GLOB ?1)";
+    }
+    return sql + " ORDER BY k.rowid";
+}
+
+// Where a row's columns begin in a row of matching_rows.
+constexpr int found_row_first_column = 2;
+
+// One table's matches of one pattern, read a row ahead: the next row's
+// disk, table and place, by which the streams of a find are merged.
+struct FoundStream {
+    int kind = 0;  // 0 the root entries, 1 the tree's entries, 2 the members
+    std::unique_ptr<Statement> rows;
+    bool more = false;
+    std::tuple<std::int64_t, int, std::int64_t> next{};
+
+    bool step()
+    {
+        more = rows->next_row();
+        if (more) {
+            next = {rows->integer(0), kind, rows->integer(1)};
+        }
+        return more || !rows->failed();
+    }
+};
+
+// The page cache a find reads through: it reads each page of its matches
+// about once, so that the catalogue's large cache (for recording) would
+// only hold memory; the cache as it was after it.
+class FindCache {
+public:
+    explicit FindCache(SqliteDatabase& db) : db_(db), before_(pragma_number(db, "cache_size"))
+    {
+        static_cast<void>(db_.exec("PRAGMA cache_size = -8192"));
+    }
+    ~FindCache()
+    {
+        if (before_) {
+            static_cast<void>(db_.exec(("PRAGMA cache_size = " + std::to_string(*before_)).c_str()));
+        }
+    }
+    FindCache(const FindCache&) = delete;
+    FindCache& operator=(const FindCache&) = delete;
+
+private:
+    SqliteDatabase& db_;
+    std::optional<std::int64_t> before_;
+};
 
 }  // namespace
 
@@ -433,8 +488,8 @@ std::variant<SqliteStore::Removal, StoreError> SqliteStore::remove_if(
     // entries are out of order.
     for (const char* sql : {"DELETE FROM entry_keys WHERE disk = ?1", "DELETE FROM entries WHERE disk = ?1",
                             "DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
-                            "DELETE FROM archive_members WHERE disk = ?1", "DELETE FROM labels WHERE disk = ?1",
-                            "DELETE FROM disks WHERE number = ?1"}) {
+                            "DELETE FROM member_keys WHERE disk = ?1", "DELETE FROM archive_members WHERE disk = ?1",
+                            "DELETE FROM labels WHERE disk = ?1", "DELETE FROM disks WHERE number = ?1"}) {
         Statement gone(*db_, sql);
         if (!gone.bind(1, number) || !gone.run()) {
             return gone.error();
@@ -488,7 +543,7 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
         return update.error();
     }
     for (const char* sql : {"DELETE FROM tree_keys WHERE disk = ?1", "DELETE FROM tree_entries WHERE disk = ?1",
-                            "DELETE FROM archive_members WHERE disk = ?1"}) {
+                            "DELETE FROM member_keys WHERE disk = ?1", "DELETE FROM archive_members WHERE disk = ?1"}) {
         Statement gone(*db_, sql, "replace a disk's tree");
         if (!gone.bind(1, number) || !gone.run()) {
             return gone.error();
@@ -506,68 +561,100 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
     return std::nullopt;
 }
 
-std::variant<std::vector<FoundDisk>, StoreError> SqliteStore::find(std::span<const KeyPattern> patterns)
+std::optional<StoreError> SqliteStore::find_each(std::span<const KeyPattern> patterns, const FoundTake& take)
 {
+    const FindCache cache(*db_);
     const ReadSnapshot snapshot(*db_);
-    std::map<std::int64_t, std::pair<StoredDisk, std::map<int, DiskEntry>>> hits;
-    std::map<std::int64_t, std::map<int, TreeFile>> tree_hits;
+    struct Table {
+        const char* table;
+        const char* keys;
+        std::string columns;
+    };
+    const std::array tables{
+        Table{"entries", "entry_keys", column_names(entry_fields(), "r.")},
+        Table{"tree_entries", "tree_keys", column_names(tree_fields(), "r.")},
+        Table{"archive_members", "member_keys", column_names(member_fields(), "r.")},
+    };
+    std::vector<FoundStream> streams;
     for (const auto& pattern : patterns) {
-        const bool word = pattern.kind == KeyPattern::Kind::contains;
         const std::string glob = key_glob(pattern);
-        Statement matching(*db_, matching_entries(word, trigrams_answer(glob)), "find entries");
-        if (!matching.bind(1, std::string_view(glob)) || (word && !matching.bind(2, std::string_view(pattern.text)))) {
-            return matching.error();
-        }
-        while (matching.next_row()) {
-            auto [hit, first] = hits.try_emplace(matching.integer(found_disk_first_column()));
-            if (first && !read_disk(matching, hit->second.first, found_disk_first_column())) {
-                return matching.error();
+        for (std::size_t kind = 0; kind < tables.size(); ++kind) {
+            const auto& t = tables[kind];
+            auto& stream = streams.emplace_back();
+            stream.kind = static_cast<int>(kind);
+            stream.rows = std::make_unique<Statement>(
+                *db_,
+                matching_rows(t.table, t.keys, t.columns, pattern.kind == KeyPattern::Kind::contains,
+                              trigrams_answer(glob)),
+                "find entries");
+            if (!stream.rows->bind(1, std::string_view(glob)) || !stream.step()) {
+                return stream.rows->error();
             }
-            DiskEntry entry;
-            if (!matching.read(entry, entry_fields(), found_entry_first_column)) {
-                return matching.error();
-            }
-            hit->second.second.emplace(static_cast<int>(matching.integer(0)), std::move(entry));
-        }
-        if (matching.failed()) {
-            return matching.error();
-        }
-        Statement in_trees(*db_, matching_tree_entries(trigrams_answer(glob)), "find tree entries");
-        if (!in_trees.bind(1, std::string_view(glob))) {
-            return in_trees.error();
-        }
-        while (in_trees.next_row()) {
-            TreeFile file;
-            if (!in_trees.read(file, tree_fields(), found_entry_first_column_of_tree)) {
-                return in_trees.error();
-            }
-            if (word && !path_holds_word(file.path, pattern.text)) {
-                continue;
-            }
-            const std::int64_t number = in_trees.integer(found_tree_disk_first_column());
-            auto [hit, first] = hits.try_emplace(number);
-            if (first && !read_disk(in_trees, hit->second.first, found_tree_disk_first_column())) {
-                return in_trees.error();
-            }
-            tree_hits[number].emplace(static_cast<int>(in_trees.integer(0)), std::move(file));
-        }
-        if (in_trees.failed()) {
-            return in_trees.error();
         }
     }
-    std::vector<FoundDisk> found;
-    found.reserve(hits.size());
-    for (auto& [number, hit] : hits) {
-        FoundDisk one{std::move(hit.first), {}, {}};
-        for (auto& [position, entry] : hit.second) {
-            one.matches.emplace_back(position, std::move(entry));
+    Statement disk_row(*db_, "SELECT " + disk_list() + " FROM disks WHERE number = ?1", "read the disks found");
+    StoredDisk disk;
+    bool have_disk = false;
+    FoundMatch entry{std::in_place_type<DiskEntry>};
+    FoundMatch file{std::in_place_type<TreeFile>};
+    FoundMatch member{std::in_place_type<ArchiveMember>};
+    for (;;) {
+        // The stream whose next row comes first; the same row of another
+        // pattern is passed over.
+        FoundStream* first = nullptr;
+        for (auto& stream : streams) {
+            if (stream.more && (first == nullptr || stream.next < first->next)) {
+                first = &stream;
+            }
         }
-        for (auto& [position, file] : tree_hits[number]) {
-            one.tree_matches.emplace_back(position, std::move(file));
+        if (first == nullptr) {
+            break;
         }
-        found.push_back(std::move(one));
+        const auto at = first->next;
+        const std::int64_t number = std::get<0>(at);
+        if (!have_disk || disk.number != number) {
+            disk_row.reset();
+            if (!disk_row.bind(1, number)) {
+                return disk_row.error();
+            }
+            if (!disk_row.next_row()) {
+                return disk_row.failed()
+                           ? disk_row.error()
+                           : StoreError{EIO, "the disk " + std::to_string(number) + " of a match is gone"};
+            }
+            disk = StoredDisk{};
+            if (!read_disk(disk_row, disk)) {
+                return disk_row.error();
+            }
+            have_disk = true;
+        }
+        auto& row = *first->rows;
+        FoundMatch* read = first->kind == 0 ? &entry : first->kind == 1 ? &file : &member;
+        const bool good = std::visit(
+            [&](auto& kept) {
+                using Row = std::decay_t<decltype(kept)>;
+                if constexpr (std::is_same_v<Row, DiskEntry>) {
+                    return row.read(kept, entry_fields(), found_row_first_column);
+                } else if constexpr (std::is_same_v<Row, TreeFile>) {
+                    return row.read(kept, tree_fields(), found_row_first_column);
+                } else {
+                    return row.read(kept, member_fields(), found_row_first_column);
+                }
+            },
+            *read);
+        if (!good) {
+            return row.error();
+        }
+        take(disk, static_cast<int>(std::get<2>(at)), *read);
+        for (auto& stream : streams) {
+            while (stream.more && stream.next <= at) {
+                if (!stream.step()) {
+                    return stream.rows->error();
+                }
+            }
+        }
     }
-    return found;
+    return std::nullopt;
 }
 
 std::variant<std::vector<TextMatch>, StoreError> SqliteStore::find_text(std::string_view word)

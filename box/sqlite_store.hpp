@@ -41,9 +41,10 @@ public:
                                                       const std::function<void(const StoredDisk&)>& take) override;
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
     [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
-    [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
     [[nodiscard]] std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) override;
     [[nodiscard]] std::unique_ptr<EditSession> edit_session() override;
+    [[nodiscard]] std::optional<StoreError> find_each(std::span<const KeyPattern> patterns,
+                                                      const FoundTake& take) override;
 
     enum class Removal { removed, stays, not_there };
     // In one transaction, which holds the file's write lock from the first

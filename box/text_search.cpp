@@ -3,41 +3,9 @@
 #include <algorithm>
 
 #include "box/cp437_text.hpp"
+#include "box/search_key.hpp"
 
 namespace box {
-namespace {
-
-// The capital of a small letter among the glyphs of code page 437 (and the
-// letters of their blocks beside them): ASCII, Latin-1 (à to þ, ÿ), Greek.
-char32_t capital(char32_t c)
-{
-    if (c >= U'a' && c <= U'z') {
-        return c - U'a' + U'A';
-    }
-    if (c >= U'\u00E0' && c <= U'\u00FE' && c != U'\u00F7') {
-        return c - 0x20;
-    }
-    if (c == U'\u00FF') {
-        return U'\u0178';
-    }
-    if (c >= U'\u03B1' && c <= U'\u03C9' && c != U'\u03C2') {
-        return c - 0x20;
-    }
-    return c;
-}
-
-}  // namespace
-
-std::string folded_text(std::string_view text)
-{
-    std::string folded;
-    folded.reserve(text.size());
-    for (const char32_t c : code_points(text)) {
-        append_utf8(folded, capital(c));
-    }
-    return folded;
-}
-
 std::optional<std::string> line_holding(std::string_view text, std::string_view word)
 {
     const std::string wanted = folded_text(word);

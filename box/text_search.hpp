@@ -34,10 +34,6 @@ struct TextMatch {
     std::string line;
 };
 
-// `text` with each letter of code page 437 that has a capital made that
-// capital.
-[[nodiscard]] std::string folded_text(std::string_view text);
-
 // The first line of `text` that holds `word` (folded_text of both), or nothing.
 [[nodiscard]] std::optional<std::string> line_holding(std::string_view text, std::string_view word);
 

@@ -1,7 +1,9 @@
 #include "programs/box/disk_text.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +22,25 @@ std::string shown(std::string_view text)
     return box::printable_text(text);
 }
 
-// Pads UTF-8 text with blanks to `width` characters.
+// Pads UTF-8 text with blanks to `width` characters (the shown text is
+// valid UTF-8: a character is a byte that continues none).
 std::string padded(const std::string& text, std::size_t width)
 {
-    const std::size_t length = box::code_points(text).size();
+    const auto length = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     return length >= width ? text : text + std::string(width - length, ' ');
+}
+
+// The digits of `value` after blanks to `width`, or after zeros with
+// `zeros`: what "%9u" and "%02d" write, without the format's parsing on
+// every line of a long find.
+std::string right_aligned(std::uint64_t value, std::size_t width, bool zeros = false)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    std::string text(length < width ? width - length : 0, zeros ? '0' : ' ');
+    return text.append(digits, length);
 }
 
 std::string grouped(std::int64_t value)
@@ -52,18 +68,17 @@ std::string outcome_text(const box::DiskRecord& r)
 
 std::string dos_date_text(std::uint16_t date)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%2d-%02d-%02d", (date >> 5) & 0x0F, date & 0x1F, (80 + (date >> 9)) % 100);
-    return text;
+    const unsigned d = date;
+    return right_aligned((d >> 5) & 0x0F, 2) + "-" + right_aligned(d & 0x1F, 2, true) + "-" +
+           right_aligned((80 + (d >> 9)) % 100, 2, true);
 }
 
 std::string dos_time_text(std::uint16_t time)
 {
     const int hours = time >> 11;
     const int hour = hours == 0 ? 12 : hours > 12 ? hours - 12 : hours;
-    char text[16];
-    std::snprintf(text, sizeof text, "%2d:%02d%c", hour, (time >> 5) & 0x3F, hours >= 12 ? 'p' : 'a');
-    return text;
+    return right_aligned(static_cast<std::uint64_t>(hour), 2) + ":" + right_aligned((time >> 5) & 0x3Fu, 2, true) +
+           (hours >= 12 ? "p" : "a");
 }
 
 std::string description_lines(const std::string& description)
@@ -110,12 +125,11 @@ std::string place_lines(const box::DiskRecord& r)
 
 // A member of an archive under the archive's line: its figures in the
 // tree's columns and its path inside the archive, indented by `depth`.
-std::string member_line(const box::ArchiveMember& member, std::size_t depth)
+std::string tree_member_line(const box::ArchiveMember& member, std::size_t depth)
 {
-    char size[24];
-    std::snprintf(size, sizeof size, "%9llu", static_cast<unsigned long long>(member.size));
-    return std::string(member.folder ? "    <DIR>" : size) + "  " + dos_date_text(member.date) + "  " +
-           dos_time_text(member.time) + "  " + std::string(2 * depth, ' ') + shown(member.path);
+    return std::string(member.folder ? "    <DIR>" : right_aligned(member.size, 9)) + "  " +
+           dos_date_text(member.date) + "  " + dos_time_text(member.time) + "  " + std::string(2 * depth, ' ') +
+           shown(member.path);
 }
 
 }  // namespace
@@ -170,19 +184,34 @@ std::string list_json(const box::StoredDisk& disk)
 
 std::string entry_line(const box::DiskEntry& entry)
 {
-    char size[16];
-    std::snprintf(size, sizeof size, "%9u", entry.size);
+    const std::string size = right_aligned(entry.size, 9);
     return padded(shown(entry.name), 8) + " " + padded(shown(entry.ext), 3) + " " + size + "  " +
            dos_date_text(entry.date) + "  " + dos_time_text(entry.time);
 }
 
 std::string tree_line(const box::TreeFile& file)
 {
-    char size[16];
-    std::snprintf(size, sizeof size, "%9u", file.size);
+    const std::string size = right_aligned(file.size, 9);
     const bool folder = (file.attributes & 0x10) != 0;
     return std::string(folder ? "    <DIR>" : size) + "  " + dos_date_text(file.date) + "  " +
            dos_time_text(file.time) + "  " + shown(file.path);
+}
+
+std::string member_line(const box::ArchiveMember& member)
+{
+    return std::string(member.folder ? "    <DIR>" : right_aligned(member.size, 9)) + "  " +
+           dos_date_text(member.date) + "  " + dos_time_text(member.time) + "  " + shown(member.path) + " in " +
+           shown(member.archive_path);
+}
+
+std::string found_line(const box::FoundMatch& match)
+{
+    struct Line {
+        std::string operator()(const box::DiskEntry& entry) const { return entry_line(entry); }
+        std::string operator()(const box::TreeFile& file) const { return tree_line(file); }
+        std::string operator()(const box::ArchiveMember& member) const { return member_line(member); }
+    };
+    return std::visit(Line{}, match);
 }
 
 std::string disk_listing(const box::StoredDisk& disk, bool tree)
@@ -237,7 +266,7 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
                 archive = &next->member->archive_path;
                 text += "Members of " + shown(*archive) + "\n";
             }
-            text += member_line(*next->member, next->depth) + "\n";
+            text += tree_member_line(*next->member, next->depth) + "\n";
         }
     }
     std::size_t from = 0;

@@ -21,6 +21,12 @@ namespace tagbox {
 // it: each tab set to the next column of eight, the control characters
 // written as their escapes.
 [[nodiscard]] std::string text_line(std::string_view line);
+// "     4096  3-05-88  9:05a  DOOM/README.TXT in GAMES\DOOM.ZIP": a member of an
+// archive by its path in the archive, and the archive's path on the disk.
+[[nodiscard]] std::string member_line(const box::ArchiveMember& member);
+// A match of a find as the line under its disk shows it: entry_line,
+// tree_line or member_line.
+[[nodiscard]] std::string found_line(const box::FoundMatch& match);
 // The disk's fields, its description, and its entries as the label
 // program's listing screen shows them; with `tree`, then every entry of its
 // whole tree by its path, the members of each archive indented under it,

@@ -16,6 +16,7 @@
 #include "box/disk_tree.hpp"
 #include "box/entry_of_find_record.hpp"
 #include "box/pending_records.hpp"
+#include "box/pg_store.hpp"
 #include "box/store_kinds.hpp"
 #include "box/store_opening.hpp"
 #include "box/stored_text.hpp"
@@ -103,6 +104,8 @@ int find_tagged(Context& c);
 int show_changes(Context& c, std::int64_t number);
 void say_printed_names(Context& c, const std::vector<box::StoredDisk>& disks);
 
+// The matches as they are read: each disk's line, then its matching
+// entries under it. No match at all is exit status 1, as grep has it.
 int find_entries(Context& c)
 {
     if (c.line.tag) {
@@ -117,18 +120,27 @@ int find_entries(Context& c)
         }
         patterns.push_back(*pattern);
     }
-    auto found = c.store.find(patterns);
-    if (const auto* error = std::get_if<box::StoreError>(&found)) {
-        return store_failure(c, *error);
+    std::int64_t shown_disk = 0;
+    bool any = false;
+    const auto problem =
+        c.store.find_each(patterns, [&](const box::StoredDisk& disk, int, const box::FoundMatch& match) {
+            if (!any || disk.number != shown_disk) {
+                c.streams.out << list_line(disk) << "\n";
+                shown_disk = disk.number;
+                any = true;
+            }
+            c.streams.out << "       " << found_line(match) << "\n";
+        });
+    if (problem) {
+        return store_failure(c, *problem);
     }
-    for (const auto& disk : std::get<std::vector<box::FoundDisk>>(found)) {
-        c.streams.out << list_line(disk.disk) << "\n";
-        for (const auto& [position, entry] : disk.matches) {
-            c.streams.out << "       " << entry_line(entry) << "\n";
+    if (!any) {
+        std::string words;
+        for (const auto& word : c.line.words) {
+            words += (words.empty() ? "" : " ") + shown(word);
         }
-        for (const auto& [position, file] : disk.tree_matches) {
-            c.streams.out << "       " << tree_line(file) << "\n";
-        }
+        c.streams.err << "tagbox: nothing matches " << words << "\n";
+        return failed;
     }
     return done;
 }
@@ -144,7 +156,7 @@ int find_texts(Context& c)
     }
     const auto& matches = std::get<std::vector<box::TextMatch>>(found);
     if (matches.empty()) {
-        c.streams.err << "tagbox: no disk's description holds '" << shown(*c.line.text) << "'\n";
+        c.streams.err << "tagbox: no disk's description or note holds '" << shown(*c.line.text) << "'\n";
         return failed;
     }
     for (const auto& match : matches) {
@@ -759,6 +771,18 @@ int remove_disks(Context& c)
     return done;
 }
 
+// A server catalogue just brought up to date without trigram indexes (its
+// user may not create pg_trgm, or the server has none): said once, as the
+// upgrade happens.
+void say_what_word_finds_cost(const box::BoxStore& store, const TagboxLine& line, TagboxStreams& streams)
+{
+    const auto* server = dynamic_cast<const box::PgStore*>(&store);
+    if (server != nullptr && server->upgraded() && !server->words_by_trigrams()) {
+        streams.err << "tagbox: " << shown(box::shown_where(line.catalogue))
+                    << ": no trigram indexes (pg_trgm cannot be had here): plain-word finds read every entry\n";
+    }
+}
+
 struct CommandStep {
     Command command;
     int (*run)(Context&);
@@ -804,6 +828,7 @@ int run_command(std::span<const std::string_view> args, const box::SqliteApi& sq
         return failed;
     }
     auto& store = *std::get<std::unique_ptr<box::BoxStore>>(opened);
+    say_what_word_finds_cost(store, line, streams);
     Context context{line, store, streams, sqlite};
     if (line.command == Command::find && line.text) {
         return find_texts(context);  // the disks' texts, not their names

@@ -300,6 +300,8 @@ TEST_P(BoxPlaces, RemoveTakesTheDiskWithAllItHoldsSoAFindFindsNothingOfIt)
     gone.tree_scope = box::TreeScope::whole;
     gone.tree = {
         {"DOOM.EXE", 1, 0, 0, 0x20, ""}, {"GAMES", 0, 0, 0, 0x10, ""}, {"GAMES\\QUAKE.EXE", 2, 0, 0, 0x20, ""}};
+    gone.members = {{"DOOM.EXE", "HERETIC.WAD", 3, 0, 0, false, false}};
+    gone.description = "Doom and Quake\n";
     add(gone);
     ASSERT_EQ(tagbox({"tag", "GONE", "+OLD"}).status, 0);
     ASSERT_EQ(tagbox({"note", "GONE", "to go"}).status, 0);
@@ -310,11 +312,14 @@ TEST_P(BoxPlaces, RemoveTakesTheDiskWithAllItHoldsSoAFindFindsNothingOfIt)
     // The next disk may take the number the removed one had (a file's
     // numbers go on from the last kept): nothing of the old one may stay
     // to be found with it.
-    add(disk_of("c", "NEW", {"NEW.TXT", "OTHER.TXT"}));
-    for (const char* pattern : {"DOOM.EXE", "QUAKE.EXE", "README.TXT", "*.EXE"}) {
+    auto next = disk_of("c", "NEW", {"NEW.TXT", "OTHER.TXT"});
+    next.members = {{"NEW.TXT", "INSIDE.TXT", 4, 0, 0, false, false}};
+    add(next);
+    for (const char* pattern : {"DOOM.EXE", "QUAKE.EXE", "README.TXT", "*.EXE", "HERETIC.WAD"}) {
         const auto found = tagbox({"find", pattern});
         EXPECT_EQ(found.out, "") << pattern;
     }
+    EXPECT_EQ(tagbox({"find", "--text", "quake"}).status, 1);
     EXPECT_EQ(tagbox({"find", "--tag", "OLD"}).status, 1);
     EXPECT_EQ(tagbox({"box", "BOX1"}).status, 1);
     const auto disks = every_disk();

@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -24,7 +26,9 @@
 #include "programs/box/tagbox_run.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
+#include "tests/box/tagbox_runs.hpp"
 #include "tests/kit/acceptance_desk.hpp"
+#include "tests/kit/memory_bound.hpp"
 #include "tests/kit/shell_quote.hpp"
 #include "tests/kit/temp_folder.hpp"
 
@@ -265,6 +269,217 @@ TEST_P(BoxStores, FindNamesAnywhereInATreeAndInTheRootOfAnOlderDisk)
     }
 }
 
+// A find folds the letters of code page 437 that it holds in both cases
+// (ä and Ä, é and É...) in the names and in the patterns alike, and finds
+// the members of the archives on a disk by the last name of their path (a
+// name whose bytes are no UTF-8 read as code page 437), each with the
+// archive it sits in. The disks come in their order, and in a disk its root
+// entries, its tree's entries, then its members.
+TEST_P(BoxStores, FindFoldsTheLettersOfCodePage437AndFindsArchiveMembersWithTheirArchive)
+{
+    ASSERT_EQ(added(*store_, disk_of("f1", "OLD", {"\xC3\x84RGER.TXT", "GAME.EXE"})), 1);
+    auto whole = disk_of("f2", "FOLDER", {"\xC3\xA4rger.txt", "GAMES"});
+    whole.tree_scope = box::TreeScope::whole;
+    whole.tree = {{"\xC3\xA4rger.txt", 1, 0, 0, 0x20, ""},
+                  {"GAMES", 0, 0, 0, 0x10, ""},
+                  {"GAMES\\PACK.ZIP", 9, 0, 0, 0x20, ""},
+                  {"GAMES\\\xC3\x89"
+                   "CLAIR.DOC",
+                   2, 0, 0, 0x20, ""}};
+    whole.members = {{"GAMES\\PACK.ZIP", "docs/", 0, 0, 0, true, false},
+                     {"GAMES\\PACK.ZIP", "docs/\xC3\x84rger.txt", 5, 1, 2, false, false},
+                     {"GAMES\\PACK.ZIP", "\x8ERGER.DOC", 7, 0, 0, false, false},
+                     {"GAMES\\PACK.ZIP/inner.zip", "x\\game.exe", 3, 0, 0, false, false}};
+    ASSERT_EQ(added(*store_, whole), 2);
+    struct Case {
+        std::string pattern;
+        std::vector<std::string> found;  // "disk: root entry", "disk: tree path", "disk: archive > member"
+    };
+    const std::vector<Case> cases{
+        {"\xC3\xA4*",
+         {"1: \xC3\x84RGER", "2: \xC3\xA4rger.txt", "2: GAMES\\PACK.ZIP > docs/\xC3\x84rger.txt",
+          "2: GAMES\\PACK.ZIP > \x8ERGER.DOC"}},
+        {"\xC3\x84*.txt", {"1: \xC3\x84RGER", "2: \xC3\xA4rger.txt", "2: GAMES\\PACK.ZIP > docs/\xC3\x84rger.txt"}},
+        {"\xC3\xA4RGER.TXT", {"1: \xC3\x84RGER", "2: \xC3\xA4rger.txt", "2: GAMES\\PACK.ZIP > docs/\xC3\x84rger.txt"}},
+        {"\xC3\xA4rg",
+         {"1: \xC3\x84RGER", "2: \xC3\xA4rger.txt", "2: GAMES\\PACK.ZIP > docs/\xC3\x84rger.txt",
+          "2: GAMES\\PACK.ZIP > \x8ERGER.DOC"}},
+        {"\xC3\xA9"
+         "clair.*",
+         {"2: GAMES\\\xC3\x89"
+          "CLAIR.DOC"}},
+        {"*.doc",
+         {"2: GAMES\\\xC3\x89"
+          "CLAIR.DOC",
+          "2: GAMES\\PACK.ZIP > \x8ERGER.DOC"}},
+        {"game.exe", {"1: GAME", "2: GAMES\\PACK.ZIP/inner.zip > x\\game.exe"}},
+        {"docs", {"2: GAMES\\PACK.ZIP > docs/"}},
+        {"zip", {"2: GAMES\\PACK.ZIP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::vector<std::string> found;
+        for (const auto& disk : this->found(c.pattern)) {
+            const std::string number = std::to_string(disk.disk.number) + ": ";
+            for (const auto& [position, entry] : disk.matches) {
+                found.push_back(number + entry.name);
+            }
+            for (const auto& [position, file] : disk.tree_matches) {
+                EXPECT_EQ(whole.tree.at(static_cast<std::size_t>(position - 1)), file);
+                found.push_back(number + file.path);
+            }
+            for (const auto& [position, member] : disk.member_matches) {
+                EXPECT_EQ(whole.members.at(static_cast<std::size_t>(position - 1)), member);
+                found.push_back(number + member.archive_path + " > " + member.path);
+            }
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+// A disk read again after others were recorded keeps its place in a find's
+// answer: the disks in their order, each once with its matches together,
+// whatever order their keys were kept in.
+TEST_P(BoxStores, FindGivesTheDisksInTheirOrderAfterOneIsReadAgain)
+{
+    const auto with_tree = [](const std::string& key, const std::vector<std::string>& paths) {
+        auto disk = disk_of(key, key, {});
+        disk.tree_scope = box::TreeScope::whole;
+        for (const auto& path : paths) {
+            disk.tree.push_back({path, 1, 0, 0, 0x20, ""});
+        }
+        disk.members = {{paths.front(), key + ".TXT", 1, 0, 0, false, false}};
+        return disk;
+    };
+    ASSERT_EQ(added(*store_, with_tree("A", {"A.ZIP", "A1.TXT"})), 1);
+    ASSERT_EQ(added(*store_, with_tree("B", {"B.ZIP", "B1.TXT"})), 2);
+    ASSERT_FALSE(store_->set_tree(1, with_tree("A", {"A.ZIP", "A2.TXT", "A3.TXT"})));
+    ASSERT_EQ(added(*store_, with_tree("C", {"C.ZIP", "C1.TXT"})), 3);
+    std::vector<std::string> found;
+    for (const auto& disk : this->found("*.TXT")) {
+        std::string line = std::to_string(disk.disk.number) + ":";
+        for (const auto& [position, file] : disk.tree_matches) {
+            line += " " + file.path;
+        }
+        for (const auto& [position, member] : disk.member_matches) {
+            line += " " + member.path;
+        }
+        found.push_back(line);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"1: A2.TXT A3.TXT A.TXT", "2: B1.TXT B.TXT", "3: C1.TXT C.TXT"}));
+}
+
+// tagbox find answers as grep does: the matches and exit status 0; no match
+// at all, nothing on the standard output, one line on the standard error
+// and exit status 1; a word that is no pattern, exit status 2. A member is
+// shown with its path, the archive it sits in and its disk above it, its
+// bytes that are no UTF-8 as their escapes.
+TEST_P(BoxStores, TagboxFindAnswersAsGrepDoes)
+{
+    auto disk = disk_of("g1", "PACKED", {"PACK.ZIP"});
+    disk.tree_scope = box::TreeScope::whole;
+    disk.tree = {{"PACK.ZIP", 9, 0x1065, 0x4820, 0x20, ""}};
+    disk.members = {{"PACK.ZIP", "docs/\x8ERGER.DOC", 123456, 0x1065, 0x4820, false, false}};
+    ASSERT_EQ(added(*store_, disk), 1);
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string out_holds;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"\xC3\xA4rger.doc"}, 0, "\n          123456   3-05-88   9:01a  docs/\\x8ERGER.DOC in PACK.ZIP\n", ""},
+        {{"pack.zip", "NOTHING"}, 0, "\n               9   3-05-88   9:01a  PACK.ZIP\n", ""},
+        {{"NOTHING", "*.XYZ"}, 1, "", "tagbox: nothing matches NOTHING *.XYZ\n"},
+        {{"A.B.C"}, 2, "", "tagbox: 'A.B.C' is no file pattern\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        std::vector<std::string> words{place_, "find"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const auto ran = box_fixtures::run_tagbox(words);
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(ran.err, c.err);
+        if (c.out_holds.empty()) {
+            EXPECT_EQ(ran.out, "");
+        } else {
+            EXPECT_EQ(ran.out.rfind("    1  2024-05-01  PACKED", 0), 0u) << ran.out;
+            EXPECT_NE(ran.out.find(c.out_holds), std::string::npos) << ran.out;
+            EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 2) << ran.out;
+        }
+    }
+}
+
+// A stream that keeps nothing and counts the lines written to it.
+class LineCounter : public std::streambuf {
+public:
+    std::size_t lines = 0;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        lines += c == '\n' ? 1 : 0;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        lines += static_cast<std::size_t>(std::count(text, text + count, '\n'));
+        return count;
+    }
+};
+
+// The address space the process has mapped, from /proc/self/status.
+std::size_t mapped_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    std::size_t kib = 0;
+    while (status >> word) {
+        if (word == "VmSize:") {
+            status >> kib;
+            break;
+        }
+    }
+    return kib * 1024;
+}
+
+// tagbox find of 200,000 matches in a child held to 48 MiB of address space
+// more than it has mapped when it starts: the matches go to the output as
+// they are read, not gathered first (that took 150 MiB and more).
+TEST_P(BoxStores, FindOfAHugeAnswerStaysWithinAFewMegabytes)
+{
+    if (!test_kit::address_space_can_be_bounded) {
+        GTEST_SKIP() << "the address space cannot be bounded under AddressSanitizer";
+    }
+    constexpr std::size_t matches = 200000;
+    auto disk = disk_of("huge", "HUGE", {});
+    disk.tree_scope = box::TreeScope::whole;
+    for (std::size_t i = 0; i < matches; ++i) {
+        disk.tree.push_back(
+            {"DATA\\F" + std::to_string(i) + ".DAT", static_cast<std::uint32_t>(i), 1, 2, 0x20, std::string(64, 'e')});
+    }
+    ASSERT_EQ(added(*store_, disk), 1);
+    disk.tree.clear();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        test_kit::bound_address_space(mapped_bytes() + (std::size_t{48} << 20));
+        try {
+            LineCounter counter;
+            std::ostream out(&counter);
+            std::ostringstream err;
+            const std::vector<std::string_view> args{place_, "find", "*.DAT"};
+            const int status = tagbox::run_tagbox(args, box::linked_sqlite(), {out, err, false});
+            ::_exit(status == 0 && counter.lines == matches + 1 ? 0 : 1);
+        } catch (...) {
+            ::_exit(3);  // out of memory
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A disk read again gets its new tree in place of the old one, and is
 // found by it; the rest of its record and the other disks stay as they were.
 TEST_P(BoxStores, ReplaceADisksTreeAndFindItByTheNewOne)
@@ -326,11 +541,11 @@ TEST_P(BoxStores, FindByExactNamePrefixLeadingWildcardAndWord)
         {"*.OVL", {{"TWO", {"dbase"}}}},
         {"base", {{"ONE", {"DBASE"}}, {"TWO", {"dbase"}}}},
         {"*.XYZ", {}},
-        {"üß", {{"LIEDER", {"üß"}}}},
+        {"üß", {{"LIEDER", {"GRÜßE", "üß"}}}},
         {"ß", {{"LIEDER", {"GRÜßE", "üß"}}}},
         {"♪", {{"LIEDER", {"♪", "LIED♪", "MUSIK"}}}},
         {"♪♪", {{"LIEDER", {"MUSIK"}}}},
-        {"Üß", {{"LIEDER", {"GRÜßE"}}}},
+        {"Üß", {{"LIEDER", {"GRÜßE", "üß"}}}},
         {"üß*.*", {{"LIEDER", {"üß"}}}},
         {"♪?.*", {{"LIEDER", {"♪"}}}},
         {"*.♪♪?", {{"LIEDER", {"MUSIK"}}}},
@@ -462,8 +677,8 @@ TEST_P(BoxStores, SayWhichColumnOfWhichStatementHoldsAValueThatIsNotTheSchemas)
         const auto& said = std::get<box::StoreError>(found).message;
         EXPECT_NE(said.find(c.column), std::string::npos) << said;
         const bool file = std::string(GetParam().name) == "sqlite";
-        // The server reads the disks of a find apart from their entries.
-        const std::string find_statement = file || c.read_whole != "read the disks" ? c.find : "read the disks found";
+        // The file store reads the disks of a find apart from their entries.
+        const std::string find_statement = !file || c.read_whole != "read the disks" ? c.find : "read the disks found";
         EXPECT_NE(said.find(find_statement + ": "), std::string::npos) << said;
     }
 }

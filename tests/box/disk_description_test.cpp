@@ -157,7 +157,7 @@ TEST_F(DiskDescription, ShowGivesItAndFindTextFindsItsLines)
     const auto none = box_fixtures::run_tagbox({catalogue(), "find", "--text", "quake"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err, "tagbox: no disk's description holds 'quake'\n");
+    EXPECT_EQ(none.err, "tagbox: no disk's description or note holds 'quake'\n");
 }
 
 }  // namespace

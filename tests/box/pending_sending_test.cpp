@@ -280,7 +280,8 @@ TEST(PendingRecords, ARecordSentLeavesWithItsSearchKeys)
     ASSERT_FALSE(pending.keep(disk_of("public", "PUBLIC", {"PUBLIC.TXT"})));
 
     const auto secret = run_tagbox({path, "find", "SECRET.DOC"});
-    EXPECT_EQ(secret.status, 0) << secret.err;
+    EXPECT_EQ(secret.status, 1) << secret.err;
+    EXPECT_EQ(secret.err, "tagbox: nothing matches SECRET.DOC\n");
     EXPECT_EQ(secret.out, "");
     const auto public_one = run_tagbox({path, "find", "PUBLIC.TXT"});
     EXPECT_NE(public_one.out.find("PUBLIC   TXT"), std::string::npos) << public_one.out;

@@ -13,7 +13,7 @@ TEST(SearchKey, NamesArePaddedAndUpperCasedAsFatHoldsThem)
     EXPECT_EQ(box::search_key("game", "exe"), "GAME    EXE");
     EXPECT_EQ(box::search_key("README", ""), "README     ");
     EXPECT_EQ(box::reversed_key("GAME    EXE"), "EXE    EMAG");
-    EXPECT_EQ(box::search_key("\xC3\xA9t\xC3\xA9", "d"), "\xC3\xA9T\xC3\xA9     D  ") << "code points, not bytes";
+    EXPECT_EQ(box::search_key("\xC3\xA9t\xC3\xA9", "d"), "\xC3\x89T\xC3\x89     D  ") << "code points, not bytes";
     EXPECT_EQ(box::reversed_key("\xC3\xA9T"), "T\xC3\xA9");
 }
 

@@ -10,11 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "box/schema.hpp"
 #include "box/station_recorder.hpp"
 #include "box/store_kinds.hpp"
 #include "tests/box/box_fixtures.hpp"
 #include "tests/box/server_fixtures.hpp"
+#include "tests/box/tagbox_runs.hpp"
 #include "tests/kit/temp_folder.hpp"
 
 namespace {
@@ -114,6 +117,115 @@ TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
     ASSERT_EQ(old.size(), 1u);
     EXPECT_EQ(old[0].record.station, "");
     EXPECT_EQ(old[0].record.entries.at(0).name, "WS");
+}
+
+// The names a find gives, one "disk: name" each: a root entry's name, a
+// tree entry's path, a member's archive and path.
+std::vector<std::string> names_found(box::BoxStore& store, const std::string& pattern)
+{
+    const auto patterns = std::vector{*box::key_pattern(pattern)};
+    std::vector<std::string> names;
+    const auto problem = store.find_each(patterns, [&](const box::StoredDisk& disk, int, const box::FoundMatch& match) {
+        const std::string number = std::to_string(disk.number) + ": ";
+        if (const auto* entry = std::get_if<box::DiskEntry>(&match)) {
+            names.push_back(number + entry->name + "." + entry->ext);
+        } else if (const auto* file = std::get_if<box::TreeFile>(&match)) {
+            names.push_back(number + file->path);
+        } else {
+            const auto& member = std::get<box::ArchiveMember>(match);
+            names.push_back(number + member.archive_path + " > " + member.path);
+        }
+    });
+    EXPECT_FALSE(problem) << problem->message;
+    return names;
+}
+
+// Disks with names that hold a small letter of code page 437, in the root
+// of an older disk, in a tree and in an archive on it.
+void add_folded_names(box::BoxStore& store)
+{
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(store.add(disk_of("old", "OLD", {"\xC3\xA4rger.txt"}))));
+    auto tree = disk_of("tree", "TREE", {"PACK.ZIP"});
+    tree.tree_scope = box::TreeScope::whole;
+    tree.tree = {{"PACK.ZIP", 9, 0, 0, 0x20, ""}, {"GAMES\\\xC3\xA4rger.doc", 9, 0, 0, 0x20, ""}};
+    tree.members = {{"PACK.ZIP", "docs/\xC3\xA4rger.txt", 5, 0, 0, false, false},
+                    {"PACK.ZIP", "\x8ERGER.BAK", 5, 0, 0, false, false},
+                    {"PACK.ZIP", "other.txt", 5, 0, 0, false, false}};
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(store.add(tree)));
+}
+
+void expect_folded_names_found(box::BoxStore& store)
+{
+    const std::vector<std::string> every{"1: \xC3\xA4rger.txt", "2: GAMES\\\xC3\xA4rger.doc",
+                                         "2: PACK.ZIP > docs/\xC3\xA4rger.txt", "2: PACK.ZIP > \x8ERGER.BAK"};
+    for (const char* pattern : {"\xC3\x84*", "\xC3\xA4*", "rger"}) {
+        EXPECT_EQ(names_found(store, pattern), every) << pattern;
+    }
+    EXPECT_EQ(names_found(store, "*.bak"), std::vector<std::string>{"2: PACK.ZIP > \x8ERGER.BAK"});
+    EXPECT_EQ(names_found(store, "OTHER.TXT"), std::vector<std::string>{"2: PACK.ZIP > other.txt"});
+}
+
+// A database as the catalogue of version 5 left it: its keys upper-cased
+// the ASCII letters alone ("äRGER   TXT"), its archive members had no key
+// columns, and there were no trigram indexes. Upgraded, its names that
+// hold a small letter of code page 437 are found by either case, its
+// members by their names, and a plain word through the trigram indexes
+// where the server has pg_trgm.
+TEST_F(ServerStore, AVersionFiveCatalogueUpgradedFindsFoldedNamesAndArchiveMembers)
+{
+    {
+        auto store = open_server_store(conninfo_);
+        ASSERT_TRUE(store);
+        add_folded_names(*store);
+    }
+    ASSERT_TRUE(server_->run_sql(
+        database_,
+        "DROP INDEX IF EXISTS entries_by_trigrams, tree_entries_by_trigrams, archive_members_by_trigrams;"
+        "ALTER TABLE archive_members DROP COLUMN search_key, DROP COLUMN reversed_key;"
+        "UPDATE entries SET search_key = '\xC3\xA4RGER   TXT', reversed_key = 'TXT   REGR\xC3\xA4';"
+        "UPDATE tree_entries SET search_key = '\xC3\xA4RGER   DOC', reversed_key = 'COD   REGR\xC3\xA4' "
+        "WHERE position = 2; ALTER TABLE disks DROP COLUMN description, DROP COLUMN box, DROP COLUMN slot,"
+        " DROP COLUMN note, DROP COLUMN printed_name; DROP TABLE disk_tags, disk_changes;"
+        "UPDATE box_schema SET version = 5"));
+    auto store = open_server_store(conninfo_);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(server_->query(database_, "SELECT version FROM box_schema"),
+              std::to_string(box::current_schema_version()));
+    expect_folded_names_found(*store);
+    const bool has_trigrams =
+        server_->query(database_, "SELECT count(*) FROM pg_available_extensions WHERE name = 'pg_trgm'") == "1";
+    EXPECT_EQ(store->words_by_trigrams(), has_trigrams);
+    EXPECT_EQ(server_->query(database_,
+                             "SELECT count(*) FROM pg_indexes WHERE indexname IN ('entries_by_trigrams', "
+                             "'tree_entries_by_trigrams', 'archive_members_by_trigrams')"),
+              has_trigrams ? "3" : "0");
+}
+
+// A user who may make the catalogue's tables but not create an extension
+// (no CREATE on the database): the upgrade goes on without the trigram
+// indexes, tagbox says once what that costs, and a plain word is still
+// found, by reading every key.
+TEST_F(ServerStore, AUserWhoMayNotCreatePgTrgmGetsTheCatalogueWithoutTrigramIndexes)
+{
+    ASSERT_TRUE(server_->run_sql(
+        database_, "CREATE ROLE plain_station LOGIN PASSWORD 'pw'; REVOKE CREATE ON DATABASE " + database_ +
+                       " FROM PUBLIC; GRANT USAGE, CREATE ON SCHEMA public TO plain_station"));
+    const std::string as_station = server_->connection(database_, "plain_station", "pw");
+    test_kit::TempFolder folder;
+    const auto made = box_fixtures::run_tagbox({as_station, "sync", "--pending", (folder / "pending.db").string()});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.err.find(": no trigram indexes (pg_trgm cannot be had here): plain-word finds read every entry\n"),
+              std::string::npos)
+        << made.err;
+    EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
+    EXPECT_EQ(made.err.find("pw"), std::string::npos) << made.err;
+    EXPECT_EQ(box_fixtures::run_tagbox({as_station, "list"}).err, "") << "said once, as the upgrade happened";
+    auto store = open_server_store(as_station);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->words_by_trigrams());
+    EXPECT_EQ(server_->query(database_, "SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"), "0");
+    add_folded_names(*store);
+    expect_folded_names_found(*store);
 }
 
 TEST_F(ServerStore, AConnectionTheServerEndsIsGivenUpAndARecordSentAgainIsKeptOnce)

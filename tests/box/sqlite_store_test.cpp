@@ -281,6 +281,65 @@ TEST(SqliteStore, AFileOfVersionFiveTakesDescriptionsAfterTheUpgrade)
     }
 }
 
+// The names a find gives, one "disk: name" each: a root entry's name, a
+// tree entry's path, a member's archive and path.
+std::vector<std::string> names_found(box::BoxStore& store, const std::string& pattern)
+{
+    const auto patterns = std::vector{*box::key_pattern(pattern)};
+    std::vector<std::string> names;
+    const auto problem = store.find_each(patterns, [&](const box::StoredDisk& disk, int, const box::FoundMatch& match) {
+        const std::string number = std::to_string(disk.number) + ": ";
+        if (const auto* entry = std::get_if<box::DiskEntry>(&match)) {
+            names.push_back(number + entry->name + "." + entry->ext);
+        } else if (const auto* file = std::get_if<box::TreeFile>(&match)) {
+            names.push_back(number + file->path);
+        } else {
+            const auto& member = std::get<box::ArchiveMember>(match);
+            names.push_back(number + member.archive_path + " > " + member.path);
+        }
+    });
+    EXPECT_FALSE(problem) << problem->message;
+    return names;
+}
+
+// A file as the catalogue of version 5 wrote it: its keys upper-cased the
+// ASCII letters alone ("äRGER   TXT"), and the members of its archives had
+// no keys. Upgraded, its names that hold a small letter of code page 437
+// are found by either case, and its members by their names (one of bytes
+// that are no UTF-8, in their stored form, read as code page 437).
+TEST(SqliteStore, AFileOfVersionFiveUpgradedFindsFoldedNamesAndArchiveMembers)
+{
+    test_kit::TempFolder folder;
+    const auto path = (folder / "box.db").string();
+    {
+        auto opened =
+            box::SqliteDatabase::open(box::linked_sqlite(), path, box::SqliteDatabase::Mode::read_write_create);
+        auto& db = *std::get<std::unique_ptr<box::SqliteDatabase>>(opened);
+        ASSERT_FALSE(box::upgrade_to(db, 5));
+        ASSERT_TRUE(db.exec(
+            "INSERT INTO disks (record_key, program, recorded_at, disk_name, outcome, bytes_free, entry_count, "
+            "tree_scope) VALUES ('old', 'tagscr21', '2023-01-01T00:00:00Z', 'OLD', 'labelled', 0, 1, NULL), "
+            "('tree', 'tagscr21', '2024-01-01T00:00:00Z', 'TREE', 'labelled', 0, 1, 'whole');"
+            "INSERT INTO entries VALUES (1, 1, '\xC3\xA4rger', 'txt', 100, 0, 0, 32);"
+            "INSERT INTO entry_keys (key, disk, position) VALUES ('\xC3\xA4RGER   TXT', 1, 1);"
+            "INSERT INTO tree_entries VALUES (2, 1, 'PACK.ZIP', 9, 0, 0, 32, NULL),"
+            " (2, 2, 'GAMES\\\xC3\xA4rger.doc', 9, 0, 0, 32, NULL);"
+            "INSERT INTO tree_keys (key, disk, position) VALUES ('PACK    ZIP', 2, 1), ('\xC3\xA4RGER   DOC', 2, 2);"
+            "INSERT INTO archive_members VALUES (2, 1, 'PACK.ZIP', 'docs/\xC3\xA4rger.txt', 5, 0, 0, 0, 0),"
+            " (2, 2, 'PACK.ZIP', '\\x8ERGER.BAK', 5, 0, 0, 0, 0), (2, 3, 'PACK.ZIP', 'other.txt', 5, 0, 0, 0, 0);"));
+    }
+    auto store = open_file_store(path);
+    ASSERT_TRUE(store) << open_problem(path);
+    EXPECT_EQ(box::pragma_number(store->database(), "user_version"), box::current_schema_version());
+    const std::vector<std::string> every{"1: \xC3\xA4rger.txt", "2: GAMES\\\xC3\xA4rger.doc",
+                                         "2: PACK.ZIP > docs/\xC3\xA4rger.txt", "2: PACK.ZIP > \x8ERGER.BAK"};
+    for (const char* pattern : {"\xC3\x84*", "\xC3\xA4*", "rger"}) {
+        EXPECT_EQ(names_found(*store, pattern), every) << pattern;
+    }
+    EXPECT_EQ(names_found(*store, "*.bak"), std::vector<std::string>{"2: PACK.ZIP > \x8ERGER.BAK"});
+    EXPECT_EQ(names_found(*store, "OTHER.TXT"), std::vector<std::string>{"2: PACK.ZIP > other.txt"});
+}
+
 // A file of an older schema opened only to be read: brought up to date
 // where it may be written; where it may not (a folder and file of another
 // user's: as root, the open runs as the user nobody), refused saying why,
