@@ -39,6 +39,9 @@ public:
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
     [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
     [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
+    [[nodiscard]] std::variant<std::vector<CopyGroup>, StoreError> copies() override;
+    [[nodiscard]] std::optional<StoreError> each_shared_file(
+        const std::function<void(const SharedFile&)>& take) override;
 
     // Whether the server was lost (the store takes no more).
     [[nodiscard]] bool lost() const { return connection_->lost(); }

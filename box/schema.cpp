@@ -181,9 +181,19 @@ CREATE VIRTUAL TABLE tree_keys USING fts5 (
                 db.dialect()));
 }
 
+// Version 6: indexes for finding the copies of a disk: the records of one
+// image (by its SHA-256) and the files that several disks hold (by the
+// SHA-256 of their bytes), so that a store groups them by an index.
+bool index_copies(SchemaSession& db)
+{
+    return db.exec(
+        "CREATE INDEX disks_by_source_sha256 ON disks (source_sha256);"
+        "CREATE INDEX tree_entries_by_sha256 ON tree_entries (sha256);");
+}
+
 constexpr std::array steps{
     UpgradeStep{1, create_first_tables}, UpgradeStep{2, add_search_keys}, UpgradeStep{3, move_keys_to_trigrams},
-    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},
+    UpgradeStep{4, add_station},         UpgradeStep{5, add_trees},       UpgradeStep{6, index_copies},
 };
 
 // How each database spells the few things they spell differently.

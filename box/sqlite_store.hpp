@@ -42,6 +42,9 @@ public:
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_called(std::string_view which) override;
     [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
     [[nodiscard]] std::variant<std::vector<FoundDisk>, StoreError> find(std::span<const KeyPattern> patterns) override;
+    [[nodiscard]] std::variant<std::vector<CopyGroup>, StoreError> copies() override;
+    [[nodiscard]] std::optional<StoreError> each_shared_file(
+        const std::function<void(const SharedFile&)>& take) override;
 
     enum class Removal { removed, stays, not_there };
     // In one transaction, which holds the file's write lock from the first

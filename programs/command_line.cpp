@@ -43,12 +43,11 @@ Problem take_stock(MachineWiring& wiring, std::string value)
 
 Problem take_start(MachineWiring& wiring, std::string value)
 {
-    int start = 0;
-    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), start);
-    if (problem != std::errc{} || end != value.data() + value.size() || start < 1) {
-        return "--start wants a label place from 1 up, not '" + host::shown_word(value) + "'";
+    auto start = host::start_place(value);
+    if (auto* problem = std::get_if<std::string>(&start)) {
+        return std::move(*problem);
     }
-    wiring.start = start;
+    wiring.start = std::get<int>(start);
     return std::nullopt;
 }
 

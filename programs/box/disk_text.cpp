@@ -159,3 +159,61 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
 }
 
 }  // namespace tagbox
+
+namespace tagbox {
+namespace {
+
+std::string bases_text(const box::CopyGroup& group)
+{
+    std::string text;
+    for (const auto basis : group.bases) {
+        text += (text.empty() ? "" : ", ") + std::string(box::copy_basis_text(basis));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string copy_group_text(const box::CopyGroup& group)
+{
+    std::string numbers;
+    for (const auto& disk : group.disks) {
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(disk.number);
+    }
+    std::string text = numbers + ": " + bases_text(group) + "\n";
+    for (const auto& disk : group.disks) {
+        text += list_line(disk) + "\n";
+    }
+    return text;
+}
+
+std::string shared_file_text(const box::SharedFile& file)
+{
+    std::int64_t disks = 0;
+    std::int64_t last = 0;
+    for (const auto& place : file.places) {
+        disks += disks == 0 || place.disk != last ? 1 : 0;
+        last = place.disk;
+    }
+    std::string text = grouped(static_cast<std::int64_t>(file.size)) + " bytes  SHA-256 " + shown(file.sha256) +
+                       "  on " + std::to_string(disks) + " disks\n";
+    for (const auto& place : file.places) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(place.disk));
+        text += std::string(number) + "  " + padded(shown(place.disk_name), 20) + "  " + shown(place.path) + "\n";
+    }
+    return text;
+}
+
+std::string copies_line(std::int64_t number, const box::CopyGroup& group)
+{
+    std::string others;
+    for (const auto& disk : group.disks) {
+        if (disk.number != number) {
+            others += (others.empty() ? "" : ", ") + std::to_string(disk.number);
+        }
+    }
+    return "Copies   " + others + " (" + bases_text(group) + ")\n";
+}
+
+}  // namespace tagbox

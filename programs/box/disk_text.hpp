@@ -21,3 +21,16 @@ namespace tagbox {
 [[nodiscard]] std::string disk_listing(const box::StoredDisk& disk, bool tree = false);
 
 }  // namespace tagbox
+
+namespace tagbox {
+
+// A group of records of one disk: its head ("3, 12: the same image"), then
+// each disk's line of the list.
+[[nodiscard]] std::string copy_group_text(const box::CopyGroup& group);
+// A file that several disks hold: its head ("   123,456 bytes  SHA-256 ...
+// on 2 disks"), then each place ("       3  GAMES 1  GAMES\DOOM.EXE").
+[[nodiscard]] std::string shared_file_text(const box::SharedFile& file);
+// The line of show that names the disk's copies: "Copies   12, 40 (the same image)".
+[[nodiscard]] std::string copies_line(std::int64_t number, const box::CopyGroup& group);
+
+}  // namespace tagbox

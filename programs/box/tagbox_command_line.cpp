@@ -24,7 +24,7 @@ constexpr std::array command_rules{
     CommandRule{"show", Command::show, 1, "DISK"},       CommandRule{"export", Command::export_box, 0, ""},
     CommandRule{"reprint", Command::reprint, 1, "DISK"}, CommandRule{"add", Command::add, 1, "IMAGE"},
     CommandRule{"sync", Command::sync, 0, ""},           CommandRule{"serve", Command::serve, 0, ""},
-    CommandRule{"rescan", Command::rescan, 1, "DISK"},
+    CommandRule{"rescan", Command::rescan, 1, "DISK"},   CommandRule{"dups", Command::dups, 0, ""},
 };
 
 const CommandRule* rule_named(std::string_view name)
@@ -124,6 +124,20 @@ constexpr std::array tagbox_options{
                  }},
     TagboxOption{{"token", 0, Value::one},
                  [](TagboxLine& l, std::string_view v) { return take_text(l.token, v, "--token wants a file"); }},
+    TagboxOption{{"start", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) -> Problem {
+                     auto start = host::start_place(v);
+                     if (auto* problem = std::get_if<std::string>(&start)) {
+                         return std::move(*problem);
+                     }
+                     l.start = std::get<int>(start);
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"files", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.files = true;
+                     return std::nullopt;
+                 }},
     TagboxOption{{"help", 'h', Value::none},
                  [](TagboxLine& l, std::string_view) -> Problem {
                      l.help = true;
@@ -199,6 +213,7 @@ host::PrinterOptions reprint_options(const TagboxLine& line)
     options.stock_file = line.stock_file;
     options.stock_force = line.stock_force;
     options.offset = line.offset;
+    options.start = line.start;
     return options;
 }
 
@@ -235,11 +250,12 @@ std::string tagbox_usage()
            "       tagbox CATALOG show DISK [--tree]\n"
            "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
            "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
-           "                      [--stock-file PATH] [--stock-force] [--offset X,Y]\n"
+           "                      [--stock-file PATH] [--stock-force] [--offset X,Y] [--start N]\n"
            "       tagbox CATALOG add IMAGE... [--station NAME]\n"
            "       tagbox CATALOG sync [--pending FILE]\n"
            "       tagbox CATALOG serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]\n"
            "       tagbox CATALOG rescan DISK...\n"
+           "       tagbox CATALOG dups [--files]\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
            "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
            "CATALOG is an SQLite file, or a PostgreSQL server: postgresql://HOST/DB or\n"
@@ -254,6 +270,8 @@ std::string tagbox_usage()
            "                    of the label programs (default LPT1.PRN)\n"
            "  rescan DISK       read the disks again whose image, folder or device is\n"
            "                    still there, for their whole tree\n"
+           "  dups              the groups of records of one disk (the same image, or the\n"
+           "                    same files); --files: the files several disks hold\n"
            "  add IMAGE         images, folders of them, 'box/*.imd' or @LIST, read as the\n"
            "                    drives read them and recorded without a label\n"
            "  sync              send the records that wait in DISKS.PND (a station's,\n"
@@ -272,6 +290,9 @@ std::string tagbox_usage()
            "  --stock-file PATH a template file or folder to look in first\n"
            "  --stock-force     reprint on a stock too small for a label, clipped\n"
            "  --offset X,Y      move everything on the sheets (1.5mm,-0.8mm; within 1 in)\n"
+           "  --start N         reprint: the sheet's place for the first label, not\n"
+           "                    LABELS.NXT's\n"
+           "  --files           dups: the files held by several disks, largest first\n"
            "  --station NAME    the station add records as (default: the host name)\n"
            "  --pending FILE    the file of waiting records sync sends (DISKS.PND)\n"
            "  --listen ADDR:PORT where serve listens (127.0.0.1:8080; [::1]:8080); an\n"

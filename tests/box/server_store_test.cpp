@@ -98,9 +98,10 @@ TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
         ASSERT_TRUE(store);
         ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk_of("old", "OLD", {"WS.COM"}))));
     }
-    // As the second version left it: no station and no trees.
+    // As the second version left it: no station, no trees, no index of copies.
     ASSERT_TRUE(server_->run_sql(database_,
-                                 "ALTER TABLE disks DROP COLUMN station; ALTER TABLE disks DROP COLUMN tree_scope;"
+                                 "DROP INDEX disks_by_source_sha256; ALTER TABLE disks DROP COLUMN station; ALTER "
+                                 "TABLE disks DROP COLUMN tree_scope;"
                                  "ALTER TABLE disks DROP COLUMN tree_notes; DROP TABLE tree_entries;"
                                  "DROP TABLE archive_members; UPDATE box_schema SET version = 2"));
     auto store = open_server_store(conninfo_);

@@ -203,6 +203,37 @@ TEST_F(Tagbox, ReprintsTheKeptBytesByteIdenticalAndNTimes)
     EXPECT_EQ(run({catalogue(), "reprint", "3", "--printer", once.string()}).err, "tagbox: disk 3 has no label\n");
 }
 
+// reprint --start puts the first label on that place of the sheet, as the
+// label programs' --start does, with their checks: a place from 1 up,
+// within the sheet, for label sheets only; the next reprint takes the place
+// after it from LABELS.NXT.
+TEST_F(Tagbox, ReprintStartsOnThePlaceGivenAsTheLabelProgramsDo)
+{
+    const auto reprint = [&](const std::string& words) {
+        return test_kit::shell_output("cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
+                                      test_kit::shell_quoted(test_kit::built_program("tagbox").string()) +
+                                      " box.db reprint TOOLS " + words + " 2>&1; echo status $?");
+    };
+    const struct {
+        std::string words;
+        std::string said;
+    } cases[] = {
+        {"--printer sheets.pdf --stock letter-525 --start 5",
+         "sheet 1 of letter-525: place 5 to sheets.pdf\nstatus 0\n"},
+        {"--printer sheets.pdf --stock letter-525", "sheet 1 of letter-525: place 6 to sheets.pdf\nstatus 0\n"},
+        {"--printer sheets.pdf --stock letter-525 --start 13",
+         "tagbox: --start 13 is beyond the 12 labels of a letter-525 sheet\nstatus 2\n"},
+        {"--printer sheets.pdf --stock letter-525 --start 0",
+         "tagbox: --start wants a label place from 1 up, not '0'\nstatus 2\n"},
+        {"--printer labels.prn --start 2",
+         "tagbox: --start needs label sheets: a cups: printer, or a picture with a sheet --stock\nstatus 2\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reprint(c.words), c.said) << c.words;
+    }
+    EXPECT_FALSE(fs::exists(folder / "labels.prn"));
+}
+
 // A reprint to label sheets takes any stock the label programs take, a
 // gLabels template too, and refuses one that does not hold the label of
 // every disk named, before anything is drawn; --stock-force draws anyway.
@@ -323,7 +354,7 @@ TEST_F(Tagbox, TakesTheFormsOfGetoptLong)
         {{catalogue(), "list", "--st=x"},
          2,
          "",
-         "tagbox: option '--st' is ambiguous: --stock, --stock-file, --stock-force, --station\n"},
+         "tagbox: option '--st' is ambiguous: --stock, --stock-file, --stock-force, --station, --start\n"},
         {{catalogue(), "list", "--bogus"}, 2, "", "tagbox: unknown option '--bogus' (try --help)\n"},
         {{catalogue(), "export", "--format=csv", "-o"}, 2, "", "tagbox: option '-o' needs a value\n"},
         {{catalogue(), "list", "--json=yes"}, 2, "", "tagbox: option '--json' takes no value\n"},
