@@ -172,6 +172,55 @@ TEST_F(ServerStore, AServerStoppedInTheMiddleOfARunLeavesTheRecordsWaitingUntilS
         "before-0@desk 'one' before-1@desk 'one' during-0@desk 'one' during-1@desk 'one' during-2@desk 'one'");
 }
 
+// A run that lost the server keeps its records waiting; once the server
+// answers again within the run, the next record sends the waiting ones
+// first, in order, and goes to the server itself, as do those after it:
+// every record is kept once, in the order the run made them.
+TEST_F(ServerStore, ARunThatGetsItsServerBackSendsTheWaitingRecordsAndGoesOnStraightToIt)
+{
+    test_kit::TempFolder folder;
+    box::PendingRecords pending(box::linked_sqlite(), folder / box::pending_file_name);
+    const std::string conninfo = conninfo_;
+    int opened = 0;
+    const box::ServerOpener reopen = [&]() -> std::variant<std::unique_ptr<box::BoxStore>, box::OpeningFault> {
+        ++opened;
+        auto store = open_server_store(conninfo);
+        if (!store) {
+            return box::OpeningFault{true, "away"};
+        }
+        return std::unique_ptr<box::BoxStore>(std::move(store));
+    };
+    // As a label run waits for a server that does not answer: longer than
+    // this test lasts.
+    constexpr auto retry_after = std::chrono::hours(1);
+    box::StationRecorder recorder(open_server_store(conninfo_), reopen, pending, "desk-8", retry_after);
+    const auto record = [&](const std::string& key) {
+        EXPECT_FALSE(recorder.record(disk_of(key, key, {"A.COM"}))) << key;
+    };
+    record("r1");
+    ASSERT_TRUE(server_->stop());
+    record("r2");
+    record("r3");
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 2u);
+    std::string why_not;
+    ASSERT_TRUE(server_->start_again(why_not)) << why_not;
+    record("r4");
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 0u) << "sent as the server came back";
+    const int opened_by_then = opened;
+    record("r5");
+    record("r6");
+    EXPECT_EQ(opened, opened_by_then) << "the next records go on the same connection";
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 0u);
+    // Stopped and started again between two records: the connection found
+    // lost is opened again for the record at hand.
+    ASSERT_TRUE(server_->stop());
+    ASSERT_TRUE(server_->start_again(why_not)) << why_not;
+    record("r7");
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 0u);
+    EXPECT_EQ(server_->query(database_, "SELECT string_agg(record_key, ' ' ORDER BY number) FROM disks"),
+              "r1 r2 r3 r4 r5 r6 r7");
+}
+
 TEST(CatalogueKinds, AServerByItsFormAndItsPasswordNeverShown)
 {
     struct Case {
