@@ -48,7 +48,10 @@ public:
 };
 
 // Fills in what the station adds to a record: a fresh key, the time now
-// (UTC), the station's name and, for an image file, its size and SHA-256.
+// (UTC), the station's name, the source's path made absolute as the station
+// names it (host/system/absolute_name.hpp: `../desk1/../box/disk02.img` from
+// /home/ann/desk gives /home/ann/box/disk02.img) and, for an image file,
+// its size and SHA-256.
 void complete_record(DiskRecord& disk, const std::string& station);
 
 // The name a station's records carry: `given` (--station), else the host's name.

@@ -31,6 +31,7 @@ Fields disk_fields(const StoredDisk& disk)
         {"disk", disk.number},
         {"record_key", r.record_key},
         {"program", r.program},
+        {"station", r.station},
         {"recorded_at", r.recorded_at},
         {"disk_name", r.disk_name},
         {"outcome", std::string(box::outcome_name(r.outcome))},
@@ -42,6 +43,7 @@ Fields disk_fields(const StoredDisk& disk)
         {"source_sha256", r.source_sha256},
         {"volume_label", r.volume_label.value_or("")},
         {"volume_serial", wide(r.volume_serial)},
+        {"volume_serial_text", r.volume_serial ? dos_serial(*r.volume_serial) : std::string()},
         {"bytes_free", r.bytes_free},
         {"entry_count", r.entry_count},
         {"printer_kind", r.printer_kind},
@@ -245,7 +247,8 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
     out << "<section id=\"disk-" << disk.number << "\">\n<h2>" << disk.number << ". "
         << html_text(r.disk_name.empty() ? "(no name)" : r.disk_name) << "</h2>\n<p>"
         << html_text(std::string(box::outcome_name(r.outcome))) << ", " << html_text(r.recorded_at) << ", "
-        << html_text(r.source_path) << ", " << r.entry_count << " entries, " << r.bytes_free << " bytes free";
+        << html_text(r.source_path) << (r.station.empty() ? "" : " on " + html_text(r.station)) << ", " << r.entry_count
+        << " entries, " << r.bytes_free << " bytes free";
     if (r.outcome == box::Outcome::error) {
         out << ", error " << r.error_number << " " << html_text(r.error_detail);
     }
@@ -262,7 +265,7 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
     for (const auto& e : r.entries) {
         out << "<tr><td class=\"n\">" << ++position << "</td><td>" << html_text(e.name) << "</td><td>"
             << html_text(e.ext) << "</td><td class=\"n\">" << e.size << "</td><td>" << iso_date(e.date) << "</td><td>"
-            << iso_time(e.time) << "</td><td class=\"n\">" << int{e.attributes} << "</td></tr>\n";
+            << iso_time(e.time) << "</td><td>" << attribute_letters(e.attributes) << "</td></tr>\n";
     }
     out << "</table>\n";
     if (!r.tree.empty()) {
@@ -271,8 +274,8 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
         position = 0;
         for (const auto& f : r.tree) {
             out << "<tr><td class=\"n\">" << ++position << "</td><td>" << html_text(f.path) << "</td><td class=\"n\">"
-                << f.size << "</td><td>" << iso_date(f.date) << "</td><td>" << iso_time(f.time)
-                << "</td><td class=\"n\">" << int{f.attributes} << "</td><td>" << html_text(f.sha256) << "</td></tr>\n";
+                << f.size << "</td><td>" << iso_date(f.date) << "</td><td>" << iso_time(f.time) << "</td><td>"
+                << attribute_letters(f.attributes) << "</td><td>" << html_text(f.sha256) << "</td></tr>\n";
         }
         out << "</table>\n";
     }
@@ -322,6 +325,23 @@ std::string iso_time(std::uint16_t time_word)
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", time_word >> 11, (time_word >> 5) & 0x3F,
                   (time_word & 0x1F) * 2);
+    return text;
+}
+
+std::string attribute_letters(std::uint8_t attributes)
+{
+    constexpr std::string_view letters = "RHSVDA";
+    std::string text;
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+        text += (attributes & (1U << bit)) != 0 ? letters[bit] : '-';
+    }
+    return text;
+}
+
+std::string dos_serial(std::uint32_t serial)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
     return text;
 }
 

@@ -47,20 +47,54 @@ std::string outcome_text(const box::DiskRecord& r)
     return text;
 }
 
-std::string dos_date_text(std::uint16_t date)
+// An entry's DOS date and time as tagbox's lines write them: 1988-03-05 09:05.
+std::string dos_stamp_text(std::uint16_t date, std::uint16_t time)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%2d-%02d-%02d", (date >> 5) & 0x0F, date & 0x1F, (80 + (date >> 9)) % 100);
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", 1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
+                  time >> 11, (time >> 5) & 0x3F);
     return text;
 }
 
-std::string dos_time_text(std::uint16_t time)
+// The time a record was made (UTC, ISO 8601: 2024-05-01T12:34:56Z) in the
+// same form: 2024-05-01 12:34; any other text as it is.
+std::string recorded_text(const std::string& at)
 {
-    const int hours = time >> 11;
-    const int hour = hours == 0 ? 12 : hours > 12 ? hours - 12 : hours;
+    if (at.size() >= 16 && at[10] == 'T') {
+        return shown(at.substr(0, 10) + " " + at.substr(11, 5));
+    }
+    return shown(at);
+}
+
+// The size column of an entry: its size, or <DIR> for a folder and <VOL>
+// for the volume label.
+std::string size_column(std::uint32_t size, std::uint8_t attributes)
+{
     char text[16];
-    std::snprintf(text, sizeof text, "%2d:%02d%c", hour, (time >> 5) & 0x3F, hours >= 12 ? 'p' : 'a');
+    std::snprintf(text, sizeof text, "%9u", size);
+    return (attributes & 0x10) != 0 ? "    <DIR>" : (attributes & 0x08) != 0 ? "    <VOL>" : text;
+}
+
+bool is_volume_label(std::uint8_t attributes)
+{
+    return (attributes & 0x08) != 0 && (attributes & 0x10) == 0;
+}
+
+// The disk's volume label and serial number: "GAMES  1A2B-3C4D".
+std::string volume_text(const box::DiskRecord& r)
+{
+    std::string text = shown(r.volume_label.value_or(""));
+    if (r.volume_serial) {
+        text += (text.empty() ? "" : "  ") + box_export::dos_serial(*r.volume_serial);
+    }
     return text;
+}
+
+// The source and the station that read it: "/home/ann/box/disk3.img on desk2".
+std::string source_text(const box::DiskRecord& r)
+{
+    return (r.source_path.empty() ? std::string("-") : shown(r.source_path)) +
+           (r.station.empty() ? std::string() : " on " + shown(r.station));
 }
 
 }  // namespace
@@ -70,8 +104,9 @@ std::string list_line(const box::StoredDisk& disk)
     const box::DiskRecord& r = disk.record;
     char number[24];
     std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(disk.number));
-    return std::string(number) + "  " + shown(r.recorded_at.substr(0, 10)) + "  " + padded(shown(r.disk_name), 20) +
-           "  " + (r.source_path.empty() ? "-" : shown(r.source_path)) + "  " + std::to_string(r.entry_count) +
+    const std::string volume = volume_text(r);
+    return std::string(number) + "  " + recorded_text(r.recorded_at) + "  " + padded(shown(r.disk_name), 20) + "  " +
+           source_text(r) + (volume.empty() ? "" : "  volume " + volume) + "  " + std::to_string(r.entry_count) +
            " entries  " + grouped(r.bytes_free) + " bytes free  " + outcome_text(r);
 }
 
@@ -79,13 +114,10 @@ std::string list_json(const box::StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
     box_export::Fields fields{
-        {"disk", disk.number},
-        {"recorded_at", r.recorded_at},
-        {"disk_name", r.disk_name},
-        {"source_path", r.source_path},
-        {"entry_count", r.entry_count},
-        {"bytes_free", r.bytes_free},
-        {"outcome", std::string(box::outcome_name(r.outcome))},
+        {"disk", disk.number},        {"recorded_at", r.recorded_at},
+        {"disk_name", r.disk_name},   {"source_path", r.source_path},
+        {"station", r.station},       {"entry_count", r.entry_count},
+        {"bytes_free", r.bytes_free}, {"outcome", std::string(box::outcome_name(r.outcome))},
     };
     if (r.outcome == box::Outcome::error) {
         fields.push_back({"error_number", r.error_number});
@@ -95,38 +127,31 @@ std::string list_json(const box::StoredDisk& disk)
 
 std::string entry_line(const box::DiskEntry& entry)
 {
-    char size[16];
-    std::snprintf(size, sizeof size, "%9u", entry.size);
-    return padded(shown(entry.name), 8) + " " + padded(shown(entry.ext), 3) + " " + size + "  " +
-           dos_date_text(entry.date) + "  " + dos_time_text(entry.time);
+    return padded(shown(entry.name), 8) + " " + padded(shown(entry.ext), 3) + " " +
+           size_column(entry.size, entry.attributes) + "  " + dos_stamp_text(entry.date, entry.time) + "  " +
+           box_export::attribute_letters(entry.attributes);
 }
 
 std::string tree_line(const box::TreeFile& file)
 {
-    char size[16];
-    std::snprintf(size, sizeof size, "%9u", file.size);
-    const bool folder = (file.attributes & 0x10) != 0;
-    return std::string(folder ? "    <DIR>" : size) + "  " + dos_date_text(file.date) + "  " +
-           dos_time_text(file.time) + "  " + shown(file.path);
+    return size_column(file.size, file.attributes) + "  " + dos_stamp_text(file.date, file.time) + "  " +
+           box_export::attribute_letters(file.attributes) + "  " + shown(file.path);
 }
 
 std::string disk_listing(const box::StoredDisk& disk, bool tree)
 {
     const box::DiskRecord& r = disk.record;
     std::string text = "Disk " + std::to_string(disk.number) + ": " + shown(r.disk_name) + "\n";
-    text += "Recorded " + shown(r.recorded_at) + " by " + shown(r.program) + ", " + outcome_text(r) + "\n";
+    text += "Recorded " + recorded_text(r.recorded_at) + " UTC by " + shown(r.program) +
+            (r.station.empty() ? "" : " on " + shown(r.station)) + ", " + outcome_text(r) + "\n";
     text += "Source   " + (r.source_kind.empty() ? std::string() : shown(r.source_kind) + " ") + shown(r.source_path);
     if (r.source_size) {
         text += ", " + grouped(static_cast<std::int64_t>(*r.source_size)) + " bytes";
     }
     text += r.source_sha256.empty() ? "\n" : ", SHA-256 " + shown(r.source_sha256) + "\n";
     if (r.volume_label || r.volume_serial) {
-        char serial[16] = "";
-        if (r.volume_serial) {
-            std::snprintf(serial, sizeof serial, "%04X-%04X", *r.volume_serial >> 16, *r.volume_serial & 0xFFFF);
-        }
         text += "Volume   " + shown(r.volume_label.value_or("")) +
-                (r.volume_serial ? std::string("  serial ") + serial : "") + "\n";
+                (r.volume_serial ? "  serial " + box_export::dos_serial(*r.volume_serial) : std::string()) + "\n";
     }
     text += "\n";
     // The names as the label program's listing screen shows them: six to a row.
@@ -135,8 +160,9 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
         text += (i % 6 == 5 || i + 1 == r.entries.size()) ? "\n" : "";
     }
     text += " " + std::to_string(r.entry_count) + " File(s)  " + grouped(r.bytes_free) + " Bytes free\n\n";
+    // The volume label is the Volume line's, not a file's.
     for (const auto& entry : r.entries) {
-        text += entry_line(entry) + "\n";
+        text += is_volume_label(entry.attributes) ? "" : entry_line(entry) + "\n";
     }
     if (!tree) {
         return text;
@@ -147,7 +173,7 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
     case box::TreeScope::whole: text += "\nTree: " + std::to_string(r.tree.size()) + " entries\n"; break;
     }
     for (const auto& file : r.tree) {
-        text += tree_line(file) + "\n";
+        text += is_volume_label(file.attributes) ? "" : tree_line(file) + "\n";
     }
     std::size_t from = 0;
     while (from < r.tree_notes.size()) {

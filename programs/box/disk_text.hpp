@@ -8,16 +8,23 @@
 
 namespace tagbox {
 
-// "    3  2024-05-01  GAMES 1          box3/disk3.img  41 entries  1,024 bytes free  labelled"
+// Every line of tagbox writes a date as 1988-03-05 09:05 (the time a record
+// was made in UTC), the attributes as box_export::attribute_letters() does
+// ("R-S--A"), a serial number as 1A2B-3C4D, a folder's size as <DIR> and a
+// volume label's as <VOL>.
+// "    3  2024-05-01 12:34  GAMES 1               /home/ann/box3/disk3.img on desk2  volume GAMES  1A2B-3C4D
+//  41 entries  1,024 bytes free  labelled"
 [[nodiscard]] std::string list_line(const box::StoredDisk& disk);
 [[nodiscard]] std::string list_json(const box::StoredDisk& disk);
-// "DBASE    EXE    123456  3-05-88  9:05a"
+// "DBASE    EXE    123456  1988-03-05 09:05  -----A"
 [[nodiscard]] std::string entry_line(const box::DiskEntry& entry);
-// "   123456  3-05-88  9:05a  GAMES\DOOM\DOOM.EXE": an entry of a tree by its path.
+// "   123456  1988-03-05 09:05  -----A  GAMES\DOOM\DOOM.EXE": an entry of a tree by its path.
 [[nodiscard]] std::string tree_line(const box::TreeFile& file);
 // The disk's fields, and its entries as the label program's listing screen
-// shows them; with `tree`, then every entry of its whole tree by its path,
-// its notes, or that the record holds none.
+// shows them, then each with its size, date, time and attributes (the
+// volume label on the disk's Volume line, not among them); with `tree`,
+// then every entry of its whole tree by its path, its notes, or that the
+// record holds none.
 [[nodiscard]] std::string disk_listing(const box::StoredDisk& disk, bool tree = false);
 
 }  // namespace tagbox
