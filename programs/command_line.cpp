@@ -41,7 +41,7 @@ Problem take_stock(MachineWiring& wiring, std::string value)
     return std::nullopt;
 }
 
-Problem take_start(MachineWiring& wiring, std::string value)
+Problem take_start(MachineWiring& wiring, const std::string& value)
 {
     auto start = host::start_place(value);
     if (auto* problem = std::get_if<std::string>(&start)) {
@@ -113,9 +113,8 @@ constexpr std::array program_options{
     ProgramOption{
         {"stock", 0, Value::one},
         [](CommandLine& line, Values&& values) { return take_stock(line.wiring, std::move(values.front())); }},
-    ProgramOption{
-        {"start", 0, Value::one},
-        [](CommandLine& line, Values&& values) { return take_start(line.wiring, std::move(values.front())); }},
+    ProgramOption{{"start", 0, Value::one},
+                  [](CommandLine& line, Values&& values) { return take_start(line.wiring, values.front()); }},
     ProgramOption{{"timeout", 0, Value::one},
                   [](CommandLine& line, Values&& values) {
                       return take_printer_time_out(line.wiring, std::move(values.front()));
