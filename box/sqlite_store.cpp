@@ -490,22 +490,40 @@ constexpr std::array alike_queries{
                "SELECT group_concat(number) FROM disks WHERE source_sha256 <> ''"
                " GROUP BY source_sha256 HAVING count(*) > 1"},
     // Each disk's files as one text, its lines in order, so that two disks
-    // of the same multiset give the same text.
+    // of the same multiset give the same text: made only for the disks whose
+    // files have a figure in common with another's (how many, their sizes,
+    // the first and last digest and path), which takes a row a disk, so that
+    // the texts held for the grouping are the few of the likely copies.
     AlikeQuery{CopyBasis::files,
+               "WITH figures AS ("
+               " SELECT disk, count(*) AS n, total(size) AS s, min(sha256) AS lo, max(sha256) AS hi,"
+               "  min(path) AS first, max(path) AS last FROM tree_entries"
+               " WHERE (attributes & 24) = 0 AND disk IN (SELECT disk FROM tree_entries WHERE sha256 <> '')"
+               " GROUP BY disk),"
+               " likely AS (SELECT disk FROM figures WHERE (n, s, lo, hi, first, last) IN"
+               "  (SELECT n, s, lo, hi, first, last FROM figures GROUP BY n, s, lo, hi, first, last"
+               "   HAVING count(*) > 1))"
                "SELECT group_concat(disk) FROM ("
                " SELECT disk, group_concat(line, char(10)) AS files FROM ("
                "  SELECT disk, path || char(9) || coalesce(sha256, '') AS line FROM tree_entries"
-               "  WHERE (attributes & 24) = 0 AND disk IN (SELECT disk FROM tree_entries WHERE sha256 <> '')"
+               "  WHERE (attributes & 24) = 0 AND disk IN likely"
                "  ORDER BY disk, line)"
                " GROUP BY disk)"
                " GROUP BY files HAVING count(*) > 1"},
     AlikeQuery{CopyBasis::root_entries,
+               "WITH older AS (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root'),"
+               " figures AS ("
+               " SELECT disk, count(*) AS n, total(size) AS s, total(date) AS d, total(time) AS t,"
+               "  min(name || '.' || ext) AS first, max(name || '.' || ext) AS last FROM entries"
+               " WHERE (attributes & 8) = 0 AND disk IN older GROUP BY disk),"
+               " likely AS (SELECT disk FROM figures WHERE (n, s, d, t, first, last) IN"
+               "  (SELECT n, s, d, t, first, last FROM figures GROUP BY n, s, d, t, first, last"
+               "   HAVING count(*) > 1))"
                "SELECT group_concat(disk) FROM ("
                " SELECT disk, group_concat(line, char(10)) AS files FROM ("
                "  SELECT disk, name || char(9) || ext || char(9) || size || char(9) || date || char(9) || time"
                "   AS line FROM entries"
-               "  WHERE (attributes & 8) = 0 AND disk IN"
-               "   (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root')"
+               "  WHERE (attributes & 8) = 0 AND disk IN likely"
                "  ORDER BY disk, line)"
                " GROUP BY disk)"
                " GROUP BY files HAVING count(*) > 1"},
