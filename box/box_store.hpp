@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "box/catalogue_edits.hpp"
+#include "box/disk_copies.hpp"
 #include "box/disk_record.hpp"
 #include "box/search_key.hpp"
 #include "box/store_error.hpp"
@@ -100,6 +101,17 @@ public:
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_tagged(const std::string& tag);
     // The disk's changes, in the order made.
     [[nodiscard]] std::variant<std::vector<DiskChange>, StoreError> changes(std::int64_t disk);
+
+    // The groups of records of one disk (disk_copies.hpp), grouped by the
+    // store on its indexes: each group's disks (without entries or label)
+    // in the order recorded, the groups by their first disk.
+    [[nodiscard]] virtual std::variant<std::vector<CopyGroup>, StoreError> copies() = 0;
+
+    // The files that more than one disk holds by their contents, largest
+    // first (then by SHA-256), handed to `take` one at a time with their
+    // places by disk and place in the tree.
+    [[nodiscard]] virtual std::optional<StoreError> each_shared_file(
+        const std::function<void(const SharedFile&)>& take) = 0;
 };
 
 }  // namespace box

@@ -7,6 +7,7 @@
 
 #include "box/file_fingerprint.hpp"
 #include "box/record_key.hpp"
+#include "host/system/absolute_name.hpp"
 
 namespace box {
 
@@ -40,6 +41,8 @@ void complete_record(DiskRecord& disk, const std::string& station)
     if (disk.recorded_at.empty()) {
         disk.recorded_at = utc_now_text();
     }
+    // The source from any folder: absolute, as this station named it.
+    disk.source_path = host::absolute_name(disk.source_path).string();
     if (disk.source_kind == "image" && !disk.source_size) {
         if (const auto print = fingerprint_file(disk.source_path)) {
             disk.source_size = print->size;

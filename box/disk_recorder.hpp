@@ -53,7 +53,10 @@ public:
 };
 
 // Fills in what the station adds to a record: a fresh key, the time now
-// (UTC), the station's name and, for an image file, its size and SHA-256.
+// (UTC), the station's name, the source's path made absolute as the station
+// names it (host/system/absolute_name.hpp: `../desk1/../box/disk02.img` from
+// /home/ann/desk gives /home/ann/box/disk02.img) and, for an image file,
+// its size and SHA-256.
 void complete_record(DiskRecord& disk, const std::string& station);
 
 // The time now, UTC, as a record holds it: 2024-05-01T12:34:56Z.

@@ -1,6 +1,7 @@
 #include "box/pg_store.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <map>
 #include <type_traits>
@@ -780,6 +781,136 @@ std::variant<std::vector<TextMatch>, StoreError> PgStore::find_text(std::string_
         }
     }
     return found;
+}
+
+}  // namespace box
+
+namespace box {
+namespace {
+
+// The groups of alike disks, each a row of one column: the numbers of its
+// disks, joined by commas (see disk_copies.hpp for the bases).
+struct AlikeQuery {
+    CopyBasis basis;
+    const char* sql;
+};
+
+constexpr std::array alike_queries{
+    AlikeQuery{CopyBasis::image,
+               "SELECT string_agg(number::text, ',') FROM disks WHERE source_sha256 <> ''"
+               " GROUP BY source_sha256 HAVING count(*) > 1"},
+    // Each disk's files as one text, its lines in order, so that two disks
+    // of the same multiset give the same text.
+    AlikeQuery{CopyBasis::files,
+               "SELECT string_agg(disk::text, ',') FROM ("
+               " SELECT disk, string_agg(line, E'\\n' ORDER BY line) AS files FROM ("
+               "  SELECT disk, (path || E'\\t' || coalesce(sha256, '')) COLLATE \"C\" AS line FROM tree_entries"
+               "  WHERE (attributes & 24) = 0 AND disk IN (SELECT disk FROM tree_entries WHERE sha256 <> '')) AS l"
+               " GROUP BY disk) AS f"
+               " GROUP BY files HAVING count(*) > 1"},
+    AlikeQuery{CopyBasis::root_entries,
+               "SELECT string_agg(disk::text, ',') FROM ("
+               " SELECT disk, string_agg(line, E'\\n' ORDER BY line) AS files FROM ("
+               "  SELECT disk, (name || E'\\t' || ext || E'\\t' || size || E'\\t' || date || E'\\t' || time)"
+               "   COLLATE \"C\" AS line FROM entries"
+               "  WHERE (attributes & 8) = 0 AND disk IN"
+               "   (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root')) AS l"
+               " GROUP BY disk) AS f"
+               " GROUP BY files HAVING count(*) > 1"},
+};
+
+}  // namespace
+
+std::variant<std::vector<CopyGroup>, StoreError> PgStore::copies()
+{
+    const ServerSnapshot snapshot(*connection_);
+    if (snapshot.fault()) {
+        return error_of(*snapshot.fault());
+    }
+    std::vector<AlikeDisks> alike;
+    for (const auto& query : alike_queries) {
+        auto groups = connection_->query(query.sql, {}, "find the copies of disks");
+        if (auto* fault = std::get_if<ServerFault>(&groups)) {
+            return error_of(*fault);
+        }
+        const auto& rows = std::get<PqResult>(groups);
+        for (int row = 0; row < rows.rows(); ++row) {
+            alike.push_back({query.basis, numbers_in_list(rows.text(row, 0))});
+        }
+    }
+    const auto joined = joined_groups(alike);
+    std::vector<CopyGroup> found;
+    if (joined.empty()) {
+        return found;
+    }
+    std::string numbers = "{";
+    for (const auto& group : joined) {
+        for (const auto number : group.numbers) {
+            numbers += (numbers.size() > 1 ? "," : "") + std::to_string(number);
+        }
+    }
+    const std::vector<PqValue> wanted{text_value(numbers + "}")};
+    auto disks = connection_->query("SELECT " + disk_list() + " FROM disks WHERE number = ANY($1::bigint[])", wanted,
+                                    "read the copies of disks");
+    if (auto* fault = std::get_if<ServerFault>(&disks)) {
+        return error_of(*fault);
+    }
+    const auto& rows = std::get<PqResult>(disks);
+    std::map<std::int64_t, StoredDisk> by_number;
+    for (int row = 0; row < rows.rows(); ++row) {
+        StoredDisk disk;
+        if (auto problem = read_disk(rows, row, 0, disk)) {
+            return *problem;
+        }
+        by_number.emplace(disk.number, std::move(disk));
+    }
+    for (const auto& group : joined) {
+        CopyGroup one{{}, group.bases};
+        for (const auto number : group.numbers) {
+            if (const auto disk = by_number.find(number); disk != by_number.end()) {
+                one.disks.push_back(disk->second);
+            }
+        }
+        found.push_back(std::move(one));
+    }
+    return found;
+}
+
+std::optional<StoreError> PgStore::each_shared_file(const std::function<void(const SharedFile&)>& take)
+{
+    auto places = connection_->query(
+        "SELECT t.sha256, t.size, t.disk, d.disk_name, t.path FROM tree_entries AS t"
+        " JOIN disks AS d ON d.number = t.disk WHERE t.sha256 IN"
+        " (SELECT sha256 FROM tree_entries WHERE sha256 <> '' GROUP BY sha256 HAVING count(DISTINCT disk) > 1)"
+        " ORDER BY t.size DESC, t.sha256 COLLATE \"C\", t.disk, t.position",
+        {}, "find the files of several disks");
+    if (auto* fault = std::get_if<ServerFault>(&places)) {
+        return error_of(*fault);
+    }
+    const auto& rows = std::get<PqResult>(places);
+    SharedFile file;
+    for (int row = 0; row < rows.rows(); ++row) {
+        std::string sha256 = rows.text(row, 0);
+        if (sha256 != file.sha256 && !file.places.empty()) {
+            take(file);
+            file.places.clear();
+        }
+        const auto size = rows.integer(row, 1);
+        const auto disk = rows.integer(row, 2);
+        if (const auto* problem = std::get_if<std::string>(&size)) {
+            return unreadable(*problem);
+        }
+        if (const auto* problem = std::get_if<std::string>(&disk)) {
+            return unreadable(*problem);
+        }
+        file.sha256 = std::move(sha256);
+        file.size = static_cast<std::uint64_t>(std::get<std::int64_t>(size));
+        file.places.push_back({std::get<std::int64_t>(disk), rows.text(row, 3), rows.text(row, 4)});
+    }
+    if (!file.places.empty()) {
+        take(file);
+    }
+    return std::nullopt;
 }
 
 }  // namespace box

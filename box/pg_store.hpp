@@ -48,6 +48,9 @@ public:
     [[nodiscard]] bool words_by_trigrams() const { return words_by_trigrams_; }
     // Whether opening it brought its schema up to date.
     [[nodiscard]] bool upgraded() const { return upgraded_; }
+    [[nodiscard]] std::variant<std::vector<CopyGroup>, StoreError> copies() override;
+    [[nodiscard]] std::optional<StoreError> each_shared_file(
+        const std::function<void(const SharedFile&)>& take) override;
 
     // Whether the server was lost (the store takes no more).
     [[nodiscard]] bool lost() const { return connection_->lost(); }

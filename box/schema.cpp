@@ -385,6 +385,16 @@ bool fold_keys_and_key_members(SchemaSession& db)
     return db.exec(indexed ? "RELEASE SAVEPOINT trigrams" : "ROLLBACK TO SAVEPOINT trigrams");
 }
 
+// Version 9: indexes for finding the copies of a disk: the records of one
+// image (by its SHA-256) and the files that several disks hold (by the
+// SHA-256 of their bytes), so that a store groups them by an index.
+bool index_copies(SchemaSession& db)
+{
+    return db.exec(
+        "CREATE INDEX disks_by_source_sha256 ON disks (source_sha256);"
+        "CREATE INDEX tree_entries_by_sha256 ON tree_entries (sha256);");
+}
+
 constexpr std::array steps{
     UpgradeStep{1, create_first_tables},
     UpgradeStep{2, add_search_keys},
@@ -394,6 +404,7 @@ constexpr std::array steps{
     UpgradeStep{6, add_description},
     UpgradeStep{7, add_places_notes_and_tags},
     UpgradeStep{8, fold_keys_and_key_members},
+    UpgradeStep{9, index_copies},
 };
 
 // How each database spells the few things they spell differently.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -681,6 +682,128 @@ std::variant<std::vector<TextMatch>, StoreError> SqliteStore::find_text(std::str
         return disks.error();
     }
     return found;
+}
+
+}  // namespace box
+
+namespace box {
+namespace {
+
+// The groups of alike disks, each a row of one column: the numbers of its
+// disks, joined by commas (see disk_copies.hpp for the bases).
+struct AlikeQuery {
+    CopyBasis basis;
+    const char* sql;
+};
+
+constexpr std::array alike_queries{
+    AlikeQuery{CopyBasis::image,
+               "SELECT group_concat(number) FROM disks WHERE source_sha256 <> ''"
+               " GROUP BY source_sha256 HAVING count(*) > 1"},
+    // Each disk's files as one text, its lines in order, so that two disks
+    // of the same multiset give the same text: made only for the disks whose
+    // files have a figure in common with another's (how many, their sizes,
+    // the first and last digest and path), which takes a row a disk, so that
+    // the texts held for the grouping are the few of the likely copies.
+    AlikeQuery{CopyBasis::files,
+               "WITH figures AS ("
+               " SELECT disk, count(*) AS n, total(size) AS s, min(sha256) AS lo, max(sha256) AS hi,"
+               "  min(path) AS first, max(path) AS last FROM tree_entries"
+               " WHERE (attributes & 24) = 0 AND disk IN (SELECT disk FROM tree_entries WHERE sha256 <> '')"
+               " GROUP BY disk),"
+               " likely AS (SELECT disk FROM figures WHERE (n, s, lo, hi, first, last) IN"
+               "  (SELECT n, s, lo, hi, first, last FROM figures GROUP BY n, s, lo, hi, first, last"
+               "   HAVING count(*) > 1))"
+               "SELECT group_concat(disk) FROM ("
+               " SELECT disk, group_concat(line, char(10)) AS files FROM ("
+               "  SELECT disk, path || char(9) || coalesce(sha256, '') AS line FROM tree_entries"
+               "  WHERE (attributes & 24) = 0 AND disk IN likely"
+               "  ORDER BY disk, line)"
+               " GROUP BY disk)"
+               " GROUP BY files HAVING count(*) > 1"},
+    AlikeQuery{CopyBasis::root_entries,
+               "WITH older AS (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root'),"
+               " figures AS ("
+               " SELECT disk, count(*) AS n, total(size) AS s, total(date) AS d, total(time) AS t,"
+               "  min(name || '.' || ext) AS first, max(name || '.' || ext) AS last FROM entries"
+               " WHERE (attributes & 8) = 0 AND disk IN older GROUP BY disk),"
+               " likely AS (SELECT disk FROM figures WHERE (n, s, d, t, first, last) IN"
+               "  (SELECT n, s, d, t, first, last FROM figures GROUP BY n, s, d, t, first, last"
+               "   HAVING count(*) > 1))"
+               "SELECT group_concat(disk) FROM ("
+               " SELECT disk, group_concat(line, char(10)) AS files FROM ("
+               "  SELECT disk, name || char(9) || ext || char(9) || size || char(9) || date || char(9) || time"
+               "   AS line FROM entries"
+               "  WHERE (attributes & 8) = 0 AND disk IN likely"
+               "  ORDER BY disk, line)"
+               " GROUP BY disk)"
+               " GROUP BY files HAVING count(*) > 1"},
+};
+
+}  // namespace
+
+std::variant<std::vector<CopyGroup>, StoreError> SqliteStore::copies()
+{
+    const ReadSnapshot snapshot(*db_);
+    std::vector<AlikeDisks> alike;
+    for (const auto& query : alike_queries) {
+        Statement groups(*db_, query.sql, "find the copies of disks");
+        while (groups.next_row()) {
+            alike.push_back({query.basis, numbers_in_list(groups.text(0))});
+        }
+        if (groups.failed()) {
+            return groups.error();
+        }
+    }
+    std::vector<CopyGroup> found;
+    Statement disk(*db_, "SELECT " + disk_list() + " FROM disks WHERE number = ?1", "read the copies of disks");
+    for (const auto& group : joined_groups(alike)) {
+        CopyGroup one{{}, group.bases};
+        for (const auto number : group.numbers) {
+            disk.reset();
+            if (!disk.bind(1, number)) {
+                return disk.error();
+            }
+            if (disk.next_row() && !read_disk(disk, one.disks.emplace_back())) {
+                return disk.error();
+            }
+            if (disk.failed()) {
+                return disk.error();
+            }
+        }
+        found.push_back(std::move(one));
+    }
+    return found;
+}
+
+std::optional<StoreError> SqliteStore::each_shared_file(const std::function<void(const SharedFile&)>& take)
+{
+    const ReadSnapshot snapshot(*db_);
+    Statement places(*db_,
+                     "SELECT t.sha256, t.size, t.disk, d.disk_name, t.path FROM tree_entries AS t"
+                     " CROSS JOIN disks AS d ON d.number = t.disk WHERE t.sha256 IN"
+                     " (SELECT sha256 FROM tree_entries WHERE sha256 <> ''"
+                     " GROUP BY sha256 HAVING count(DISTINCT disk) > 1)"
+                     " ORDER BY t.size DESC, t.sha256, t.disk, t.position",
+                     "find the files of several disks");
+    SharedFile file;
+    while (places.next_row()) {
+        std::string sha256 = places.text(0);
+        if (sha256 != file.sha256 && !file.places.empty()) {
+            take(file);
+            file.places.clear();
+        }
+        file.sha256 = std::move(sha256);
+        file.size = static_cast<std::uint64_t>(places.integer(1));
+        file.places.push_back({places.integer(2), places.text(3), places.text(4)});
+    }
+    if (places.failed()) {
+        return places.error();
+    }
+    if (!file.places.empty()) {
+        take(file);
+    }
+    return std::nullopt;
 }
 
 }  // namespace box

@@ -45,6 +45,9 @@ public:
     [[nodiscard]] std::unique_ptr<EditSession> edit_session() override;
     [[nodiscard]] std::optional<StoreError> find_each(std::span<const KeyPattern> patterns,
                                                       const FoundTake& take) override;
+    [[nodiscard]] std::variant<std::vector<CopyGroup>, StoreError> copies() override;
+    [[nodiscard]] std::optional<StoreError> each_shared_file(
+        const std::function<void(const SharedFile&)>& take) override;
 
     enum class Removal { removed, stays, not_there };
     // In one transaction, which holds the file's write lock from the first

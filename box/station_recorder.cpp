@@ -18,13 +18,17 @@ StationRecorder::StationRecorder(std::unique_ptr<BoxStore> server, ServerOpener 
 // records that wait for it sent; false while it is away.
 bool StationRecorder::server_at_hand()
 {
+    // A refusal within this time came from a host that answered: nothing
+    // listens there now, and trying again costs no more than that.
+    constexpr auto at_once = std::chrono::milliseconds(500);
     const auto now = std::chrono::steady_clock::now();
-    if (!server_ && now - lost_at_ >= retry_after_) {
+    if (!server_ && (refused_at_once_ || now - lost_at_ >= retry_after_)) {
         auto opened = reopen_();
         if (auto* store = std::get_if<std::unique_ptr<BoxStore>>(&opened)) {
             server_ = std::move(*store);
         }
-        lost_at_ = now;
+        lost_at_ = std::chrono::steady_clock::now();
+        refused_at_once_ = !server_ && lost_at_ - now < at_once;
     }
     if (!server_) {
         return false;
@@ -38,6 +42,7 @@ bool StationRecorder::server_at_hand()
     if (report.failure) {
         server_.reset();
         lost_at_ = std::chrono::steady_clock::now();
+        refused_at_once_ = false;
         return false;
     }
     return true;
@@ -49,7 +54,8 @@ std::optional<StoreError> StationRecorder::record(DiskRecord disk)
     if (disk.box.empty()) {
         disk.box = box_;
     }
-    if (server_at_hand()) {
+    // A connection found lost is opened again once, at once.
+    for (int tries = 0; tries < 2 && server_at_hand(); ++tries) {
         auto kept = server_->add(disk);
         if (std::holds_alternative<std::int64_t>(kept)) {
             return std::nullopt;
@@ -59,6 +65,7 @@ std::optional<StoreError> StationRecorder::record(DiskRecord disk)
         }
         server_.reset();
         lost_at_ = std::chrono::steady_clock::now();
+        refused_at_once_ = tries == 0;
     }
     return pending_.keep(disk);
 }

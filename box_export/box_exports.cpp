@@ -42,6 +42,7 @@ Fields disk_fields(const StoredDisk& disk)
         {"disk", disk.number},
         {"record_key", r.record_key},
         {"program", r.program},
+        {"station", r.station},
         {"recorded_at", r.recorded_at},
         {"disk_name", r.disk_name},
         {"outcome", std::string(box::outcome_name(r.outcome))},
@@ -53,6 +54,7 @@ Fields disk_fields(const StoredDisk& disk)
         {"source_sha256", r.source_sha256},
         {"volume_label", r.volume_label.value_or("")},
         {"volume_serial", wide(r.volume_serial)},
+        {"volume_serial_text", r.volume_serial ? dos_serial(*r.volume_serial) : std::string()},
         {"bytes_free", r.bytes_free},
         {"entry_count", r.entry_count},
         {"printer_kind", r.printer_kind},
@@ -401,8 +403,8 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
     const box::DiskRecord& r = disk.record;
     std::string text = "<section id=\"disk-" + std::to_string(disk.number) + "\">\n<h2>" + disk_heading(disk) +
                        "</h2>\n<p>" + html_text(box::outcome_name(r.outcome)) + ", " + html_text(r.recorded_at) + ", " +
-                       html_text(r.source_path) + ", " + std::to_string(r.entry_count) + " entries, " +
-                       std::to_string(r.bytes_free) + " bytes free";
+                       html_text(r.source_path) + (r.station.empty() ? "" : " on " + html_text(r.station)) + ", " +
+                       std::to_string(r.entry_count) + " entries, " + std::to_string(r.bytes_free) + " bytes free";
     if (r.outcome == box::Outcome::error) {
         text += ", error " + std::to_string(r.error_number) + " " + html_text(r.error_detail);
     }
@@ -434,7 +436,7 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
         text += "<td>";
         text += iso_time(e.time);
         text += "<td>";
-        text += std::to_string(int{e.attributes});
+        text += attribute_letters(e.attributes);
         text += "\n";
     }
     text += "</tbody>\n</table>\n";
@@ -449,7 +451,7 @@ void write_html_disk(std::ostream& out, const StoredDisk& disk)
             for (const std::string& part :
                  {std::string("<tr><td>"), std::to_string(++position), std::string("<td>"), html_text(f.path),
                   std::string("<td>"), std::to_string(f.size), std::string("<td>"), iso_date(f.date),
-                  std::string("<td>"), iso_time(f.time), std::string("<td>"), std::to_string(int{f.attributes}),
+                  std::string("<td>"), iso_time(f.time), std::string("<td>"), attribute_letters(f.attributes),
                   std::string("<td>"), html_text(f.sha256), std::string("\n")}) {
                 text += part;
             }
@@ -531,6 +533,23 @@ std::string iso_time(std::uint16_t time_word)
     put_two_digits(text.data(), time_word >> 11);
     put_two_digits(text.data() + 3, (time_word >> 5) & 0x3F);
     put_two_digits(text.data() + 6, (time_word & 0x1F) * 2);
+    return text;
+}
+
+std::string attribute_letters(std::uint8_t attributes)
+{
+    constexpr std::string_view letters = "RHSVDA";
+    std::string text;
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+        text += (attributes & (1U << bit)) != 0 ? letters[bit] : '-';
+    }
+    return text;
+}
+
+std::string dos_serial(std::uint32_t serial)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
     return text;
 }
 

@@ -43,6 +43,14 @@ inline constexpr std::array format_names{
 [[nodiscard]] std::string iso_date(std::uint16_t date_word);
 [[nodiscard]] std::string iso_time(std::uint16_t time_word);
 
+// The attribute byte as six letters, one a bit in a fixed place, '-' for a
+// bit not set: R read-only, H hidden, S system, V volume label, D folder,
+// A archive ("R-S--A"). The one form of tagbox's lines and the HTML page.
+[[nodiscard]] std::string attribute_letters(std::uint8_t attributes);
+
+// A volume serial number as DOS writes it: 1A2B-3C4D.
+[[nodiscard]] std::string dos_serial(std::uint32_t serial);
+
 // Text in an HTML page or attribute: its stored form, the markup's
 // characters (& < > ") as entities. The one escape of every page.
 [[nodiscard]] std::string html_text(std::string_view bytes);

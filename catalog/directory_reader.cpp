@@ -18,9 +18,15 @@ Value value_or_raise(const machine::DiskResult<Value>& result, std::string_view 
     return result.value;
 }
 
+// The drive's disk, its source and whether a disk is there noted in the
+// findings first, so that the record of a disk that cannot be read keeps
+// them: a drive that is not ready holds none (no disk, its door open, no
+// image at the path, no more disks in a box).
 std::unique_ptr<machine::Drive> open_drive(record::RunState& run, std::string_view drive_text)
 {
     auto opened = run.con.drives().open(drive_number_of(drive_text));
+    run.findings.source = run.con.drives().source(drive_number_of(drive_text));
+    run.findings.disk_there = opened.drive != nullptr || opened.fault != machine::DeviceFault::drive_not_ready;
     if (!opened.drive) {
         console::raise_run_error(console::error_for_fault(opened.fault), "drive " + std::string(drive_text),
                                  opened.detail);
@@ -48,7 +54,6 @@ int drive_number_of(std::string_view drive_text)
 double query_free_space(record::RunState& run, std::string_view drive_text)
 {
     const auto drive = open_drive(run, drive_text);
-    run.findings.source = run.con.drives().source(drive_number_of(drive_text));
     run.findings.volume = drive->volume_identity();
     const auto figures = value_or_raise(drive->free_space(), "free space");
     run.findings.bytes_free = static_cast<double>(figures.sectors_per_cluster) *

@@ -139,7 +139,7 @@ void record_skipped_disk(record::RunState& run)
 
 void record_broken_off_disk(record::RunState& run, const console::RunError& error)
 {
-    if (run.recorder == nullptr) {
+    if (run.recorder == nullptr || !run.findings.disk_there) {
         return;
     }
     auto disk = record_of(run, box::Outcome::error);

@@ -36,8 +36,11 @@ void begin_disk_findings(record::RunState& run);
 void record_labelled_disk(record::RunState& run, std::string_view printer_kind, std::vector<std::uint8_t> label);
 void record_skipped_disk(record::RunState& run);
 
-// An error broke the run off. This record failing adds nothing to the
-// error the operator is about to see.
+// An error broke the run off. A run that found no disk in the drive (not
+// ready: none there, its door open, no more disks in a box) or broke off
+// before the drive records nothing; a disk that is there but cannot be read
+// is recorded with its error and its source. This record failing adds
+// nothing to the error the operator is about to see.
 void record_broken_off_disk(record::RunState& run, const console::RunError& error);
 
 }  // namespace flow

@@ -42,14 +42,13 @@ Problem take_stock(MachineWiring& wiring, std::string value)
     return std::nullopt;
 }
 
-Problem take_start(MachineWiring& wiring, std::string value)
+Problem take_start(MachineWiring& wiring, const std::string& value)
 {
-    int start = 0;
-    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), start);
-    if (problem != std::errc{} || end != value.data() + value.size() || start < 1) {
-        return "--start wants a label place from 1 up, not '" + host::shown_word(value) + "'";
+    auto start = host::start_place(value);
+    if (auto* problem = std::get_if<std::string>(&start)) {
+        return std::move(*problem);
     }
-    wiring.start = start;
+    wiring.start = std::get<int>(start);
     return std::nullopt;
 }
 
@@ -115,9 +114,8 @@ constexpr std::array program_options{
     ProgramOption{
         {"stock", 0, Value::one},
         [](CommandLine& line, Values&& values) { return take_stock(line.wiring, std::move(values.front())); }},
-    ProgramOption{
-        {"start", 0, Value::one},
-        [](CommandLine& line, Values&& values) { return take_start(line.wiring, std::move(values.front())); }},
+    ProgramOption{{"start", 0, Value::one},
+                  [](CommandLine& line, Values&& values) { return take_start(line.wiring, values.front()); }},
     ProgramOption{{"timeout", 0, Value::one},
                   [](CommandLine& line, Values&& values) {
                       return take_printer_time_out(line.wiring, std::move(values.front()));

@@ -29,6 +29,9 @@ inline constexpr int max_copies = 99;
 // begins.
 struct DiskFindings {
     std::optional<machine::DiskSource> source;
+    // A disk was in the drive when it was opened: it opened, or it could
+    // not be read for a fault other than the drive not being ready.
+    bool disk_there = false;
     std::optional<machine::VolumeIdentity> volume;
     std::optional<double> bytes_free;
     std::vector<machine::FindRecord> entries;  // as the search gave them

@@ -1,5 +1,7 @@
 #include "host/printer/printer_options.hpp"
 
+#include <charconv>
+
 #include "host/printer/cups_target.hpp"
 #include "host/printer/picture_target.hpp"
 #include "host/system/long_options.hpp"
@@ -17,6 +19,16 @@ bool fills_sheets(std::string_view target, const PrinterOptions& options)
 }
 
 }  // namespace
+
+std::variant<int, std::string> start_place(std::string_view word)
+{
+    int start = 0;
+    const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), start);
+    if (problem != std::errc{} || end != word.data() + word.size() || start < 1) {
+        return "--start wants a label place from 1 up, not '" + shown_word(word) + "'";
+    }
+    return start;
+}
 
 bool names_sheets(const PrinterOptions& options)
 {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "host/printer/sheet_notes.hpp"
@@ -38,6 +39,10 @@ struct PrinterOptions {
 // The refusal of a stock that is not a sheet for a CUPS queue that draws:
 // "a CUPS queue prints on label sheets: --stock letter-525, ... or a template".
 [[nodiscard]] std::string queue_wants_sheets();
+
+// The label place of `--start N` (from 1 up), or why the word is none:
+// "--start wants a label place from 1 up, not 'x'".
+[[nodiscard]] std::variant<int, std::string> start_place(std::string_view word);
 
 // Why the options do not go with the target ("--keep is for a cups:
 // printer"), or nothing.

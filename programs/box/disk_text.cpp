@@ -66,19 +66,44 @@ std::string outcome_text(const box::DiskRecord& r)
     return text;
 }
 
-std::string dos_date_text(std::uint16_t date)
+// An entry's DOS date and time as tagbox's lines write them: 1988-03-05 09:05.
+std::string dos_stamp_text(std::uint16_t date, std::uint16_t time)
 {
-    const unsigned d = date;
-    return right_aligned((d >> 5) & 0x0F, 2) + "-" + right_aligned(d & 0x1F, 2, true) + "-" +
-           right_aligned((80 + (d >> 9)) % 100, 2, true);
+    return right_aligned(1980u + (date >> 9), 4) + "-" + right_aligned((date >> 5) & 0x0Fu, 2, true) + "-" +
+           right_aligned(date & 0x1Fu, 2, true) + " " + right_aligned(time >> 11, 2, true) + ":" +
+           right_aligned((time >> 5) & 0x3Fu, 2, true);
 }
 
-std::string dos_time_text(std::uint16_t time)
+// The time a record was made (UTC, ISO 8601: 2024-05-01T12:34:56Z) in the
+// same form: 2024-05-01 12:34; any other text as it is.
+std::string recorded_text(const std::string& at)
 {
-    const int hours = time >> 11;
-    const int hour = hours == 0 ? 12 : hours > 12 ? hours - 12 : hours;
-    return right_aligned(static_cast<std::uint64_t>(hour), 2) + ":" + right_aligned((time >> 5) & 0x3Fu, 2, true) +
-           (hours >= 12 ? "p" : "a");
+    if (at.size() >= 16 && at[10] == 'T') {
+        return shown(at.substr(0, 10) + " " + at.substr(11, 5));
+    }
+    return shown(at);
+}
+
+// The size column of an entry: its size, or <DIR> for a folder and <VOL>
+// for the volume label.
+std::string size_column(std::uint32_t size, std::uint8_t attributes)
+{
+    return (attributes & 0x10) != 0 ? "    <DIR>" : (attributes & 0x08) != 0 ? "    <VOL>" : right_aligned(size, 9);
+}
+
+bool is_volume_label(std::uint8_t attributes)
+{
+    return (attributes & 0x08) != 0 && (attributes & 0x10) == 0;
+}
+
+// The disk's volume label and serial number: "GAMES  1A2B-3C4D".
+std::string volume_text(const box::DiskRecord& r)
+{
+    std::string text = shown(r.volume_label.value_or(""));
+    if (r.volume_serial) {
+        text += (text.empty() ? "" : "  ") + box_export::dos_serial(*r.volume_serial);
+    }
+    return text;
 }
 
 std::string description_lines(const std::string& description)
@@ -123,13 +148,26 @@ std::string place_lines(const box::DiskRecord& r)
     return text;
 }
 
+// A member's size, date and time in the tree's columns, and blanks where
+// a tree entry's attributes stand: an archive keeps none of DOS's.
+std::string member_figures(const box::ArchiveMember& member)
+{
+    return std::string(member.folder ? "    <DIR>" : right_aligned(member.size, 9)) + "  " +
+           dos_stamp_text(member.date, member.time) + "        ";
+}
+
 // A member of an archive under the archive's line: its figures in the
 // tree's columns and its path inside the archive, indented by `depth`.
 std::string tree_member_line(const box::ArchiveMember& member, std::size_t depth)
 {
-    return std::string(member.folder ? "    <DIR>" : right_aligned(member.size, 9)) + "  " +
-           dos_date_text(member.date) + "  " + dos_time_text(member.time) + "  " + std::string(2 * depth, ' ') +
-           shown(member.path);
+    return member_figures(member) + std::string(2 * depth, ' ') + shown(member.path);
+}
+
+// The source and the station that read it: "/home/ann/box/disk3.img on desk2".
+std::string source_text(const box::DiskRecord& r)
+{
+    return (r.source_path.empty() ? std::string("-") : shown(r.source_path)) +
+           (r.station.empty() ? std::string() : " on " + shown(r.station));
 }
 
 }  // namespace
@@ -157,8 +195,9 @@ std::string list_line(const box::StoredDisk& disk)
     const box::DiskRecord& r = disk.record;
     char number[24];
     std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(disk.number));
-    return std::string(number) + "  " + shown(r.recorded_at.substr(0, 10)) + "  " + padded(shown(r.disk_name), 20) +
-           "  " + (r.source_path.empty() ? "-" : shown(r.source_path)) + "  " + std::to_string(r.entry_count) +
+    const std::string volume = volume_text(r);
+    return std::string(number) + "  " + recorded_text(r.recorded_at) + "  " + padded(shown(r.disk_name), 20) + "  " +
+           source_text(r) + (volume.empty() ? "" : "  volume " + volume) + "  " + std::to_string(r.entry_count) +
            " entries  " + grouped(r.bytes_free) + " bytes free  " + outcome_text(r) + place_words(r);
 }
 
@@ -166,13 +205,10 @@ std::string list_json(const box::StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
     box_export::Fields fields{
-        {"disk", disk.number},
-        {"recorded_at", r.recorded_at},
-        {"disk_name", r.disk_name},
-        {"source_path", r.source_path},
-        {"entry_count", r.entry_count},
-        {"bytes_free", r.bytes_free},
-        {"outcome", std::string(box::outcome_name(r.outcome))},
+        {"disk", disk.number},        {"recorded_at", r.recorded_at},
+        {"disk_name", r.disk_name},   {"source_path", r.source_path},
+        {"station", r.station},       {"entry_count", r.entry_count},
+        {"bytes_free", r.bytes_free}, {"outcome", std::string(box::outcome_name(r.outcome))},
     };
     if (r.outcome == box::Outcome::error) {
         fields.push_back({"error_number", r.error_number});
@@ -184,24 +220,20 @@ std::string list_json(const box::StoredDisk& disk)
 
 std::string entry_line(const box::DiskEntry& entry)
 {
-    const std::string size = right_aligned(entry.size, 9);
-    return padded(shown(entry.name), 8) + " " + padded(shown(entry.ext), 3) + " " + size + "  " +
-           dos_date_text(entry.date) + "  " + dos_time_text(entry.time);
+    return padded(shown(entry.name), 8) + " " + padded(shown(entry.ext), 3) + " " +
+           size_column(entry.size, entry.attributes) + "  " + dos_stamp_text(entry.date, entry.time) + "  " +
+           box_export::attribute_letters(entry.attributes);
 }
 
 std::string tree_line(const box::TreeFile& file)
 {
-    const std::string size = right_aligned(file.size, 9);
-    const bool folder = (file.attributes & 0x10) != 0;
-    return std::string(folder ? "    <DIR>" : size) + "  " + dos_date_text(file.date) + "  " +
-           dos_time_text(file.time) + "  " + shown(file.path);
+    return size_column(file.size, file.attributes) + "  " + dos_stamp_text(file.date, file.time) + "  " +
+           box_export::attribute_letters(file.attributes) + "  " + shown(file.path);
 }
 
 std::string member_line(const box::ArchiveMember& member)
 {
-    return std::string(member.folder ? "    <DIR>" : right_aligned(member.size, 9)) + "  " +
-           dos_date_text(member.date) + "  " + dos_time_text(member.time) + "  " + shown(member.path) + " in " +
-           shown(member.archive_path);
+    return member_figures(member) + shown(member.path) + " in " + shown(member.archive_path);
 }
 
 std::string found_line(const box::FoundMatch& match)
@@ -218,19 +250,16 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
 {
     const box::DiskRecord& r = disk.record;
     std::string text = "Disk " + std::to_string(disk.number) + ": " + shown(r.disk_name) + "\n";
-    text += "Recorded " + shown(r.recorded_at) + " by " + shown(r.program) + ", " + outcome_text(r) + "\n";
+    text += "Recorded " + recorded_text(r.recorded_at) + " UTC by " + shown(r.program) +
+            (r.station.empty() ? "" : " on " + shown(r.station)) + ", " + outcome_text(r) + "\n";
     text += "Source   " + (r.source_kind.empty() ? std::string() : shown(r.source_kind) + " ") + shown(r.source_path);
     if (r.source_size) {
         text += ", " + grouped(static_cast<std::int64_t>(*r.source_size)) + " bytes";
     }
     text += r.source_sha256.empty() ? "\n" : ", SHA-256 " + shown(r.source_sha256) + "\n";
     if (r.volume_label || r.volume_serial) {
-        char serial[16] = "";
-        if (r.volume_serial) {
-            std::snprintf(serial, sizeof serial, "%04X-%04X", *r.volume_serial >> 16, *r.volume_serial & 0xFFFF);
-        }
         text += "Volume   " + shown(r.volume_label.value_or("")) +
-                (r.volume_serial ? std::string("  serial ") + serial : "") + "\n";
+                (r.volume_serial ? "  serial " + box_export::dos_serial(*r.volume_serial) : std::string()) + "\n";
     }
     if (!r.description.empty()) {
         text += description_lines(r.description);
@@ -243,8 +272,9 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
         text += (i % 6 == 5 || i + 1 == r.entries.size()) ? "\n" : "";
     }
     text += " " + std::to_string(r.entry_count) + " File(s)  " + grouped(r.bytes_free) + " Bytes free\n\n";
+    // The volume label is the Volume line's, not a file's.
     for (const auto& entry : r.entries) {
-        text += entry_line(entry) + "\n";
+        text += is_volume_label(entry.attributes) ? "" : entry_line(entry) + "\n";
     }
     if (!tree) {
         return text;
@@ -257,7 +287,7 @@ std::string disk_listing(const box::StoredDisk& disk, bool tree)
     const auto members = box::members_in_tree_order(r);
     auto next = members.begin();
     for (std::size_t i = 0; i <= r.tree.size(); ++i) {
-        if (i < r.tree.size()) {
+        if (i < r.tree.size() && !is_volume_label(r.tree[i].attributes)) {
             text += tree_line(r.tree[i]) + "\n";
         }
         const std::string* archive = nullptr;  // of an archive the tree does not hold, named above its members
@@ -292,6 +322,61 @@ std::string change_lines(const std::vector<box::DiskChange>& changes)
         text += shown(change.at) + "  " + shown(change.station) + "  " + shown(change.what) + "\n";
     }
     return text;
+}
+
+namespace {
+
+std::string bases_text(const box::CopyGroup& group)
+{
+    std::string text;
+    for (const auto basis : group.bases) {
+        text += (text.empty() ? "" : ", ") + std::string(box::copy_basis_text(basis));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string copy_group_text(const box::CopyGroup& group)
+{
+    std::string numbers;
+    for (const auto& disk : group.disks) {
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(disk.number);
+    }
+    std::string text = numbers + ": " + bases_text(group) + "\n";
+    for (const auto& disk : group.disks) {
+        text += list_line(disk) + "\n";
+    }
+    return text;
+}
+
+std::string shared_file_text(const box::SharedFile& file)
+{
+    std::int64_t disks = 0;
+    std::int64_t last = 0;
+    for (const auto& place : file.places) {
+        disks += disks == 0 || place.disk != last ? 1 : 0;
+        last = place.disk;
+    }
+    std::string text = grouped(static_cast<std::int64_t>(file.size)) + " bytes  SHA-256 " + shown(file.sha256) +
+                       "  on " + std::to_string(disks) + " disks\n";
+    for (const auto& place : file.places) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(place.disk));
+        text += std::string(number) + "  " + padded(shown(place.disk_name), 20) + "  " + shown(place.path) + "\n";
+    }
+    return text;
+}
+
+std::string copies_line(std::int64_t number, const box::CopyGroup& group)
+{
+    std::string others;
+    for (const auto& disk : group.disks) {
+        if (disk.number != number) {
+            others += (others.empty() ? "" : ", ") + std::to_string(disk.number);
+        }
+    }
+    return "Copies   " + others + " (" + bases_text(group) + ")\n";
 }
 
 }  // namespace tagbox

@@ -29,7 +29,7 @@ constexpr std::array command_rules{
     CommandRule{"rescan", Command::rescan, 1, "DISK"},   CommandRule{"move", Command::move, 1, "DISK"},
     CommandRule{"box", Command::box, 1, "NAME"},         CommandRule{"note", Command::note, 1, "DISK"},
     CommandRule{"tag", Command::tag, 1, "DISK"},         CommandRule{"rename", Command::rename, 1, "DISK"},
-    CommandRule{"remove", Command::remove, 1, "DISK"},
+    CommandRule{"remove", Command::remove, 1, "DISK"},   CommandRule{"dups", Command::dups, 0, ""},
 };
 
 const CommandRule* rule_named(std::string_view name)
@@ -146,6 +146,20 @@ constexpr std::array tagbox_options{
                  }},
     TagboxOption{{"tag", 0, Value::one},
                  [](TagboxLine& l, std::string_view v) { return take_text(l.tag, v, "--tag wants a tag"); }},
+    TagboxOption{{"start", 0, Value::one},
+                 [](TagboxLine& l, std::string_view v) -> Problem {
+                     auto start = host::start_place(v);
+                     if (auto* problem = std::get_if<std::string>(&start)) {
+                         return std::move(*problem);
+                     }
+                     l.start = std::get<int>(start);
+                     return std::nullopt;
+                 }},
+    TagboxOption{{"files", 0, Value::none},
+                 [](TagboxLine& l, std::string_view) -> Problem {
+                     l.files = true;
+                     return std::nullopt;
+                 }},
     TagboxOption{{"help", 'h', Value::none},
                  [](TagboxLine& l, std::string_view) -> Problem {
                      l.help = true;
@@ -295,6 +309,7 @@ host::PrinterOptions reprint_options(const TagboxLine& line)
     options.stock_file = line.stock_file;
     options.stock_force = line.stock_force;
     options.offset = line.offset;
+    options.start = line.start;
     return options;
 }
 
@@ -397,7 +412,7 @@ std::string tagbox_usage()
            "       tagbox CATALOG show DISK [--tree]\n"
            "       tagbox CATALOG export --format csv|json|html [-o OUT]\n"
            "       tagbox CATALOG reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]\n"
-           "                      [--stock-file PATH] [--stock-force] [--offset X,Y]\n"
+           "                      [--stock-file PATH] [--stock-force] [--offset X,Y] [--start N]\n"
            "       tagbox CATALOG add IMAGE... [--station NAME]\n"
            "       tagbox CATALOG sync [--pending FILE]\n"
            "       tagbox CATALOG serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]\n"
@@ -409,6 +424,7 @@ std::string tagbox_usage()
            "       tagbox CATALOG find --tag TAG\n"
            "       tagbox CATALOG rename DISK NAME\n"
            "       tagbox CATALOG remove DISK...\n"
+           "       tagbox CATALOG dups [--files]\n"
            "Lists, finds, exports and reprints the disks that tagscr21 and tagscrsl kept in\n"
            "a box catalogue (--catalog CATALOG), and adds disk images labelled before.\n"
            "CATALOG is an SQLite file, or a PostgreSQL server: postgresql://HOST/DB or\n"
@@ -425,6 +441,8 @@ std::string tagbox_usage()
            "                    of the label programs (default LPT1.PRN)\n"
            "  rescan DISK       read the disks again whose image, folder or device is\n"
            "                    still there, for their whole tree\n"
+           "  dups              the groups of records of one disk (the same image, or the\n"
+           "                    same files); --files: the files several disks hold\n"
            "  add IMAGE         images, folders of them, 'box/*.imd' or @LIST, read as the\n"
            "                    drives read them and recorded without a label\n"
            "  move DISK BOX     put the disks in BOX at its next free slots, or from SLOT\n"
@@ -457,6 +475,9 @@ std::string tagbox_usage()
            "  --box NAME        add: put each disk in this box, at its next free slot\n"
            "  --insert          move: the disks at and after SLOT move up to make room\n"
            "  --tag TAG         find: the disks that have this tag\n"
+           "  --start N         reprint: the sheet's place for the first label, not\n"
+           "                    LABELS.NXT's\n"
+           "  --files           dups: the files held by several disks, largest first\n"
            "  --pending FILE    the file of waiting records sync sends (DISKS.PND)\n"
            "  --listen ADDR:PORT where serve listens (127.0.0.1:8080; [::1]:8080); an\n"
            "                    address other than loopback wants --token\n"

@@ -7,7 +7,7 @@
 //   tagbox FILE show DISK [--tree]
 //   tagbox FILE export --format csv|json|html [-o OUT]
 //   tagbox FILE reprint DISK... [--copies N] [--printer TARGET] [--stock NAME]
-//                               [--stock-file PATH] [--stock-force] [--offset X,Y]
+//                               [--stock-file PATH] [--stock-force] [--offset X,Y] [--start N]
 //   tagbox FILE add IMAGE... [--station NAME]
 //   tagbox FILE sync [--pending FILE]
 //   tagbox FILE serve [--listen ADDR:PORT] [--token FILE] [--printer TARGET]
@@ -19,6 +19,7 @@
 //   tagbox FILE find --tag TAG
 //   tagbox FILE rename DISK NAME
 //   tagbox FILE remove DISK...
+//   tagbox FILE dups [--files]
 //
 // FILE may also be a PostgreSQL server's connection (store_kinds.hpp).
 #pragma once
@@ -51,6 +52,7 @@ enum class Command {
     tag,
     rename,
     remove,
+    dups,
 };
 
 struct TagboxLine {
@@ -71,6 +73,8 @@ struct TagboxLine {
     std::optional<std::string> stock_file;  // a template file or folder to look in first
     bool stock_force = false;               // a stock too small is drawn on, clipped
     std::optional<std::string> offset;      // X,Y: everything on the sheets moved
+    std::optional<int> start;               // reprint: the sheet's place for the first label
+    bool files = false;                     // dups: the files that several disks hold
     std::optional<std::string> station;     // add: the name its records carry
     std::optional<std::string> pending;     // sync: the file of waiting records
     std::string listen = "127.0.0.1:8080";  // serve: the address it listens on

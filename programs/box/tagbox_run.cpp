@@ -187,17 +187,67 @@ std::optional<std::vector<box::StoredDisk>> named_disks(Context& c)
     return disks;
 }
 
+// The listing of show with the line that names the disk's copies, if it
+// has any, after the disk's fields.
+std::string listing_with_copies(const box::StoredDisk& disk, bool tree, const std::vector<box::CopyGroup>& groups)
+{
+    std::string listing = disk_listing(disk, tree);
+    for (const auto& group : groups) {
+        const bool holds = std::any_of(group.disks.begin(), group.disks.end(),
+                                       [&](const box::StoredDisk& copy) { return copy.number == disk.number; });
+        if (holds) {
+            const auto fields_end = listing.find("\n\n");
+            listing.insert(fields_end == std::string::npos ? listing.size() : fields_end + 1,
+                           copies_line(disk.number, group));
+        }
+    }
+    return listing;
+}
+
 int show_disk(Context& c)
 {
     const auto disks = named_disks(c);
     if (!disks) {
         return failed;
     }
+    auto copies = c.store.copies();
+    if (const auto* error = std::get_if<box::StoreError>(&copies)) {
+        return store_failure(c, *error);
+    }
     for (const auto& disk : *disks) {
-        c.streams.out << disk_listing(disk, c.line.tree);
+        c.streams.out << listing_with_copies(disk, c.line.tree, std::get<std::vector<box::CopyGroup>>(copies));
         if (const int status = show_changes(c, disk.number); status != done) {
             return status;
         }
+    }
+    return done;
+}
+
+// The groups of records of one disk, or with --files the files that
+// several disks hold; none is a failure, as grep's.
+int find_copies(Context& c)
+{
+    std::size_t shown_groups = 0;
+    if (c.line.files) {
+        const auto problem = c.store.each_shared_file([&](const box::SharedFile& file) {
+            c.streams.out << (shown_groups++ == 0 ? "" : "\n") << shared_file_text(file);
+        });
+        if (problem) {
+            return store_failure(c, *problem);
+        }
+    } else {
+        auto copies = c.store.copies();
+        if (const auto* error = std::get_if<box::StoreError>(&copies)) {
+            return store_failure(c, *error);
+        }
+        for (const auto& group : std::get<std::vector<box::CopyGroup>>(copies)) {
+            c.streams.out << (shown_groups++ == 0 ? "" : "\n") << copy_group_text(group);
+        }
+    }
+    if (shown_groups == 0) {
+        c.streams.err << "tagbox: " << shown(box::shown_where(c.line.catalogue)) << ": "
+                      << (c.line.files ? "no file is on more than one disk" : "no disk is recorded twice") << "\n";
+        return failed;
     }
     return done;
 }
@@ -796,7 +846,7 @@ constexpr std::array command_steps{
     CommandStep{Command::rescan, rescan_disks}, CommandStep{Command::move, move_disks},
     CommandStep{Command::box, list_box},        CommandStep{Command::note, note_disk},
     CommandStep{Command::tag, tag_disk},        CommandStep{Command::rename, rename_disk},
-    CommandStep{Command::remove, remove_disks},
+    CommandStep{Command::remove, remove_disks}, CommandStep{Command::dups, find_copies},
 };
 
 // Commands that may make the catalogue's tables on an empty file or database,

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "box/disk_recorder.hpp"
@@ -148,7 +149,8 @@ TEST_P(BoxPlaces, TagboxAddPutsEachImageInTheNextSlotOfItsBox)
     ASSERT_EQ(tagbox({"add", image("d.img", "D       COM")}).status, 0);
     EXPECT_EQ(places(), (std::vector<std::string>{"BOX3/1", "BOX3/2", "BOX3/3", ""}));
     const auto listed = tagbox({"list"});
-    EXPECT_NE(listed.out.find("c.img  1 entries  1,457,152 bytes free  added  BOX3/3\n"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(listed.out,
+                                  std::regex("c\\.img on [^\n]*  1 entries  1,457,152 bytes free  added  BOX3/3\n")))
         << listed.out;
     const auto json = tagbox({"list", "--json"});
     EXPECT_NE(json.out.find("\"box\": \"BOX3\", \"slot\": 2}"), std::string::npos) << json.out;
@@ -417,9 +419,9 @@ TEST(PlacesUpgrade, AFileOfVersionFiveKeepsItsDisksInNoBoxAndTakesPlacesAfterThe
         words.insert(words.begin(), path);
         return run_tagbox(words);
     };
-    EXPECT_EQ(
-        tagbox({"list"}).out.find("    1  2023-01-01  OLD DISK              -  0 entries  0 bytes free  labelled\n"),
-        0u)
+    EXPECT_EQ(tagbox({"list"}).out.find(
+                  "    1  2023-01-01 00:00  OLD DISK              - on desk  0 entries  0 bytes free  labelled\n"),
+              0u)
         << "in no box";
     EXPECT_EQ(tagbox({"move", "OLD DISK", "BOX1"}).out, "disk 1 in BOX1/2\n");
     EXPECT_EQ(tagbox({"tag", "1", "+KEPT"}).status, 0);
@@ -444,7 +446,7 @@ TEST(PlacesLines, ATagToTakeOffIsAWordOfTheCommandAndBoxAnOptionOfTheLabelProgra
         {{"box.db", "tag", "3", "-B", "--station", "desk-2", "+C", "-D"}, {"3", "+C", "-B", "-D"}, "desk-2"},
         {{"--station", "-x", "box.db", "tag", "3", "-B"}, {"3", "-B"}, "-x"},
         {{"box.db", "tag", "3", "-B", "--", "-C", "--"}, {"3", "-B", "-C", "--"}, ""},
-        {{"box.db", "--sta=desk-3", "tag", "3", "-B"}, {"3", "-B"}, "desk-3"},
+        {{"box.db", "--stat=desk-3", "tag", "3", "-B"}, {"3", "-B"}, "desk-3"},
     };
     for (const auto& c : cases) {
         const auto parsed = tagbox::parse_tagbox_line(c.args);

@@ -388,8 +388,8 @@ TEST_P(BoxStores, TagboxFindAnswersAsGrepDoes)
         std::string err;
     };
     const std::vector<Case> cases{
-        {{"\xC3\xA4rger.doc"}, 0, "\n          123456   3-05-88   9:01a  docs/\\x8ERGER.DOC in PACK.ZIP\n", ""},
-        {{"pack.zip", "NOTHING"}, 0, "\n               9   3-05-88   9:01a  PACK.ZIP\n", ""},
+        {{"\xC3\xA4rger.doc"}, 0, "\n          123456  1988-03-05 09:01        docs/\\x8ERGER.DOC in PACK.ZIP\n", ""},
+        {{"pack.zip", "NOTHING"}, 0, "\n               9  1988-03-05 09:01  -----A  PACK.ZIP\n", ""},
         {{"NOTHING", "*.XYZ"}, 1, "", "tagbox: nothing matches NOTHING *.XYZ\n"},
         {{"A.B.C"}, 2, "", "tagbox: 'A.B.C' is no file pattern\n"},
     };
@@ -403,7 +403,7 @@ TEST_P(BoxStores, TagboxFindAnswersAsGrepDoes)
         if (c.out_holds.empty()) {
             EXPECT_EQ(ran.out, "");
         } else {
-            EXPECT_EQ(ran.out.rfind("    1  2024-05-01  PACKED", 0), 0u) << ran.out;
+            EXPECT_EQ(ran.out.rfind("    1  2024-05-01 12:00  PACKED", 0), 0u) << ran.out;
             EXPECT_NE(ran.out.find(c.out_holds), std::string::npos) << ran.out;
             EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 2) << ran.out;
         }
@@ -741,6 +741,86 @@ TEST_P(BoxStores, KeepTheDescriptionAndFindTheDisksWhoseDescriptionHoldsAWord)
     ASSERT_EQ(quake.size(), 1u);
     EXPECT_EQ(quake[0].disk.number, 1);
     EXPECT_TRUE(std::get<std::vector<box::TextMatch>>(store_->find_text("doom")).empty());
+}
+
+// dups groups the records of one disk: two records of one image (by its
+// SHA-256), and a disk made again with the same files (another image, the
+// same paths and contents); a disk that shares one file with them is no
+// copy, but dups --files names that file with each place it has, largest
+// first; show names a disk's copies. Without copies dups says so and fails,
+// as grep does.
+TEST_P(BoxStores, DupsGroupTheRecordsOfOneDiskAndNameTheFilesOfSeveral)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    const auto tagbox = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), place_);
+        return box_fixtures::run_tagbox(words);
+    };
+    ASSERT_TRUE(store_->add(disk_of("old", "OLDER", {"A.TXT"})).index() == 0);
+    const auto first = folder_ / "first.img";
+    const std::vector<test_kit::FloppyFile> files{{"GAME.EXE", std::string(3000, 'g')}, {"README.TXT", "read me"}};
+    ASSERT_TRUE(test_kit::make_floppy(first, "1440", "GAMES", files));
+    const auto none = tagbox({"dups"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("no disk is recorded twice"), std::string::npos) << none.err;
+    EXPECT_EQ(tagbox({"dups", "--files"}).status, 1);
+
+    const auto again = folder_ / "again.img";
+    std::filesystem::copy_file(first, again);
+    const auto remade = folder_ / "remade.img";
+    ASSERT_TRUE(test_kit::make_floppy(remade, "720", "OTHER", files));
+    const auto other = folder_ / "other.img";
+    ASSERT_TRUE(test_kit::make_floppy(other, "720", "OTHER", {{"README.TXT", "read me"}, {"B.TXT", "b"}}));
+    const auto added = tagbox({"add", first.string(), again.string(), remade.string(), other.string()});
+    ASSERT_EQ(added.status, 0) << added.err;
+
+    const auto dups = tagbox({"dups"});
+    EXPECT_EQ(dups.status, 0) << dups.err;
+    const std::string head = "2, 3, 4: the same image, the same files\n";
+    EXPECT_EQ(dups.out.substr(0, head.size()), head) << dups.out;
+    EXPECT_NE(dups.out.find("first.img"), std::string::npos) << dups.out;
+    EXPECT_NE(dups.out.find("again.img"), std::string::npos) << dups.out;
+    EXPECT_NE(dups.out.find("remade.img"), std::string::npos) << dups.out;
+    EXPECT_EQ(dups.out.find("other.img"), std::string::npos) << dups.out;
+    EXPECT_EQ(std::count(dups.out.begin(), dups.out.end(), '\n'), 4) << dups.out;
+
+    const auto shared = tagbox({"dups", "--files"});
+    EXPECT_EQ(shared.status, 0) << shared.err;
+    const auto game = shared.out.find("3,000 bytes  SHA-256 ");
+    const auto readme = shared.out.find("7 bytes  SHA-256 ");
+    ASSERT_NE(game, std::string::npos) << shared.out;
+    ASSERT_NE(readme, std::string::npos) << shared.out;
+    EXPECT_LT(game, readme) << "the largest first";
+    EXPECT_NE(shared.out.find("on 3 disks\n"), std::string::npos) << shared.out;
+    EXPECT_NE(shared.out.find("on 4 disks\n"), std::string::npos) << shared.out;
+    EXPECT_NE(shared.out.find("    5  other.img             README.TXT\n"), std::string::npos) << shared.out;
+    EXPECT_EQ(shared.out.find("B.TXT"), std::string::npos) << shared.out;
+
+    const auto shown = tagbox({"show", "3"});
+    EXPECT_NE(shown.out.find("\nCopies   2, 4 (the same image, the same files)\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(tagbox({"show", "5"}).out.find("Copies"), std::string::npos);
+}
+
+// The records of one disk made before trees were kept are told by their
+// root entries; a disk of other entries is none of them.
+TEST_P(BoxStores, DupsTellTheOlderRecordsOfOneDiskByTheirRootEntries)
+{
+    auto copy = disk_of("o2", "SAME", {"A.TXT", "B.COM"});
+    std::reverse(copy.entries.begin(), copy.entries.end());
+    for (const auto& disk : {disk_of("o1", "SAME", {"A.TXT", "B.COM"}), copy, disk_of("o3", "OTHER", {"A.TXT"})}) {
+        ASSERT_GT(added(*store_, disk), 0);
+    }
+    auto groups = store_->copies();
+    ASSERT_TRUE(std::holds_alternative<std::vector<box::CopyGroup>>(groups));
+    const auto& found = std::get<std::vector<box::CopyGroup>>(groups);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].disks.size(), 2u);
+    EXPECT_EQ(found[0].disks[0].number, 1);
+    EXPECT_EQ(found[0].disks[1].record.source_path, "box/o2.img");
+    EXPECT_EQ(found[0].bases, std::vector{box::CopyBasis::root_entries});
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BoxStores, testing::ValuesIn(store_kinds),

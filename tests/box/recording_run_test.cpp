@@ -72,14 +72,54 @@ TEST_F(RecordingRun, EachDiskOfARunIsOneRecordWithItsOutcome)
     p.terminal.then([&] { p.drives.disks.erase(1); });  // the next ENTER finds the drive not ready
     p.terminal.type("\r");
     p.go();
-    ASSERT_EQ(recorder.records.size(), 3u);
+    ASSERT_EQ(recorder.records.size(), 2u) << "a drive without a disk is no disk to record";
     EXPECT_EQ(recorder.records[0].outcome, Outcome::labelled);
     EXPECT_EQ(recorder.records[1].outcome, Outcome::skipped);
     EXPECT_EQ(recorder.records[1].disk_name, "XX");
     EXPECT_TRUE(recorder.records[1].label_bytes.empty());
-    EXPECT_EQ(recorder.records[2].outcome, Outcome::error);
-    EXPECT_EQ(recorder.records[2].error_number, 71);
-    EXPECT_EQ(recorder.records[2].disk_name, "") << "the name prompt was never reached";
+}
+
+// A run records the disks it read: an ENTER that finds no disk (the drive
+// not ready, however often it is tried) records nothing, while a disk that
+// is there but cannot be read is recorded with its error and its source.
+TEST_F(RecordingRun, OnlyADiskThatIsThereIsRecordedAndAnUnreadableOneKeepsItsSource)
+{
+    struct Case {
+        const char* what;
+        void (*disk)(machine::MemoryDisk& disk);
+        std::size_t records;
+        int error_number;
+    };
+    const Case cases[] = {
+        {"no disk in the drive", [](machine::MemoryDisk&) {}, 0, 0},
+        {"the drive not ready", [](machine::MemoryDisk& d) { d.open_fault = machine::DeviceFault::drive_not_ready; }, 0,
+         0},
+        {"no volume on the disk", [](machine::MemoryDisk& d) { d.open_fault = machine::DeviceFault::unknown_media; }, 1,
+         0},
+        {"a read error", [](machine::MemoryDisk& d) { d.free_space_fault = machine::DeviceFault::general_failure; }, 1,
+         0},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run{programs::tagscr21_profile()};
+        box::MemoryRecorder records;
+        run.put_file("DSET", "\"ME\",\"a\",\"E\"\r\n");
+        if (c.records > 0) {
+            auto& disk = run.drives.disks[1];
+            disk.source = machine::DiskSource{machine::SourceKind::image, "box/disk2.img"};
+            c.disk(disk);
+        }
+        run.run.recorder = &records;
+        run.terminal.type("\rD\r");
+        run.terminal.type("\r \r \r ");  // three tries, each error screen seen
+        run.go();
+        ASSERT_EQ(records.records.size(), c.records * 3) << c.what;
+        for (const auto& disk : records.records) {
+            EXPECT_EQ(disk.outcome, Outcome::error) << c.what;
+            EXPECT_NE(disk.error_number, 0) << c.what;
+            EXPECT_EQ(disk.source_kind, "image") << c.what;
+            EXPECT_EQ(disk.source_path, "box/disk2.img") << c.what;
+        }
+    }
 }
 
 TEST_F(RecordingRun, CopiesPrintTheLabelThatManyTimesAndTheRecordKeepsOne)

@@ -101,9 +101,10 @@ TEST_F(ServerStore, UpgradesAnOlderSchemaInOneGo)
         ASSERT_TRUE(store);
         ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk_of("old", "OLD", {"WS.COM"}))));
     }
-    // As the second version left it: no station and no trees.
+    // As the second version left it: no station, no trees, no index of copies.
     ASSERT_TRUE(server_->run_sql(database_,
-                                 "ALTER TABLE disks DROP COLUMN station; ALTER TABLE disks DROP COLUMN tree_scope;"
+                                 "DROP INDEX disks_by_source_sha256; ALTER TABLE disks DROP COLUMN station; ALTER "
+                                 "TABLE disks DROP COLUMN tree_scope;"
                                  "ALTER TABLE disks DROP COLUMN tree_notes; DROP TABLE tree_entries;"
                                  "DROP TABLE archive_members; ALTER TABLE disks DROP COLUMN description;"
                                  "DROP TABLE disk_tags; DROP TABLE disk_changes; ALTER TABLE disks DROP COLUMN box;"
@@ -186,6 +187,7 @@ TEST_F(ServerStore, AVersionFiveCatalogueUpgradedFindsFoldedNamesAndArchiveMembe
         "UPDATE tree_entries SET search_key = '\xC3\xA4RGER   DOC', reversed_key = 'COD   REGR\xC3\xA4' "
         "WHERE position = 2; ALTER TABLE disks DROP COLUMN description, DROP COLUMN box, DROP COLUMN slot,"
         " DROP COLUMN note, DROP COLUMN printed_name; DROP TABLE disk_tags, disk_changes;"
+        "DROP INDEX disks_by_source_sha256, tree_entries_by_sha256;"
         "UPDATE box_schema SET version = 5"));
     auto store = open_server_store(conninfo_);
     ASSERT_TRUE(store);
@@ -284,6 +286,55 @@ TEST_F(ServerStore, AServerStoppedInTheMiddleOfARunLeavesTheRecordsWaitingUntilS
     EXPECT_EQ(
         server_->query(database_, "SELECT string_agg(record_key || '@' || station, ' ' ORDER BY number) FROM disks"),
         "before-0@desk 'one' before-1@desk 'one' during-0@desk 'one' during-1@desk 'one' during-2@desk 'one'");
+}
+
+// A run that lost the server keeps its records waiting; once the server
+// answers again within the run, the next record sends the waiting ones
+// first, in order, and goes to the server itself, as do those after it:
+// every record is kept once, in the order the run made them.
+TEST_F(ServerStore, ARunThatGetsItsServerBackSendsTheWaitingRecordsAndGoesOnStraightToIt)
+{
+    test_kit::TempFolder folder;
+    box::PendingRecords pending(box::linked_sqlite(), folder / box::pending_file_name);
+    const std::string conninfo = conninfo_;
+    int opened = 0;
+    const box::ServerOpener reopen = [&]() -> std::variant<std::unique_ptr<box::BoxStore>, box::OpeningFault> {
+        ++opened;
+        auto store = open_server_store(conninfo);
+        if (!store) {
+            return box::OpeningFault{true, "away"};
+        }
+        return std::unique_ptr<box::BoxStore>(std::move(store));
+    };
+    // As a label run waits for a server that does not answer: longer than
+    // this test lasts.
+    constexpr auto retry_after = std::chrono::hours(1);
+    box::StationRecorder recorder(open_server_store(conninfo_), reopen, pending, "desk-8", retry_after);
+    const auto record = [&](const std::string& key) {
+        EXPECT_FALSE(recorder.record(disk_of(key, key, {"A.COM"}))) << key;
+    };
+    record("r1");
+    ASSERT_TRUE(server_->stop());
+    record("r2");
+    record("r3");
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 2u);
+    std::string why_not;
+    ASSERT_TRUE(server_->start_again(why_not)) << why_not;
+    record("r4");
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 0u) << "sent as the server came back";
+    const int opened_by_then = opened;
+    record("r5");
+    record("r6");
+    EXPECT_EQ(opened, opened_by_then) << "the next records go on the same connection";
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 0u);
+    // Stopped and started again between two records: the connection found
+    // lost is opened again for the record at hand.
+    ASSERT_TRUE(server_->stop());
+    ASSERT_TRUE(server_->start_again(why_not)) << why_not;
+    record("r7");
+    EXPECT_EQ(std::get<std::size_t>(pending.waiting()), 0u);
+    EXPECT_EQ(server_->query(database_, "SELECT string_agg(record_key, ' ' ORDER BY number) FROM disks"),
+              "r1 r2 r3 r4 r5 r6 r7");
 }
 
 TEST(CatalogueKinds, AServerByItsFormAndItsPasswordNeverShown)

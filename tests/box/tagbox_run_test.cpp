@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "box/disk_recorder.hpp"
 #include "box/sqlite_linked.hpp"
 #include "box/stored_text.hpp"
 #include "programs/box/tagbox_run.hpp"
@@ -66,9 +67,12 @@ TEST_F(Tagbox, ListsOneLineADiskInTheOrderRecorded)
     const auto ran = run({catalogue(), "list"});
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.out,
-              "    1  2024-05-01  TOOLS                 box/k1.img  3 entries  1,024 bytes free  labelled\n"
-              "    2  2024-05-01  GAMES, \"BEST\"         box/k2.img  2 entries  1,024 bytes free  labelled\n"
-              "    3  2024-05-01  XX                    box/k3.img  1 entries  1,024 bytes free  skipped\n");
+              "    1  2024-05-01 12:00  TOOLS                 box/k1.img on desk 'one'  3 entries  1,024 bytes free  "
+              "labelled\n"
+              "    2  2024-05-01 12:00  GAMES, \"BEST\"         box/k2.img on desk 'one'  2 entries  1,024 bytes free  "
+              "labelled\n"
+              "    3  2024-05-01 12:00  XX                    box/k3.img on desk 'one'  1 entries  1,024 bytes free  "
+              "skipped\n");
     EXPECT_FALSE(fs::exists(catalogue() + "-wal")) << "the shared files of WAL mode go with the last reader";
     EXPECT_FALSE(fs::exists(catalogue() + "-shm"));
     const auto json = run({catalogue(), "list", "--json"});
@@ -84,7 +88,7 @@ TEST_F(Tagbox, FindsAndShowsTheDisksWithTheirEntries)
 {
     const auto found = run({catalogue(), "find", "*.exe", "save"});
     EXPECT_EQ(found.status, 0) << found.err;
-    EXPECT_NE(found.out.find("    1  2024-05-01  TOOLS"), std::string::npos);
+    EXPECT_NE(found.out.find("    1  2024-05-01 12:00  TOOLS"), std::string::npos);
     EXPECT_NE(found.out.find("       DBASE    EXE         9"), std::string::npos);
     EXPECT_NE(found.out.find("       GAME     EXE         8"), std::string::npos);
     EXPECT_NE(found.out.find("       SAVE     DAT         8"), std::string::npos);
@@ -248,6 +252,114 @@ TEST_F(Tagbox, ReprintsTheKeptBytesByteIdenticalAndNTimes)
     EXPECT_EQ(run({catalogue(), "reprint", "3", "--printer", once.string()}).err, "tagbox: disk 3 has no label\n");
 }
 
+// tagbox's lines write each thing one way: a date as 1988-03-05 09:05 (the
+// time recorded too), the attributes as six letters, a folder as <DIR>, the
+// serial as DOS writes it, the volume label on the disk's lines and not
+// among its files; the JSON keeps sizes, attributes and the serial as
+// numbers, the serial's text beside it.
+TEST_F(Tagbox, TheLinesWriteDatesAttributesFoldersTheSerialAndTheVolumeInOneFormEach)
+{
+    auto disk = disk_of("v1", "FORMS", {});
+    disk.volume_label = "GAMES";
+    disk.volume_serial = 0x1A2B3C4D;
+    disk.entries = {{"GAMES", "", 0, 0x1065, 0x4820, 0x08},
+                    {"IO", "SYS", 22100, 0x1065, 0x4820, 0x27},
+                    {"DOOM", "", 0, 0x1B43, 0xA3C0, 0x10}};
+    disk.entry_count = 3;
+    disk.tree_scope = box::TreeScope::whole;
+    disk.tree = {{"GAMES", 0, 0x1065, 0x4820, 0x08, ""},
+                 {"IO.SYS", 22100, 0x1065, 0x4820, 0x27, "ab"},
+                 {"DOOM", 0, 0x1B43, 0xA3C0, 0x10, ""}};
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(box_fixtures::open_file_store(catalogue())->add(disk)));
+
+    const auto shown = run({catalogue(), "show", "4", "--tree"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    for (const std::string line : {
+             "Recorded 2024-05-01 12:00 UTC by tagscr21 on desk 'one', labelled\n",
+             "Volume   GAMES  serial 1A2B-3C4D\n",
+             "IO       SYS     22100  1988-03-05 09:01  RHS--A\n",
+             "DOOM             <DIR>  1993-10-03 20:30  ----D-\n",
+             "    22100  1988-03-05 09:01  RHS--A  IO.SYS\n",
+             "    <DIR>  1993-10-03 20:30  ----D-  DOOM\n",
+         }) {
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
+    }
+    EXPECT_EQ(shown.out.find("GAMES            "), std::string::npos) << "the label is no file: " << shown.out;
+    EXPECT_EQ(shown.out.find("<VOL>"), std::string::npos) << shown.out;
+    const auto listed = run({catalogue(), "list"}).out;
+    EXPECT_NE(listed.find("box/v1.img on desk 'one'  volume GAMES  1A2B-3C4D  3 entries"), std::string::npos) << listed;
+    const auto found = run({catalogue(), "find", "games"}).out;
+    EXPECT_NE(found.find("\n           <VOL>  1988-03-05 09:01  ---V--  GAMES\n"), std::string::npos) << found;
+
+    const auto json = folder / "box.json";
+    ASSERT_EQ(run({catalogue(), "export", "--format", "json", "-o", json.string()}).status, 0);
+    EXPECT_TRUE(test_kit::shell_succeeds(
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1]))[-1]; "
+        "assert d[\"volume_serial\"] == 0x1A2B3C4D and d[\"volume_serial_text\"] == \"1A2B-3C4D\", d; "
+        "assert d[\"station\"] == \"desk \" + chr(39) + \"one\" + chr(39) and d[\"bytes_free\"] == 1024, d; "
+        "e=d[\"entries\"][1]; assert e[\"size\"] == 22100 and e[\"attributes\"] == 0x27, e; "
+        "assert e[\"date\"] == \"1988-03-05\", e; "
+        "assert all(isinstance(t[\"size\"], int) for t in d[\"tree\"]), d' " +
+        test_kit::shell_quoted(json.string())))
+        << test_kit::file_bytes(json);
+}
+
+// A disk added from a relative path keeps it absolute, its dots resolved,
+// as this station named it, and each line and export shows the station.
+TEST_F(Tagbox, AddKeepsTheSourceAbsoluteAndTheLinesShowTheStation)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    fs::create_directories(folder / "desk1");
+    fs::create_directories(folder / "box");
+    ASSERT_TRUE(test_kit::make_floppy(folder / "box" / "disk02.img", "720", "TWO", {{"A.TXT", "a"}}));
+    const auto added =
+        test_kit::shell_output("cd " + test_kit::shell_quoted((folder / "desk1").string()) + " && " +
+                               test_kit::shell_quoted(test_kit::built_program("tagbox").string()) +
+                               " ../box.db add ../desk1/../box/disk02.img --station desk2 2>&1; echo status $?");
+    EXPECT_EQ(added, "added 1 of 1 images\nstatus 0\n");
+    const std::string source = (fs::canonical(folder.path()) / "box" / "disk02.img").string();
+    EXPECT_NE(run({catalogue(), "list"}).out.find("  " + source + " on desk2  volume TWO"), std::string::npos);
+    EXPECT_NE(run({catalogue(), "show", "4"}).out.find("by tagbox on desk2, added\nSource   image " + source + ","),
+              std::string::npos);
+    const auto html = run({catalogue(), "export", "--format", "html"}).out;
+    EXPECT_NE(html.find(source + " on desk2"), std::string::npos);
+    const auto csv = run({catalogue(), "export", "--format", "csv"}).out;
+    EXPECT_NE(csv.find(",desk2,"), std::string::npos);
+}
+
+// reprint --start puts the first label on that place of the sheet, as the
+// label programs' --start does, with their checks: a place from 1 up,
+// within the sheet, for label sheets only; the next reprint takes the place
+// after it from LABELS.NXT.
+TEST_F(Tagbox, ReprintStartsOnThePlaceGivenAsTheLabelProgramsDo)
+{
+    const auto reprint = [&](const std::string& words) {
+        return test_kit::shell_output("cd " + test_kit::shell_quoted(folder.path().string()) + " && " +
+                                      test_kit::shell_quoted(test_kit::built_program("tagbox").string()) +
+                                      " box.db reprint TOOLS " + words + " 2>&1; echo status $?");
+    };
+    const struct {
+        std::string words;
+        std::string said;
+    } cases[] = {
+        {"--printer sheets.pdf --stock letter-525 --start 5",
+         "sheet 1 of letter-525: place 5 to sheets.pdf\nstatus 0\n"},
+        {"--printer sheets.pdf --stock letter-525", "sheet 1 of letter-525: place 6 to sheets.pdf\nstatus 0\n"},
+        {"--printer sheets.pdf --stock letter-525 --start 13",
+         "tagbox: --start 13 is beyond the 12 labels of a letter-525 sheet\nstatus 2\n"},
+        {"--printer sheets.pdf --stock letter-525 --start 0",
+         "tagbox: --start wants a label place from 1 up, not '0'\nstatus 2\n"},
+        {"--printer labels.prn --start 2",
+         "tagbox: --start needs label sheets: a cups: printer, or a picture with a sheet --stock\nstatus 2\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reprint(c.words), c.said) << c.words;
+    }
+    EXPECT_FALSE(fs::exists(folder / "labels.prn"));
+}
+
 // A reprint to label sheets takes any stock the label programs take, a
 // gLabels template too, and refuses one that does not hold the label of
 // every disk named, before anything is drawn; --stock-force draws anyway.
@@ -374,7 +486,7 @@ TEST_F(Tagbox, TakesTheFormsOfGetoptLong)
         {{catalogue(), "list", "--st=x"},
          2,
          "",
-         "tagbox: option '--st' is ambiguous: --stock, --stock-file, --stock-force, --station\n"},
+         "tagbox: option '--st' is ambiguous: --stock, --stock-file, --stock-force, --station, --start\n"},
         {{catalogue(), "list", "--bogus"}, 2, "", "tagbox: unknown option '--bogus' (try --help)\n"},
         {{catalogue(), "export", "--format=csv", "-o"}, 2, "", "tagbox: option '-o' needs a value\n"},
         {{catalogue(), "list", "--json=yes"}, 2, "", "tagbox: option '--json' takes no value\n"},
@@ -460,7 +572,7 @@ TEST_F(Tagbox, ACatalogueThatItsReaderMayNotWriteIsReadAndAddSaysItIsReadOnly)
                                           test_kit::shell_quoted(catalogue()) + " " + words + " 2>&1; echo status $?");
         };
         const auto listed = tagbox_says("list");
-        EXPECT_TRUE(listed.starts_with("    1  2024-05-01  TOOLS")) << listed;
+        EXPECT_TRUE(listed.starts_with("    1  2024-05-01 12:00  TOOLS")) << listed;
         EXPECT_EQ(listed.find("HELD") != std::string::npos, place.held_open) << listed;
         EXPECT_TRUE(listed.ends_with("status 0\n")) << listed;
         const auto found = tagbox_says("find '*.exe'");
@@ -507,7 +619,10 @@ TEST_F(Tagbox, AddReadsPlainAndArchivedImagesAndRecordsAnUnreadableOneWithItsErr
     EXPECT_NE(found.out.find("disk1.img"), std::string::npos);
     EXPECT_NE(found.out.find("disk2.imd"), std::string::npos);
     const auto listed = run({catalogue(), "list"});
-    EXPECT_NE(listed.out.find("disk3.img  0 entries  0 bytes free  error 57"), std::string::npos) << listed.out;
+    EXPECT_NE(
+        listed.out.find("disk3.img on " + box::station_name(std::nullopt) + "  0 entries  0 bytes free  error 57"),
+        std::string::npos)
+        << listed.out;
     EXPECT_NE(run({catalogue(), "show", "4"}).out.find("Volume   OLDONE"), std::string::npos);
 }
 
@@ -858,7 +973,7 @@ TEST_F(Tagbox, ShowTreeAndTheExportsGiveTheMembersOfEachArchiveUnderIt)
 
     const auto tree = run({catalogue(), "show", "4", "--tree"});
     EXPECT_EQ(tree.status, 0) << tree.err;
-    const std::string figures = R"( +[0-9]+  [ 0-9]{2}-[0-9]{2}-[0-9]{2}  [ 0-9]{2}:[0-9]{2}[ap]  )";
+    const std::string figures = R"( +[0-9]+  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}        )";
     const std::regex listed("  PACK\\.ZIP\n" + figures + "  readme\\.txt\n    <DIR>  [^\n]*  docs\n" + figures +
                             "  docs/note\\.txt\n" + figures + "  file_id\\.diz\n" + figures + "  inner\\.zip\n" +
                             figures + "    x\\.txt\n(Note|$)");

@@ -88,6 +88,64 @@ TEST_F(BoxCatalogueRun, EachDiskOfAChangerRunIsRecordedWithItsOutcome)
     EXPECT_EQ(test_kit::file_bytes(again), std::string(first.begin(), first.end()));
 }
 
+// A run records the disks it read: the ENTER after the last disk of a box
+// (no more disks) and the ENTERs at a drive whose image is not there record
+// nothing, while an image that is there but no disk (in the box, and in a
+// drive of its own, at each try) is recorded with its error and its
+// absolute path.
+TEST_F(BoxCatalogueRun, OnlyTheDisksFoundAreRecordedAnUnreadableOneWithItsPath)
+{
+    const std::string program = test_kit::built_program("tagscr21").string();
+    {
+        test_kit::ProgramTerminal t(program + " --drive-a box/disk1.img --printer labels.prn --catalog box.db",
+                                    folder_.path());
+        ASSERT_TRUE(t.setup("J SMITH", "a", "E"));
+        ASSERT_TRUE(t.choose_sort("D"));
+        ASSERT_TRUE(t.start_label());
+        ASSERT_TRUE(t.name_disk("FIRST"));
+        ASSERT_TRUE(t.leave());
+    }
+    test_kit::write_bytes(folder_ / "box" / "junk.img", "no disk at all");
+    for (const std::string drive : {"box/", "missing.img", "box/../box/junk.img"}) {
+        test_kit::ProgramTerminal t(program + " --drive-a " + drive + " --printer labels.prn --catalog box.db",
+                                    folder_.path());
+        ASSERT_TRUE(t.skip_setup()) << drive;
+        ASSERT_TRUE(t.choose_sort("D")) << drive;
+        if (drive == "box/") {
+            for (int disk = 0; disk < 3; ++disk) {
+                ASSERT_TRUE(t.start_label());
+                ASSERT_TRUE(t.name_disk("XX"));
+            }
+        }
+        for (int tries = 0; tries < 2; ++tries) {
+            t.session().keys("Enter");
+            ASSERT_TRUE(t.wait_for("ERROR CONDITION")) << drive;
+            t.session().keys("Space");
+            ASSERT_TRUE(t.wait_for("label a disk:")) << drive;
+        }
+        ASSERT_TRUE(t.leave()) << drive;
+    }
+    auto store = box_fixtures::open_file_store((folder_ / "box.db").string());
+    ASSERT_TRUE(store);
+    std::vector<box::StoredDisk> disks;
+    ASSERT_FALSE(store->each_disk(false, [&](const box::StoredDisk& disk) { disks.push_back(disk); }));
+    std::string kept;
+    for (const auto& disk : disks) {
+        kept += disk.record.source_path + " " + std::string(box::outcome_name(disk.record.outcome)) + " " +
+                std::to_string(disk.record.error_number) + " " + disk.record.error_detail + "\n";
+    }
+    ASSERT_EQ(disks.size(), 1u + 4u + 2u) << "the disks read, and the unreadable image at each try:\n" << kept;
+    const std::string root = fs::canonical(folder_.path()).string();
+    EXPECT_EQ(disks[0].record.source_path, root + "/box/disk1.img");
+    EXPECT_EQ(disks[3].record.source_path, root + "/box/disk3.img");
+    for (const auto& junk : {disks[4], disks[5], disks[6]}) {
+        EXPECT_EQ(junk.record.outcome, box::Outcome::error);
+        EXPECT_EQ(junk.record.source_kind, "image");
+        EXPECT_EQ(junk.record.source_path, root + "/box/junk.img");
+        EXPECT_EQ(junk.record.source_size, 14u);
+    }
+}
+
 TEST_F(BoxCatalogueRun, AFileThatIsNoCatalogueIsRefusedBeforeTheFirstScreen)
 {
     const std::string notes = "my notes, not a database, long enough to be read as one........\n";
