@@ -1010,4 +1010,74 @@ TEST_F(Tagbox, ShowTreeAndTheExportsGiveTheMembersOfEachArchiveUnderIt)
     EXPECT_NE(html.find("<pre class=\"description\">Pack of 1994\n</pre>"), std::string::npos);
 }
 
+// The archives the real archivers write, on a disk made with mtools, one in
+// a folder and one in the root: tagbox add lists their members into the
+// record, find finds each member by its name with its path in the archive
+// and the archive's path on the disk, and find --text the description that
+// an LZH at the root holds. A tool that is not installed leaves its archive
+// out.
+TEST_F(Tagbox, FindGivesEachMemberOfTheArchivesOnADiskWithItsArchive)
+{
+    if (!test_kit::mtools_available()) {
+        GTEST_SKIP() << "mtools is not installed";
+    }
+    struct Kind {
+        const char* tool;
+        const char* commands;  // run in the work folder, they leave `archive` there
+        const char* archive;
+        const char* folder;  // the folder on the disk it goes in, or "" for the root
+        const char* member;  // a name to find, and what the line shows of it
+        const char* shown;
+    };
+    const std::vector<Kind> kinds{
+        {"zip", "zip -q -r T.ZIP SRC", "T.ZIP", "GAMES", "MAIN.C", "SRC/MAIN.C in GAMES\\T.ZIP"},
+        {"lha", "lha aq T.LZH MANUAL.DOC FILE_ID.DIZ", "T.LZH", "", "MANUAL.DOC", "MANUAL.DOC in T.LZH"},
+        {"arj", "arj a -y T.ARJ SETUP.EXE", "T.ARJ", "GAMES", "SETUP.EXE", "SETUP.EXE in GAMES\\T.ARJ"},
+        {"arc", "arc a T.ARC ORDER.FRM", "T.ARC", "", "ORDER.FRM", "ORDER.FRM in T.ARC"},
+    };
+    const auto work = folder / "work";
+    fs::create_directories(work / "SRC");
+    test_kit::write_bytes(work / "SRC" / "MAIN.C", "int main(void) { return 0; }\n");
+    test_kit::write_bytes(work / "MANUAL.DOC", std::string(2000, 'm'));
+    test_kit::write_bytes(work / "FILE_ID.DIZ", "Tetris clone, shareware 1991\r\n");
+    test_kit::write_bytes(work / "SETUP.EXE", std::string(3000, 's'));
+    test_kit::write_bytes(work / "ORDER.FRM", "Send $10 to\r\n");
+    const auto image = folder / "shareware.img";
+    ASSERT_TRUE(test_kit::make_floppy(image, "1440", "SHARE", {{"README.TXT", "read me"}}));
+    const std::string on_image = "MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 ";
+    ASSERT_TRUE(test_kit::shell_succeeds(on_image + "mmd -i " + test_kit::shell_quoted(image.string()) + " ::GAMES"));
+    std::vector<const Kind*> made;
+    for (const auto& kind : kinds) {
+        if (!test_kit::shell_succeeds(std::string("command -v ") + kind.tool + " >/dev/null")) {
+            continue;
+        }
+        ASSERT_TRUE(test_kit::shell_succeeds("cd " + test_kit::shell_quoted(work.string()) + " && " + kind.commands +
+                                             " >/dev/null 2>&1"))
+            << kind.commands;
+        ASSERT_TRUE(test_kit::shell_succeeds(on_image + "mcopy -i " + test_kit::shell_quoted(image.string()) + " " +
+                                             test_kit::shell_quoted((work / kind.archive).string()) + " ::" +
+                                             (*kind.folder ? std::string(kind.folder) + "/" : "") + kind.archive));
+        made.push_back(&kind);
+    }
+    if (made.empty()) {
+        GTEST_SKIP() << "none of zip, lha, arj and arc is installed";
+    }
+    const auto added = run({catalogue(), "add", image.string()});
+    ASSERT_EQ(added.status, 0) << added.err;
+    for (const Kind* kind : made) {
+        SCOPED_TRACE(kind->tool);
+        const auto found = run({catalogue(), "find", kind->member});
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_NE(found.out.find("shareware.img"), std::string::npos) << found.out;
+        EXPECT_NE(found.out.find(std::string(kind->shown) + "\n"), std::string::npos) << found.out;
+    }
+    if (std::find_if(made.begin(), made.end(), [](const Kind* k) { return std::string(k->tool) == "lha"; }) !=
+        made.end()) {
+        const auto described = run({catalogue(), "find", "--text", "tetris"});
+        EXPECT_EQ(described.status, 0) << described.err;
+        EXPECT_NE(described.out.find("description: Tetris clone, shareware 1991\n"), std::string::npos)
+            << described.out;
+    }
+}
+
 }  // namespace
