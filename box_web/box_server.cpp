@@ -291,7 +291,11 @@ struct BoxServer::Parts {
                 send_page(response, 503, message_page("The catalogue cannot be read", error->message));
                 return;
             }
-            send_page(response, 200, copies_page(std::get<std::vector<box::CopyGroup>>(groups)));
+            const auto disk = request.has_param("disk") ? positive_number(request.get_param_value("disk"))
+                                                        : std::optional<std::size_t>{};
+            send_page(response, 200,
+                      copies_page(std::get<std::vector<box::CopyGroup>>(groups),
+                                  disk ? std::optional<std::int64_t>(static_cast<std::int64_t>(*disk)) : std::nullopt));
             return;
         }
         const std::size_t page_number = std::min(positive_number(request.get_param_value("page")).value_or(1),
@@ -319,9 +323,9 @@ struct BoxServer::Parts {
             return std::nullopt;
         }
         DiskSurroundings around;
-        auto groups = store->copies();
+        auto same = store->same_image(disk.number);
         auto changes = store->changes(disk.number);
-        const auto* error = std::get_if<box::StoreError>(&groups);
+        const auto* error = std::get_if<box::StoreError>(&same);
         if (error == nullptr) {
             error = std::get_if<box::StoreError>(&changes);
         }
@@ -329,13 +333,7 @@ struct BoxServer::Parts {
             send_page(response, 503, message_page("The catalogue cannot be read", error->message));
             return std::nullopt;
         }
-        for (auto& group : std::get<std::vector<box::CopyGroup>>(groups)) {
-            if (std::any_of(group.disks.begin(), group.disks.end(),
-                            [&](const box::StoredDisk& one) { return one.number == disk.number; })) {
-                around.copies = std::move(group);
-                break;
-            }
-        }
+        around.same_image = std::move(std::get<std::vector<box::StoredDisk>>(same));
         around.changes = std::move(std::get<std::vector<box::DiskChange>>(changes));
         return around;
     }

@@ -205,24 +205,22 @@ std::string tree_table(const box::DiskRecord& r)
     return text;
 }
 
-// A disk's copies: the other records of its group, linked, with what ties them.
-std::string copies_row(const box::StoredDisk& disk, const box::CopyGroup& group)
+// A disk's copies: the disks of the same image, linked, and the link to
+// the page of all its copies.
+std::string copies_row(std::int64_t disk, const std::vector<box::StoredDisk>& same_image)
 {
     constexpr std::size_t most_linked = 20;
     std::string links;
-    std::size_t others = 0;
-    for (const auto& other : group.disks) {
-        if (other.number == disk.number) {
-            continue;
-        }
-        if (++others <= most_linked) {
-            links += (links.empty() ? "" : ", ") + disk_link(other.number, other.record.disk_name);
-        }
+    for (std::size_t i = 0; i < same_image.size() && i < most_linked; ++i) {
+        links += (links.empty() ? "" : ", ") + disk_link(same_image[i].number, same_image[i].record.disk_name);
     }
-    if (others > most_linked) {
-        links += " and <a href=\"/dups\">" + std::to_string(others - most_linked) + " more</a>";
+    if (same_image.size() > most_linked) {
+        links += " and " + std::to_string(same_image.size() - most_linked) + " more";
     }
-    return links + " (" + bases_text(group.bases) + ")";
+    if (!links.empty()) {
+        links += " (the same image); ";
+    }
+    return links + "<a href=\"/dups?disk=" + std::to_string(disk) + "\">all its copies</a>";
 }
 
 std::string field_row(std::string_view name, std::string_view value)
@@ -415,25 +413,40 @@ std::string box_page(std::string_view name, const std::vector<box::StoredDisk>& 
     return page("Box " + std::string(name), body);
 }
 
-std::string copies_page(const std::vector<box::CopyGroup>& groups)
+std::string copies_page(const std::vector<box::CopyGroup>& all, std::optional<std::int64_t> disk)
 {
-    std::string body = "<h1>Copies</h1>\n";
+    std::vector<box::CopyGroup> of_disk;
+    if (disk) {
+        for (const auto& group : all) {
+            if (std::any_of(group.disks.begin(), group.disks.end(),
+                            [&](const box::StoredDisk& one) { return one.number == *disk; })) {
+                of_disk.push_back(group);
+            }
+        }
+    }
+    const auto& groups = disk ? of_disk : all;
+    const std::string title = disk ? "Copies of disk " + std::to_string(*disk) : std::string("Copies");
+    std::string body = "<h1>" + title + "</h1>\n";
     if (groups.empty()) {
-        body += "<p>No disk is recorded twice.</p>\n";
+        body += disk ? "<p>Disk " + std::to_string(*disk) + " is recorded once.</p>\n"
+                     : std::string("<p>No disk is recorded twice.</p>\n");
     } else {
         body += "<p>" + std::to_string(groups.size()) + (groups.size() == 1 ? " disk is" : " disks are") +
                 " recorded more than once.</p>\n<table class=\"copies\">\n<tr><th>Records</th><th>The same</th></tr>\n";
         for (const auto& group : groups) {
             std::string links;
-            for (const auto& disk : group.disks) {
-                links += (links.empty() ? "" : ", ") + disk_link(disk.number, disk.record.disk_name);
+            for (const auto& one : group.disks) {
+                links += (links.empty() ? "" : ", ") + disk_link(one.number, one.record.disk_name);
             }
             body += "<tr><td>" + links + "</td><td>" + bases_text(group.bases) + "</td></tr>\n";
         }
         body += "</table>\n";
     }
+    if (disk) {
+        body += "<p><a href=\"/dups\">All the copies</a></p>\n";
+    }
     body += "<p><a href=\"/dups?files=1\">The files that several disks hold</a></p>\n";
-    return page("Copies", body);
+    return page(title, body);
 }
 
 std::string shared_files_page(const std::vector<box::SharedFile>& files, std::size_t page_number, bool more)
@@ -501,9 +514,7 @@ std::string disk_page(const box::StoredDisk& disk, const DiskSurroundings& aroun
         }
         body += field_row("Tags", tags);
     }
-    if (around.copies) {
-        body += field_row("Copies", copies_row(disk, *around.copies));
-    }
+    body += field_row("Copies", copies_row(disk.number, around.same_image));
     if (!r.printed_name.empty()) {
         body += field_row("Printed as", disk_name(r.printed_name));
     }

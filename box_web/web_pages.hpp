@@ -96,8 +96,9 @@ struct Glance {
 // `/box/NAME`: the disks of one box in slot order.
 [[nodiscard]] std::string box_page(std::string_view name, const std::vector<box::StoredDisk>& disks);
 
-// `/dups`: the groups of records of one disk, each with what ties it.
-[[nodiscard]] std::string copies_page(const std::vector<box::CopyGroup>& groups);
+// `/dups`: the groups of records of one disk, each with what ties it;
+// `/dups?disk=N` the group of the disk N alone.
+[[nodiscard]] std::string copies_page(const std::vector<box::CopyGroup>& groups, std::optional<std::int64_t> disk);
 
 // `/dups?files=1&page=N`: page N (from 1) of the files several disks hold,
 // largest first, and whether more follow it.
@@ -109,10 +110,11 @@ struct ReprintForm {
     std::string token;
 };
 
-// What a disk page shows beside the record: the other records of the
-// disk (its copy group; none: no copy) and its changes.
+// What a disk page shows beside the record: the other disks of the same
+// image (the copies found without grouping the catalogue; the page links
+// to the rest) and its changes.
 struct DiskSurroundings {
-    std::optional<box::CopyGroup> copies;
+    std::vector<box::StoredDisk> same_image;
     std::vector<box::DiskChange> changes;
 };
 

@@ -195,8 +195,10 @@ TEST_F(ServerBoxPages, ServeTheServersDisks)
     open_database("served_pages");
     auto store = box_fixtures::open_server_store(conninfo_);
     ASSERT_NE(store, nullptr);
+    auto tools = disk_of("k1", "TOOLS", {"DBASE.EXE", "README"});
     auto hostile_disk = disk_of("k2", std::string(hostile), {"GAME.EXE"});
-    for (const auto& disk : {disk_of("k1", "TOOLS", {"DBASE.EXE", "README"}), hostile_disk}) {
+    tools.source_sha256 = hostile_disk.source_sha256 = std::string(64, 'b');
+    for (const auto& disk : {tools, hostile_disk}) {
         ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
     }
     const Served served(conninfo_, std::nullopt);
@@ -204,7 +206,12 @@ TEST_F(ServerBoxPages, ServeTheServersDisks)
     const std::vector<PageCase> cases{
         {"/", 200, {"2 disks in the box"}, {}},
         {"/?q=*.EXE", 200, {"DBASE.EXE", "GAME.EXE", "2. &lt;script&gt;"}, {std::string(hostile), "README"}},
-        {"/disk/1", 200, {"Disk 1: TOOLS", "README"}, {}},
+        {"/disk/1",
+         200,
+         {"Disk 1: TOOLS", "README",
+          "<a href=\"/disk/2\">2. &lt;script&gt;alert(1)&lt;/script&gt;</a> (the same image)"},
+         {std::string(hostile)}},
+        {"/dups", 200, {"1 disk is recorded more than once", "the same image"}, {}},
         {"/disk/3", 404, {"There is no disk 3"}, {}},
         {"/export.json", 200, {"\"disk_name\": \"TOOLS\""}, {}},
     };
@@ -386,7 +393,8 @@ TEST_F(PlacedPages, ShowTheBoxesTheirDisksInSlotOrderAndTheCopies)
          200,
          {"<tr><th>Place</th><td><a href=\"/box/SHELF%20A\">SHELF A</a>, slot 2</td></tr>",
           "<tr><th>Note</th><td>lent to &lt;Ann&gt; &amp; Bob</td></tr>", "<tr><th>Tags</th><td>DOS, GAMES</td></tr>",
-          "<tr><th>Copies</th><td><a href=\"/disk/2\">2. SECOND</a> (the same image, the same files)</td></tr>",
+          "<tr><th>Copies</th><td><a href=\"/disk/2\">2. SECOND</a> (the same image); <a "
+          "href=\"/dups?disk=1\">all its copies</a></td></tr>",
           "<tr><th>Station</th><td>desk 'one'</td></tr>", "<pre>A box of games\n&lt;b&gt;two&lt;/b&gt; lines\n</pre>",
           "<tr><td>GAMES\\G100.ZIP</td><td class=\"n\">5000</td>",
           "<tr class=\"member\"><td class=\"m1\">INNER.TXT</td><td class=\"n\">77</td>",
@@ -394,7 +402,17 @@ TEST_F(PlacedPages, ShowTheBoxesTheirDisksInSlotOrderAndTheCopies)
           "<td>2024-06-01T10:00:00Z</td><td>desk two</td><td>moved to SHELF A/2</td>",
           "<td>note: lent to &lt;Ann&gt; &amp; Bob</td>"},
          {"<b>", "<Ann>"}},
-        {"/disk/3", 200, {"<a href=\"/box/SHELF%20A\">SHELF A</a>, slot 1"}, {"<th>Copies</th>", "<h2>Tree</h2>"}},
+        {"/disk/3",
+         200,
+         {"<a href=\"/box/SHELF%20A\">SHELF A</a>, slot 1", "<tr><th>Copies</th><td><a href=\"/dups?disk=3\">"},
+         {"(the same image)", "<h2>Tree</h2>"}},
+        {"/dups?disk=2",
+         200,
+         {"<h1>Copies of disk 2</h1>",
+          "1. FIRST</a>, <a href=\"/disk/2\">2. SECOND</a></td><td>the same image, the same "
+          "files</td>"},
+         {}},
+        {"/dups?disk=3", 200, {"Disk 3 is recorded once."}, {"FIRST"}},
     };
     auto client = served.client();
     for (const auto& c : cases) {
