@@ -466,8 +466,12 @@ std::string shared_files_page(const std::vector<box::SharedFile>& files, std::si
             for (const auto& place : file.places) {
                 body += "<tr>";
                 if (first_place) {
-                    body += "<td class=\"n\" rowspan=\"" + rows + "\">" + std::to_string(file.size) +
-                            "</td><td rowspan=\"" + rows + "\"><code>" + html_text(file.sha256) + "</code></td>";
+                    for (const std::string& part :
+                         {std::string("<td class=\"n\" rowspan=\""), rows, std::string("\">"),
+                          std::to_string(file.size), std::string("</td><td rowspan=\""), rows, std::string("\"><code>"),
+                          html_text(file.sha256), std::string("</code></td>")}) {
+                        body += part;
+                    }
                     first_place = false;
                 }
                 body += "<td>" + disk_link(place.disk, place.disk_name) + "</td><td>" + html_text(place.path) +
