@@ -21,8 +21,9 @@ with the two labels tagscr21 prints for it, in a temporary folder, and then:
             order), the page's size and time against it (target: at most
             1.2 times)
   load      tagbox serve on a free loopback port, and wrk with 8 clients at
-            once for 10 s on each of /, /?q=GAME, /?q=*.EXE, /?q=*.E17 and
-            /disk/N (N drawn at random for each request): the median and
+            once for 10 s on each of /, /?q=GAME, /?q=*.EXE, /?q=*.E17, the
+            last two sorted by size and by name, /?q=GAME&page=40, /dups
+            and /disk/N (N drawn at random for each request): the median and
             99th percentile of the answers (target: p99 under 50 ms) and the
             requests a second
 """
@@ -113,7 +114,8 @@ def load_figures(tagbox, catalogue, folder, disks, seconds, clients):
                          "  return wrk.format(\"GET\", \"/disk/\" .. math.random(1, %d))\nend\n" % disks)
         print("%d clients at once for %d s each:  %10s %10s %12s" % (clients, seconds, "p50", "p99", "requests/s"))
         for path, script in (("/", None), ("/?q=GAME", None), ("/?q=*.EXE", None), ("/?q=*.E17", None),
-                             ("/disk/N", random_disk)):
+                             ("/?q=GAME&page=40", None), ("/?q=GAME&sort=size", None),
+                             ("/?q=*.E17&sort=name", None), ("/dups", None), ("/disk/N", random_disk)):
             command = ["wrk", "-t", str(clients), "-c", str(clients), "-d", "%ds" % seconds, "--latency",
                        "--timeout", "10s"]
             if script:

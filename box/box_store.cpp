@@ -4,6 +4,14 @@
 
 namespace box {
 
+std::optional<StoreError> BoxStore::find_each(std::span<const KeyPattern> patterns, const FoundTake& take)
+{
+    return find_while(patterns, [&](const StoredDisk& disk, int position, const FoundMatch& match) {
+        take(disk, position, match);
+        return true;
+    });
+}
+
 std::variant<std::vector<FoundDisk>, StoreError> BoxStore::find(std::span<const KeyPattern> patterns)
 {
     std::vector<FoundDisk> found;

@@ -41,6 +41,9 @@ using FoundMatch = std::variant<DiskEntry, TreeFile, ArchiveMember>;
 // Takes each match as it is read, with its disk (its record without entries
 // or label) and its place in its table (from 1).
 using FoundTake = std::function<void(const StoredDisk& disk, int position, const FoundMatch& match)>;
+// Takes each match as FoundTake does, and says whether to read on: false
+// ends the find there, its statements closed, as though it had no more.
+using FoundUntil = std::function<bool(const StoredDisk& disk, int position, const FoundMatch& match)>;
 
 class BoxStore {
 public:
@@ -76,8 +79,10 @@ public:
     // disk in the order recorded, and in a disk its root entries, its tree's
     // entries, then its archives' members, each in its order: the memory
     // the find takes does not grow with its matches.
-    [[nodiscard]] virtual std::optional<StoreError> find_each(std::span<const KeyPattern> patterns,
-                                                              const FoundTake& take) = 0;
+    [[nodiscard]] std::optional<StoreError> find_each(std::span<const KeyPattern> patterns, const FoundTake& take);
+    // The same, until `take` says to stop: the matches after it are not read.
+    [[nodiscard]] virtual std::optional<StoreError> find_while(std::span<const KeyPattern> patterns,
+                                                               const FoundUntil& take) = 0;
 
     // The disks whose searched texts (text_search.hpp) hold `word`, without
     // regard to the case of a letter, in the order recorded, each with the
@@ -101,6 +106,10 @@ public:
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_tagged(const std::string& tag);
     // The disk's changes, in the order made.
     [[nodiscard]] std::variant<std::vector<DiskChange>, StoreError> changes(std::int64_t disk);
+    // The other disks whose images have the SHA-256 of this disk's image,
+    // by the index of the images (their numbers and names alone), in the
+    // order recorded: the part of its copies that costs no grouping.
+    [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> same_image(std::int64_t disk);
 
     // The groups of records of one disk (disk_copies.hpp), grouped by the
     // store on its indexes: each group's disks (without entries or label)

@@ -673,7 +673,7 @@ std::optional<StoreError> PgStore::set_tree(std::int64_t number, const DiskRecor
     return std::nullopt;
 }
 
-std::optional<StoreError> PgStore::find_each(std::span<const KeyPattern> patterns, const FoundTake& take)
+std::optional<StoreError> PgStore::find_while(std::span<const KeyPattern> patterns, const FoundUntil& take)
 {
     if (patterns.empty()) {
         return std::nullopt;
@@ -701,7 +701,8 @@ std::optional<StoreError> PgStore::find_each(std::span<const KeyPattern> pattern
     FoundMatch entry{std::in_place_type<DiskEntry>};
     FoundMatch file{std::in_place_type<TreeFile>};
     FoundMatch member{std::in_place_type<ArchiveMember>};
-    for (;;) {
+    bool reading = true;
+    while (reading) {
         auto fetched = connection_->query("FETCH " + std::to_string(rows_a_fetch) + " FROM found", {}, "find entries");
         if (auto* fault = std::get_if<ServerFault>(&fetched)) {
             return error_of(*fault);
@@ -710,7 +711,7 @@ std::optional<StoreError> PgStore::find_each(std::span<const KeyPattern> pattern
         if (rows.rows() == 0) {
             break;
         }
-        for (int row = 0; row < rows.rows(); ++row) {
+        for (int row = 0; row < rows.rows() && reading; ++row) {
             auto number = rows.integer(row, 0);
             auto kind = rows.integer(row, 1);
             auto position = rows.integer(row, 2);
@@ -746,7 +747,7 @@ std::optional<StoreError> PgStore::find_each(std::span<const KeyPattern> pattern
             // A disk with a tree is found by its tree's entries, its root's among them.
             const bool root_of_a_tree = read == &entry && disk.record.tree_scope != TreeScope::none;
             if (read != nullptr && !root_of_a_tree) {
-                take(disk, static_cast<int>(std::get<std::int64_t>(position)), *read);
+                reading = take(disk, static_cast<int>(std::get<std::int64_t>(position)), *read);
             }
         }
     }

@@ -40,8 +40,8 @@ public:
     [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
     [[nodiscard]] std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) override;
     [[nodiscard]] std::unique_ptr<EditSession> edit_session() override;
-    [[nodiscard]] std::optional<StoreError> find_each(std::span<const KeyPattern> patterns,
-                                                      const FoundTake& take) override;
+    [[nodiscard]] std::optional<StoreError> find_while(std::span<const KeyPattern> patterns,
+                                                       const FoundUntil& take) override;
 
     // Whether the server finds a plain word through trigram indexes
     // (pg_trgm); without them such a find reads every key.

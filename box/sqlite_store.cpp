@@ -562,7 +562,7 @@ std::optional<StoreError> SqliteStore::set_tree(std::int64_t number, const DiskR
     return std::nullopt;
 }
 
-std::optional<StoreError> SqliteStore::find_each(std::span<const KeyPattern> patterns, const FoundTake& take)
+std::optional<StoreError> SqliteStore::find_while(std::span<const KeyPattern> patterns, const FoundUntil& take)
 {
     const FindCache cache(*db_);
     const ReadSnapshot snapshot(*db_);
@@ -646,7 +646,9 @@ std::optional<StoreError> SqliteStore::find_each(std::span<const KeyPattern> pat
         if (!good) {
             return row.error();
         }
-        take(disk, static_cast<int>(std::get<2>(at)), *read);
+        if (!take(disk, static_cast<int>(std::get<2>(at)), *read)) {
+            break;
+        }
         for (auto& stream : streams) {
             while (stream.more && stream.next <= at) {
                 if (!stream.step()) {

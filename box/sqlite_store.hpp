@@ -43,8 +43,8 @@ public:
     [[nodiscard]] std::optional<StoreError> set_tree(std::int64_t number, const DiskRecord& disk) override;
     [[nodiscard]] std::variant<std::vector<TextMatch>, StoreError> find_text(std::string_view word) override;
     [[nodiscard]] std::unique_ptr<EditSession> edit_session() override;
-    [[nodiscard]] std::optional<StoreError> find_each(std::span<const KeyPattern> patterns,
-                                                      const FoundTake& take) override;
+    [[nodiscard]] std::optional<StoreError> find_while(std::span<const KeyPattern> patterns,
+                                                       const FoundUntil& take) override;
     [[nodiscard]] std::variant<std::vector<CopyGroup>, StoreError> copies() override;
     [[nodiscard]] std::optional<StoreError> each_shared_file(
         const std::function<void(const SharedFile&)>& take) override;

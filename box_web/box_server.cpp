@@ -4,7 +4,10 @@
 #include <httplib.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
+#include <map>
 #include <mutex>
 
 #include "box/search_key.hpp"
@@ -218,12 +221,19 @@ struct BoxServer::Parts {
             return;
         }
         Glance glance;
+        std::map<std::string, std::size_t> boxes;
         if (const auto problem = store->each_disk(false, [&](const box::StoredDisk& disk) {
                 ++glance.disks;
                 glance.last = disk;
+                if (!disk.record.box.empty()) {
+                    ++boxes[disk.record.box];
+                }
             })) {
             send_page(response, 503, message_page("The catalogue cannot be read", problem->message));
             return;
+        }
+        for (auto& [name, disks] : boxes) {
+            glance.boxes.push_back({name, disks});
         }
         if (!request.has_param("q")) {
             send_page(response, 200, home_page(glance, std::nullopt, {}, {}));
@@ -238,19 +248,94 @@ struct BoxServer::Parts {
             send_page(response, 400, home_page(glance, search, {}, *problem));
             return;
         }
-        auto found = store->find(std::get<std::vector<box::KeyPattern>>(patterns));
-        if (const auto* error = std::get_if<box::StoreError>(&found)) {
+        PageGatherer gatherer(search);
+        if (const auto problem = store->find_while(std::get<std::vector<box::KeyPattern>>(patterns),
+                                                   [&](const box::StoredDisk& disk, int, const box::FoundMatch& match) {
+                                                       return gatherer.take(found_row(disk, match));
+                                                   })) {
+            send_page(response, 503, message_page("The catalogue cannot be read", problem->message));
+            return;
+        }
+        send_page(response, 200, home_page(glance, search, std::move(gatherer).page(), {}));
+    }
+
+    void box_of(const httplib::Request& request, httplib::Response& response) const
+    {
+        const std::string name = request.matches[1];
+        auto store = store_for(response);
+        if (!store) {
+            return;
+        }
+        auto disks = store->disks_in_box(name);
+        if (const auto* error = std::get_if<box::StoreError>(&disks)) {
             send_page(response, 503, message_page("The catalogue cannot be read", error->message));
             return;
         }
-        std::vector<FoundRow> rows;
-        for (const auto& disk : std::get<std::vector<box::FoundDisk>>(found)) {
-            for (const auto& [position, entry] : disk.matches) {
-                rows.push_back({disk.disk.number, disk.disk.record.disk_name, entry});
-            }
+        const auto& held = std::get<std::vector<box::StoredDisk>>(disks);
+        if (held.empty()) {
+            send_page(response, 404, message_page("Not found", "No disk is in the box " + name + "."));
+            return;
         }
-        sort_rows(rows, search.sort);
-        send_page(response, 200, home_page(glance, search, rows, {}));
+        send_page(response, 200, box_page(name, held));
+    }
+
+    void copies(const httplib::Request& request, httplib::Response& response) const
+    {
+        auto store = store_for(response);
+        if (!store) {
+            return;
+        }
+        if (!request.has_param("files")) {
+            auto groups = store->copies();
+            if (const auto* error = std::get_if<box::StoreError>(&groups)) {
+                send_page(response, 503, message_page("The catalogue cannot be read", error->message));
+                return;
+            }
+            const auto disk = request.has_param("disk") ? positive_number(request.get_param_value("disk"))
+                                                        : std::optional<std::size_t>{};
+            send_page(response, 200,
+                      copies_page(std::get<std::vector<box::CopyGroup>>(groups),
+                                  disk ? std::optional<std::int64_t>(static_cast<std::int64_t>(*disk)) : std::nullopt));
+            return;
+        }
+        const std::size_t page_number = std::min(positive_number(request.get_param_value("page")).value_or(1),
+                                                 std::numeric_limits<std::size_t>::max() / rows_a_page);
+        const std::size_t first = (page_number - 1) * rows_a_page;
+        std::size_t seen = 0;
+        std::vector<box::SharedFile> files;
+        if (const auto problem = store->each_shared_file([&](const box::SharedFile& file) {
+                const std::size_t at = seen++;
+                if (at >= first && at < first + rows_a_page) {
+                    files.push_back(file);
+                }
+            })) {
+            send_page(response, 503, message_page("The catalogue cannot be read", problem->message));
+            return;
+        }
+        send_page(response, 200, shared_files_page(files, page_number, seen > first + rows_a_page));
+    }
+
+    // What the page of `disk` shows beside its record, or the failure's page sent.
+    std::optional<DiskSurroundings> surroundings(const box::StoredDisk& disk, httplib::Response& response) const
+    {
+        auto store = store_for(response);
+        if (!store) {
+            return std::nullopt;
+        }
+        DiskSurroundings around;
+        auto same = store->same_image(disk.number);
+        auto changes = store->changes(disk.number);
+        const auto* error = std::get_if<box::StoreError>(&same);
+        if (error == nullptr) {
+            error = std::get_if<box::StoreError>(&changes);
+        }
+        if (error != nullptr) {
+            send_page(response, 503, message_page("The catalogue cannot be read", error->message));
+            return std::nullopt;
+        }
+        around.same_image = std::move(std::get<std::vector<box::StoredDisk>>(same));
+        around.changes = std::move(std::get<std::vector<box::DiskChange>>(changes));
+        return around;
     }
 
     // The disk of /disk/N, or the page that says why there is none sent.
@@ -290,7 +375,9 @@ struct BoxServer::Parts {
     void disk(const httplib::Request& request, httplib::Response& response) const
     {
         if (const auto found = disk_for(request, response)) {
-            send_page(response, 200, disk_page(*found, reprint_form(), {}));
+            if (const auto around = surroundings(*found, response)) {
+                send_page(response, 200, disk_page(*found, *around, reprint_form(), {}));
+            }
         }
     }
 
@@ -308,8 +395,12 @@ struct BoxServer::Parts {
         if (!found) {
             return;
         }
+        const auto around = surroundings(*found, response);
+        if (!around) {
+            return;
+        }
         if (found->record.label_bytes.empty()) {
-            send_page(response, 409, disk_page(*found, reprint_form(), "This disk has no label."));
+            send_page(response, 409, disk_page(*found, *around, reprint_form(), "This disk has no label."));
             return;
         }
         std::optional<std::string> problem;
@@ -317,9 +408,9 @@ struct BoxServer::Parts {
             const std::lock_guard<std::mutex> lock(printing);
             problem = settings.reprint(*found);
         }
-        send_page(
-            response, problem ? 500 : 200,
-            disk_page(*found, reprint_form(), problem ? *problem : "The label went to " + settings.printer + "."));
+        send_page(response, problem ? 500 : 200,
+                  disk_page(*found, *around, reprint_form(),
+                            problem ? *problem : "The label went to " + settings.printer + "."));
     }
 
     void export_box(box_export::Format format, httplib::Response& response) const
@@ -409,6 +500,8 @@ struct BoxServer::Parts {
         });
         server.Get("/", [this](const httplib::Request& q, httplib::Response& r) { home(q, r); });
         server.Get(R"(/disk/([0-9]{1,18}))", [this](const httplib::Request& q, httplib::Response& r) { disk(q, r); });
+        server.Get(R"(/box/(.+))", [this](const httplib::Request& q, httplib::Response& r) { box_of(q, r); });
+        server.Get("/dups", [this](const httplib::Request& q, httplib::Response& r) { copies(q, r); });
         server.Post(R"(/disk/([0-9]{1,18})/reprint)",
                     [this](const httplib::Request& q, httplib::Response& r) { reprint(q, r); });
         for (const auto& name : box_export::format_names) {

@@ -16,6 +16,7 @@
 #include "box/station_recorder.hpp"
 #include "box/store_kinds.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/box/find_while_checks.hpp"
 #include "tests/box/server_fixtures.hpp"
 #include "tests/box/tagbox_runs.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -172,6 +173,14 @@ void expect_folded_names_found(box::BoxStore& store)
 // hold a small letter of code page 437 are found by either case, its
 // members by their names, and a plain word through the trigram indexes
 // where the server has pg_trgm.
+TEST_F(ServerStore, AFindToldToStopReadsNoFurther)
+{
+    auto store = open_server_store(conninfo_);
+    ASSERT_TRUE(store);
+    box_fixtures::add_disks_to_stop_in(*store);
+    box_fixtures::expect_find_stops_where_told(*store);
+}
+
 TEST_F(ServerStore, AVersionFiveCatalogueUpgradedFindsFoldedNamesAndArchiveMembers)
 {
     {

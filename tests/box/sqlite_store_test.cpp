@@ -18,6 +18,7 @@
 
 #include "box/sqlite_schema.hpp"
 #include "tests/box/box_fixtures.hpp"
+#include "tests/box/find_while_checks.hpp"
 #include "tests/kit/acceptance_desk.hpp"
 #include "tests/kit/memory_catalogue.hpp"
 #include "tests/kit/temp_folder.hpp"
@@ -300,6 +301,15 @@ std::vector<std::string> names_found(box::BoxStore& store, const std::string& pa
     });
     EXPECT_FALSE(problem) << problem->message;
     return names;
+}
+
+TEST(SqliteStore, AFindToldToStopReadsNoFurther)
+{
+    test_kit::TempFolder folder;
+    auto store = box_fixtures::open_file_store((folder / "box.db").string());
+    ASSERT_TRUE(store);
+    box_fixtures::add_disks_to_stop_in(*store);
+    box_fixtures::expect_find_stops_where_told(*store);
 }
 
 // A file as the catalogue of version 5 wrote it: its keys upper-cased the

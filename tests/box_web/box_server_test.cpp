@@ -1,5 +1,7 @@
 // tagbox serve over HTTP, with the library's own client: each page's main
-// content, a hostile disk name shown as text, the 404s of unknown pages and
+// content, a hostile disk name and box name shown as text, the boxes in
+// slot order, the copies and the files on several disks, a disk's place,
+// note, tags, copies, tree and changes, the 404s of unknown pages and
 // climbing paths, the headers of every response, paging and sorting, the
 // token and its sign-in cookie, and, through the built tagbox, the refusal
 // of an open address without a token, the reprint form's token, the label
@@ -193,8 +195,10 @@ TEST_F(ServerBoxPages, ServeTheServersDisks)
     open_database("served_pages");
     auto store = box_fixtures::open_server_store(conninfo_);
     ASSERT_NE(store, nullptr);
+    auto tools = disk_of("k1", "TOOLS", {"DBASE.EXE", "README"});
     auto hostile_disk = disk_of("k2", std::string(hostile), {"GAME.EXE"});
-    for (const auto& disk : {disk_of("k1", "TOOLS", {"DBASE.EXE", "README"}), hostile_disk}) {
+    tools.source_sha256 = hostile_disk.source_sha256 = std::string(64, 'b');
+    for (const auto& disk : {tools, hostile_disk}) {
         ASSERT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
     }
     const Served served(conninfo_, std::nullopt);
@@ -202,7 +206,12 @@ TEST_F(ServerBoxPages, ServeTheServersDisks)
     const std::vector<PageCase> cases{
         {"/", 200, {"2 disks in the box"}, {}},
         {"/?q=*.EXE", 200, {"DBASE.EXE", "GAME.EXE", "2. &lt;script&gt;"}, {std::string(hostile), "README"}},
-        {"/disk/1", 200, {"Disk 1: TOOLS", "README"}, {}},
+        {"/disk/1",
+         200,
+         {"Disk 1: TOOLS", "README",
+          "<a href=\"/disk/2\">2. &lt;script&gt;alert(1)&lt;/script&gt;</a> (the same image)"},
+         {std::string(hostile)}},
+        {"/dups", 200, {"1 disk is recorded more than once", "the same image"}, {}},
         {"/disk/3", 404, {"There is no disk 3"}, {}},
         {"/export.json", 200, {"\"disk_name\": \"TOOLS\""}, {}},
     };
@@ -235,31 +244,206 @@ TEST_F(BoxPages, ExportsAreDownloadsNamedForTheirFormat)
     }
 }
 
-// 60 matches: 50 a page, the links to the others, each column's sort.
+// 60 matches: 50 a page, the links to the others, each column's sort. In
+// the catalogue's order a page stops reading at the match after it, so
+// that a first page says more follow without counting them; the last
+// page, and any sorted page, has read them all and gives their count.
 TEST_F(BoxPages, PagesAndSortsTheMatches)
 {
     auto client = served.client();
     const auto first = client.Get("/?q=F*.EXE");
     ASSERT_TRUE(first);
-    EXPECT_NE(first->body.find("60 files match; 1 to 50 shown."), std::string::npos) << first->body;
-    EXPECT_NE(first->body.find("href=\"/?q=F%2A.EXE&amp;sort=disk&amp;page=2\">Next</a>"), std::string::npos);
+    EXPECT_NE(first->body.find("Matches 1 to 50 shown; more follow."), std::string::npos) << first->body;
+    EXPECT_NE(first->body.find("Page 1: <a rel=\"next\" href=\"/?q=F%2A.EXE&amp;sort=disk&amp;page=2\">Next</a>"),
+              std::string::npos);
     EXPECT_EQ(first->body.find("F60.EXE"), std::string::npos);
     const auto second = client.Get("/?q=F*.EXE&sort=disk&page=2");
     ASSERT_TRUE(second);
-    EXPECT_NE(second->body.find("51 to 60 shown."), std::string::npos);
+    EXPECT_NE(second->body.find("60 files match; 51 to 60 shown."), std::string::npos) << second->body;
+    EXPECT_NE(second->body.find("Page 2 of 2"), std::string::npos);
     EXPECT_NE(second->body.find("F69.EXE"), std::string::npos);
     EXPECT_EQ(second->body.find("F10.EXE"), std::string::npos);
     EXPECT_NE(second->body.find(">Previous</a>"), std::string::npos);
-    // Sorted by size the last file (the smallest) comes first.
+    EXPECT_EQ(second->body.find(">Next</a>"), std::string::npos);
+    // Exactly a page: the match after it is not there, and no Next.
+    const auto fifty = client.Get("/?q=F1*.EXE%20F2*.EXE%20F3*.EXE%20F4*.EXE%20F5*.EXE");
+    ASSERT_TRUE(fifty);
+    EXPECT_NE(fifty->body.find("50 files match; 1 to 50 shown."), std::string::npos) << fifty->body;
+    EXPECT_EQ(fifty->body.find("class=\"pages\""), std::string::npos);
+    // Sorted by size the last file (the smallest) comes first, and every
+    // match was read.
     const auto by_size = client.Get("/?q=F*.EXE&sort=size");
     ASSERT_TRUE(by_size);
+    EXPECT_NE(by_size->body.find("60 files match; 1 to 50 shown."), std::string::npos);
     const auto smallest = by_size->body.find("F69.EXE");
     ASSERT_NE(smallest, std::string::npos);
     EXPECT_LT(smallest, by_size->body.find("F68.EXE"));
+    EXPECT_EQ(by_size->body.find("F19.EXE"), std::string::npos);
     EXPECT_NE(by_size->body.find("href=\"/?q=F%2A.EXE&amp;sort=name&amp;page=1\">Name</a>"), std::string::npos);
-    const auto beyond = client.Get("/?q=F*.EXE&page=9");
-    ASSERT_TRUE(beyond);
-    EXPECT_NE(beyond->body.find("51 to 60 shown."), std::string::npos) << "a page past the last shows the last";
+    const auto by_size_second = client.Get("/?q=F*.EXE&sort=size&page=2");
+    ASSERT_TRUE(by_size_second);
+    EXPECT_NE(by_size_second->body.find("51 to 60 shown."), std::string::npos);
+    const auto largest = by_size_second->body.find("F10.EXE");
+    ASSERT_NE(largest, std::string::npos);
+    EXPECT_LT(by_size_second->body.find("F19.EXE"), largest);
+    EXPECT_EQ(by_size_second->body.find("F20.EXE"), std::string::npos);
+    // A page past the last shows the last, in either order, however far.
+    for (const std::string path : {"/?q=F*.EXE&page=9", "/?q=F*.EXE&sort=size&page=9",
+                                   "/?q=F*.EXE&page=18446744073709551615", "/?q=F*.EXE&sort=date&page=3"}) {
+        SCOPED_TRACE(path);
+        const auto beyond = client.Get(path.c_str());
+        ASSERT_TRUE(beyond);
+        EXPECT_EQ(beyond->status, 200);
+        EXPECT_NE(beyond->body.find("60 files match; 51 to 60 shown."), std::string::npos) << beyond->body;
+    }
+}
+
+// A catalogue of disks placed in boxes, two of them records of one disk
+// (the same image) whose trees hold 60 files alike, one with archive
+// members, a description, a note, tags and its changes.
+class PlacedCatalogue {
+public:
+    PlacedCatalogue()
+    {
+        auto store = box_fixtures::open_file_store(path());
+        auto first = disk_of("p1", "FIRST", {"GAMES"});
+        first.source_sha256 = std::string(64, 'a');
+        first.tree_scope = box::TreeScope::whole;
+        first.tree.push_back({"GAMES", 0, 0x1065, 0x4820, 0x10, ""});
+        for (int i = 0; i < 60; ++i) {
+            char digest[65];
+            std::snprintf(digest, sizeof digest, "%064d", i + 1);
+            first.tree.push_back({"GAMES\\G" + std::to_string(100 + i) + ".ZIP", static_cast<std::uint32_t>(5000 + i),
+                                  0x1065, 0x4820, 0x20, digest});
+        }
+        first.members = {{"GAMES\\G100.ZIP", "INNER.TXT", 77, 0x1065, 0x4820, false, false},
+                         {"GAMES\\G100.ZIP", "DOCS/", 0, 0x1065, 0x4820, true, false}};
+        first.description = "A box of games\n<b>two</b> lines\n";
+        auto second = first;
+        second.record_key = "p2";
+        second.disk_name = "SECOND";
+        second.members.clear();
+        second.description.clear();
+        auto third = disk_of("p3", "THIRD", {"WS.COM"});
+        for (const auto& disk : {first, second, third}) {
+            EXPECT_TRUE(std::holds_alternative<std::int64_t>(store->add(disk)));
+        }
+        const box::ChangeMark mark{"desk two", "2024-06-01T10:00:00Z"};
+        const std::vector<std::int64_t> shelf{3, 1};
+        EXPECT_TRUE(std::holds_alternative<box::Moved>(store->move(shelf, "SHELF A", std::nullopt, false, mark)));
+        const std::vector<std::int64_t> hostile_box{2};
+        EXPECT_TRUE(std::holds_alternative<box::Moved>(
+            store->move(hostile_box, std::string(hostile), std::nullopt, false, mark)));
+        box::DiskEdit edit;
+        edit.note = "lent to <Ann> & Bob";
+        edit.add_tags = {"games", "dos"};
+        EXPECT_FALSE(store->edit(1, edit, mark));
+    }
+
+    [[nodiscard]] std::string path() const { return (folder / "box.db").string(); }
+
+    test_kit::TempFolder folder;
+};
+
+class PlacedPages : public ::testing::Test {
+protected:
+    PlacedCatalogue catalogue;
+    Served served{catalogue.path(), std::nullopt};
+};
+
+TEST_F(PlacedPages, ShowTheBoxesTheirDisksInSlotOrderAndTheCopies)
+{
+    const std::string hostile_link = "/box/%3Cscript%3Ealert%281%29%3C%2Fscript%3E";
+    const std::vector<PageCase> cases{
+        {"/",
+         200,
+         {"<a href=\"/box/SHELF%20A\">SHELF A</a></td><td class=\"n\">2</td>",
+          "<a href=\"" + hostile_link + "\">&lt;script&gt;alert(1)&lt;/script&gt;</a></td><td class=\"n\">1</td>"},
+         {std::string(hostile)}},
+        {"/box/SHELF%20A",
+         200,
+         {"<h1>Box SHELF A</h1>", "2 disks in slot order",
+          "<tr><td class=\"n\">1</td><td><a href=\"/disk/3\">3. THIRD</a></td><td>image box/p3.img</td>"
+          "<td class=\"n\">1</td><td>2024-05-01T12:00:00Z</td></tr>\n"
+          "<tr><td class=\"n\">2</td><td><a href=\"/disk/1\">1. FIRST</a></td>"},
+         {"SECOND"}},
+        {hostile_link,
+         200,
+         {"<h1>Box &lt;script&gt;alert(1)&lt;/script&gt;</h1>", "2. SECOND"},
+         {std::string(hostile)}},
+        {"/box/EMPTY%20%3Cb%3E", 404, {"No disk is in the box EMPTY &lt;b&gt;."}, {"<b>"}},
+        {"/dups",
+         200,
+         {"1 disk is recorded more than once",
+          "<td><a href=\"/disk/1\">1. FIRST</a>, <a href=\"/disk/2\">2. SECOND</a></td><td>the same image, the "
+          "same files</td>",
+          "<a href=\"/dups?files=1\">"},
+         {"THIRD"}},
+        {"/dups?files=1",
+         200,
+         {"Files 1 to 50, largest first.", "<td class=\"n\" rowspan=\"2\">5059</td>",
+          "<a href=\"/disk/2\">2. SECOND</a></td><td>GAMES\\G159.ZIP</td>",
+          "href=\"/dups?files=1&amp;page=2\">Next</a>"},
+         {"GAMES\\G109.ZIP<"}},
+        {"/dups?files=1&page=2",
+         200,
+         {"Files 51 to 60, largest first.", "GAMES\\G100.ZIP", ">Previous</a>"},
+         {"GAMES\\G110.ZIP", ">Next</a>"}},
+        {"/disk/1",
+         200,
+         {"<tr><th>Place</th><td><a href=\"/box/SHELF%20A\">SHELF A</a>, slot 2</td></tr>",
+          "<tr><th>Note</th><td>lent to &lt;Ann&gt; &amp; Bob</td></tr>", "<tr><th>Tags</th><td>DOS, GAMES</td></tr>",
+          std::string("<tr><th>Copies</th><td><a href=\"/disk/2\">2. SECOND</a> (the same image); ") +
+              "<a href=\"/dups?disk=1\">all its copies</a></td></tr>",
+          "<tr><th>Station</th><td>desk 'one'</td></tr>", "<pre>A box of games\n&lt;b&gt;two&lt;/b&gt; lines\n</pre>",
+          "<tr><td>GAMES\\G100.ZIP</td><td class=\"n\">5000</td>",
+          "<tr class=\"member\"><td class=\"m1\">INNER.TXT</td><td class=\"n\">77</td>",
+          "<td class=\"m1\">DOCS/</td><td class=\"n\">&lt;DIR&gt;</td>",
+          "<td>2024-06-01T10:00:00Z</td><td>desk two</td><td>moved to SHELF A/2</td>",
+          "<td>note: lent to &lt;Ann&gt; &amp; Bob</td>"},
+         {"<b>", "<Ann>"}},
+        {"/disk/3",
+         200,
+         {"<a href=\"/box/SHELF%20A\">SHELF A</a>, slot 1", "<tr><th>Copies</th><td><a href=\"/dups?disk=3\">"},
+         {"(the same image)", "<h2>Tree</h2>"}},
+        {"/dups?disk=2",
+         200,
+         {"<h1>Copies of disk 2</h1>",
+          "1. FIRST</a>, <a href=\"/disk/2\">2. SECOND</a></td><td>the same image, the same "
+          "files</td>"},
+         {}},
+        {"/dups?disk=3", 200, {"Disk 3 is recorded once."}, {"FIRST"}},
+    };
+    auto client = served.client();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto response = client.Get(c.path.c_str());
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        for (const auto& text : c.holds) {
+            EXPECT_NE(response->body.find(text), std::string::npos) << text << "\n" << response->body;
+        }
+        for (const auto& text : c.lacks) {
+            EXPECT_EQ(response->body.find(text), std::string::npos) << text;
+        }
+    }
+}
+
+// Where no disk is recorded twice the copies' pages say so, as pages.
+TEST_F(BoxPages, SayWhenThereAreNoCopies)
+{
+    auto client = served.client();
+    for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
+             {"/dups", "No disk is recorded twice."}, {"/dups?files=1", "No file is on more than one disk."}}) {
+        SCOPED_TRACE(path);
+        const auto response = client.Get(path.c_str());
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200);
+        EXPECT_NE(response->body.find(text), std::string::npos) << response->body;
+    }
+    const auto home = client.Get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->body.find("class=\"boxes\""), std::string::npos) << "no box, no table of boxes";
 }
 
 // The server's end of each connection sends at once (TCP_NODELAY): a
@@ -439,6 +623,22 @@ TEST(BrowserPages, SearchFollowToTheDiskPageThroughAndSort)
         browser_step(*folder, "browse_pages.mjs", "http://127.0.0.1:" + std::to_string(served.port) + "/");
     EXPECT_TRUE(said.ends_with("status 0\n")) << said;
     expect_screenshots(*folder, {"home", "results", "results-page-2", "results-by-size", "disk"});
+}
+
+// A box opened from the home page and the copies' pages, in Debian's
+// chromium (tests/browser/boxes_and_copies.mjs).
+TEST(BrowserPages, OpenABoxFromTheHomePageAndTheCopies)
+{
+    const auto folder = browser_folder();
+    if (!folder) {
+        GTEST_SKIP() << "run by the ctest browser.pages";
+    }
+    const PlacedCatalogue catalogue;
+    const Served served(catalogue.path(), std::nullopt);
+    const std::string said =
+        browser_step(*folder, "boxes_and_copies.mjs", "http://127.0.0.1:" + std::to_string(served.port) + "/");
+    EXPECT_TRUE(said.ends_with("status 0\n")) << said;
+    expect_screenshots(*folder, {"box", "dups", "shared-files"});
 }
 
 // The filter of the exported page (tests/browser/filter_export.mjs), the

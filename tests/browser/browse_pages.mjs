@@ -15,13 +15,13 @@ await withPage(output, async (page, expect, shot) => {
   await page.getByLabel('Find files').fill('F*.EXE');
   await page.getByRole('button', { name: 'Find' }).click();
   await page.waitForURL(/\?q=F/);
-  expect((await page.textContent('body')).includes('60 files match; 1 to 50 shown.'), 'the first 50 matches');
+  expect((await page.textContent('body')).includes('Matches 1 to 50 shown; more follow.'), 'the first 50 matches');
   expect((await page.getByLabel('Find files').inputValue()) === 'F*.EXE', 'the pattern stays in the box');
   await shot('results');
 
   await page.getByRole('link', { name: 'Next' }).click();
   await page.waitForURL(/page=2/);
-  expect((await page.textContent('body')).includes('51 to 60 shown.'), 'the second page');
+  expect((await page.textContent('body')).includes('60 files match; 51 to 60 shown.'), 'the second page');
   await shot('results-page-2');
 
   await page.getByRole('link', { name: 'Size' }).click();
