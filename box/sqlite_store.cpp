@@ -78,7 +78,9 @@ std::string row_key(const ArchiveMember& member)
 }
 
 // The rows of a disk's tree or archive members, each at its place from 1,
-// each with its key in its table of trigrams.
+// each with its key in its table of trigrams. Their values are bound by
+// place (?1 the disk, ?2 the place, then the row's fields or its key),
+// without a look-up of their names for every row.
 template <typename Row>
 std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
                                       std::span<const Field<Row>> fields, const std::vector<Row>& rows)
@@ -86,36 +88,31 @@ std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table
     if (rows.empty()) {
         return std::nullopt;
     }
-    Statement insert(db,
-                     "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) +
-                         ") VALUES (:disk, :position, " + column_names(fields, ":") + ")",
-                     "add a row of " + std::string(table));
-    std::optional<Statement> keyed;
-    if constexpr (std::is_same_v<Row, TreeFile>) {
-        keyed.emplace(
-            db,
-            "INSERT INTO tree_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
-            "add a tree entry's key");
-    } else if constexpr (std::is_same_v<Row, ArchiveMember>) {
-        keyed.emplace(
-            db,
-            "INSERT INTO member_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
-            "add an archive member's key");
+    std::string values = "?1, ?2";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        values += ", ?" + std::to_string(i + 3);
     }
+    Statement insert(
+        db,
+        "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) + ") VALUES (" + values + ")",
+        "add a row of " + std::string(table));
+    const std::string keys = std::is_same_v<Row, TreeFile> ? "tree_keys" : "member_keys";
+    Statement keyed(db,
+                    "INSERT INTO " + keys + " (rowid, key, disk, position) VALUES (?1 * " +
+                        std::to_string(keys_a_disk) + " + ?2, ?3, ?1, ?2)",
+                    std::is_same_v<Row, TreeFile> ? "add a tree entry's key" : "add an archive member's key");
     std::int64_t position = 0;
     for (const auto& row : rows) {
         ++position;
         insert.reset();
-        if (!insert.bind(":disk", number) || !insert.bind(":position", position) || !insert.bind_fields(fields, row) ||
+        if (!insert.bind(1, number) || !insert.bind(2, position) || !insert.bind_fields(3, fields, row) ||
             !insert.run()) {
             return insert.error();
         }
-        if (keyed) {
-            keyed->reset();
-            if (!keyed->bind(":key", row_key(row)) || !keyed->bind(":disk", number) ||
-                !keyed->bind(":position", position) || !keyed->run()) {
-                return keyed->error();
-            }
+        keyed.reset();
+        if (!keyed.bind(1, number) || !keyed.bind(2, position) || !keyed.bind(3, std::string_view(row_key(row))) ||
+            !keyed.run()) {
+            return keyed.error();
         }
     }
     return std::nullopt;
