@@ -3,7 +3,9 @@
 // of the first by its files, each disk sharing a tenth of its files with
 // the disk before it), then times the store's grouping of the copies and
 // its listing of the files that several disks hold, best of five, and says
-// the peak memory of the process once filled and after each.
+// the peak memory of the process once filled and after each; then the
+// copies of one disk as show finds them, of a disk with many copies and of
+// one with none.
 //
 //   tagscr_copies_bench CATALOG DISKS FILES
 #include <sys/resource.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "box/sqlite_loaded.hpp"
@@ -108,9 +111,23 @@ int main(int argc, char** argv)
     });
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
+    // What show asks for one disk: the copies of the first (a copy every
+    // seventh disk) and of the second (none).
+    const auto copies_of = [&](std::int64_t number) {
+        std::size_t found = 0;
+        const double time = best_of_five([&] {
+            const auto group = std::get<std::optional<box::CopyGroup>>(store.copies_of(number));
+            found = group ? group->disks.size() : 0;
+        });
+        return std::pair{time, found};
+    };
+    const auto [many, many_found] = copies_of(1);
+    const auto [none, none_found] = copies_of(2);
     std::printf(
         "%d disks of %d files: copies %.1f ms (%zu groups), shared files %.1f ms (%zu files); "
-        "peak %ld KiB filled, %ld KiB after the copies, %ld KiB after the shared files\n",
-        disks, files, copies, groups, shared_time, shared, filled.ru_maxrss, grouped.ru_maxrss, usage.ru_maxrss);
+        "peak %ld KiB filled, %ld KiB after the copies, %ld KiB after the shared files; "
+        "copies of disk 1 %.1f ms (%zu disks), of disk 2 %.2f ms (%zu disks)\n",
+        disks, files, copies, groups, shared_time, shared, filled.ru_maxrss, grouped.ru_maxrss, usage.ru_maxrss, many,
+        many_found, none, none_found);
     return 0;
 }

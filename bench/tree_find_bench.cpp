@@ -102,7 +102,7 @@ void time_find(box::BoxStore& store, const char* what, const char* text)
         times.push_back(milliseconds_since(start));
         found = 0;
         for (const auto& disk : disks) {
-            found += disk.matches.size() + disk.tree_matches.size();
+            found += disk.matches.size() + disk.tree_matches.size() + disk.member_matches.size();
         }
         disks_found = disks.size();
     }

@@ -13,8 +13,11 @@ one transaction through the label programs' store recorder, and prints:
 
   fill       the time the catalogue took to fill
   find       an exact name, a prefix, `*.EXE` and a plain word, the best of
-             five (target: each under 150 ms)
+             five, as the store hands them on
   file size  of the catalogue, and a disk's share of it
+  tagbox     `tagbox CATALOG find` of the same four, from its start to its
+             whole answer written to /dev/null, the best of five (target:
+             each under 150 ms)
 
 The full size takes some minutes; --disks 100 is a quick look.
 """
@@ -23,6 +26,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -39,10 +43,23 @@ def main():
     if args.disks < 1:
         parser.error("--disks takes a number of at least 1")
     if not args.no_build:
-        lt.build_for_release(args.build_dir, ["tagscr_tree_find_bench"])
+        lt.build_for_release(args.build_dir, ["tagscr_tree_find_bench", "tagbox"])
     bench = os.path.join(args.build_dir, "bench", "tagscr_tree_find_bench")
+    tagbox = os.path.join(args.build_dir, "programs", "tagbox")
     with tempfile.TemporaryDirectory() as folder:
-        subprocess.run([bench, os.path.join(folder, "box.db"), str(args.disks)], check=True)
+        catalogue = os.path.join(folder, "box.db")
+        done = subprocess.run([bench, catalogue, str(args.disks)], check=True, stdout=subprocess.PIPE, text=True)
+        sys.stdout.write(done.stdout)
+        exact = next(line.split()[3] for line in done.stdout.splitlines() if line.startswith("find exact name"))
+        for pattern in (exact, "INSTALL99*", "*.EXE", "ME40"):
+            times = []
+            for _ in range(5):
+                start = time.perf_counter()
+                with open(os.devnull, "wb") as nowhere:
+                    subprocess.run([tagbox, catalogue, "find", pattern], stdout=nowhere, check=True)
+                times.append((time.perf_counter() - start) * 1000)
+            best = min(times)
+            print(f"tagbox find {pattern:<12} {best:8.1f} ms to /dev/null ({'within' if best < 150 else 'above'} 150 ms)")
     return 0
 
 

@@ -100,10 +100,27 @@ bool make_disk(const std::filesystem::path& folder, const std::string& image)
     return true;
 }
 
+// The phases of one record, in milliseconds.
+struct Phases {
+    double drive = 0;         // opened, free space, root, the tree walked
+    double digests = 0;       // the files' bytes read and their SHA-256
+    double not_archives = 0;  // the lister asked of the files that are no archive
+    double archives = 0;      // the lister's listing of the archives
+    double description = 0;
+    double image = 0;  // the rest of the record: the image's size and SHA-256...
+    double rows = 0;   // ...and the store's rows and commit
+};
+
+double milliseconds_between(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // One record as the label run makes it; the count of the tree's entries
 // and the archives' members, or -1.
-long record_disk(const std::string& image, box::StoreRecorder& recorder, bool whole)
+long record_disk(const std::string& image, box::StoreRecorder& recorder, bool whole, Phases& phases)
 {
+    const auto start = Clock::now();
     host::HostDriveBay bay(image, std::nullopt);
     auto opened = bay.open(1);
     if (!opened.drive || !opened.drive->free_space().ok()) {
@@ -125,15 +142,35 @@ long record_disk(const std::string& image, box::StoreRecorder& recorder, bool wh
         if (!tree.ok()) {
             return -1;
         }
+        const auto walked = Clock::now();
+        phases.drive = milliseconds_between(start, walked);
+        double listing = 0;
+        const box::MemberLister lister = [&](std::span<const std::uint8_t> bytes) {
+            const auto asked = Clock::now();
+            auto members = programs::list_members(bytes);
+            (members.kind.empty() ? phases.not_archives : phases.archives) += milliseconds_between(asked, Clock::now());
+            listing += milliseconds_between(asked, Clock::now());
+            return members;
+        };
+        phases.not_archives = phases.archives = 0;
         std::vector<std::string> notes;
-        const auto digests = box::file_digests(*opened.drive, tree.value, notes, programs::list_members, disk.members);
+        const auto digests = box::file_digests(*opened.drive, tree.value, notes, lister, disk.members);
+        const auto digested = Clock::now();
+        phases.digests = milliseconds_between(walked, digested) - listing;
         disk.description = box::read_description(*opened.drive, tree.value, disk.members, programs::read_member, notes);
         disk.tree_scope = box::TreeScope::whole;
         disk.tree = box::tree_files(tree.value, digests);
         disk.tree_notes = box::tree_notes(tree.value, notes);
+        phases.description = milliseconds_between(digested, Clock::now());
     }
     const long entries = static_cast<long>(disk.tree.size() + disk.members.size());
-    return recorder.record(std::move(disk)) ? -1 : entries;
+    const auto completing = Clock::now();
+    box::complete_record(disk, "bench");  // the image's size and SHA-256, as the recorder makes them
+    const auto completed = Clock::now();
+    phases.image = milliseconds_between(completing, completed);
+    const bool failed = recorder.record(std::move(disk)).has_value();
+    phases.rows = milliseconds_between(completed, Clock::now());
+    return failed ? -1 : entries;
 }
 
 double at_percent(std::vector<double> values, std::size_t percent)
@@ -171,12 +208,13 @@ int main(int argc, char** argv)
     }
     box::StoreRecorder recorder(*std::get<std::unique_ptr<box::SqliteStore>>(opened), "bench");
     double medians[2] = {0, 0};
+    std::vector<Phases> phases(static_cast<std::size_t>(repeats));
     for (const bool whole : {false, true}) {
         std::vector<double> times;
         long entries = 0;
         for (int i = 0; i < repeats; ++i) {
             const auto start = Clock::now();
-            entries = record_disk(image, recorder, whole);
+            entries = record_disk(image, recorder, whole, phases[static_cast<std::size_t>(i)]);
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             if (entries < 0) {
                 std::fprintf(stderr, "the disk could not be recorded\n");
@@ -188,6 +226,21 @@ int main(int argc, char** argv)
                     whole ? "record with the whole tree" : "record with the root alone", at_percent(times, 50),
                     at_percent(times, 95), entries);
     }
+    // The medians of the whole tree's phases.
+    const auto phase = [&](const char* what, double Phases::*of) {
+        std::vector<double> values;
+        for (const auto& p : phases) {
+            values.push_back(p.*of);
+        }
+        std::printf("  %-32s median %7.2f ms\n", what, at_percent(values, 50));
+    };
+    phase("drive, root and tree walked", &Phases::drive);
+    phase("files' bytes and SHA-256", &Phases::digests);
+    phase("files told as no archive", &Phases::not_archives);
+    phase("archives listed", &Phases::archives);
+    phase("description", &Phases::description);
+    phase("image's SHA-256", &Phases::image);
+    phase("rows and commit", &Phases::rows);
     std::printf("whole tree / root alone: %.2fx (target at most 2x and under 20 ms)\n",
                 medians[0] > 0 ? medians[1] / medians[0] : 0.0);
     return 0;

@@ -116,6 +116,11 @@ public:
     // in the order recorded, the groups by their first disk.
     [[nodiscard]] virtual std::variant<std::vector<CopyGroup>, StoreError> copies() = 0;
 
+    // The group of copies() that holds the disk `number`, found by the
+    // store's indexes from that disk (joined_group_of() in
+    // disk_copies.hpp): none when it has no copy.
+    [[nodiscard]] virtual std::variant<std::optional<CopyGroup>, StoreError> copies_of(std::int64_t number) = 0;
+
     // The files that more than one disk holds by their contents, largest
     // first (then by SHA-256), handed to `take` one at a time with their
     // places by disk and place in the tree.

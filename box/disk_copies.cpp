@@ -1,9 +1,11 @@
 #include "box/disk_copies.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace box {
 
@@ -57,6 +59,44 @@ std::vector<JoinedNumbers> joined_groups(const std::vector<AlikeDisks>& alike)
     std::sort(groups.begin(), groups.end(),
               [](const JoinedNumbers& a, const JoinedNumbers& b) { return a.numbers.front() < b.numbers.front(); });
     return groups;
+}
+
+std::variant<std::optional<JoinedNumbers>, StoreError> joined_group_of(std::int64_t number, const AlikeOfDisk& alike)
+{
+    constexpr std::array every_basis{CopyBasis::image, CopyBasis::files, CopyBasis::root_entries};
+    // Each disk reached, with the bases a group found has tied it by.
+    std::map<std::int64_t, std::set<CopyBasis>> tied{{number, {}}};
+    std::vector<std::int64_t> to_ask{number};
+    std::vector<AlikeDisks> found;
+    while (!to_ask.empty()) {
+        const auto disk = to_ask.back();
+        to_ask.pop_back();
+        std::vector<CopyBasis> bases;
+        for (const auto basis : every_basis) {
+            if (tied[disk].count(basis) == 0) {
+                bases.push_back(basis);
+            }
+        }
+        const auto first_new = found.size();
+        if (auto problem = alike(disk, bases, found)) {
+            return *problem;
+        }
+        for (auto group = found.begin() + static_cast<std::ptrdiff_t>(first_new); group != found.end(); ++group) {
+            for (const auto other : group->numbers) {
+                const auto [at, is_new] = tied.try_emplace(other);
+                at->second.insert(group->basis);
+                if (is_new) {
+                    to_ask.push_back(other);
+                }
+            }
+        }
+    }
+    for (auto& group : joined_groups(found)) {
+        if (std::binary_search(group.numbers.begin(), group.numbers.end(), number)) {
+            return std::optional<JoinedNumbers>(std::move(group));
+        }
+    }
+    return std::optional<JoinedNumbers>();
 }
 
 }  // namespace box

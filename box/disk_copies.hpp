@@ -13,11 +13,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "box/disk_record.hpp"
+#include "box/store_error.hpp"
 
 namespace box {
 
@@ -47,6 +52,20 @@ struct JoinedNumbers {
     std::vector<CopyBasis> bases;
 };
 [[nodiscard]] std::vector<JoinedNumbers> joined_groups(const std::vector<AlikeDisks>& alike);
+
+// What a store tells of one disk: the disks alike with it on each of
+// `bases` (each group holding the disk itself, none where it has no such
+// copy), added to `found`.
+using AlikeOfDisk = std::function<std::optional<StoreError>(std::int64_t number, std::span<const CopyBasis> bases,
+                                                            std::vector<AlikeDisks>& found)>;
+
+// The joined group that holds the disk `number`, as joined_groups() gives
+// it of all the groups of the catalogue, found from that disk alone: the
+// disks alike with it, then those alike with them, each disk asked only of
+// the bases that have not tied it yet (a disk tied by the same files has
+// the same files as the one that found it). None when it has no copy.
+[[nodiscard]] std::variant<std::optional<JoinedNumbers>, StoreError> joined_group_of(std::int64_t number,
+                                                                                     const AlikeOfDisk& alike);
 
 // Where a file that several disks hold lies on one of them.
 struct FilePlace {

@@ -877,6 +877,115 @@ std::variant<std::vector<CopyGroup>, StoreError> PgStore::copies()
     return found;
 }
 
+namespace {
+
+// The copies of one disk ($1) on the bases asked for ($2 its image, $3 its
+// files, $4 its root entries), a row a disk with its basis (0, 1, 2), the
+// disk itself among them, as the SQLite store finds them: its image's
+// records by the index of their SHA-256; its files' text compared with
+// that of each disk that holds the one of its files that the fewest disks
+// hold (counted up to a bound, by the index of the files' SHA-256); its
+// root entries' text with that of each disk of the root alone that holds
+// its first root entry.
+constexpr const char* alike_of_disk_sql =
+    "WITH pivot AS ("
+    " SELECT m.sha256 FROM tree_entries AS m WHERE m.disk = $1::bigint AND (m.attributes & 24) = 0"
+    "  AND m.sha256 <> ''"
+    " ORDER BY (SELECT count(*) FROM (SELECT 1 FROM tree_entries AS o WHERE o.sha256 = m.sha256 LIMIT 64) AS l),"
+    "  m.sha256 LIMIT 1),"
+    " file_texts AS (SELECT c.disk, (SELECT string_agg(t.line, E'\\n' ORDER BY t.line) FROM ("
+    "  SELECT (path || E'\\t' || coalesce(sha256, '')) COLLATE \"C\" AS line FROM tree_entries"
+    "  WHERE disk = c.disk AND (attributes & 24) = 0) AS t) AS files"
+    "  FROM (SELECT DISTINCT disk FROM tree_entries"
+    "   WHERE $3::boolean AND sha256 = (SELECT sha256 FROM pivot) AND (attributes & 24) = 0) AS c),"
+    " first AS (SELECT name, ext, size, date, time FROM entries WHERE disk = $1::bigint AND (attributes & 8) = 0"
+    "  AND disk IN (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root')"
+    "  ORDER BY position LIMIT 1),"
+    " entry_texts AS (SELECT c.disk, (SELECT string_agg(t.line, E'\\n' ORDER BY t.line) FROM ("
+    "  SELECT (name || E'\\t' || ext || E'\\t' || size || E'\\t' || date || E'\\t' || time) COLLATE \"C\" AS line"
+    "  FROM entries WHERE disk = c.disk AND (attributes & 8) = 0) AS t) AS files"
+    "  FROM (SELECT DISTINCT e.disk FROM entries AS e CROSS JOIN first AS f"
+    "   WHERE $4::boolean AND e.name = f.name AND e.ext = f.ext AND e.size = f.size AND e.date = f.date"
+    "   AND e.time = f.time AND (e.attributes & 8) = 0"
+    "   AND e.disk IN (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root')) AS c)"
+    "SELECT 0, number FROM disks WHERE $2::boolean AND source_sha256 <> ''"
+    " AND source_sha256 = (SELECT source_sha256 FROM disks WHERE number = $1::bigint)"
+    " UNION ALL SELECT 1, disk FROM file_texts WHERE files = (SELECT files FROM file_texts WHERE disk = $1::bigint)"
+    " UNION ALL SELECT 2, disk FROM entry_texts WHERE files = (SELECT files FROM entry_texts WHERE disk = $1::bigint)"
+    " ORDER BY 1, 2";
+
+}  // namespace
+
+std::variant<std::optional<CopyGroup>, StoreError> PgStore::copies_of(std::int64_t number)
+{
+    const ServerSnapshot snapshot(*connection_);
+    if (snapshot.fault()) {
+        return error_of(*snapshot.fault());
+    }
+    const auto alike = [&](std::int64_t disk, std::span<const CopyBasis> bases,
+                           std::vector<AlikeDisks>& found) -> std::optional<StoreError> {
+        const auto asked = [&](CopyBasis basis) {
+            return text_value(std::find(bases.begin(), bases.end(), basis) != bases.end() ? "true" : "false");
+        };
+        const std::vector<PqValue> values{text_value(std::to_string(disk)), asked(CopyBasis::image),
+                                          asked(CopyBasis::files), asked(CopyBasis::root_entries)};
+        auto fetched = connection_->query(alike_of_disk_sql, values, "find the copies of a disk");
+        if (auto* fault = std::get_if<ServerFault>(&fetched)) {
+            return error_of(*fault);
+        }
+        const auto& rows = std::get<PqResult>(fetched);
+        constexpr std::array by_row{CopyBasis::image, CopyBasis::files, CopyBasis::root_entries};
+        std::array<AlikeDisks, 3> groups{};
+        for (int row = 0; row < rows.rows(); ++row) {
+            auto basis = rows.integer(row, 0);
+            auto copy = rows.integer(row, 1);
+            for (auto* value : {&basis, &copy}) {
+                if (auto* problem = std::get_if<std::string>(value)) {
+                    return unreadable(*problem);
+                }
+            }
+            const auto at = static_cast<std::size_t>(std::get<std::int64_t>(basis));
+            if (at < groups.size()) {
+                groups[at].numbers.push_back(std::get<std::int64_t>(copy));
+            }
+        }
+        for (std::size_t at = 0; at < groups.size(); ++at) {
+            if (groups[at].numbers.size() > 1) {
+                groups[at].basis = by_row[at];
+                found.push_back(std::move(groups[at]));
+            }
+        }
+        return std::nullopt;
+    };
+    auto joined = joined_group_of(number, alike);
+    if (auto* problem = std::get_if<StoreError>(&joined)) {
+        return *problem;
+    }
+    const auto& group = std::get<std::optional<JoinedNumbers>>(joined);
+    if (!group) {
+        return std::optional<CopyGroup>();
+    }
+    std::string numbers = "{";
+    for (const auto copy : group->numbers) {
+        numbers += (numbers.size() > 1 ? "," : "") + std::to_string(copy);
+    }
+    const std::vector<PqValue> wanted{text_value(numbers + "}")};
+    auto disks = connection_->query(
+        "SELECT " + disk_list() + " FROM disks WHERE number = ANY($1::bigint[])" + " ORDER BY number", wanted,
+        "read the copies of a disk");
+    if (auto* fault = std::get_if<ServerFault>(&disks)) {
+        return error_of(*fault);
+    }
+    const auto& rows = std::get<PqResult>(disks);
+    CopyGroup one{{}, group->bases};
+    for (int row = 0; row < rows.rows(); ++row) {
+        if (auto problem = read_disk(rows, row, 0, one.disks.emplace_back())) {
+            return *problem;
+        }
+    }
+    return std::optional<CopyGroup>(std::move(one));
+}
+
 std::optional<StoreError> PgStore::each_shared_file(const std::function<void(const SharedFile&)>& take)
 {
     auto places = connection_->query(

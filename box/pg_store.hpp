@@ -49,6 +49,7 @@ public:
     // Whether opening it brought its schema up to date.
     [[nodiscard]] bool upgraded() const { return upgraded_; }
     [[nodiscard]] std::variant<std::vector<CopyGroup>, StoreError> copies() override;
+    [[nodiscard]] std::variant<std::optional<CopyGroup>, StoreError> copies_of(std::int64_t number) override;
     [[nodiscard]] std::optional<StoreError> each_shared_file(
         const std::function<void(const SharedFile&)>& take) override;
 

@@ -183,6 +183,11 @@ bool Statement::bind(const std::string& name, const ColumnValue& value)
         problem_ = "no such bind parameter " + name;
         return false;
     }
+    return bind_value(at, value);
+}
+
+bool Statement::bind_value(int at, const ColumnValue& value)
+{
     if (const auto* number = std::get_if<std::int64_t>(&value)) {
         return bind(at, *number);
     }

@@ -79,6 +79,20 @@ public:
     // The parameter of this name (":disk"); a name the statement does not
     // have is refused, and error() says so.
     bool bind(const std::string& name, const ColumnValue& value);
+    // A value of a column to the parameter `at`.
+    bool bind_value(int at, const ColumnValue& value);
+    // Each field's value to the parameters from `first` on, in the fields'
+    // order: for a statement run for many rows, without a look-up of names.
+    template <typename Record>
+    bool bind_fields(int first, std::span<const Field<Record>> fields, const Record& record)
+    {
+        for (const auto& field : fields) {
+            if (!bind_value(first++, field.write(record))) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Each field's value to the parameter of its column's name.
     template <typename Record>
     bool bind_fields(std::span<const Field<Record>> fields, const Record& record)

@@ -78,7 +78,9 @@ std::string row_key(const ArchiveMember& member)
 }
 
 // The rows of a disk's tree or archive members, each at its place from 1,
-// each with its key in its table of trigrams.
+// each with its key in its table of trigrams. Their values are bound by
+// place (?1 the disk, ?2 the place, then the row's fields or its key),
+// without a look-up of their names for every row.
 template <typename Row>
 std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table, std::int64_t number,
                                       std::span<const Field<Row>> fields, const std::vector<Row>& rows)
@@ -86,36 +88,31 @@ std::optional<StoreError> insert_rows(SqliteDatabase& db, std::string_view table
     if (rows.empty()) {
         return std::nullopt;
     }
-    Statement insert(db,
-                     "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) +
-                         ") VALUES (:disk, :position, " + column_names(fields, ":") + ")",
-                     "add a row of " + std::string(table));
-    std::optional<Statement> keyed;
-    if constexpr (std::is_same_v<Row, TreeFile>) {
-        keyed.emplace(
-            db,
-            "INSERT INTO tree_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
-            "add a tree entry's key");
-    } else if constexpr (std::is_same_v<Row, ArchiveMember>) {
-        keyed.emplace(
-            db,
-            "INSERT INTO member_keys (rowid, key, disk, position) VALUES (" + key_rowid() + ", :key, :disk, :position)",
-            "add an archive member's key");
+    std::string values = "?1, ?2";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        values += ", ?" + std::to_string(i + 3);
     }
+    Statement insert(
+        db,
+        "INSERT INTO " + std::string(table) + " (disk, position, " + column_names(fields) + ") VALUES (" + values + ")",
+        "add a row of " + std::string(table));
+    const std::string keys = std::is_same_v<Row, TreeFile> ? "tree_keys" : "member_keys";
+    Statement keyed(db,
+                    "INSERT INTO " + keys + " (rowid, key, disk, position) VALUES (?1 * " +
+                        std::to_string(keys_a_disk) + " + ?2, ?3, ?1, ?2)",
+                    std::is_same_v<Row, TreeFile> ? "add a tree entry's key" : "add an archive member's key");
     std::int64_t position = 0;
     for (const auto& row : rows) {
         ++position;
         insert.reset();
-        if (!insert.bind(":disk", number) || !insert.bind(":position", position) || !insert.bind_fields(fields, row) ||
+        if (!insert.bind(1, number) || !insert.bind(2, position) || !insert.bind_fields(3, fields, row) ||
             !insert.run()) {
             return insert.error();
         }
-        if (keyed) {
-            keyed->reset();
-            if (!keyed->bind(":key", row_key(row)) || !keyed->bind(":disk", number) ||
-                !keyed->bind(":position", position) || !keyed->run()) {
-                return keyed->error();
-            }
+        keyed.reset();
+        if (!keyed.bind(1, number) || !keyed.bind(2, position) || !keyed.bind(3, std::string_view(row_key(row))) ||
+            !keyed.run()) {
+            return keyed.error();
         }
     }
     return std::nullopt;
@@ -776,6 +773,122 @@ std::variant<std::vector<CopyGroup>, StoreError> SqliteStore::copies()
         found.push_back(std::move(one));
     }
     return found;
+}
+
+namespace {
+
+// The copies of one disk on each basis, by its number (?1), in the order
+// recorded, the disk itself among them. Its image's records by the index
+// of their SHA-256. Its files' text (as the grouping of all the copies
+// makes it) compared with that of each disk that holds the one of its
+// files that the fewest disks hold (counted up to a bound, by the index of
+// the files' SHA-256). Its root entries' text with that of each disk of
+// the root alone that holds its first root entry.
+constexpr const char* disk_about_sql =
+    "SELECT coalesce(source_sha256, ''), tree_scope IS NULL OR tree_scope = 'root' FROM disks WHERE number = ?1";
+constexpr const char* same_image_sql = "SELECT number FROM disks WHERE source_sha256 = ?1 ORDER BY number";
+constexpr const char* same_files_sql =
+    "WITH pivot AS ("
+    " SELECT m.sha256 FROM tree_entries AS m WHERE m.disk = ?1 AND (m.attributes & 24) = 0 AND m.sha256 <> ''"
+    " ORDER BY (SELECT count(*) FROM (SELECT 1 FROM tree_entries AS o WHERE o.sha256 = m.sha256 LIMIT 64)),"
+    "  m.sha256 LIMIT 1),"
+    " texts AS (SELECT c.disk AS disk, (SELECT group_concat(line, char(10)) FROM ("
+    "  SELECT path || char(9) || coalesce(sha256, '') AS line FROM tree_entries"
+    "  WHERE disk = c.disk AND (attributes & 24) = 0 ORDER BY line)) AS files"
+    "  FROM (SELECT DISTINCT disk FROM tree_entries"
+    "   WHERE sha256 = (SELECT sha256 FROM pivot) AND (attributes & 24) = 0) AS c)"
+    "SELECT disk FROM texts WHERE files = (SELECT files FROM texts WHERE disk = ?1) ORDER BY disk";
+constexpr const char* same_root_entries_sql =
+    "WITH first AS (SELECT name, ext, size, date, time FROM entries WHERE disk = ?1 AND (attributes & 8) = 0"
+    " ORDER BY position LIMIT 1),"
+    " texts AS (SELECT c.disk AS disk, (SELECT group_concat(line, char(10)) FROM ("
+    "  SELECT name || char(9) || ext || char(9) || size || char(9) || date || char(9) || time AS line"
+    "  FROM entries WHERE disk = c.disk AND (attributes & 8) = 0 ORDER BY line)) AS files"
+    "  FROM (SELECT DISTINCT e.disk AS disk FROM entries AS e CROSS JOIN first AS f"
+    "   WHERE e.name = f.name AND e.ext = f.ext AND e.size = f.size AND e.date = f.date AND e.time = f.time"
+    "   AND (e.attributes & 8) = 0"
+    "   AND e.disk IN (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root')) AS c)"
+    "SELECT disk FROM texts WHERE files = (SELECT files FROM texts WHERE disk = ?1) ORDER BY disk";
+
+}  // namespace
+
+std::variant<std::optional<CopyGroup>, StoreError> SqliteStore::copies_of(std::int64_t number)
+{
+    const ReadSnapshot snapshot(*db_);
+    constexpr const char* name = "find the copies of a disk";
+    Statement about(*db_, disk_about_sql, name);
+    Statement image(*db_, same_image_sql, name);
+    Statement files(*db_, same_files_sql, name);
+    Statement root_entries(*db_, same_root_entries_sql, name);
+    // The disks that `query` gives for `value`, as a group of `basis` when
+    // there are several.
+    const auto alike_by = [](Statement& query, const auto& value, CopyBasis basis,
+                             std::vector<AlikeDisks>& found) -> std::optional<StoreError> {
+        query.reset();
+        if (!query.bind(1, value)) {
+            return query.error();
+        }
+        AlikeDisks group{basis, {}};
+        while (query.next_row()) {
+            group.numbers.push_back(query.integer(0));
+        }
+        if (query.failed()) {
+            return query.error();
+        }
+        if (group.numbers.size() > 1) {
+            found.push_back(std::move(group));
+        }
+        return std::nullopt;
+    };
+    const auto alike = [&](std::int64_t disk, std::span<const CopyBasis> bases,
+                           std::vector<AlikeDisks>& found) -> std::optional<StoreError> {
+        about.reset();
+        if (!about.bind(1, disk)) {
+            return about.error();
+        }
+        if (!about.next_row()) {
+            return about.failed() ? std::optional(about.error()) : std::nullopt;
+        }
+        const std::string sha256 = about.text(0);
+        const bool root_alone = about.integer(1) != 0;
+        for (const auto basis : bases) {
+            std::optional<StoreError> problem;
+            if (basis == CopyBasis::image && !sha256.empty()) {
+                problem = alike_by(image, std::string_view(sha256), basis, found);
+            } else if (basis == CopyBasis::files) {
+                problem = alike_by(files, disk, basis, found);
+            } else if (basis == CopyBasis::root_entries && root_alone) {
+                problem = alike_by(root_entries, disk, basis, found);
+            }
+            if (problem) {
+                return problem;
+            }
+        }
+        return std::nullopt;
+    };
+    auto joined = joined_group_of(number, alike);
+    if (auto* problem = std::get_if<StoreError>(&joined)) {
+        return *problem;
+    }
+    const auto& group = std::get<std::optional<JoinedNumbers>>(joined);
+    if (!group) {
+        return std::optional<CopyGroup>();
+    }
+    CopyGroup one{{}, group->bases};
+    Statement disk(*db_, "SELECT " + disk_list() + " FROM disks WHERE number = ?1", "read the copies of a disk");
+    for (const auto copy : group->numbers) {
+        disk.reset();
+        if (!disk.bind(1, copy)) {
+            return disk.error();
+        }
+        if (disk.next_row() && !read_disk(disk, one.disks.emplace_back())) {
+            return disk.error();
+        }
+        if (disk.failed()) {
+            return disk.error();
+        }
+    }
+    return std::optional<CopyGroup>(std::move(one));
 }
 
 std::optional<StoreError> SqliteStore::each_shared_file(const std::function<void(const SharedFile&)>& take)

@@ -46,6 +46,7 @@ public:
     [[nodiscard]] std::optional<StoreError> find_while(std::span<const KeyPattern> patterns,
                                                        const FoundUntil& take) override;
     [[nodiscard]] std::variant<std::vector<CopyGroup>, StoreError> copies() override;
+    [[nodiscard]] std::variant<std::optional<CopyGroup>, StoreError> copies_of(std::int64_t number) override;
     [[nodiscard]] std::optional<StoreError> each_shared_file(
         const std::function<void(const SharedFile&)>& take) override;
 

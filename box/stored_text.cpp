@@ -84,8 +84,24 @@ bool is_control(std::string_view sequence)
     return sequence.size() == 2 && lead == 0xC2 && static_cast<std::uint8_t>(sequence[1]) < 0xA0;
 }
 
+// Printable ASCII without a backslash before an x stands for itself in
+// both forms: most names and paths are so, and are taken whole.
+bool plain_ascii(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (byte < 0x20 || byte > 0x7E || (byte == '\\' && at + 1 < bytes.size() && bytes[at + 1] == 'x')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string escaped(std::string_view bytes, bool controls_too)
 {
+    if (plain_ascii(bytes)) {
+        return std::string(bytes);
+    }
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {

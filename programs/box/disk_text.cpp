@@ -69,9 +69,20 @@ std::string outcome_text(const box::DiskRecord& r)
 // An entry's DOS date and time as tagbox's lines write them: 1988-03-05 09:05.
 std::string dos_stamp_text(std::uint16_t date, std::uint16_t time)
 {
-    return right_aligned(1980u + (date >> 9), 4) + "-" + right_aligned((date >> 5) & 0x0Fu, 2, true) + "-" +
-           right_aligned(date & 0x1Fu, 2, true) + " " + right_aligned(time >> 11, 2, true) + ":" +
-           right_aligned((time >> 5) & 0x3Fu, 2, true);
+    // Written digit by digit: a find writes one for each entry it matched.
+    // The year has four digits (1980 to 2107), each other field two.
+    std::string text = "0000-00-00 00:00";
+    const auto put = [&](std::size_t at, unsigned value, std::size_t digits) {
+        for (std::size_t i = digits; i-- > 0; value /= 10) {
+            text[at + i] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(0, 1980u + (date >> 9), 4);
+    put(5, (date >> 5) & 0x0Fu, 2);
+    put(8, date & 0x1Fu, 2);
+    put(11, time >> 11, 2);
+    put(14, (time >> 5) & 0x3Fu, 2);
+    return text;
 }
 
 // The time a record was made (UTC, ISO 8601: 2024-05-01T12:34:56Z) in the

@@ -210,12 +210,16 @@ int show_disk(Context& c)
     if (!disks) {
         return failed;
     }
-    auto copies = c.store.copies();
-    if (const auto* error = std::get_if<box::StoreError>(&copies)) {
-        return store_failure(c, *error);
-    }
     for (const auto& disk : *disks) {
-        c.streams.out << listing_with_copies(disk, c.line.tree, std::get<std::vector<box::CopyGroup>>(copies));
+        auto copies = c.store.copies_of(disk.number);
+        if (const auto* error = std::get_if<box::StoreError>(&copies)) {
+            return store_failure(c, *error);
+        }
+        std::vector<box::CopyGroup> groups;
+        if (auto& group = std::get<std::optional<box::CopyGroup>>(copies)) {
+            groups.push_back(std::move(*group));
+        }
+        c.streams.out << listing_with_copies(disk, c.line.tree, groups);
         if (const int status = show_changes(c, disk.number); status != done) {
             return status;
         }

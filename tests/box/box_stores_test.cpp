@@ -823,6 +823,109 @@ TEST_P(BoxStores, DupsTellTheOlderRecordsOfOneDiskByTheirRootEntries)
     EXPECT_EQ(found[0].bases, std::vector{box::CopyBasis::root_entries});
 }
 
+// The copies of one disk, as show names them, are the group of all the
+// copies that holds it, found from that disk alone: through a chain of
+// bases too (the first disk's image is the second's, whose files are the
+// third's), while a disk that shares one file with them, or one file that
+// every disk holds, is no copy.
+TEST_P(BoxStores, CopiesOfOneDiskAreItsGroupOfAllTheCopies)
+{
+    const auto whole = [](const std::string& key, const std::string& image, std::vector<std::string> digests) {
+        auto disk = disk_of(key, "WHOLE", {"COMMAND.COM"});
+        disk.source_sha256 = image;
+        disk.tree_scope = box::TreeScope::whole;
+        disk.tree.push_back({"COMMAND.COM", 11, 0x1065, 0x4820, 0x20, std::string(64, 'c')});
+        disk.tree.push_back({"GAMES", 0, 0x1065, 0x4820, 0x10, ""});
+        for (std::size_t i = 0; i < digests.size(); ++i) {
+            disk.tree.push_back({"GAMES\\F" + std::to_string(i) + ".DAT", 100, 0x1065, 0x4820, 0x20, digests[i]});
+        }
+        return disk;
+    };
+    const std::string x(64, '1');
+    const std::string y(64, '2');
+    const std::string z(64, '3');
+    auto again = whole("c", y, {"f3", "f4"});
+    std::reverse(again.tree.begin(), again.tree.end());
+    auto reversed = disk_of("r2", "OLD", {"A.TXT", "B.COM"});
+    std::reverse(reversed.entries.begin(), reversed.entries.end());
+    const std::vector<box::DiskRecord> disks{
+        whole("a", x, {"f1", "f2"}),               // 1
+        whole("b", x, {"f3", "f4"}),               // 2: 1's image
+        again,                                     // 3: 2's files, in another order
+        whole("d", z, {"f4", "f5"}),               // 4: one file of 3's
+        disk_of("r1", "OLD", {"A.TXT", "B.COM"}),  // 5
+        reversed,                                  // 6: 5's root entries
+        disk_of("r3", "OLD", {"A.TXT"}),           // 7
+        whole("e", "", {"f6"}),                    // 8
+        whole("f", "", {"f6"}),                    // 9: 8's files, no image digest
+        whole("g", "", {}),                        // 10: COMMAND.COM alone
+    };
+    for (const auto& disk : disks) {
+        ASSERT_GT(added(*store_, disk), 0);
+    }
+    auto all = store_->copies();
+    ASSERT_TRUE(std::holds_alternative<std::vector<box::CopyGroup>>(all)) << std::get<box::StoreError>(all).message;
+    const auto numbers = [](const box::CopyGroup& group) {
+        std::vector<std::int64_t> of;
+        for (const auto& disk : group.disks) {
+            of.push_back(disk.number);
+        }
+        return of;
+    };
+    using Bases = std::vector<box::CopyBasis>;
+    struct Case {
+        std::int64_t disk;
+        std::vector<std::int64_t> copies;  // empty: none
+        Bases bases;
+    };
+    const std::vector<Case> cases{
+        {1, {1, 2, 3}, {box::CopyBasis::image, box::CopyBasis::files}},
+        {2, {1, 2, 3}, {box::CopyBasis::image, box::CopyBasis::files}},
+        {3, {1, 2, 3}, {box::CopyBasis::image, box::CopyBasis::files}},
+        {4, {}, {}},
+        {5, {5, 6}, {box::CopyBasis::root_entries}},
+        {6, {5, 6}, {box::CopyBasis::root_entries}},
+        {7, {}, {}},
+        {8, {8, 9}, {box::CopyBasis::files}},
+        {9, {8, 9}, {box::CopyBasis::files}},
+        {10, {}, {}},
+        {11, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        auto one = store_->copies_of(c.disk);
+        ASSERT_TRUE(std::holds_alternative<std::optional<box::CopyGroup>>(one))
+            << std::get<box::StoreError>(one).message;
+        const auto& group = std::get<std::optional<box::CopyGroup>>(one);
+        const auto in_all =
+            std::find_if(std::get<std::vector<box::CopyGroup>>(all).begin(),
+                         std::get<std::vector<box::CopyGroup>>(all).end(), [&](const box::CopyGroup& g) {
+                             const auto of = numbers(g);
+                             return std::count(of.begin(), of.end(), c.disk) > 0;
+                         });
+        if (c.copies.empty()) {
+            EXPECT_FALSE(group.has_value());
+            EXPECT_EQ(in_all, std::get<std::vector<box::CopyGroup>>(all).end());
+            continue;
+        }
+        ASSERT_TRUE(group.has_value());
+        EXPECT_EQ(numbers(*group), c.copies);
+        EXPECT_EQ(group->bases, c.bases);
+        EXPECT_EQ(group->disks.front().record.record_key,
+                  disks.at(static_cast<std::size_t>(c.copies[0] - 1)).record_key);
+        ASSERT_NE(in_all, std::get<std::vector<box::CopyGroup>>(all).end());
+        EXPECT_EQ(numbers(*in_all), c.copies);
+        EXPECT_EQ(in_all->bases, c.bases);
+    }
+
+    const auto shown = box_fixtures::run_tagbox({place_, "show", "3"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\nCopies   1, 2 (the same image, the same files)\n"), std::string::npos) << shown.out;
+    const auto alone = box_fixtures::run_tagbox({place_, "show", "4"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out.find("Copies"), std::string::npos) << alone.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, BoxStores, testing::ValuesIn(store_kinds),
                          [](const testing::TestParamInfo<StoreUnderTest>& kind) {
                              return std::string(kind.param.name);
