@@ -3,7 +3,8 @@
 // and whether it holds the host's bytes in the form of stored_text.hpp,
 // with the field of the record it is read into and written from. The
 // SQLite store builds its statements from these columns and binds each
-// value by the column's name; the PostgreSQL store builds $1..$n in the
+// value by the column's name (the many rows of a tree and of the archive
+// members by their places, in the table's order); the PostgreSQL store builds $1..$n in the
 // table's order and sends the values in the same order; both read a row
 // back through read_fields(), which says which column holds a value that
 // is not what the schema holds. A new column is one line of the table
