@@ -4,8 +4,9 @@
 // with the field of the record it is read into and written from. The
 // SQLite store builds its statements from these columns and binds each
 // value by the column's name (the many rows of a tree and of the archive
-// members by their places, in the table's order); the PostgreSQL store builds $1..$n in the
-// table's order and sends the values in the same order; both read a row
+// members by their places, in the table's order); the PostgreSQL store
+// builds $1..$n in the table's order and sends the values in the same
+// order; both read a row
 // back through read_fields(), which says which column holds a value that
 // is not what the schema holds. A new column is one line of the table
 // (row_codec.cpp) and a step of the schema (schema.cpp).
