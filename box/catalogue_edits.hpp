@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "box/disk_place.hpp"
 #include "box/row_codec.hpp"
 #include "box/store_error.hpp"
 
@@ -51,17 +52,6 @@ struct Moved {
     std::vector<std::pair<std::int64_t, int>> slots;
     std::optional<std::pair<std::int64_t, int>> taken;
 };
-
-// "BOX3/7": a disk's place as the lines show it; empty when in no box.
-[[nodiscard]] std::string place_text(std::string_view box, const std::optional<int>& slot);
-
-// Why a box cannot be called `name`: an empty name, or one that ends in
-// "/" and digits, which BOX/SLOT would read as a slot; nothing when it can.
-[[nodiscard]] std::optional<std::string> box_name_problem(std::string_view name);
-
-// A tag as the catalogue keeps it: upper-cased (ASCII), so that a tag is
-// one tag however it is typed.
-[[nodiscard]] std::string tag_form(std::string_view tag);
 
 // One store's statements inside one write transaction. `$1`, `$2`... are
 // the values in order, each bound (a server reads a number's digits).

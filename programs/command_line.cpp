@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "box/catalogue_edits.hpp"
+#include "box/disk_place.hpp"
 #include "host/printer/printer_options.hpp"
 #include "host/printer/printer_target_forms.hpp"
 #include "host/system/long_options.hpp"
