@@ -95,9 +95,12 @@ def export_figures(tagbox, catalogue, small, folder, disks):
           (seconds / sqlite_seconds, size / sqlite_size))
 
 
-def wrk_milliseconds(text):
-    value, unit = re.match(r"([0-9.]+)(us|ms|s)", text).groups()
-    return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
+def wrk_milliseconds(text, said):
+    figure = re.match(r"([0-9.]+)(us|ms|s|m)$", text)
+    if not figure:
+        raise SystemExit("wrk gave a latency of %r:\n%s" % (text, said))
+    value, unit = figure.groups()
+    return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0, "m": 60000.0}[unit]
 
 
 def load_figures(tagbox, catalogue, folder, disks, seconds, clients):
@@ -122,8 +125,8 @@ def load_figures(tagbox, catalogue, folder, disks, seconds, clients):
                 command += ["-s", script]
             url = address.group(1) + (path if script is None else "/")
             said = subprocess.run(command + [url], check=True, stdout=subprocess.PIPE, text=True).stdout
-            p50 = wrk_milliseconds(re.search(r"50%\s+(\S+)", said).group(1))
-            p99 = wrk_milliseconds(re.search(r"99%\s+(\S+)", said).group(1))
+            p50 = wrk_milliseconds(re.search(r"^\s+50%\s+(\S+)", said, re.M).group(1), said)
+            p99 = wrk_milliseconds(re.search(r"^\s+99%\s+(\S+)", said, re.M).group(1), said)
             rate = float(re.search(r"Requests/sec:\s+([0-9.]+)", said).group(1))
             faults = re.search(r"Non-2xx or 3xx responses: ([0-9]+)", said)
             print("  %-30s %8.2f ms %7.2f ms %12.0f%s" % (path, p50, p99, rate,

@@ -31,7 +31,11 @@ std::vector<JoinedNumbers> joined_groups(const std::vector<AlikeDisks>& alike)
         }
         return at;
     };
+    const auto ties = [&](std::size_t g) { return alike[g].numbers.size() > 1; };
     for (std::size_t g = 0; g < alike.size(); ++g) {
+        if (!ties(g)) {
+            continue;
+        }
         for (const auto number : alike[g].numbers) {
             const auto [seen, first] = group_of.try_emplace(number, g);
             if (!first) {
@@ -41,6 +45,9 @@ std::vector<JoinedNumbers> joined_groups(const std::vector<AlikeDisks>& alike)
     }
     std::map<std::size_t, JoinedNumbers> joined;
     for (std::size_t g = 0; g < alike.size(); ++g) {
+        if (!ties(g)) {
+            continue;
+        }
         auto& group = joined[root(g)];
         group.numbers.insert(group.numbers.end(), alike[g].numbers.begin(), alike[g].numbers.end());
         if (std::find(group.bases.begin(), group.bases.end(), alike[g].basis) == group.bases.end()) {
@@ -64,8 +71,10 @@ std::vector<JoinedNumbers> joined_groups(const std::vector<AlikeDisks>& alike)
 std::variant<std::optional<JoinedNumbers>, StoreError> joined_group_of(std::int64_t number, const AlikeOfDisk& alike)
 {
     constexpr std::array every_basis{CopyBasis::image, CopyBasis::files, CopyBasis::root_entries};
-    // Each disk reached, with the bases a group found has tied it by.
-    std::map<std::int64_t, std::set<CopyBasis>> tied{{number, {}}};
+    // The bases each disk met so far has been compared on (its group on
+    // them is known), and the disks reached from `number` through groups.
+    std::map<std::int64_t, std::set<CopyBasis>> compared{{number, {}}};
+    std::set<std::int64_t> reached{number};
     std::vector<std::int64_t> to_ask{number};
     std::vector<AlikeDisks> found;
     while (!to_ask.empty()) {
@@ -73,7 +82,7 @@ std::variant<std::optional<JoinedNumbers>, StoreError> joined_group_of(std::int6
         to_ask.pop_back();
         std::vector<CopyBasis> bases;
         for (const auto basis : every_basis) {
-            if (tied[disk].count(basis) == 0) {
+            if (compared[disk].count(basis) == 0) {
                 bases.push_back(basis);
             }
         }
@@ -82,10 +91,10 @@ std::variant<std::optional<JoinedNumbers>, StoreError> joined_group_of(std::int6
             return *problem;
         }
         for (auto group = found.begin() + static_cast<std::ptrdiff_t>(first_new); group != found.end(); ++group) {
+            const bool holds = std::find(group->numbers.begin(), group->numbers.end(), disk) != group->numbers.end();
             for (const auto other : group->numbers) {
-                const auto [at, is_new] = tied.try_emplace(other);
-                at->second.insert(group->basis);
-                if (is_new) {
+                compared[other].insert(group->basis);
+                if (holds && reached.insert(other).second) {
                     to_ask.push_back(other);
                 }
             }

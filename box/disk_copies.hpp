@@ -31,7 +31,8 @@ enum class CopyBasis { image, files, root_entries };
 // The words of a basis in tagbox's lines: "the same image"...
 [[nodiscard]] std::string_view copy_basis_text(CopyBasis basis);
 
-// A group of disk numbers the store found alike on one basis.
+// A group of disk numbers the store found alike on one basis; a group of
+// one disk ties nothing, but says that the disk was compared on that basis.
 struct AlikeDisks {
     CopyBasis basis = CopyBasis::image;
     std::vector<std::int64_t> numbers;
@@ -55,7 +56,9 @@ struct JoinedNumbers {
 
 // What a store tells of one disk: the disks alike with it on each of
 // `bases` (each group holding the disk itself, none where it has no such
-// copy), added to `found`.
+// copy), added to `found`. A store that compared other disks on the way
+// (those that might have been alike) may add their groups too, a disk
+// alone in a group of one: none of them is asked of that basis again.
 using AlikeOfDisk = std::function<std::optional<StoreError>(std::int64_t number, std::span<const CopyBasis> bases,
                                                             std::vector<AlikeDisks>& found)>;
 

@@ -886,7 +886,10 @@ namespace {
 // that of each disk that holds the one of its files that the fewest disks
 // hold (counted up to a bound, by the index of the files' SHA-256); its
 // root entries' text with that of each disk of the root alone that holds
-// its first root entry.
+// its first root entry; of the files and the root entries every disk
+// compared, with the number of its text among them (a copy of any of them
+// holds the file or the entry too, so its group is whole here), so that
+// none of them needs comparing again.
 constexpr const char* alike_of_disk_sql =
     "WITH pivot AS ("
     " SELECT m.sha256 FROM tree_entries AS m WHERE m.disk = $1::bigint AND (m.attributes & 24) = 0"
@@ -908,11 +911,11 @@ constexpr const char* alike_of_disk_sql =
     "   WHERE $4::boolean AND e.name = f.name AND e.ext = f.ext AND e.size = f.size AND e.date = f.date"
     "   AND e.time = f.time AND (e.attributes & 8) = 0"
     "   AND e.disk IN (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root')) AS c)"
-    "SELECT 0, number FROM disks WHERE $2::boolean AND source_sha256 <> ''"
+    "SELECT 0, 0::bigint, number FROM disks WHERE $2::boolean AND source_sha256 <> ''"
     " AND source_sha256 = (SELECT source_sha256 FROM disks WHERE number = $1::bigint)"
-    " UNION ALL SELECT 1, disk FROM file_texts WHERE files = (SELECT files FROM file_texts WHERE disk = $1::bigint)"
-    " UNION ALL SELECT 2, disk FROM entry_texts WHERE files = (SELECT files FROM entry_texts WHERE disk = $1::bigint)"
-    " ORDER BY 1, 2";
+    " UNION ALL SELECT 1, dense_rank() OVER (ORDER BY files), disk FROM file_texts"
+    " UNION ALL SELECT 2, dense_rank() OVER (ORDER BY files), disk FROM entry_texts"
+    " ORDER BY 1, 2, 3";
 
 }  // namespace
 
@@ -935,25 +938,28 @@ std::variant<std::optional<CopyGroup>, StoreError> PgStore::copies_of(std::int64
         }
         const auto& rows = std::get<PqResult>(fetched);
         constexpr std::array by_row{CopyBasis::image, CopyBasis::files, CopyBasis::root_entries};
-        std::array<AlikeDisks, 3> groups{};
+        // A row a disk: its basis, the number of its text, the disk; one
+        // group a basis and text, in that order.
+        std::optional<std::pair<std::int64_t, std::int64_t>> group_key;
         for (int row = 0; row < rows.rows(); ++row) {
             auto basis = rows.integer(row, 0);
-            auto copy = rows.integer(row, 1);
-            for (auto* value : {&basis, &copy}) {
+            auto text = rows.integer(row, 1);
+            auto copy = rows.integer(row, 2);
+            for (auto* value : {&basis, &text, &copy}) {
                 if (auto* problem = std::get_if<std::string>(value)) {
                     return unreadable(*problem);
                 }
             }
             const auto at = static_cast<std::size_t>(std::get<std::int64_t>(basis));
-            if (at < groups.size()) {
-                groups[at].numbers.push_back(std::get<std::int64_t>(copy));
+            if (at >= by_row.size()) {
+                continue;
             }
-        }
-        for (std::size_t at = 0; at < groups.size(); ++at) {
-            if (groups[at].numbers.size() > 1) {
-                groups[at].basis = by_row[at];
-                found.push_back(std::move(groups[at]));
+            const std::pair key{std::get<std::int64_t>(basis), std::get<std::int64_t>(text)};
+            if (group_key != key) {
+                found.push_back(AlikeDisks{by_row[at], {}});
+                group_key = key;
             }
+            found.back().numbers.push_back(std::get<std::int64_t>(copy));
         }
         return std::nullopt;
     };

@@ -783,10 +783,14 @@ namespace {
 // makes it) compared with that of each disk that holds the one of its
 // files that the fewest disks hold (counted up to a bound, by the index of
 // the files' SHA-256). Its root entries' text with that of each disk of
-// the root alone that holds its first root entry.
+// the root alone that holds its first root entry. The files and the root
+// entries give every disk compared, each with the number of its text among
+// them (a copy of any of them holds the file or the entry too, so its
+// group is whole here): the disks of one text are a group, and none of
+// them needs comparing again.
 constexpr const char* disk_about_sql =
     "SELECT coalesce(source_sha256, ''), tree_scope IS NULL OR tree_scope = 'root' FROM disks WHERE number = ?1";
-constexpr const char* same_image_sql = "SELECT number FROM disks WHERE source_sha256 = ?1 ORDER BY number";
+constexpr const char* same_image_sql = "SELECT number, 0 FROM disks WHERE source_sha256 = ?1 ORDER BY number";
 constexpr const char* same_files_sql =
     "WITH pivot AS ("
     " SELECT m.sha256 FROM tree_entries AS m WHERE m.disk = ?1 AND (m.attributes & 24) = 0 AND m.sha256 <> ''"
@@ -797,7 +801,7 @@ constexpr const char* same_files_sql =
     "  WHERE disk = c.disk AND (attributes & 24) = 0 ORDER BY line)) AS files"
     "  FROM (SELECT DISTINCT disk FROM tree_entries"
     "   WHERE sha256 = (SELECT sha256 FROM pivot) AND (attributes & 24) = 0) AS c)"
-    "SELECT disk FROM texts WHERE files = (SELECT files FROM texts WHERE disk = ?1) ORDER BY disk";
+    "SELECT disk, dense_rank() OVER (ORDER BY files) FROM texts ORDER BY 2, 1";
 constexpr const char* same_root_entries_sql =
     "WITH first AS (SELECT name, ext, size, date, time FROM entries WHERE disk = ?1 AND (attributes & 8) = 0"
     " ORDER BY position LIMIT 1),"
@@ -808,7 +812,7 @@ constexpr const char* same_root_entries_sql =
     "   WHERE e.name = f.name AND e.ext = f.ext AND e.size = f.size AND e.date = f.date AND e.time = f.time"
     "   AND (e.attributes & 8) = 0"
     "   AND e.disk IN (SELECT number FROM disks WHERE tree_scope IS NULL OR tree_scope = 'root')) AS c)"
-    "SELECT disk FROM texts WHERE files = (SELECT files FROM texts WHERE disk = ?1) ORDER BY disk";
+    "SELECT disk, dense_rank() OVER (ORDER BY files) FROM texts ORDER BY 2, 1";
 
 }  // namespace
 
@@ -828,15 +832,19 @@ std::variant<std::optional<CopyGroup>, StoreError> SqliteStore::copies_of(std::i
         if (!query.bind(1, value)) {
             return query.error();
         }
-        AlikeDisks group{basis, {}};
+        // A row a disk, with the number of its text (all of one text for
+        // the image), in the order of those numbers.
+        std::optional<std::int64_t> text;
         while (query.next_row()) {
-            group.numbers.push_back(query.integer(0));
+            const std::int64_t its_text = query.integer(1);
+            if (!text || *text != its_text) {
+                found.push_back(AlikeDisks{basis, {}});
+                text = its_text;
+            }
+            found.back().numbers.push_back(query.integer(0));
         }
         if (query.failed()) {
             return query.error();
-        }
-        if (group.numbers.size() > 1) {
-            found.push_back(std::move(group));
         }
         return std::nullopt;
     };
