@@ -106,6 +106,10 @@ public:
     [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> disks_tagged(const std::string& tag);
     // The disk's changes, in the order made.
     [[nodiscard]] std::variant<std::vector<DiskChange>, StoreError> changes(std::int64_t disk);
+    // The other disks whose images have the SHA-256 of this disk's image,
+    // by the index of the images (their numbers and names alone), in the
+    // order recorded: the part of its copies that costs no grouping.
+    [[nodiscard]] std::variant<std::vector<StoredDisk>, StoreError> same_image(std::int64_t disk);
 
     // The groups of records of one disk (disk_copies.hpp), grouped by the
     // store on its indexes: each group's disks (without entries or label)

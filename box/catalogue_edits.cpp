@@ -369,4 +369,23 @@ std::variant<std::vector<DiskChange>, StoreError> BoxStore::changes(std::int64_t
     return changes_of(*edit_session(), disk);
 }
 
+std::variant<std::vector<StoredDisk>, StoreError> BoxStore::same_image(std::int64_t disk)
+{
+    auto db = edit_session();
+    std::vector<StoredDisk> found;
+    const std::array<ColumnValue, 1> values{disk};
+    if (!db->rows("SELECT d.number, d.disk_name FROM disks AS o JOIN disks AS d ON d.source_sha256 = o.source_sha256"
+                  " AND d.number <> o.number WHERE o.number = $1 AND o.source_sha256 <> '' ORDER BY d.number",
+                  values, 2, [&](std::span<const ColumnValue> row) {
+                      auto& one = found.emplace_back();
+                      one.number = number_in(row[0]).value_or(0);
+                      if (const auto* name = std::get_if<std::string>(&row[1])) {
+                          one.record.disk_name = *name;  // kept as typed, not as host bytes
+                      }
+                  })) {
+        return db->error();
+    }
+    return found;
+}
+
 }  // namespace box

@@ -70,21 +70,6 @@ std::string cookie_value(const std::string& header, std::string_view name)
     return {};
 }
 
-// The copies of one disk as the groups a page of copies takes: its group,
-// or none when it has no copy.
-std::variant<std::vector<box::CopyGroup>, box::StoreError> group_of(box::BoxStore& store, std::int64_t disk)
-{
-    auto group = store.copies_of(disk);
-    if (auto* error = std::get_if<box::StoreError>(&group)) {
-        return std::move(*error);
-    }
-    std::vector<box::CopyGroup> groups;
-    if (auto& found = std::get<std::optional<box::CopyGroup>>(group)) {
-        groups.push_back(std::move(*found));
-    }
-    return groups;
-}
-
 std::optional<std::size_t> positive_number(std::string_view text)
 {
     std::size_t number = 0;
@@ -301,13 +286,13 @@ struct BoxServer::Parts {
             return;
         }
         if (!request.has_param("files")) {
-            const auto disk = request.has_param("disk") ? positive_number(request.get_param_value("disk"))
-                                                        : std::optional<std::size_t>{};
-            auto groups = disk ? group_of(*store, static_cast<std::int64_t>(*disk)) : store->copies();
+            auto groups = store->copies();
             if (const auto* error = std::get_if<box::StoreError>(&groups)) {
                 send_page(response, 503, message_page("The catalogue cannot be read", error->message));
                 return;
             }
+            const auto disk = request.has_param("disk") ? positive_number(request.get_param_value("disk"))
+                                                        : std::optional<std::size_t>{};
             send_page(response, 200,
                       copies_page(std::get<std::vector<box::CopyGroup>>(groups),
                                   disk ? std::optional<std::int64_t>(static_cast<std::int64_t>(*disk)) : std::nullopt));
@@ -338,9 +323,9 @@ struct BoxServer::Parts {
             return std::nullopt;
         }
         DiskSurroundings around;
-        auto copies = store->copies_of(disk.number);
+        auto same = store->same_image(disk.number);
         auto changes = store->changes(disk.number);
-        const auto* error = std::get_if<box::StoreError>(&copies);
+        const auto* error = std::get_if<box::StoreError>(&same);
         if (error == nullptr) {
             error = std::get_if<box::StoreError>(&changes);
         }
@@ -348,7 +333,7 @@ struct BoxServer::Parts {
             send_page(response, 503, message_page("The catalogue cannot be read", error->message));
             return std::nullopt;
         }
-        around.copies = std::move(std::get<std::optional<box::CopyGroup>>(copies));
+        around.same_image = std::move(std::get<std::vector<box::StoredDisk>>(same));
         around.changes = std::move(std::get<std::vector<box::DiskChange>>(changes));
         return around;
     }

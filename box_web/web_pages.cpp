@@ -205,29 +205,22 @@ std::string tree_table(const box::DiskRecord& r)
     return text;
 }
 
-// A disk's copies: the other disks of its group, linked, with what ties
-// them, and the link to the group's page; "none" when it has no copy.
-std::string copies_row(std::int64_t disk, const std::optional<box::CopyGroup>& copies)
+// A disk's copies: the disks of the same image, linked, and the link to
+// the page of all its copies.
+std::string copies_row(std::int64_t disk, const std::vector<box::StoredDisk>& same_image)
 {
-    if (!copies) {
-        return "none";
-    }
     constexpr std::size_t most_linked = 20;
     std::string links;
-    std::size_t others = 0;
-    for (const auto& one : copies->disks) {
-        if (one.number == disk) {
-            continue;
-        }
-        if (++others <= most_linked) {
-            links += (links.empty() ? "" : ", ") + disk_link(one.number, one.record.disk_name);
-        }
+    for (std::size_t i = 0; i < same_image.size() && i < most_linked; ++i) {
+        links += (links.empty() ? "" : ", ") + disk_link(same_image[i].number, same_image[i].record.disk_name);
     }
-    if (others > most_linked) {
-        links += " and " + std::to_string(others - most_linked) + " more";
+    if (same_image.size() > most_linked) {
+        links += " and " + std::to_string(same_image.size() - most_linked) + " more";
     }
-    return links + " (" + bases_text(copies->bases) + "); <a href=\"/dups?disk=" + std::to_string(disk) +
-           "\">the copies</a>";
+    if (!links.empty()) {
+        links += " (the same image); ";
+    }
+    return links + "<a href=\"/dups?disk=" + std::to_string(disk) + "\">all its copies</a>";
 }
 
 std::string field_row(std::string_view name, std::string_view value)
@@ -525,7 +518,7 @@ std::string disk_page(const box::StoredDisk& disk, const DiskSurroundings& aroun
         }
         body += field_row("Tags", tags);
     }
-    body += field_row("Copies", copies_row(disk.number, around.copies));
+    body += field_row("Copies", copies_row(disk.number, around.same_image));
     if (!r.printed_name.empty()) {
         body += field_row("Printed as", disk_name(r.printed_name));
     }

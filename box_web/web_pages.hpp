@@ -110,10 +110,11 @@ struct ReprintForm {
     std::string token;
 };
 
-// What a disk page shows beside the record: the group of its copies (as
-// tagbox show and /dups have it; none when it has no copy) and its changes.
+// What a disk page shows beside the record: the other disks of the same
+// image (the copies found without grouping the catalogue; the page links
+// to the rest) and its changes.
 struct DiskSurroundings {
-    std::optional<box::CopyGroup> copies;
+    std::vector<box::StoredDisk> same_image;
     std::vector<box::DiskChange> changes;
 };
 

@@ -209,7 +209,7 @@ TEST_F(ServerBoxPages, ServeTheServersDisks)
         {"/disk/1",
          200,
          {"Disk 1: TOOLS", "README",
-          "<a href=\"/disk/2\">2. &lt;script&gt;alert(1)&lt;/script&gt;</a> (the same image"},
+          "<a href=\"/disk/2\">2. &lt;script&gt;alert(1)&lt;/script&gt;</a> (the same image)"},
          {std::string(hostile)}},
         {"/dups", 200, {"1 disk is recorded more than once", "the same image"}, {}},
         {"/disk/3", 404, {"There is no disk 3"}, {}},
@@ -393,8 +393,8 @@ TEST_F(PlacedPages, ShowTheBoxesTheirDisksInSlotOrderAndTheCopies)
          200,
          {"<tr><th>Place</th><td><a href=\"/box/SHELF%20A\">SHELF A</a>, slot 2</td></tr>",
           "<tr><th>Note</th><td>lent to &lt;Ann&gt; &amp; Bob</td></tr>", "<tr><th>Tags</th><td>DOS, GAMES</td></tr>",
-          std::string("<tr><th>Copies</th><td><a href=\"/disk/2\">2. SECOND</a> (the same image, the same files); ") +
-              "<a href=\"/dups?disk=1\">the copies</a></td></tr>",
+          std::string("<tr><th>Copies</th><td><a href=\"/disk/2\">2. SECOND</a> (the same image); ") +
+              "<a href=\"/dups?disk=1\">all its copies</a></td></tr>",
           "<tr><th>Station</th><td>desk 'one'</td></tr>", "<pre>A box of games\n&lt;b&gt;two&lt;/b&gt; lines\n</pre>",
           "<tr><td>GAMES\\G100.ZIP</td><td class=\"n\">5000</td>",
           "<tr class=\"member\"><td class=\"m1\">INNER.TXT</td><td class=\"n\">77</td>",
@@ -404,7 +404,7 @@ TEST_F(PlacedPages, ShowTheBoxesTheirDisksInSlotOrderAndTheCopies)
          {"<b>", "<Ann>"}},
         {"/disk/3",
          200,
-         {"<a href=\"/box/SHELF%20A\">SHELF A</a>, slot 1", "<tr><th>Copies</th><td>none</td></tr>"},
+         {"<a href=\"/box/SHELF%20A\">SHELF A</a>, slot 1", "<tr><th>Copies</th><td><a href=\"/dups?disk=3\">"},
          {"(the same image)", "<h2>Tree</h2>"}},
         {"/dups?disk=2",
          200,
