@@ -23,14 +23,14 @@ public:
 
     [[nodiscard]] const SchemaDialect& dialect() const override { return postgresql_dialect(); }
 
-    bool exec(const std::string& sql) override { return kept(connection_.exec(sql)); }
+    bool exec(const std::string& sql) override { return fault_.kept(connection_.exec(sql)); }
 
     bool each_row(const std::string& sql, int columns,
                   const std::function<bool(std::span<const std::string>)>& take) override
     {
         auto answered = connection_.query(sql, {});
         if (auto* fault = std::get_if<ServerFault>(&answered)) {
-            return kept(*fault);
+            return fault_.kept(*fault);
         }
         const auto& rows = std::get<PqResult>(answered);
         std::vector<std::string> row;
@@ -54,7 +54,7 @@ public:
         }
         auto answered = connection_.query(sql, bound);
         const auto* fault = std::get_if<ServerFault>(&answered);
-        return fault == nullptr || kept(*fault);
+        return fault == nullptr || fault_.kept(*fault);
     }
 
     [[nodiscard]] std::optional<int> version() override
@@ -68,13 +68,13 @@ public:
             "FROM pg_catalog.pg_tables WHERE schemaname = current_schema()",
             {});
         if (auto* fault = std::get_if<ServerFault>(&tables)) {
-            kept(*fault);
+            fault_.kept(*fault);
             return std::nullopt;
         }
         const auto& found = std::get<PqResult>(tables);
         if (found.text(0, 0) != "t") {
             if (found.text(0, 1) == "t") {
-                kept(ServerFault{false, "not a box catalogue (a table disks of another program)"});
+                fault_.kept(ServerFault{false, "not a box catalogue (a table disks of another program)"});
                 return std::nullopt;
             }
             return 0;
@@ -82,12 +82,12 @@ public:
         auto number =
             connection_.query("SELECT coalesce(max(version), 0) FROM box_schema", {}, "read the schema version");
         if (auto* fault = std::get_if<ServerFault>(&number)) {
-            kept(*fault);
+            fault_.kept(*fault);
             return std::nullopt;
         }
         auto read = std::get<PqResult>(number).integer(0, 0);
         if (auto* problem = std::get_if<std::string>(&read)) {
-            kept(ServerFault{false, *problem});
+            fault_.kept(ServerFault{false, *problem});
             return std::nullopt;
         }
         return static_cast<int>(std::get<std::int64_t>(read));
@@ -105,20 +105,12 @@ public:
     bool begin_upgrade() override { return exec(std::string("BEGIN; ") + upgrade_lock); }
     bool commit() override { return exec("COMMIT"); }
     void roll_back() override { static_cast<void>(connection_.exec("ROLLBACK")); }
-    [[nodiscard]] StoreError error() const override { return {EIO, fault_.message}; }
-    [[nodiscard]] const ServerFault& fault() const { return fault_; }
+    [[nodiscard]] StoreError error() const override { return {EIO, fault_.last().message}; }
+    [[nodiscard]] const ServerFault& fault() const { return fault_.last(); }
 
 private:
-    bool kept(const std::optional<ServerFault>& fault)
-    {
-        if (fault) {
-            fault_ = *fault;
-        }
-        return !fault;
-    }
-
     PqConnection& connection_;
-    ServerFault fault_;
+    LastFault fault_;
 };
 
 std::string newer_schema(int version)

@@ -266,10 +266,11 @@ public:
 
     bool begin(bool places) override
     {
-        return kept(connection_.exec("BEGIN", "begin a change")) &&
-               (!places || kept(connection_.exec("LOCK TABLE disks IN SHARE ROW EXCLUSIVE MODE", "hold the places")));
+        return fault_.kept(connection_.exec("BEGIN", "begin a change")) &&
+               (!places ||
+                fault_.kept(connection_.exec("LOCK TABLE disks IN SHARE ROW EXCLUSIVE MODE", "hold the places")));
     }
-    bool commit() override { return kept(connection_.exec("COMMIT", "keep a change")); }
+    bool commit() override { return fault_.kept(connection_.exec("COMMIT", "keep a change")); }
     void roll_back() override { static_cast<void>(connection_.exec("ROLLBACK", "give up a change")); }
     bool run(const std::string& sql, std::span<const ColumnValue> values) override
     {
@@ -284,7 +285,7 @@ public:
         }
         auto result = connection_.query(sql, sent);
         if (auto* fault = std::get_if<ServerFault>(&result)) {
-            return kept(*fault);
+            return fault_.kept(*fault);
         }
         const auto& answer = std::get<PqResult>(result);
         std::vector<ColumnValue> row;
@@ -298,20 +299,12 @@ public:
         return true;
     }
     [[nodiscard]] bool keys_apart() const override { return false; }
-    [[nodiscard]] StoreError error() const override { return error_of_(fault_); }
+    [[nodiscard]] StoreError error() const override { return error_of_(fault_.last()); }
 
 private:
-    bool kept(const std::optional<ServerFault>& fault)
-    {
-        if (fault) {
-            fault_ = *fault;
-        }
-        return !fault;
-    }
-
     PqConnection& connection_;
     std::function<StoreError(const ServerFault&)> error_of_;
-    ServerFault fault_;
+    LastFault fault_;
 };
 template <typename Row>
 std::string columns_of(std::span<const Field<Row>> fields, std::string_view prefix = {})

@@ -40,6 +40,23 @@ struct ServerFault {
     std::string sqlstate{};  // the server's code for the error, when it gave one
 };
 
+// The last fault of a run of statements, for the error said after them:
+// kept() takes a statement's outcome and tells whether it went through.
+class LastFault {
+public:
+    bool kept(const std::optional<ServerFault>& fault)
+    {
+        if (fault) {
+            last_ = *fault;
+        }
+        return !fault;
+    }
+    [[nodiscard]] const ServerFault& last() const { return last_; }
+
+private:
+    ServerFault last_;
+};
+
 // One value for $N: text, NULL, or bytes sent as they are.
 struct PqValue {
     std::optional<std::string> text;

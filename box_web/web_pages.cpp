@@ -535,9 +535,7 @@ std::string disk_page(const box::StoredDisk& disk, const DiskSurroundings& aroun
         body += field_row("Volume label", html_text(*r.volume_label));
     }
     if (r.volume_serial) {
-        char serial[16];
-        std::snprintf(serial, sizeof serial, "%04X-%04X", *r.volume_serial >> 16, *r.volume_serial & 0xFFFF);
-        body += field_row("Volume serial", serial);
+        body += field_row("Volume serial", box_export::dos_serial(*r.volume_serial));
     }
     body += field_row("Entries", std::to_string(r.entry_count));
     body += field_row("Bytes free", std::to_string(r.bytes_free));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -204,10 +203,9 @@ std::string text_line(std::string_view line)
 std::string list_line(const box::StoredDisk& disk)
 {
     const box::DiskRecord& r = disk.record;
-    char number[24];
-    std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(disk.number));
+    const std::string number = right_aligned(static_cast<std::uint64_t>(disk.number), 5);
     const std::string volume = volume_text(r);
-    return std::string(number) + "  " + recorded_text(r.recorded_at) + "  " + padded(shown(r.disk_name), 20) + "  " +
+    return number + "  " + recorded_text(r.recorded_at) + "  " + padded(shown(r.disk_name), 20) + "  " +
            source_text(r) + (volume.empty() ? "" : "  volume " + volume) + "  " + std::to_string(r.entry_count) +
            " entries  " + grouped(r.bytes_free) + " bytes free  " + outcome_text(r) + place_words(r);
 }
@@ -372,9 +370,8 @@ std::string shared_file_text(const box::SharedFile& file)
     std::string text = grouped(static_cast<std::int64_t>(file.size)) + " bytes  SHA-256 " + shown(file.sha256) +
                        "  on " + std::to_string(disks) + " disks\n";
     for (const auto& place : file.places) {
-        char number[24];
-        std::snprintf(number, sizeof number, "%5lld", static_cast<long long>(place.disk));
-        text += std::string(number) + "  " + padded(shown(place.disk_name), 20) + "  " + shown(place.path) + "\n";
+        text += right_aligned(static_cast<std::uint64_t>(place.disk), 5) + "  " + padded(shown(place.disk_name), 20) +
+                "  " + shown(place.path) + "\n";
     }
     return text;
 }
